@@ -1,0 +1,2 @@
+#include "toolkit/zulbinarytree.h"
+#include <gtest/gtest.h>

@@ -1,0 +1,2 @@
+#include "toolkit/zulfilereader.h"
+#include <gtest/gtest.h>

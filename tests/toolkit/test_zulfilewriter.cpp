@@ -1,0 +1,2 @@
+#include "toolkit/zulfilewriter.h"
+#include <gtest/gtest.h>

@@ -1,0 +1,2 @@
+#include "toolkit/zultools.h"
+#include <gtest/gtest.h>

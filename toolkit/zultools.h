@@ -1,0 +1,97 @@
+#pragma once
+// General helpers: splitting text, picking XML element values, the date/time
+// parser with its copy of the regional settings, and file helpers.
+
+#include "toolkit/zultypes.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace orvo {
+
+// Regional format settings, taken from the C library's locale data of the
+// user's default locale (LC_ALL="" / LANG) at start-up. Texts are UTF-8.
+struct FormatSettings {
+    std::string DecimalSeparator = ".";
+    std::string ThousandSeparator = ",";
+    std::string DateSeparator = "/";
+    std::string TimeSeparator = ":";
+    std::array<std::string, 12> LongMonthNames;
+    std::array<std::string, 12> ShortMonthNames;
+    std::string TimeAMString = "AM";
+    std::string TimePMString = "PM";
+    int TwoDigitYearCenturyWindow = 50;
+};
+
+// Settings of the "C" locale (English names, '.' and ':').
+FormatSettings DefaultFormatSettings();
+// Reads the settings of the user's default locale from the C library.
+FormatSettings LocaleFormatSettings();
+
+// The settings in force (number texts, time separator of date masks).
+const FormatSettings &GetFormatSettings();
+// Replaces the settings in force and rebuilds UpperFormatSettings from them
+// (tests pin the regional settings with this).
+void SetFormatSettings(const FormatSettings &fs);
+// Copy taken at start-up: long month names upper-cased, first letter of the
+// AM and PM designators upper-cased; century window 50.
+const FormatSettings &UpperFormatSettings();
+
+// Local calendar year taken at start-up (settable for tests).
+uint16_t CurrentYear();
+void SetCurrentYear(uint16_t year);
+uint16_t GetCurrentYear();   // asks the clock
+
+// Login name at start-up; "Unknown" when the system gives none or it is
+// longer than 32 bytes.
+const std::string &UserName();
+
+// n non-overlapping occurrences give n + 1 pieces; an empty Sep gives an
+// empty list, an empty S one empty piece.
+StringArray SplitString(std::string_view s, std::string_view sep);
+
+// Result of the date parser. Fractions are milliseconds as typed digits.
+struct SQLTimeStamp {
+    uint16_t Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+    uint32_t Fractions = 0;
+};
+
+// Parses Value against a mask of the letters Y M D H N S F T (':' is the
+// regional time separator). Throws std::runtime_error
+// "'%s' is not a valid date and/or time (format: %s)".
+void StrToSQLTimeStamp(SQLTimeStamp &result, std::string_view value, std::string_view format);
+
+// Days since 1899-12-30 with the time as the fraction (Fractions taken as
+// milliseconds); an all-zero time stamp gives 0. Returns false when the
+// date is not a valid calendar date.
+bool SQLTimeStampToDateTime(const SQLTimeStamp &ts, double &result);
+
+// Text of the first element TagName (case-insensitive tags, no trimming, no
+// entity decoding); empty when it does not occur.
+std::string GetXmlValue(std::string_view xmlText, std::string_view tagName);
+
+// Drops one closing then one opening double quote, expands "<CommonDocumentsDir>".
+std::string NormalizeFileName(std::string_view fileName);
+std::string ExpandCommonDocumentsDir(std::string_view s);
+
+// Shell folder identifiers we know; 46 is the common documents folder,
+// here the XDG documents folder.
+constexpr int CSIDL_COMMON_DOCUMENTS = 46;
+std::string GetSpecialFolder(int folderId);
+
+// Appends the source's bytes to the target (created when missing).
+// Throws std::runtime_error "Cannot open file "%s". %s" / "Cannot create file "%s". %s".
+void AppendFile(std::string_view sourceName, std::string_view targetName);
+
+// True when the file exists and cannot be opened for reading and writing
+// exclusively (read-only, or locked by another process).
+bool IsFileInUse(std::string_view fileName);
+
+// Full 64-bit size; throws std::runtime_error when the file cannot be opened.
+int64_t FileSizeOf(std::string_view fileName);
+
+const char *PlatformSuffix();   // " (64bit)"
+
+} // namespace orvo

@@ -1,0 +1,70 @@
+#pragma once
+// Plain records, arrays, enumerations and callback types shared by the toolkit,
+// the Qlik file classes and the editor. Data layout only.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orvo {
+
+// One field value of a record that has been read.
+struct TrValue {
+    int32_t FieldID = 0;
+    std::string FieldName;
+    std::string StrValue;      // UTF-8; not meaningful when ValueIsNull
+    bool ValueIsNull = false;
+};
+using TrValues = std::vector<TrValue>;
+
+// Statistics of one load or save, shown in the status bar. Only Time, RecSec,
+// Records, Max and Position are filled; the rest stay empty.
+struct StatusInfo {
+    bool CurrentObject = false;
+    std::string Source, Target, Started, OperationType, TimeL;
+    std::string Time;
+    std::string RecSec;
+    std::string Records;
+    std::string Inserted, Updated, Deleted, Rejected, Filtered, Errors;
+    int64_t Max = 0;
+    int64_t Position = 0;
+};
+
+struct LogMessage {
+    std::string Status, ObjectName, ObjectType, FunctionName, FunctionType;
+    int32_t FieldNo = 0;
+    std::string FieldName, DataType, ValueBefore, ValueAfter, ExecutionResultType, ActionTaken,
+        MessageText;
+};
+
+// Parse state of one letter of a date/time mask.
+struct DTItem {
+    std::string StrValue;   // a month name or an AM/PM designator, as collected
+    uint16_t value = 0;     // wraps modulo 65536
+    uint8_t digits = 0;
+    bool parsed = false;
+};
+
+using StringArray = std::vector<std::string>;
+using CArray = std::vector<uint8_t>;
+using DTCArray = std::vector<CArray>;
+
+enum class ZulFieldType : uint8_t {
+    dftUnknown, dftInteger, dftFloat, dftString, dftWideString, dftSmallInt, dftTinyInt,
+    dftDate, dftSmallDateTime, dftTimeStamp, dftBinary, dftTime
+};
+
+// LSB = little-endian, MSB = big-endian.
+enum class ZulFileEncoding : uint8_t {
+    ftAuto, ftAsci, ftUTF8, ftUTF16LSB, ftUTF16MSB, ftUTF32LSB, ftUTF32MSB
+};
+
+// Progress: a caption, a position and a maximum.
+using CallBackProc = std::function<void(const std::string &caption, int64_t position, int64_t max)>;
+using WriteToLog = std::function<void(const LogMessage &)>;
+using WriteData = std::function<void(const std::string &)>;
+using WriteDataRow = std::function<void()>;
+using SaveToStreamEvent = std::function<void(const uint8_t *data, size_t size)>;
+
+} // namespace orvo
