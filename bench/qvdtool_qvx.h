@@ -1,0 +1,7 @@
+#pragma once
+// QVX side of qvdtool; each returns the process exit code.
+
+#include <string>
+
+int qvxDump(const std::string &path);
+int qvxLoad(const std::string &path);
