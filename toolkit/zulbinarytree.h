@@ -39,6 +39,10 @@ public:
     const TreeRecord &Record(int32_t i) const;
     TreeRecord &MutableRecord(int32_t i);
     const std::vector<TreeRecord> &Records() const;
+    // Changes that leave the text alone (no rebuild needed).
+    void SetSelected(int32_t i, bool selected);
+    void SetUseCount(int32_t i, int32_t count);
+    void SetRecordId(int32_t i, int32_t recordId);
 
     int32_t AddStringToArray(std::string S);   // appended, not indexed
     int32_t AddStringToTree(std::string S);    // appended and indexed unless the text is there

@@ -56,9 +56,15 @@ public:
 
 private:
     bool fill();                 // refills the buffer at mPos; false at the end
+    size_t avail() const         // buffered bytes from mPos on
+    {
+        return (mPos >= mBufStart && mPos < mBufStart + int64_t(mBufLen))
+                   ? size_t(mBufStart + int64_t(mBufLen) - mPos)
+                   : 0;
+    }
     std::string readLine();
 
-    std::FILE *mFile = nullptr;
+    int mFd = -1;
     std::vector<uint8_t> mBuffer;
     size_t mBufLen = 0;          // valid bytes in the buffer
     int64_t mBufStart = 0;       // file offset of mBuffer[0]
@@ -67,6 +73,8 @@ private:
     int32_t mCurrentLine = 0;
     ReaderEOLTypes mLineTerminator = 0;
     bool mNewLineChars[256] = {};
+    int mStopCount = 0;          // stop bytes in mNewLineChars
+    int mStopByte = -1;          // the stop byte when there is exactly one
 };
 
 } // namespace orvo

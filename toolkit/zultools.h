@@ -94,4 +94,15 @@ int64_t FileSizeOf(std::string_view fileName);
 
 const char *PlatformSuffix();   // " (64bit)"
 
+// UTF-8 helpers. Malformed bytes decode to U+FFFD, one per byte.
+char32_t DecodeUtf8Char(std::string_view s, size_t &i);   // the character at i; i moves past it
+void AppendUtf8(std::string &out, char32_t cp);
+std::u32string Utf8ToU32(std::string_view s);
+std::string U32ToUtf8(std::u32string_view s);
+std::string SanitizeUtf8(std::string s);                   // malformed sequences become U+FFFD
+std::u16string Utf8ToUtf16(std::string_view s);
+std::string Utf16ToUtf8(std::u16string_view s);            // lone surrogates become U+FFFD
+// Upper-cased with the locale's character tables.
+std::string UpperCase(std::string_view s);
+
 } // namespace orvo
