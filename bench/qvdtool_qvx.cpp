@@ -1,14 +1,109 @@
+// qvdtool for QVX files: dump prints the shown text of every value as UTF-8
+// TSV (escapes \t \n \r \\, \N for null); load times header and records.
 #include "qvdtool_qvx.h"
 
-#include <cstdio>
+#include "qlikfiles/qvxfile.h"
 
-int qvxDump(const std::string &)
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+void putEscaped(std::string &out, std::string_view s)
 {
-    std::fprintf(stderr, "qvdtool: QVX files are not supported yet\n");
-    return 2;
+    for (char c : s) {
+        switch (c) {
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\\': out += "\\\\"; break;
+        default: out += c;
+        }
+    }
+}
+
+int fail(const std::string &path, const std::exception &e)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "qvdtool: %s: %s\n", path.c_str(), e.what());
+    return 1;
+}
+
+} // namespace
+
+int qvxDump(const std::string &path)
+{
+    static char outBuf[1 << 16];
+    std::setvbuf(stdout, outBuf, _IOFBF, sizeof outBuf);
+    try {
+        orvo::QVXFile f;
+        f.FileName = path;
+        f.ReadHeader();
+        std::string line;
+        for (int i = 0; i < f.NumberOfFields(); ++i) {
+            if (i)
+                line += '\t';
+            putEscaped(line, f.Fields[size_t(i)].FieldName);
+        }
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        orvo::TrValues rec;
+        f.PrepareRecord(rec);
+        while (f.ReadRecord(rec)) {
+            line.clear();
+            for (size_t i = 0; i < rec.size(); ++i) {
+                if (i)
+                    line += '\t';
+                if (rec[i].ValueIsNull)
+                    line += "\\N";
+                else
+                    putEscaped(line, rec[i].StrValue);
+            }
+            line += '\n';
+            std::fwrite(line.data(), 1, line.size(), stdout);
+        }
+        f.CloseStreams();
+    } catch (const std::exception &e) {
+        return fail(path, e);
+    }
+    if (std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "qvdtool: cannot write the dump\n");
+        return 1;
+    }
+    return 0;
 }
 
 int qvxLoad(const std::string &path)
 {
-    return qvxDump(path);
+    using Clock = std::chrono::steady_clock;
+    try {
+        const auto t0 = Clock::now();
+        orvo::QVXFile f;
+        f.FileName = path;
+        f.ReadHeader();
+        const auto t1 = Clock::now();
+        orvo::TrValues rec;
+        f.PrepareRecord(rec);
+        long long records = 0;
+        size_t bytes = 0;   // touches every value so that nothing is optimised away
+        while (f.ReadRecord(rec)) {
+            ++records;
+            for (const orvo::TrValue &v : rec)
+                bytes += v.StrValue.size();
+        }
+        f.CloseStreams();
+        const auto t2 = Clock::now();
+        const double header = std::chrono::duration<double>(t1 - t0).count();
+        const double body = std::chrono::duration<double>(t2 - t1).count();
+        std::printf("fields: %d\nrecords: %lld\ntext bytes: %zu\n", f.NumberOfFields(), records, bytes);
+        std::printf("header: %.3f s\nrecords: %.3f s\ntotal: %.3f s\n", header, body, header + body);
+        std::printf("records/second: %.0f\n", body > 0 ? double(records) / body : 0.0);
+    } catch (const std::exception &e) {
+        return fail(path, e);
+    }
+    return 0;
 }

@@ -1,0 +1,326 @@
+// QVXFile: construction, the field list and the XML header as written and read.
+#include "qlikfiles/qvxfile.h"
+#include "qlikfiles/qvxtext.h"
+
+#include "toolkit/zulfilereader.h"
+#include "toolkit/zultools.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <ctime>
+#include <filesystem>
+#include <stdexcept>
+
+namespace orvo {
+
+namespace {
+
+// A header longer than this is taken for a file that is not a QVX file.
+constexpr int64_t kMaxHeaderSize = 64 * 1024 * 1024;
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+bool parseInt(std::string_view s, int32_t &v)
+{
+    s = trim(s);
+    int32_t r = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), r);
+    if (s.empty() || ec != std::errc() || p != s.data() + s.size())
+        return false;
+    v = r;
+    return true;
+}
+
+// "true"/"false" in any letter case, or a number (non-zero is true).
+bool parseBool(std::string_view s, bool &v)
+{
+    s = trim(s);
+    std::string low(s);
+    for (char &c : low)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (low == "true" || low == "false") {
+        v = low == "true";
+        return true;
+    }
+    int32_t n = 0;
+    if (!parseInt(s, n))
+        return false;
+    v = n != 0;
+    return true;
+}
+
+size_t findNoCase(std::string_view hay, std::string_view needle, size_t from)
+{
+    if (needle.empty() || hay.size() < needle.size())
+        return std::string_view::npos;
+    for (size_t i = from; i + needle.size() <= hay.size(); ++i) {
+        size_t k = 0;
+        while (k < needle.size() &&
+               std::tolower(static_cast<unsigned char>(hay[i + k])) ==
+                   std::tolower(static_cast<unsigned char>(needle[k])))
+            ++k;
+        if (k == needle.size())
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+// The element's text with its first <Tag>...</Tag> (tags included) cut out.
+std::string withoutElement(std::string_view xml, std::string_view tag)
+{
+    const std::string open = "<" + std::string(tag) + ">";
+    const std::string close = "</" + std::string(tag) + ">";
+    const size_t a = findNoCase(xml, open, 0);
+    if (a == std::string_view::npos)
+        return std::string(xml);
+    const size_t b = findNoCase(xml, close, a);
+    std::string r(xml.substr(0, a));
+    if (b != std::string_view::npos)
+        r.append(xml.substr(b + close.size()));
+    return r;
+}
+
+void element(std::string &out, const char *tag, std::string_view value)
+{
+    out += '<';
+    out += tag;
+    out += '>';
+    out.append(value);
+    out += "</";
+    out += tag;
+    out += ">\r\n";
+}
+
+const char *boolText(bool b) { return b ? "true" : "false"; }
+
+std::string intText(int64_t v)
+{
+    std::string s;
+    qvxtext::AppendInt(s, v);
+    return s;
+}
+
+// One <QvxFieldHeader> element's content; every value keeps its default
+// when its element is missing or unreadable.
+QwField parseFieldHeader(std::string_view xml)
+{
+    QwField f = DefaultQvxField();
+    f.FieldName = GetXmlValue(xml, "FieldName");
+    const std::string format = GetXmlValue(xml, "FieldFormat");
+    const std::string own = withoutElement(xml, "FieldFormat");
+
+    f.FTypeName = std::string(trim(GetXmlValue(own, "Type")));
+    FromText(f.FTypeName, f.FieldType);
+    FromText(trim(GetXmlValue(own, "Extent")), f.Extent);
+    FromText(trim(GetXmlValue(own, "NullRepresentation")), f.NullRepresentation);
+    parseBool(GetXmlValue(own, "LittleEndian"), f.LittleEndian);
+    parseInt(GetXmlValue(own, "CodePage"), f.CodePage);
+    parseInt(GetXmlValue(own, "ByteWidth"), f.ByteWidth);
+    parseInt(GetXmlValue(own, "FixPointDecimals"), f.FixPointDecimals);
+    parseBool(GetXmlValue(own, "BigEndian"), f.BigEndian);
+
+    FromText(trim(GetXmlValue(format, "Type")), f.FType);
+    parseInt(GetXmlValue(format, "nDec"), f.nDec);
+    parseInt(GetXmlValue(format, "UseThou"), f.UseThou);
+    f.Fmt = GetXmlValue(format, "Fmt");
+    f.Dec = GetXmlValue(format, "Dec");
+    f.Thou = GetXmlValue(format, "Thou");
+    return f;
+}
+
+double nowLocal()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return qvxtext::EncodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                                   tm.tm_min, tm.tm_sec, 0);
+}
+
+} // namespace
+
+QVXFile::QVXFile() : CreateUtcTime(nowLocal()) {}
+
+QVXFile::~QVXFile()
+{
+    CloseStreams();
+}
+
+void QVXFile::SetNumberOfFields(int32_t n)
+{
+    Fields.assign(size_t(n < 0 ? 0 : n), DefaultQvxField());
+}
+
+void QVXFile::SetDualType(bool b)
+{
+    mDualType = b;
+    for (QwField &f : Fields) {
+        f.DualType = b;
+        if (!b)
+            continue;
+        f.FieldType = QvFieldType::qvQVX_QV_DUAL;
+        f.Extent = QvFieldExtent::qvQVX_QV_SPECIAL;
+        f.NullRepresentation = QvFieldNullRepresentation::qvQVX_NULL_NEVER;
+        f.LittleEndian = false;
+        f.CodePage = 65001;
+        f.ByteWidth = 0;
+        f.FixPointDecimals = 0;
+        f.FType = QvFieldAttrType::qvFAT_UNKNOWN;
+        f.nDec = 0;
+        f.UseThou = 0;
+        f.Fmt.clear();
+        f.Dec.clear();
+        f.Thou.clear();
+        f.BigEndian = true;
+    }
+}
+
+std::string QVXFile::GetXmlHeader() const
+{
+    std::string h;
+    h.reserve(512 + Fields.size() * 600);
+    h += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+    h += "<QvxTableHeader>\r\n";
+    element(h, "MajorVersion", MajorVersion);
+    element(h, "MinorVersion", MinorVersion);
+    std::string created;
+    qvxtext::AppendDateTime(created, CreateUtcTime, false);
+    element(h, "CreateUtcTime", created);
+    element(h, "TableName", TableName);
+    element(h, "UsesSeparatorByte", boolText(UsesSeparatorByte));
+    element(h, "BlockSize", intText(BlockSize));
+    h += "<Fields>\r\n";
+    for (const QwField &f : Fields) {
+        h += "<QvxFieldHeader>\r\n";
+        element(h, "FieldName", f.FieldName);
+        element(h, "Type", ToText(f.FieldType));
+        element(h, "Extent", ToText(f.Extent));
+        element(h, "NullRepresentation", ToText(f.NullRepresentation));
+        element(h, "LittleEndian", boolText(f.LittleEndian));
+        element(h, "CodePage", intText(f.CodePage));
+        element(h, "ByteWidth", intText(f.ByteWidth));
+        element(h, "FixPointDecimals", intText(f.FixPointDecimals));
+        h += "<FieldFormat>\r\n";
+        element(h, "Type", ToText(f.FType));
+        element(h, "nDec", intText(f.nDec));
+        element(h, "UseThou", intText(f.UseThou));
+        element(h, "Fmt", f.Fmt);
+        element(h, "Dec", f.Dec);
+        element(h, "Thou", f.Thou);
+        h += "</FieldFormat>\r\n";
+        element(h, "BigEndian", boolText(f.BigEndian));
+        h += "</QvxFieldHeader>\r\n";
+    }
+    h += "</Fields>\r\n";
+    h += "</QvxTableHeader>\r\n";
+    return h;
+}
+
+// Defaults of a parsed header: what the QVX format assumes for a missing element.
+void QVXFile::resetHeader()
+{
+    MajorVersion.clear();
+    MinorVersion.clear();
+    CreateUtcTime = 0;
+    TableName.clear();
+    UsesSeparatorByte = false;
+    BlockSize = 0;
+    Fields.clear();
+    mDualType = false;
+}
+
+void QVXFile::SetXmlHeader(std::string_view text)
+{
+    resetHeader();
+    MajorVersion = GetXmlValue(text, "MajorVersion");
+    MinorVersion = GetXmlValue(text, "MinorVersion");
+    const std::string_view created = trim(GetXmlValue(text, "CreateUtcTime"));
+    if (!created.empty()) {
+        try {
+            SQLTimeStamp ts;
+            StrToSQLTimeStamp(ts, created, "YYYY-MM-DD HH:NN:SS");
+            double dt = 0;
+            if (SQLTimeStampToDateTime(ts, dt))
+                CreateUtcTime = dt;
+        } catch (const std::exception &) {
+            // Not a date: the time stays at its default.
+        }
+    }
+    TableName = GetXmlValue(text, "TableName");
+    parseBool(GetXmlValue(text, "UsesSeparatorByte"), UsesSeparatorByte);
+    parseInt(GetXmlValue(text, "BlockSize"), BlockSize);
+
+    const std::string fields = GetXmlValue(text, "Fields");
+    static constexpr std::string_view kOpen = "<QvxFieldHeader>", kClose = "</QvxFieldHeader>";
+    size_t pos = 0;
+    while ((pos = findNoCase(fields, kOpen, pos)) != std::string_view::npos) {
+        const size_t start = pos + kOpen.size();
+        // A field element ends at its closing tag, or cut short at the next one.
+        const size_t close = findNoCase(fields, kClose, start);
+        const size_t next = findNoCase(fields, kOpen, start);
+        const size_t end = std::min({close, next, fields.size()});
+        Fields.push_back(parseFieldHeader(std::string_view(fields).substr(start, end - start)));
+        pos = end == close ? close + kClose.size() : end;
+    }
+}
+
+void QVXFile::ReadHeader()
+{
+    mCurrentRecordNo = 0;
+    CloseStreams();
+    resetHeader();
+    FileXmlHeader.clear();
+
+    const std::string path = NormalizeFileName(FileName);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw std::runtime_error("Cannot open file \"" + FileName + "\": it does not exist");
+    try {
+        mReader = std::make_unique<ZulFileReader>(FileName, ReadBufferSize);
+    } catch (const std::exception &e) {
+        throw std::runtime_error("Cannot open file \"" + FileName + "\": " + e.what());
+    }
+    mFileSize = mReader->Size();
+    if (mFileSize == 0)
+        throw std::runtime_error("Read error");
+
+    static const auto kZero = [] {
+        struct Set { bool b[256] = {}; } s;
+        s.b[0] = true;
+        return s;
+    }();
+    int64_t len = mReader->LocateL(kZero.b, false, kMaxHeaderSize);
+    if (len < 0) {
+        len = mReader->Size() - mReader->Position();
+        if (len > kMaxHeaderSize) {
+            CloseStreams();
+            throw std::runtime_error("\"" + FileName + "\" is not a QVX file: no end of its header");
+        }
+    }
+    std::string raw(size_t(len), '\0');
+    mReader->ReadBuffer(raw.data(), raw.size());
+    if (!mReader->Eof())
+        mReader->ReadByte();   // the terminator
+    qvxtext::AppendUtf8(FileXmlHeader, raw);
+    SetXmlHeader(FileXmlHeader);
+    if (Fields.empty()) {
+        CloseStreams();
+        throw std::runtime_error("\"" + FileName + "\" is not a QVX file: its header declares no fields");
+    }
+}
+
+void QVXFile::CloseStreams()
+{
+    mReader.reset();
+    closeOutput(mWriteFailed);
+}
+
+} // namespace orvo

@@ -1,0 +1,249 @@
+// QVXFile: writing the header and dual records to a file or a stream receiver.
+#include "qlikfiles/qvxfile.h"
+
+#include "toolkit/zultools.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace orvo {
+
+namespace {
+
+constexpr double kUnixDateDelta = 25569;
+
+// A date-time cut to whole seconds, counted from 1970-01-01 as the format's readers expect.
+double wholeSeconds(double dt)
+{
+    const long long ms = std::llround((dt - kUnixDateDelta) * 86400000.0);
+    const long long s = ms / 1000;   // toward zero, negative before 1970
+    return double(s) / 86400.0 + kUnixDateDelta;
+}
+
+} // namespace
+
+void QVXFile::WriteHeader()
+{
+    CloseStreams();
+    mRecordsOut = 0;
+    mWriteFailed = false;
+    mWriteError.clear();
+    mOutUsed = 0;
+    mOutBuf.resize(WriteBufferSize);
+    const std::string h = GetXmlHeader();
+    if (WriteStream) {
+        if (!onWriteToStream)
+            throw std::logic_error("QVX stream mode needs a receiver (onWriteToStream)");
+        mWriting = true;
+        put(h.data(), h.size());
+        putByte(EndOfHeader);
+        handOver();
+        return;
+    }
+    mOutPath = NormalizeFileName(FileName);
+    mOut = std::fopen(mOutPath.c_str(), "wb");
+    if (!mOut)
+        throw std::runtime_error("Cannot create file \"" + FileName + "\": " + std::strerror(errno));
+    mWriting = true;
+    put(h.data(), h.size());
+    putByte(EndOfHeader);
+}
+
+void QVXFile::AssignFieldValue2(int32_t fieldNo, std::string_view utf8)
+{
+    QwField &f = Fields.at(size_t(fieldNo));
+    f.QVX_TEXTUTF8.assign(utf8);
+    f.FieldIsNull = false;
+}
+
+void QVXFile::AssignFieldValue(int32_t fieldNo, double value)
+{
+    QwField &f = Fields.at(size_t(fieldNo));
+    f.FieldValue = value;
+    f.HasFieldValue = true;
+    f.FieldIsNull = false;
+}
+
+void QVXFile::AssignFieldNull(int32_t fieldNo)
+{
+    Fields.at(size_t(fieldNo)).FieldIsNull = true;
+}
+
+void QVXFile::writeFieldValue(const QwField &f, std::string_view text, bool isNull)
+{
+    if (isNull) {
+        putByte(QvxDualMarker::Null);
+        return;
+    }
+    // A zero byte ends the text on reading: what follows it would desynchronise the records.
+    text = text.substr(0, std::min(text.size(), text.find('\0')));
+    const bool numeric = (f.ValFieldType == ZulFieldType::dftFloat ||
+                          f.ValFieldType == ZulFieldType::dftDate) &&
+                         f.HasFieldValue;
+    if (numeric) {
+        const double d = f.ValFieldType == ZulFieldType::dftDate ? wholeSeconds(f.FieldValue)
+                                                                 : f.FieldValue;
+        uint64_t u;
+        std::memcpy(&u, &d, 8);
+        uint8_t b[9];
+        b[0] = QvxDualMarker::DoubleAndText;
+        for (int i = 0; i < 8; ++i)
+            b[1 + i] = uint8_t(u >> (8 * i));
+        put(b, sizeof b);
+    } else {
+        putByte(QvxDualMarker::Text);
+    }
+    put(text.data(), text.size());
+    putByte(0);
+}
+
+void QVXFile::WriteRecord()
+{
+    if (!mWriting)
+        throw std::logic_error("QVX record written before its header");
+    if (mWriteFailed)
+        throw std::runtime_error(mWriteError);
+    if (UsesSeparatorByte)
+        putByte(StartOfRecord);
+    for (const QwField &f : Fields)
+        writeFieldValue(f, f.QVX_TEXTUTF8, f.FieldIsNull);
+    if (WriteStream && ++mRecordsOut % StreamRecordsPerHandOver == 0)
+        handOver();
+}
+
+void QVXFile::WriteRecord(const TrValues &rec)
+{
+    if (!mWriting)
+        throw std::logic_error("QVX record written before its header");
+    if (mWriteFailed)
+        throw std::runtime_error(mWriteError);
+    if (UsesSeparatorByte)
+        putByte(StartOfRecord);
+    for (size_t i = 0; i < Fields.size(); ++i) {
+        if (i < rec.size())
+            writeFieldValue(Fields[i], rec[i].StrValue, rec[i].ValueIsNull);
+        else
+            writeFieldValue(Fields[i], {}, true);
+    }
+    if (WriteStream && ++mRecordsOut % StreamRecordsPerHandOver == 0)
+        handOver();
+}
+
+void QVXFile::FinishWriting()
+{
+    if (!mWriting) {
+        CloseStreams();
+        return;
+    }
+    if (WriteStream) {
+        if (UsesSeparatorByte)
+            putByte(EndOfFile);
+        handOver();
+        CloseStreams();
+        return;
+    }
+    try {
+        if (mWriteFailed)
+            throw std::runtime_error(mWriteError);
+        if (UsesSeparatorByte)
+            putByte(EndOfFile);
+        flushOut();
+        errno = 0;
+        if (std::fflush(mOut) != 0 || ::fsync(fileno(mOut)) != 0)
+            writeFailed();
+        std::FILE *f = mOut;
+        mOut = nullptr;
+        if (std::fclose(f) != 0)
+            writeFailed();
+    } catch (...) {
+        mWriteFailed = true;
+        CloseStreams();   // removes the incomplete file
+        throw;
+    }
+    CloseStreams();
+}
+
+void QVXFile::AbortWriting()
+{
+    mWriteFailed = mOut != nullptr;
+    CloseStreams();
+}
+
+void QVXFile::put(const void *data, size_t n)
+{
+    if (mOutUsed + n > mOutBuf.size()) {
+        if (WriteStream) {
+            mOutBuf.resize(std::max(mOutBuf.size() * 2, mOutUsed + n));
+        } else {
+            flushOut();
+            if (n > mOutBuf.size()) {
+                if (std::fwrite(data, 1, n, mOut) != n)
+                    writeFailed();
+                return;
+            }
+        }
+    }
+    std::memcpy(mOutBuf.data() + mOutUsed, data, n);
+    mOutUsed += n;
+}
+
+void QVXFile::putByte(uint8_t b)
+{
+    if (mOutUsed < mOutBuf.size())
+        mOutBuf[mOutUsed++] = b;
+    else
+        put(&b, 1);
+}
+
+void QVXFile::flushOut()
+{
+    if (mOutUsed == 0 || !mOut)
+        return;
+    const size_t n = mOutUsed;
+    mOutUsed = 0;
+    if (std::fwrite(mOutBuf.data(), 1, n, mOut) != n)
+        writeFailed();
+}
+
+void QVXFile::handOver()
+{
+    if (mOutUsed == 0)
+        return;
+    const size_t n = mOutUsed;
+    mOutUsed = 0;
+    onWriteToStream(mOutBuf.data(), n);
+}
+
+void QVXFile::writeFailed()
+{
+    const int err = errno;
+    mWriteFailed = true;
+    mWriteError = "Cannot write file \"" + FileName + "\": " +
+                  (err ? std::strerror(err) : "write error");
+    throw std::runtime_error(mWriteError);
+}
+
+void QVXFile::closeOutput(bool removeFile)
+{
+    if (mOut) {
+        if (!removeFile && mOutUsed > 0)
+            (void)!std::fwrite(mOutBuf.data(), 1, mOutUsed, mOut);   // completes the file as it stands
+        std::fclose(mOut);
+        mOut = nullptr;
+        if (removeFile)
+            std::remove(mOutPath.c_str());
+    } else if (removeFile && mWriting && !WriteStream) {
+        std::remove(mOutPath.c_str());
+    }
+    mOutUsed = 0;
+    mOutBuf.clear();
+    mOutBuf.shrink_to_fit();
+    mWriting = false;
+    mWriteFailed = false;
+}
+
+} // namespace orvo
