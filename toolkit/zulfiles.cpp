@@ -198,6 +198,9 @@ bool IsFileInUse(std::string_view fileName)
         return false;
     // No share modes here: a file we cannot open read-write, or that someone
     // holds a lock on, counts as in use.
+    // A file without any write permission is read-only, also for root.
+    if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0)
+        return true;
     Fd fd(::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
     if (fd.fd < 0)
         return true;

@@ -49,14 +49,17 @@ public:
 
 private:
     void put(const void *data, size_t size);
+    void put(const std::string &bytes) { put(bytes.data(), bytes.size()); }
+    void putText(std::string_view utf8);   // encoded in mEncoding
     void flush();
 
     ZulFileEncoding mEncoding;
     std::string mNewLine, mQuote, mDelimiter;
     std::string mBNewLine, mBQuote, mBDelimiter;
-    std::FILE *mFile = nullptr;
+    int mFd = -1;
     std::vector<char> mBuffer;
     size_t mUsed = 0;
+    std::string mScratch;   // reused for encoded values
 };
 
 } // namespace orvo

@@ -1,2 +1,209 @@
 #include "toolkit/zulbinarytree.h"
+
 #include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+using namespace orvo;
+
+TEST(SymbolTree, NewTreeIsEmpty)
+{
+    ZulBinaryTree t;
+    EXPECT_EQ(t.Count(), 0);
+    EXPECT_FALSE(t.TreeNeedsRebilding());
+    EXPECT_EQ(t.IndexOf(""), -1);
+    EXPECT_EQ(t.IndexOf("a"), -1);
+    t.UnMark();
+    t.RebuildTree();
+    EXPECT_EQ(t.IndexOf(""), -1);
+}
+
+TEST(SymbolTree, ArrayAppendsAreFoundOnlyAfterRebuild)
+{
+    ZulBinaryTree t;
+    EXPECT_EQ(t.AddStringToArray("x"), 0);
+    EXPECT_EQ(t.AddStringToArray("x"), 1);
+    EXPECT_TRUE(t.TreeNeedsRebilding());
+    EXPECT_EQ(t.IndexOf("x"), -1);
+    t.RebuildTree();
+    EXPECT_EQ(t.IndexOf("x"), 0);
+    EXPECT_TRUE(t.TreeNeedsRebilding());   // only ResetDATA clears it
+
+    const TreeRecord &r = t.Record(1);
+    EXPECT_EQ(r.ID, 1);
+    EXPECT_EQ(r.StrValue, "x");
+    EXPECT_FALSE(r.Selected);
+    EXPECT_EQ(r.RecordId, -1);
+    EXPECT_EQ(r.Count, 0);
+}
+
+TEST(SymbolTree, TreeAppendOfAKnownTextKeepsTheOlderRecord)
+{
+    ZulBinaryTree t;
+    EXPECT_EQ(t.AddStringToTree("a"), 0);
+    EXPECT_EQ(t.AddStringToTree("b"), 1);
+    EXPECT_EQ(t.AddStringToTree("a"), 2);
+    EXPECT_EQ(t.Count(), 3);
+    EXPECT_EQ(t.IndexOf("a"), 0);
+    EXPECT_EQ(t.IndexOf("b"), 1);
+    EXPECT_FALSE(t.AddToTree(2));
+    EXPECT_FALSE(t.AddToTree(7));   // no such record
+    t.RebuildTree();
+    EXPECT_EQ(t.IndexOf("a"), 0);
+}
+
+TEST(SymbolTree, RebuildPrefersTheLowestIndex)
+{
+    // Record 1 enters the index first; a rebuild puts record 0 in its place.
+    ZulBinaryTree t;
+    t.AddStringToArray("v");
+    t.AddStringToTree("v");
+    EXPECT_EQ(t.IndexOf("v"), 1);
+    t.RebuildTree();
+    EXPECT_EQ(t.IndexOf("v"), 0);
+}
+
+TEST(SymbolTree, KeysAreOrdinalAndCaseSensitive)
+{
+    ZulBinaryTree t;
+    t.AddStringToTree("a");
+    t.AddStringToTree("A");
+    t.AddStringToTree("");
+    t.AddStringToTree("a ");
+    t.AddStringToTree(std::string("a\0b", 3));
+    t.AddStringToTree("\xC3\xA9");
+    t.AddStringToTree("e\xCC\x81");   // the same letter, decomposed: another text
+    EXPECT_EQ(t.IndexOf("a"), 0);
+    EXPECT_EQ(t.IndexOf("A"), 1);
+    EXPECT_EQ(t.IndexOf(""), 2);
+    EXPECT_EQ(t.IndexOf("a "), 3);
+    EXPECT_EQ(t.IndexOf(std::string_view("a\0b", 3)), 4);
+    EXPECT_EQ(t.IndexOf("\xC3\xA9"), 5);
+    EXPECT_EQ(t.IndexOf("e\xCC\x81"), 6);
+    EXPECT_EQ(t.IndexOf("b"), -1);
+}
+
+TEST(SymbolTree, MarksCountsAndReset)
+{
+    ZulBinaryTree t;
+    t.AddStringToTree("p");
+    t.AddStringToTree("q");
+    t.SetSelected(1, true);
+    t.SetUseCount(1, 5);
+    t.SetRecordId(1, 40);
+    EXPECT_TRUE(t.Record(1).Selected);
+    EXPECT_EQ(t.Record(1).Count, 5);
+    EXPECT_EQ(t.Record(1).RecordId, 40);
+    t.UnMark();
+    EXPECT_FALSE(t.Record(1).Selected);
+    EXPECT_EQ(t.Record(1).Count, 5);
+    EXPECT_THROW(t.Record(2), std::out_of_range);
+    EXPECT_THROW(t.SetSelected(-1, true), std::out_of_range);
+
+    t.ResetDATA();
+    EXPECT_EQ(t.Count(), 0);
+    EXPECT_FALSE(t.TreeNeedsRebilding());
+    EXPECT_EQ(t.IndexOf("p"), -1);
+    EXPECT_EQ(t.AddStringToTree("q"), 0);
+    EXPECT_EQ(t.IndexOf("q"), 0);
+}
+
+TEST(SymbolTree, ChangedTextsAreFoundAfterRebuild)
+{
+    ZulBinaryTree t;
+    t.AddStringToTree("old");
+    t.AddStringToTree("other");
+    t.MutableRecord(0).StrValue = "new";
+    t.RebuildTree();
+    EXPECT_EQ(t.IndexOf("new"), 0);
+    EXPECT_EQ(t.IndexOf("old"), -1);
+    EXPECT_EQ(t.IndexOf("other"), 1);
+}
+
+TEST(SymbolTree, MoveLeavesAUsableTree)
+{
+    ZulBinaryTree a;
+    a.AddStringToTree("k");
+    ZulBinaryTree b(std::move(a));
+    EXPECT_EQ(b.IndexOf("k"), 0);
+    EXPECT_EQ(a.Count(), 0);   // NOLINT(bugprone-use-after-move): moved-from stays valid
+    a.AddStringToTree("z");
+    EXPECT_EQ(a.IndexOf("z"), 0);
+    b = std::move(a);
+    EXPECT_EQ(b.IndexOf("z"), 0);
+    EXPECT_EQ(b.IndexOf("k"), -1);
+}
+
+// Random operations against a plain model of the search tree: a map from text
+// to the record that entered the tree first, rebuilt in record order.
+TEST(SymbolTree, BehavesLikeAnInsertionOrderedTree)
+{
+    std::mt19937 rng(12345);
+    for (int round = 0; round < 20; ++round) {
+        ZulBinaryTree t;
+        std::vector<std::string> texts;
+        std::map<std::string, int32_t> model;
+        const auto pick = [&] { return std::string(1, char('a' + rng() % 12)) + (rng() % 3 ? "" : "x"); };
+        for (int op = 0; op < 600; ++op) {
+            switch (rng() % 8) {
+            case 0:
+            case 1: {
+                const std::string s = pick();
+                EXPECT_EQ(t.AddStringToArray(s), int32_t(texts.size()));
+                texts.push_back(s);
+                break;
+            }
+            case 2:
+            case 3: {
+                const std::string s = pick();
+                EXPECT_EQ(t.AddStringToTree(s), int32_t(texts.size()));
+                model.emplace(s, int32_t(texts.size()));
+                texts.push_back(s);
+                break;
+            }
+            case 4:
+                if (!texts.empty()) {
+                    const auto i = int32_t(rng() % texts.size());
+                    EXPECT_EQ(t.AddToTree(i), model.emplace(texts[size_t(i)], i).second);
+                }
+                break;
+            case 5:
+                t.RebuildTree();
+                model.clear();
+                for (size_t i = 0; i < texts.size(); ++i)
+                    model.emplace(texts[i], int32_t(i));
+                break;
+            case 6:
+                if (!texts.empty() && rng() % 4 == 0) {
+                    const auto i = size_t(rng() % texts.size());
+                    texts[i] = pick();
+                    t.MutableRecord(int32_t(i)).StrValue = texts[i];
+                    t.RebuildTree();
+                    model.clear();
+                    for (size_t k = 0; k < texts.size(); ++k)
+                        model.emplace(texts[k], int32_t(k));
+                }
+                break;
+            default:
+                break;
+            }
+            const std::string probe = pick();
+            const auto it = model.find(probe);
+            ASSERT_EQ(t.IndexOf(probe), it == model.end() ? -1 : it->second) << "round " << round << " op " << op;
+        }
+        ASSERT_EQ(t.Count(), int32_t(texts.size()));
+    }
+}
+
+TEST(SymbolTree, ManySortedTexts)
+{
+    ZulBinaryTree t;
+    constexpr int n = 100000;
+    for (int i = 0; i < n; ++i)
+        t.AddStringToArray(std::to_string(1000000 + i));
+    t.RebuildTree();
+    for (int i = 0; i < n; i += 997)
+        ASSERT_EQ(t.IndexOf(std::to_string(1000000 + i)), i);
+    EXPECT_EQ(t.IndexOf("999999"), -1);
+}
