@@ -459,8 +459,11 @@ std::u32string upperPoints(std::string_view s)
 
 std::string GetXmlValue(std::string_view xmlText, std::string_view tagName)
 {
-    const std::u32string open = upperPoints("<" + std::string(tagName) + ">");
-    const std::u32string close = upperPoints("</" + std::string(tagName) + ">");
+    std::string tag("</");
+    tag.append(tagName).append(">");
+    const std::u32string close = upperPoints(tag);
+    tag.erase(1, 1);
+    const std::u32string open = upperPoints(tag);
     std::string_view head = xmlText;
     if (const size_t c = findNoCase(xmlText, close, 0); c != std::string_view::npos)
         head = xmlText.substr(0, c);
