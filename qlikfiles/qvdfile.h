@@ -1,0 +1,230 @@
+#pragma once
+// One QVD table in memory: the XML header's table values, one QvdField per
+// field with its symbol table, and the reading and writing of whole files.
+//
+// A QVD file is: the header (UTF-8 XML), one zero byte, the symbol tables of
+// all fields (offsets count from the byte after the zero byte, the data
+// start), then NoOfRecords packed rows of RecordByteSize bytes.
+//
+// Reading:  SetFileName(path); ReadHeader(); ReadValuesORVO(progress);
+//           ReadRecords(rows, progress)  -> QvdPackedRows (decode cells with
+//           QvdDecodeIndex and each field's RowLayout).
+// Editing:  EditFieldValue / AssignFieldValueString leave the chosen symbol
+//           index in the field's CurrentValueIndex and in Indexes[FieldNo].
+// Writing:  a fresh QvdFile, SetFileName(target), NumberOfFields, the fields'
+//           names, biases, value kinds and symbols, then WriteFile(rows,
+//           source) (or StartWriting / WriteRecord / FinishWriting).
+//
+// Every failure is thrown as std::runtime_error with a message that names what
+// is wrong (the field, the offset); nothing is read past a buffer and the
+// target of a save is replaced only once the new file is complete.
+
+#include "qlikfiles/qvdrows.h"
+#include "toolkit/zulbinarytree.h"
+#include "toolkit/zultypes.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvo {
+
+enum class QvdFieldAttrType : uint8_t {
+    qvdFAT_UNKNOWN, qvdFAT_ASCII, qvdFAT_INTEGER, qvdFAT_REAL, qvdFAT_FIX, qvdFAT_MONEY,
+    qvdFAT_DATE, qvdFAT_TIME, qvdFAT_TIMESTAMP, qvdFAT_INTERVAL
+};
+
+// Symbol type bytes.
+enum : uint8_t {
+    QvdSymInt = 1,          // signed 32-bit
+    QvdSymDouble = 2,       // IEEE double
+    QvdSymText = 4,         // UTF-8, zero-terminated
+    QvdSymIntText = 5,      // 32-bit integer then text
+    QvdSymDoubleText = 6,   // double then text
+};
+
+// One field. The row store reads and writes these members directly.
+struct QvdField {
+    std::string FieldName;
+    int32_t BitOffset = 0;      // bit position in a packed row
+    int32_t BitWidth = 0;       // bits in a packed row
+    int32_t Bias = 0;           // 0, or -2 for a field that holds nulls
+    int32_t StartByteNo = 0;    // BitOffset div 8
+    int32_t ShiftLeft = 0;      // 32 - (BitOffset mod 8) - BitWidth
+    int32_t ShiftRight = 0;     // 32 - BitWidth
+    int32_t NoOfSymbols = 0;    // as the header states it
+    int64_t Offset = 0;         // symbol table position from the data start
+    int32_t FieldLength = 0;    // symbol table bytes
+    std::string Comment;
+    std::string Tags;           // comma list, e.g. "$numeric,$integer"
+    bool IsDate = false;
+    QvdFieldAttrType FType = QvdFieldAttrType::qvdFAT_UNKNOWN;
+    std::string FTypeName;      // NumberFormat Type as read; written back when set
+    uint8_t FFieldType = 0;     // type byte of the first symbol
+    bool FFieldTypeStable = false;
+    bool HasUTF8String = false;
+    bool Has32BitIntegerPlusString = false;
+    bool HasDoublePlusString = false;
+    bool Has32BitIntegerPlusDate = false;
+    bool Has32bitInteger = false;
+    bool HasDoublePlusDate = false;
+    bool HasDouble = false;
+    int32_t NumberOfNulls = 0;          // row store statistics
+    int32_t NumberOfUnusedValues = 0;
+    int32_t FieldMaxLength = 0;
+    int32_t nDec = 0, UseThou = 0;      // NumberFormat
+    std::string Fmt, Dec, Thou;
+    // True when the number format and tags came from a file's header: they are
+    // then written back as read; otherwise they follow ValFieldType.
+    bool KeepFormat = false;
+    CArray ValuesBuffer;        // symbol bytes as read, plus appended symbols
+    ZulBinaryTree Values;       // the symbols in symbol order (text, RecordId, Count)
+    ZulFieldType ValFieldType = ZulFieldType::dftUnknown;
+    uint32_t CurrentValueIndex = 0;     // left by a value change; 0xFFFFFFFF null
+    int32_t ID = 0;             // the row store's field number
+    // Layout of the packed rows read from the file: the bias and symbol count
+    // they were written with. Decode packed rows with this, never with the
+    // current Bias/BitWidth.
+    QvdRowLayout RowLayout;
+
+    int32_t SymbolCount() const { return Values.Count(); }
+    // Shown text of a symbol ("" for an index outside the symbols).
+    const std::string &SymbolText(int32_t index) const;
+};
+
+using QvdDataRecord = std::vector<uint32_t>;   // one symbol index per field (-1 as all ones)
+
+// Rows for the writer: fill `indexes` with `count` rows of NumberOfFields()
+// symbol indexes each (row-major; -1 for null), rows firstRow .. firstRow+count-1.
+// Rows are asked for in order, in batches; with a null scan every row is
+// asked for twice.
+using QvdRowSource = std::function<void(int64_t firstRow, int64_t count, int32_t *indexes)>;
+
+class QvdFile {
+public:
+    QvdFile();
+    ~QvdFile();
+    QvdFile(const QvdFile &) = delete;
+    QvdFile &operator=(const QvdFile &) = delete;
+
+    // --- lifecycle --------------------------------------------------------
+    const std::string &FileName() const { return mFileName; }
+    // Closes the streams, remembers the name and reserves an empty temporary
+    // file with the prefix "QVD" in the temporary folder (the previous one is
+    // removed).
+    void SetFileName(std::string_view value);
+    int32_t NumberOfFields() const { return int32_t(Fields.size()); }
+    void SetNumberOfFields(int32_t value);
+    int64_t RecordByteSize() const { return mRecordByteSize; }
+    int64_t DataStart() const { return mDataStart; }
+    int64_t CurrentRecordNo() const { return mCurrentRecordNo; }
+    const std::string &TmpFileName() const { return mTmpFileName; }
+    void CloseStreams();
+
+    // --- header -----------------------------------------------------------
+    // Reads and parses the header of FileName(); does nothing when no such
+    // file exists. Checks every offset, length and bit position against the
+    // file's size; a damaged file fails with a message naming the fault.
+    void ReadHeader();
+    // Parses a header text into the object (entities decoded).
+    void SetXmlHeader(std::string_view value);
+    // Builds the header text for writing; computes every field's BitOffset,
+    // BitWidth, the Bias of fields without symbols and RecordByteSize.
+    std::string GetXmlHeader();
+    int32_t GetEndOfData() const;
+
+    // --- symbol tables ----------------------------------------------------
+    // Reads every field's symbol table (only when NoOfRecords > 0; fields
+    // with no symbols are skipped). Reports "Reading: <field>" before each.
+    bool ReadValuesORVO(const CallBackProc &updateProgress = {});
+
+    // --- rows -------------------------------------------------------------
+    // Reads the first `recordsToRead` rows (at most NoOfRecords) of the row
+    // index into an owned buffer that is not zero-filled.
+    QvdPackedRows ReadRecords(int64_t recordsToRead, const CallBackProc &updateProgress = {});
+    // The same into a caller's buffer of at least rows x RecordByteSize bytes;
+    // returns the rows read.
+    int64_t ReadRecords(uint8_t *buffer, size_t bufferSize, int64_t recordsToRead,
+                        const CallBackProc &updateProgress = {});
+    // The same into a byte array, grown when it is too small.
+    int64_t ReadRecords(CArray &buffer, int64_t recordsToRead, const CallBackProc &updateProgress = {});
+
+    // --- editing ----------------------------------------------------------
+    // Sets one cell's value: finds `newValue` among the field's symbols or
+    // appends a symbol (of the kind of the value it replaces, `oldValue` being
+    // that value's RecordId, -1 for null/no bytes, -2 for a column that never
+    // held one). Empty text makes the cell null. Conversion errors throw.
+    void EditFieldValue(int32_t fieldNo, int32_t oldValue, std::string_view newValue);
+    // Finds `value` or adds it as a symbol without bytes (the writer encodes
+    // it). Empty and not present: null. Hash lookup; no allocation beyond a
+    // new symbol.
+    void AssignFieldValueString(int32_t fieldNo, std::string_view value);
+    void AssignFieldValue(int32_t fieldNo, std::string_view value) { AssignFieldValueString(fieldNo, value); }
+    void AssignFieldValueIndex(int32_t fieldNo, uint32_t value) { Indexes.at(size_t(fieldNo)) = value; }
+    bool ChangeFieldType(int32_t, int32_t) { return false; }
+
+    // --- writing ----------------------------------------------------------
+    // Writes the complete file FileName(): header, zero byte, symbol tables,
+    // `rowCount` packed rows from `rows`. Written to a uniquely named
+    // temporary file in the target's folder and renamed over the target only
+    // when complete. A field that holds a null is written with Bias -2; with
+    // `scanForNulls` false the rows are not scanned first, and a null in a
+    // field whose Bias is not -2 fails the save.
+    void WriteFile(int64_t rowCount, const QvdRowSource &rows, const CallBackProc &progress = {},
+                   bool scanForNulls = true);
+    // Row by row: StartWriting opens a temporary row-values file in the
+    // target's folder, WriteRecord appends Indexes, FinishWriting writes the
+    // file (NoOfRecords := rows written) and removes the temporary file.
+    void StartWriting();
+    void WriteRecord();
+    void FinishWriting();
+    const std::string &ValuesMapFileName() const { return mValuesMapFileName; }
+
+    // The writer's encoding of one field's symbol table (stored bytes copied,
+    // new values encoded from their text). Public for tests and tools.
+    void EncodeSymbolTable(int32_t fieldNo, CArray &out, const WriteToLog &log = {}) const;
+
+    // --- header values ----------------------------------------------------
+    int32_t QvBuildNo = 0;
+    std::string CreatorDoc;
+    double SourceCreateUtcTime = 0;
+    double SourceFileUtcTime = 0;
+    int32_t SourceFileSize = 0;
+    double StaleUtcTime = 0;
+    double CreateUtcTime = 0;
+    std::string TableName;
+    std::string TableComment;
+    std::string Compression;
+    int64_t NoOfRecords = 0;
+    int64_t Offset = 0;        // row index position from the data start
+    int64_t DataLength = 0;    // the table-level Length
+    std::string FileXmlHeader;
+    std::vector<QvdField> Fields;
+    QvdDataRecord Indexes;
+    WriteToLog OnWriteToLog;   // optional log of the writing steps
+
+private:
+    void ParseFieldHeader(int32_t index, std::string_view text);
+    std::string FieldHeaderXml(int32_t index);
+    void CheckLayout(int64_t fileSize);
+    void ReadSymbols(QvdField &f, int32_t fieldNo);
+    void DeleteTempFiles();
+    void Log(const char *status, const std::string &text) const;
+
+    std::string mFileName;
+    std::string mTmpFileName;
+    std::string mValuesMapFileName;
+    int mFd = -1;                 // the open QVD file while reading
+    int64_t mFileSize = 0;
+    std::FILE *mValuesMap = nullptr;   // row-values file while writing row by row
+    int64_t mRowsWritten = 0;
+    int64_t mRecordByteSize = 0;
+    int64_t mDataStart = 0;
+    int64_t mCurrentRecordNo = 0;
+};
+
+} // namespace orvo

@@ -1,0 +1,281 @@
+// The row index: reading packed rows, and writing whole files.
+#include "qlikfiles/qvdrows.h"
+#include "qlikfiles/qvdfile.h"
+#include "qlikfiles/qvdio.h"
+#include "qlikfiles/qvdsymbol.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace orvo {
+
+namespace {
+
+constexpr int64_t kGiB = int64_t(1) << 30;
+
+std::string cellLabel(int64_t row, const QvdField &f)
+{
+    return "row " + std::to_string(row + 1) + ", field \"" + f.FieldName + "\"";
+}
+
+} // namespace
+
+QvdPackedRows::QvdPackedRows(int64_t rows, int64_t recordByteSize)
+    : mSize(size_t(rows) * size_t(recordByteSize)), mRows(rows), mRecordByteSize(recordByteSize)
+{
+    if (rows < 0 || recordByteSize < 0)
+        throw std::invalid_argument("negative row count or row size");
+    // default-initialised: the rows are read over it, no zero-filling
+    mData.reset(new uint8_t[mSize ? mSize : 1]);
+}
+
+void QvdPackedRows::Truncate(int64_t rows)
+{
+    if (rows >= 0 && rows < mRows) {
+        mRows = rows;
+        mSize = size_t(rows) * size_t(mRecordByteSize);
+    }
+}
+
+QvdRowPacker::QvdRowPacker(const int32_t *widths, size_t count) : mWidths(new uint32_t[count ? count : 1]), mCount(count)
+{
+    uint64_t bits = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (widths[i] < 0 || widths[i] > 56)
+            throw std::invalid_argument("bit width out of range");
+        mWidths[i] = uint32_t(widths[i]);
+        bits += uint32_t(widths[i]);
+    }
+    mRecordByteSize = size_t((bits + 7) / 8);
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+int64_t QvdFile::ReadRecords(uint8_t *buffer, size_t bufferSize, int64_t recordsToRead,
+                             const CallBackProc &updateProgress)
+{
+    if (mFd < 0)
+        throw std::runtime_error("Read error: no QVD file is open");
+    const int64_t rows = std::clamp<int64_t>(recordsToRead, 0, NoOfRecords);
+    const int64_t total = rows * mRecordByteSize;   // checked against the file by ReadHeader
+    if (uint64_t(total) > bufferSize)
+        throw std::invalid_argument("ReadRecords: the buffer is smaller than the rows asked for");
+    const int64_t start = mDataStart + Offset;
+    const int64_t chunks = total / kGiB;
+    for (int64_t i = 1; i <= chunks; ++i) {
+        if (updateProgress)
+            updateProgress("Reading Data", i, chunks);
+        qvdio::ReadAt(mFd, buffer + (i - 1) * kGiB, size_t(kGiB), start + (i - 1) * kGiB);
+    }
+    if (total % kGiB)
+        qvdio::ReadAt(mFd, buffer + chunks * kGiB, size_t(total % kGiB), start + chunks * kGiB);
+    mCurrentRecordNo += rows;
+    return rows;
+}
+
+QvdPackedRows QvdFile::ReadRecords(int64_t recordsToRead, const CallBackProc &updateProgress)
+{
+    if (mFd < 0)
+        throw std::runtime_error("Read error: no QVD file is open");
+    const int64_t rows = std::clamp<int64_t>(recordsToRead, 0, NoOfRecords);
+    QvdPackedRows out(rows, mRecordByteSize);
+    ReadRecords(out.Data(), out.Size(), rows, updateProgress);
+    return out;
+}
+
+int64_t QvdFile::ReadRecords(CArray &buffer, int64_t recordsToRead, const CallBackProc &updateProgress)
+{
+    const int64_t rows = std::clamp<int64_t>(recordsToRead, 0, NoOfRecords);
+    const size_t need = size_t(rows * mRecordByteSize);
+    if (buffer.size() < need)
+        buffer.resize(need);
+    return ReadRecords(buffer.data(), buffer.size(), rows, updateProgress);
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void QvdFile::WriteFile(int64_t rowCount, const QvdRowSource &rows, const CallBackProc &progress,
+                        bool scanForNulls)
+{
+    if (mFileName.empty())
+        throw std::runtime_error("No file name to write to");
+    if (rowCount < 0 || rowCount > INT32_MAX)
+        throw std::runtime_error("Cannot write " + std::to_string(rowCount) + " rows: at most 2147483647");
+    if (rowCount > 0 && !rows)
+        throw std::invalid_argument("WriteFile: no row source");
+    const size_t nf = Fields.size();
+
+    // rows are fetched in batches of at most 4 MiB of indexes
+    const int64_t batch = std::max<int64_t>(1, std::min<int64_t>(65536, int64_t((size_t(1) << 20) / std::max<size_t>(nf, 1))));
+    std::vector<int32_t> idx(size_t(batch) * std::max<size_t>(nf, 1));
+
+    // A field that holds a null is written with Bias -2, whatever it had.
+    std::vector<char> hasNull(nf, 0);
+    bool allNullable = true;
+    for (size_t j = 0; j < nf; ++j) {
+        hasNull[j] = Fields[j].Bias == -2;
+        allNullable = allNullable && hasNull[j];
+    }
+    if (scanForNulls && rowCount > 0 && nf > 0 && !allNullable) {
+        for (int64_t r0 = 0; r0 < rowCount; r0 += batch) {
+            const int64_t n = std::min(batch, rowCount - r0);
+            rows(r0, n, idx.data());
+            const int32_t *p = idx.data();
+            for (int64_t r = 0; r < n; ++r)
+                for (size_t j = 0; j < nf; ++j, ++p)
+                    if (*p == -1)
+                        hasNull[j] = 1;
+        }
+        for (size_t j = 0; j < nf; ++j)
+            if (hasNull[j])
+                Fields[j].Bias = -2;
+    }
+
+    // symbol tables: a table read from the file and not edited is its stored
+    // bytes; others are encoded
+    Log("Information", "Writing list of values");
+    std::vector<CArray> encoded(nf);
+    std::vector<const CArray *> table(nf);
+    int64_t symbolBytes = 0;
+    for (size_t j = 0; j < nf; ++j) {
+        QvdField &f = Fields[j];
+        bool stored = true;
+        size_t pos = 0;
+        for (int32_t i = 0; i < f.Values.Count() && stored; ++i) {
+            const TreeRecord &r = f.Values.Record(i);
+            const size_t len = r.RecordId == int32_t(pos) ? qvdsym::SymbolSize(f.ValuesBuffer, pos) : 0;
+            stored = len > 0;
+            pos += len;
+        }
+        if (stored && pos == f.ValuesBuffer.size()) {
+            table[j] = &f.ValuesBuffer;
+        } else {
+            EncodeSymbolTable(int32_t(j), encoded[j], OnWriteToLog);
+            table[j] = &encoded[j];
+        }
+        if (table[j]->size() > size_t(INT32_MAX))
+            throw std::runtime_error("The symbol table of field \"" + f.FieldName + "\" exceeds 2 GiB");
+        f.Offset = symbolBytes;
+        f.FieldLength = int32_t(table[j]->size());
+        symbolBytes += int64_t(table[j]->size());
+    }
+    Offset = symbolBytes;
+    NoOfRecords = rowCount;
+
+    Log("Information", "Generating headers");
+    const std::string header = GetXmlHeader();   // sets the bit layout and RecordByteSize
+
+    std::vector<int32_t> widths(nf);
+    std::vector<int32_t> counts(nf);
+    std::vector<uint32_t> add(nf);
+    for (size_t j = 0; j < nf; ++j) {
+        widths[j] = Fields[j].BitWidth;
+        counts[j] = Fields[j].Values.Count();
+        add[j] = Fields[j].Bias == -2 ? 2 : 0;
+    }
+    const QvdRowPacker packer(widths.data(), nf);
+    const size_t rbs = packer.RecordByteSize();
+
+    qvdio::OutFile out(mFileName);
+    out.Write(header.data(), header.size());
+    const uint8_t zero = 0;
+    out.Write(&zero, 1);
+    for (size_t j = 0; j < nf; ++j)
+        out.Write(table[j]->data(), table[j]->size());
+
+    if (rowCount > 0) {
+        Log("Information", "Writing data");
+        std::vector<uint32_t> stored(std::max<size_t>(nf, 1));
+        const int64_t perFlush = rbs ? std::max<int64_t>(1, int64_t(qvdio::OutFile::BufferSize() / rbs)) : batch;
+        const int64_t step = std::min(batch, perFlush);
+        for (int64_t r0 = 0; r0 < rowCount; r0 += step) {
+            const int64_t n = std::min(step, rowCount - r0);
+            if (nf)
+                rows(r0, n, idx.data());
+            uint8_t *dst = out.Reserve(size_t(n) * rbs);
+            const int32_t *p = idx.data();
+            for (int64_t r = 0; r < n; ++r) {
+                for (size_t j = 0; j < nf; ++j, ++p) {
+                    const int32_t v = *p;
+                    if (v == -1) {
+                        if (!add[j])
+                            throw std::runtime_error("Cannot write " + cellLabel(r0 + r, Fields[j]) +
+                                                     ": a null in a field whose Bias is not -2");
+                        stored[j] = 0;
+                    } else {
+                        if (v < 0 || v >= counts[j])
+                            throw std::runtime_error("Cannot write " + cellLabel(r0 + r, Fields[j]) +
+                                                     ": symbol index " + std::to_string(v) + " is out of range");
+                        stored[j] = uint32_t(v) + add[j];
+                    }
+                }
+                packer.Pack(stored.data(), dst);
+                dst += rbs;
+            }
+            out.Advance(size_t(n) * rbs);
+            if (progress)
+                progress("Writing data", r0 + n, rowCount);
+        }
+    }
+    out.Commit();
+    if (rowCount > 0)
+        Log("Information", "Done writing data");
+}
+
+void QvdFile::StartWriting()
+{
+    CloseStreams();
+    if (!mValuesMapFileName.empty())
+        qvdio::RemoveQuietly(mValuesMapFileName);
+    const int fd = qvdio::CreateSibling(mFileName, ".qvdvm", mValuesMapFileName);
+    mValuesMap = fdopen(fd, "w+b");
+    if (!mValuesMap) {
+        ::close(fd);
+        throw std::runtime_error("Cannot create file " + mValuesMapFileName);
+    }
+    mRowsWritten = 0;
+}
+
+void QvdFile::WriteRecord()
+{
+    if (!mValuesMap)
+        throw std::runtime_error("WriteRecord: StartWriting was not called");
+    if (!Indexes.empty() && std::fwrite(Indexes.data(), 4, Indexes.size(), mValuesMap) != Indexes.size())
+        throw std::runtime_error("Cannot write file " + mValuesMapFileName + " (" + std::strerror(errno) + ")");
+    ++mRowsWritten;
+}
+
+void QvdFile::FinishWriting()
+{
+    if (!mValuesMap)
+        throw std::runtime_error("FinishWriting: StartWriting was not called");
+    if (std::fflush(mValuesMap) != 0)
+        throw std::runtime_error("Cannot write file " + mValuesMapFileName + " (" + std::strerror(errno) + ")");
+    const int64_t want = NoOfRecords;
+    if (want > mRowsWritten)
+        throw std::runtime_error("Read error: the row-values file holds " + std::to_string(mRowsWritten) +
+                                 " rows, not " + std::to_string(want));
+    const int fd = fileno(mValuesMap);
+    const size_t nf = Fields.size();
+    const size_t width = Indexes.size();
+    std::vector<int32_t> rec;
+    WriteFile(want, [&](int64_t first, int64_t count, int32_t *out) {
+        rec.resize(size_t(count) * width);
+        if (!rec.empty())
+            qvdio::ReadAt(fd, rec.data(), rec.size() * 4, first * int64_t(width) * 4);
+        for (int64_t r = 0; r < count; ++r)
+            for (size_t j = 0; j < nf; ++j)
+                out[size_t(r) * nf + j] = j < width ? rec[size_t(r) * width + j] : -1;
+    });
+    std::fclose(mValuesMap);
+    mValuesMap = nullptr;
+    qvdio::RemoveQuietly(mValuesMapFileName);
+    mValuesMapFileName.clear();
+}
+
+} // namespace orvo

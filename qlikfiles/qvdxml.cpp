@@ -1,0 +1,262 @@
+#include "qlikfiles/qvdxml.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+namespace orvo::qvdxml {
+
+namespace {
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+void appendUtf8(std::string &out, uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+// Length of the entity at s[0] == '&' and its decoded text, or 0.
+size_t entity(std::string_view s, std::string &out)
+{
+    const size_t semi = s.find(';');
+    if (semi == std::string_view::npos || semi < 2 || semi > 12)
+        return 0;
+    const std::string_view name = s.substr(1, semi - 1);
+    static const struct { const char *name; char ch; } named[] = {
+        {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+    for (const auto &e : named)
+        if (name == e.name) {
+            out += e.ch;
+            return semi + 1;
+        }
+    if (name[0] != '#')
+        return 0;
+    uint32_t cp = 0;
+    const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    if (digits.empty())
+        return 0;
+    for (char c : digits) {
+        uint32_t d;
+        if (c >= '0' && c <= '9')
+            d = uint32_t(c - '0');
+        else if (hex && lower(c) >= 'a' && lower(c) <= 'f')
+            d = uint32_t(lower(c) - 'a' + 10);
+        else
+            return 0;
+        cp = cp * (hex ? 16 : 10) + d;
+        if (cp > 0x10FFFF)
+            return 0;
+    }
+    if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    appendUtf8(out, cp);
+    return semi + 1;
+}
+
+[[noreturn]] void fail(std::string_view xml, size_t pos, const std::string &what)
+{
+    size_t line = 1, col = 1;
+    for (size_t i = 0; i < pos && i < xml.size(); ++i) {
+        if (xml[i] == '\n') {
+            ++line;
+            col = 1;
+        } else {
+            ++col;
+        }
+    }
+    throw std::runtime_error("Malformed QVD header (line " + std::to_string(line) + ", column " +
+                             std::to_string(col) + "): " + what);
+}
+
+std::string shown(std::string_view name)
+{
+    std::string s;
+    for (char c : name.substr(0, 40))
+        s += (static_cast<unsigned char>(c) < 0x20) ? '?' : c;
+    return s;
+}
+
+} // namespace
+
+size_t FindNoCase(std::string_view hay, std::string_view needle, size_t from)
+{
+    if (needle.empty())
+        return from <= hay.size() ? from : std::string_view::npos;
+    const char first = lower(needle[0]);
+    for (size_t i = from; i + needle.size() <= hay.size(); ++i) {
+        if (lower(hay[i]) != first)
+            continue;
+        size_t k = 1;
+        while (k < needle.size() && lower(hay[i + k]) == lower(needle[k]))
+            ++k;
+        if (k == needle.size())
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+std::string_view RawValue(std::string_view xml, std::string_view tag)
+{
+    std::string open, close;
+    open.reserve(tag.size() + 2);
+    open += '<';
+    open += tag;
+    open += '>';
+    close = "</";
+    close += tag;
+    close += '>';
+    const size_t c = FindNoCase(xml, close);
+    const std::string_view head = c == std::string_view::npos ? xml : xml.substr(0, c);
+    const size_t o = FindNoCase(head, open);
+    if (o == std::string_view::npos)
+        return {};
+    return head.substr(o + open.size());
+}
+
+std::string Value(std::string_view xml, std::string_view tag) { return Decode(RawValue(xml, tag)); }
+
+std::string Decode(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        const size_t amp = s.find('&', i);
+        if (amp == std::string_view::npos) {
+            out.append(s.substr(i));
+            break;
+        }
+        out.append(s.substr(i, amp - i));
+        const size_t n = entity(s.substr(amp), out);
+        if (n == 0) {
+            out += '&';
+            i = amp + 1;
+        } else {
+            i = amp + n;
+        }
+    }
+    return out;
+}
+
+void AppendEscaped(std::string &out, std::string_view s)
+{
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
+        }
+    }
+}
+
+void CheckWellFormed(std::string_view xml)
+{
+    std::vector<std::string_view> open;
+    bool rootSeen = false, rootClosed = false;
+    size_t i = 0;
+    const size_t n = xml.size();
+    if (n >= 3 && xml.substr(0, 3) == "\xEF\xBB\xBF")
+        i = 3;
+    while (i < n) {
+        const char c = xml[i];
+        if (c != '<') {
+            if (open.empty() && !isBlank(c)) {
+                if (!rootSeen)
+                    throw std::runtime_error("Not a QVD file: the header is not XML");
+                fail(xml, i, "data after the end of the table header");
+            }
+            ++i;
+            continue;
+        }
+        const std::string_view rest = xml.substr(i);
+        size_t end;
+        if (rest.starts_with("<?")) {
+            end = rest.find("?>");
+            if (end == std::string_view::npos)
+                fail(xml, i, "unterminated processing instruction");
+            i += end + 2;
+            continue;
+        }
+        if (rest.starts_with("<!--")) {
+            end = rest.find("-->");
+            if (end == std::string_view::npos)
+                fail(xml, i, "unterminated comment");
+            i += end + 3;
+            continue;
+        }
+        if (rest.starts_with("<![CDATA[")) {
+            end = rest.find("]]>");
+            if (end == std::string_view::npos)
+                fail(xml, i, "unterminated CDATA section");
+            i += end + 3;
+            continue;
+        }
+        end = rest.find('>');
+        if (end == std::string_view::npos)
+            fail(xml, i, "unterminated tag");
+        if (rest.starts_with("<!")) {
+            i += end + 1;
+            continue;
+        }
+        std::string_view tag = rest.substr(1, end - 1);
+        if (!tag.empty() && tag[0] == '/') {
+            std::string_view name = tag.substr(1);
+            while (!name.empty() && isBlank(name.back()))
+                name.remove_suffix(1);
+            if (open.empty())
+                fail(xml, i, "</" + shown(name) + "> closes no element");
+            if (open.back() != name)
+                fail(xml, i, "</" + shown(name) + "> does not close <" + shown(open.back()) + ">");
+            open.pop_back();
+            if (open.empty())
+                rootClosed = true;
+        } else {
+            const bool selfClosing = !tag.empty() && tag.back() == '/';
+            if (selfClosing)
+                tag.remove_suffix(1);
+            size_t k = 0;
+            while (k < tag.size() && !isBlank(tag[k]))
+                ++k;
+            const std::string_view name = tag.substr(0, k);
+            if (name.empty() || name.find('<') != std::string_view::npos)
+                fail(xml, i, "invalid tag <" + shown(tag) + ">");
+            if (rootClosed)
+                fail(xml, i, "data after the end of the table header");
+            if (!rootSeen) {
+                rootSeen = true;
+                if (name != "QvdTableHeader")
+                    fail(xml, i, "the first element is <" + shown(name) + ">, not <QvdTableHeader>");
+            }
+            if (!selfClosing) {
+                open.push_back(name);
+            } else if (open.empty()) {
+                rootClosed = true;
+            }
+        }
+        i += end + 1;
+    }
+    if (!rootSeen)
+        throw std::runtime_error("Not a QVD file: no table header");
+    if (!open.empty())
+        fail(xml, n, "<" + shown(open.back()) + "> is not closed");
+}
+
+} // namespace orvo::qvdxml
