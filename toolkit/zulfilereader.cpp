@@ -157,8 +157,10 @@ uint8_t ZulFileReader::PeekByte()
 
 std::string ZulFileReader::ReadStr(size_t count)
 {
-    const int64_t left = std::max<int64_t>(0, Size() - mPos);
-    std::string s(std::min<uint64_t>(count, uint64_t(left)), '\0');
+    // Small reads need no size check; big ones are capped by what is left.
+    if (count > (size_t(1) << 20))
+        count = size_t(std::min<uint64_t>(count, uint64_t(std::max<int64_t>(0, Size() - mPos))));
+    std::string s(count, '\0');
     s.resize(Read(s.data(), s.size()));
     return s;
 }

@@ -423,7 +423,16 @@ size_t findNoCase(std::string_view hay, const std::u32string &needle, size_t fro
 {
     if (needle.empty())
         return from <= hay.size() ? from : std::string_view::npos;
+    // Tags start with '<', which no other character upper-cases to: jump
+    // from one to the next.
+    const bool jump = needle[0] < 0x80 && !(needle[0] >= 'A' && needle[0] <= 'Z');
     for (size_t start = from; start < hay.size();) {
+        if (jump) {
+            const void *hit = std::memchr(hay.data() + start, int(needle[0]), hay.size() - start);
+            if (!hit)
+                break;
+            start = size_t(static_cast<const char *>(hit) - hay.data());
+        }
         size_t i = start;
         size_t k = 0;
         while (k < needle.size() && i < hay.size()) {
@@ -531,21 +540,40 @@ char32_t firstChar(std::string_view s)
     return DecodeUtf8Char(s, i);
 }
 
+// Characters of s; with upper, a to z become A to Z (nothing else changes).
+void decodeInto(std::u32string &out, std::string_view s, bool upper)
+{
+    out.clear();
+    for (size_t i = 0; i < s.size();) {
+        char32_t c = DecodeUtf8Char(s, i);
+        if (upper && c >= 'a' && c <= 'z')
+            c -= 32;
+        out += c;
+    }
+}
+
+std::string asciiUpper(std::string_view s)
+{
+    std::string out(s);
+    for (auto &ch : out)
+        if (ch >= 'a' && ch <= 'z')
+            ch = static_cast<char>(ch - 32);
+    return out;
+}
+
 } // namespace
 
 void StrToSQLTimeStamp(SQLTimeStamp &result, std::string_view value, std::string_view format)
 {
-    // Upper-case 7-bit letters only.
-    std::string upValue(value);
-    for (auto &ch : upValue)
-        if (ch >= 'a' && ch <= 'z')
-            ch = static_cast<char>(ch - 32);
     result = SQLTimeStamp{};
     DTItem items[8];
     enum { Y, M, D, H, N, S, F, T };
 
-    const std::u32string v = Utf8ToU32(upValue);
-    const std::u32string fmt = Utf8ToU32(format);
+    // Decoded once per thread into reused buffers: the parser runs per symbol.
+    thread_local std::u32string v;
+    thread_local std::u32string fmt;
+    decodeInto(v, value, true);
+    decodeInto(fmt, format, false);
     char32_t timeSep = firstChar(GetFormatSettings().TimeSeparator);
     if (timeSep == 0)
         timeSep = ':';
@@ -625,7 +653,7 @@ void StrToSQLTimeStamp(SQLTimeStamp &result, std::string_view value, std::string
         const bool noTime = !items[H].parsed || !items[N].parsed;
         if ((noDate && noTime) || items[M].parsed != items[D].parsed || items[H].parsed != items[N].parsed
             || items[M].value > 12)
-            throw std::runtime_error("'" + upValue + "' is not a valid date and/or time (format: "
+            throw std::runtime_error("'" + asciiUpper(value) + "' is not a valid date and/or time (format: "
                                      + std::string(format) + ")");
         ts.Year = items[Y].value;
     }

@@ -276,6 +276,14 @@ TEST(StartupState, UserNameYearAndDefaults)
     EXPECT_EQ(fs.TimeSeparator, ":");
     EXPECT_EQ(fs.DecimalSeparator, ".");
     EXPECT_STREQ(PlatformSuffix(), " (64bit)");
+
+    // Whatever the machine's locale, its settings are complete.
+    const FormatSettings loc = LocaleFormatSettings();
+    EXPECT_FALSE(loc.DecimalSeparator.empty());
+    EXPECT_FALSE(loc.TimeSeparator.empty());
+    EXPECT_FALSE(loc.DateSeparator.empty());
+    for (const std::string &m : loc.LongMonthNames)
+        EXPECT_FALSE(m.empty());
 }
 
 // ---------------------------------------------------------------- file helpers
