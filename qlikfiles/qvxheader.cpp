@@ -242,7 +242,8 @@ void QVXFile::SetXmlHeader(std::string_view text)
     resetHeader();
     MajorVersion = GetXmlValue(text, "MajorVersion");
     MinorVersion = GetXmlValue(text, "MinorVersion");
-    const std::string_view created = trim(GetXmlValue(text, "CreateUtcTime"));
+    const std::string createdText = GetXmlValue(text, "CreateUtcTime");
+    const std::string_view created = trim(createdText);
     if (!created.empty()) {
         try {
             SQLTimeStamp ts;

@@ -1,0 +1,185 @@
+// The QVX header as written and parsed, and how a header read fails.
+#include "test_qvx_helpers.h"
+
+using namespace orvo;
+using namespace qvxtest;
+
+namespace {
+
+TEST(QvxHeader, DualTableWritesItsFieldElementsAndOneTerminator)
+{
+    QVXFile f;
+    f.FileName = tempPath("ab.qvx");
+    f.TableName = "T";
+    f.SetNumberOfFields(2);
+    f.Fields[0].FieldName = "A";
+    f.Fields[1].FieldName = "B";
+    f.SetDualType(true);
+    f.WriteHeader();
+    f.CloseStreams();
+    const std::string bytes = readFile(f.FileName);
+    const std::string header = f.GetXmlHeader();
+    ASSERT_EQ(bytes, header + std::string(1, '\0'));
+    EXPECT_EQ(header.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<QvxTableHeader>\r\n", 0), 0u);
+    const std::string fieldA =
+        "<QvxFieldHeader>\r\n<FieldName>A</FieldName>\r\n<Type>QVX_QV_DUAL</Type>\r\n"
+        "<Extent>QVX_QV_SPECIAL</Extent>\r\n<NullRepresentation>QVX_NULL_NEVER</NullRepresentation>\r\n"
+        "<LittleEndian>false</LittleEndian>\r\n<CodePage>65001</CodePage>\r\n<ByteWidth>0</ByteWidth>\r\n"
+        "<FixPointDecimals>0</FixPointDecimals>\r\n<FieldFormat>\r\n<Type>UNKNOWN</Type>\r\n<nDec>0</nDec>\r\n"
+        "<UseThou>0</UseThou>\r\n<Fmt></Fmt>\r\n<Dec></Dec>\r\n<Thou></Thou>\r\n</FieldFormat>\r\n"
+        "<BigEndian>true</BigEndian>\r\n</QvxFieldHeader>\r\n";
+    EXPECT_NE(header.find(fieldA), std::string::npos) << header;
+    EXPECT_NE(header.find("<UsesSeparatorByte>true</UsesSeparatorByte>\r\n<BlockSize>0</BlockSize>\r\n<Fields>\r\n"),
+              std::string::npos);
+    std::filesystem::remove(f.FileName);
+}
+
+TEST(QvxHeader, SettingTheFieldCountResetsEveryField)
+{
+    QVXFile f;
+    f.SetNumberOfFields(2);
+    f.Fields[0].FieldName = "A";
+    f.SetDualType(true);
+    f.SetNumberOfFields(3);
+    ASSERT_EQ(f.NumberOfFields(), 3);
+    for (const QwField &fld : f.Fields) {
+        EXPECT_EQ(fld.FieldName, "");
+        EXPECT_EQ(fld.FieldType, QvFieldType::qvQVX_TEXT);
+        EXPECT_EQ(fld.Extent, QvFieldExtent::qvQVX_COUNTED);
+        EXPECT_EQ(fld.CodePage, 65001);
+        EXPECT_EQ(fld.ByteWidth, 2);
+    }
+}
+
+TEST_F(PinnedLocale, HeaderTextRoundTripsItsValues)
+{
+    QVXFile w;
+    w.TableName = "Sales & <Costs>";
+    w.CreateUtcTime = 43831.5;
+    w.UsesSeparatorByte = false;
+    w.BlockSize = 7;
+    w.SetNumberOfFields(1);
+    w.Fields[0].FieldName = "Len";
+    w.Fields[0].FieldType = QvFieldType::qvQVX_SIGNED_INTEGER;
+    w.Fields[0].Extent = QvFieldExtent::qvQVX_FIX;
+    w.Fields[0].ByteWidth = 8;
+    w.Fields[0].FixPointDecimals = -2;
+    w.Fields[0].FType = QvFieldAttrType::qvFAT_INTERVAL;
+    w.Fields[0].Fmt = "h:mm";
+    const std::string text = w.GetXmlHeader();
+    EXPECT_NE(text.find("<CreateUtcTime>2020-01-01 12:00:00</CreateUtcTime>"), std::string::npos);
+
+    QVXFile r;
+    r.SetXmlHeader(text);
+    EXPECT_EQ(r.TableName, "Sales & <Costs>");
+    EXPECT_EQ(r.CreateUtcTime, 43831.5);
+    EXPECT_FALSE(r.UsesSeparatorByte);
+    EXPECT_EQ(r.BlockSize, 7);
+    ASSERT_EQ(r.NumberOfFields(), 1);
+    EXPECT_EQ(r.Fields[0].FieldType, QvFieldType::qvQVX_SIGNED_INTEGER);
+    EXPECT_EQ(r.Fields[0].FTypeName, "QVX_SIGNED_INTEGER");
+    EXPECT_EQ(r.Fields[0].ByteWidth, 8);
+    EXPECT_EQ(r.Fields[0].FixPointDecimals, -2);
+    EXPECT_EQ(r.Fields[0].FType, QvFieldAttrType::qvFAT_INTERVAL);
+    EXPECT_EQ(r.Fields[0].Fmt, "h:mm");
+    EXPECT_EQ(r.GetXmlHeader(), text);
+}
+
+TEST(QvxHeader, MissingOrBadElementsTakeTheirDefaultsOneByOne)
+{
+    QVXFile f;
+    // No CodePage/FixPointDecimals on the first field (other writers omit them),
+    // a bad CreateUtcTime and a Type in small letters.
+    f.SetXmlHeader("<QvxTableHeader><CreateUtcTime>yesterday</CreateUtcTime><TableName>X</TableName>"
+                   "<UsesSeparatorByte>1</UsesSeparatorByte><Fields>"
+                   "<QvxFieldHeader><FieldName>a</FieldName><Type>QVX_IEEE_REAL</Type><Extent>QVX_FIX</Extent>"
+                   "<ByteWidth>8</ByteWidth></QvxFieldHeader>"
+                   "<qvxfieldheader><FieldFormat><Type>DATE</Type></FieldFormat><FieldName>b</FieldName>"
+                   "<Type>qvx_text</Type><Extent>QVX_ZERO_TERMINATED</Extent><CodePage>1200</CodePage>"
+                   "<FixPointDecimals>x</FixPointDecimals></qvxfieldheader></Fields></QvxTableHeader>");
+    EXPECT_EQ(f.CreateUtcTime, 0);
+    EXPECT_EQ(f.TableName, "X");
+    EXPECT_TRUE(f.UsesSeparatorByte);
+    ASSERT_EQ(f.NumberOfFields(), 2);
+    EXPECT_EQ(f.Fields[0].FieldType, QvFieldType::qvQVX_IEEE_REAL);
+    EXPECT_EQ(f.Fields[0].ByteWidth, 8);
+    EXPECT_EQ(f.Fields[0].CodePage, 65001);
+    EXPECT_EQ(f.Fields[0].FixPointDecimals, 0);
+    EXPECT_EQ(f.Fields[1].FieldName, "b");
+    EXPECT_EQ(f.Fields[1].FieldType, QvFieldType::qvQVX_TEXT);   // small letters are not recognised
+    EXPECT_EQ(f.Fields[1].FTypeName, "qvx_text");
+    EXPECT_EQ(f.Fields[1].Extent, QvFieldExtent::qvQVX_ZERO_TERMINATED);
+    EXPECT_EQ(f.Fields[1].CodePage, 1200);
+    EXPECT_EQ(f.Fields[1].FType, QvFieldAttrType::qvFAT_DATE);   // the format's Type, not the field's
+}
+
+TEST(QvxHeader, ASecondParseNeverKeepsTheFirstOnesLayout)
+{
+    QVXFile f;
+    f.SetXmlHeader(headerXml({Spec{"a"}, Spec{"b"}, Spec{"c"}}, true));
+    ASSERT_EQ(f.NumberOfFields(), 3);
+    f.SetXmlHeader("<QvxTableHeader><TableName>Y</TableName><Fields><QvxFieldHeader>"
+                   "<FieldName>only</FieldName></QvxFieldHeader></Fields></QvxTableHeader>");
+    ASSERT_EQ(f.NumberOfFields(), 1);
+    EXPECT_EQ(f.Fields[0].FieldName, "only");
+    EXPECT_FALSE(f.UsesSeparatorByte);
+    EXPECT_EQ(f.MajorVersion, "");
+    f.SetXmlHeader("<QvxTableHeader>");
+    EXPECT_EQ(f.NumberOfFields(), 0);
+    EXPECT_EQ(f.TableName, "");
+}
+
+TEST(QvxHeader, ReadingASecondFileReplacesTheFirstFilesFields)
+{
+    Spec a{"a"}, b{"b"};
+    a.type = b.type = "QVX_SIGNED_INTEGER";
+    a.extent = b.extent = "QVX_FIX";
+    a.byteWidth = b.byteWidth = 1;
+    const std::string first = writeFile("first.qvx", headerXml({a, b}, false) + '\0' + "\x01\x02");
+    const std::string broken = writeFile("broken.qvx", std::string("<QvxTableHeader><TableName>Z</TableName>") + '\0' + "\x01\x02");
+    QVXFile f;
+    f.FileName = first;
+    f.ReadHeader();
+    EXPECT_EQ(f.NumberOfFields(), 2);
+    f.FileName = broken;
+    try {
+        f.ReadHeader();
+        FAIL() << "a header without fields was accepted";
+    } catch (const std::runtime_error &e) {
+        EXPECT_NE(std::string(e.what()).find("declares no fields"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(f.NumberOfFields(), 0);
+    TrValues rec;
+    EXPECT_FALSE(f.ReadRecord(rec));
+}
+
+TEST(QvxHeader, ReadHeaderFailures)
+{
+    QVXFile f;
+    f.FileName = tempPath("does-not-exist.qvx");
+    EXPECT_THROW(f.ReadHeader(), std::runtime_error);
+    f.FileName = writeFile("empty.qvx", "");
+    try {
+        f.ReadHeader();
+        FAIL();
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "Read error");
+    }
+    f.FileName = writeFile("binary.qvx", std::string("\x89PNG\r\n\x1a\n\0\0\0", 11));
+    EXPECT_THROW(f.ReadHeader(), std::runtime_error);
+}
+
+TEST(QvxHeader, AFileWithoutTerminatorIsAllHeaderAndHasNoRecords)
+{
+    const std::string path = writeFile("noterm.qvx", headerXml({Spec{"x"}}, true));
+    QVXFile f;
+    f.FileName = path;
+    f.ReadHeader();
+    EXPECT_EQ(f.NumberOfFields(), 1);
+    EXPECT_EQ(f.FileXmlHeader, headerXml({Spec{"x"}}, true));
+    TrValues rec;
+    EXPECT_FALSE(f.ReadRecord(rec));
+    EXPECT_EQ(f.CurrentRecordNo(), 1);
+}
+
+} // namespace

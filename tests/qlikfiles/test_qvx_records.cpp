@@ -1,0 +1,170 @@
+// Record framing, the end of the records, and hostile input.
+#include "test_qvx_helpers.h"
+
+#include <random>
+
+using namespace orvo;
+using namespace qvxtest;
+
+namespace {
+
+Spec dual(const char *name)
+{
+    Spec s;
+    s.name = name;
+    s.type = "QVX_QV_DUAL";
+    s.extent = "QVX_QV_SPECIAL";
+    s.byteWidth = 0;
+    return s;
+}
+
+const std::string kThree("\x1E\x04" "a\0\x1E\x04" "b\0\x1E\x04" "c\0", 12);
+
+TEST(QvxRecords, ThreeRecordsWithOrWithoutTheEndByte)
+{
+    for (const std::string &end : {std::string("\x1C"), std::string()}) {
+        const std::string path = writeFile("three.qvx", headerXml({dual("A")}, true) + '\0' +
+                                                            kThree + end);
+        QVXFile f;
+        f.FileName = path;
+        f.ReadHeader();
+        const Rows rows = readAll(f);
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[2][0], Cell("c"));
+        EXPECT_EQ(f.CurrentRecordNo(), 4);   // the fourth call returned false
+        EXPECT_GT(f.SourceFilePosition(), 9900);
+        TrValues rec;
+        EXPECT_FALSE(f.ReadRecord(rec));
+    }
+}
+
+TEST(QvxRecords, ZeroPaddingBetweenBlocksIsSkipped)
+{
+    const std::string path = writeFile("pad.qvx", headerXml({dual("A")}, true) + '\0' + "\x1E\x04" "a" +
+                                                      std::string(5, '\0') + "\x1E\x04" "b" + std::string(3, '\0'));
+    const Rows rows = readFileRows(path);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][0], Cell("b"));
+}
+
+TEST(QvxRecords, ARecordThatTakesNoBytesEndsTheReading)
+{
+    Spec empty{"E"};
+    empty.extent = "QVX_FIX";
+    empty.byteWidth = 0;
+    const std::string path = writeFile("zero.qvx", headerXml({empty}, false) + '\0' + "junk");
+    QVXFile f;
+    f.FileName = path;
+    f.ReadHeader();
+    TrValues rec;
+    EXPECT_FALSE(f.ReadRecord(rec));
+    // With separators each record takes its start byte: one record per 0x1E.
+    const std::string sep = writeFile("zerosep.qvx", headerXml({empty}, true) + '\0' + "\x1E\x1E\x1C");
+    EXPECT_EQ(readFileRows(sep).size(), 2u);
+}
+
+struct Hostile {
+    const char *name;
+    std::vector<Spec> fields;
+    std::string data;
+};
+
+std::ostream &operator<<(std::ostream &os, const Hostile &h) { return os << h.name; }
+
+Spec typed(const char *type, const char *extent, int width, const char *nullRep = "QVX_NULL_NEVER")
+{
+    Spec s{"F"};
+    s.type = type;
+    s.extent = extent;
+    s.byteWidth = width;
+    s.nullRep = nullRep;
+    return s;
+}
+
+const std::vector<Hostile> kHostile = {
+    {"DualMarkerAtTheEnd", {dual("A")}, "\x1E"},
+    {"DualDoubleCutShort", {dual("A")}, std::string("\x1E\x02\x01\x02\x03", 5)},
+    {"DualIntCutShort", {dual("A")}, std::string("\x1E\x05\x01\x02", 4)},
+    {"FixIntegerCutShort", {typed("QVX_SIGNED_INTEGER", "QVX_FIX", 8)}, std::string("\x1E\x01\x02", 3)},
+    {"CountedLengthBeyondTheFile", {typed("QVX_TEXT", "QVX_COUNTED", 4)}, std::string("\x1E\xFF\xFF\xFF\x7F" "abc", 8)},
+    {"CountedLengthOfEightBytes", {typed("QVX_BLOB", "QVX_COUNTED", 8)}, std::string("\x1E\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 9)},
+    {"LengthPrefixCutShort", {typed("QVX_TEXT", "QVX_COUNTED", 4)}, std::string("\x1E\x01\x00", 3)},
+    {"NullFlagAtTheEnd", {typed("QVX_TEXT", "QVX_COUNTED", 2, "QVX_NULL_FLAG_SUPPRESS_DATA")}, "\x1E"},
+    {"SkippedNullDataCutShort", {typed("QVX_SIGNED_INTEGER", "QVX_FIX", 4, "QVX_NULL_FLAG_WITH_UNDEFINED_DATA")}, std::string("\x1E\x01\x01", 3)},
+    {"FixTextWiderThanTheFile", {typed("QVX_TEXT", "QVX_FIX", 2000000000)}, "\x1E" "abc"},
+    {"Utf16ZeroTerminatedOddEnd", {[] { Spec s = typed("QVX_TEXT", "QVX_ZERO_TERMINATED", 0); s.codePage = 1200; return s; }()}, std::string("\x1E\x41\x00\x42", 4)},
+};
+
+class QvxHostile : public ::testing::TestWithParam<Hostile> {};
+
+TEST_P(QvxHostile, FailsWithReadErrorAfterTheGoodRecords)
+{
+    const Hostile &h = GetParam();
+    const std::string path = writeFile("hostile.qvx", headerXml(h.fields, true) + '\0' + h.data);
+    QVXFile f;
+    f.FileName = path;
+    f.ReadHeader();
+    TrValues rec;
+    try {
+        while (f.ReadRecord(rec)) {
+        }
+        FAIL() << "the damaged record was accepted";
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "Read error");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Damaged, QvxHostile, ::testing::ValuesIn(kHostile),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(QvxRecords, UnreadableLayoutsFailWithTheFieldName)
+{
+    for (const Spec &s : {typed("QVX_SIGNED_INTEGER", "QVX_FIX", 9), typed("QVX_IEEE_REAL", "QVX_FIX", 2),
+                          typed("QVX_TEXT", "QVX_COUNTED", 0), typed("QVX_TEXT", "QVX_QV_SPECIAL", 0),
+                          typed("QVX_PACKED_BCD", "QVX_FIX", 1)}) {
+        const std::string path = writeFile("layout.qvx", headerXml({s}, false) + '\0' + std::string(16, '\xAA'));
+        QVXFile f;
+        f.FileName = path;
+        f.ReadHeader();
+        TrValues rec;
+        try {
+            f.ReadRecord(rec);
+            FAIL() << s.type << " " << s.byteWidth;
+        } catch (const std::runtime_error &e) {
+            EXPECT_NE(std::string(e.what()).find("\"F\""), std::string::npos) << e.what();
+        }
+    }
+}
+
+// Random bytes after a header of every kind of field: reading ends, by false
+// or by an error, and never reads past the file (the sanitizers watch).
+TEST(QvxRecords, RandomRecordBytesEndCleanly)
+{
+    std::vector<Spec> fields = {dual("D"),
+                                typed("QVX_TEXT", "QVX_COUNTED", 2, "QVX_NULL_FLAG_WITH_UNDEFINED_DATA"),
+                                typed("QVX_SIGNED_INTEGER", "QVX_FIX", 4),
+                                typed("QVX_TEXT", "QVX_ZERO_TERMINATED", 0, "QVX_NULL_FLAG_SUPPRESS_DATA"),
+                                typed("QVX_PACKED_BCD", "QVX_COUNTED", 1),
+                                typed("QVX_BLOB", "QVX_COUNTED", 4)};
+    fields[3].codePage = 1201;
+    std::mt19937 rng(12345);
+    for (int round = 0; round < 200; ++round) {
+        std::string data;
+        const size_t n = rng() % 300;
+        for (size_t i = 0; i < n; ++i)
+            data += char(rng() % 4 == 0 ? 0x1E : rng() % 8);
+        const std::string path = writeFile("random.qvx", headerXml(fields, round % 2 == 0) + '\0' + data);
+        QVXFile f;
+        f.FileName = path;
+        f.ReadHeader();
+        TrValues rec;
+        int records = 0;
+        try {
+            while (f.ReadRecord(rec))
+                ASSERT_LT(++records, 1000) << "reading does not end";
+        } catch (const std::runtime_error &) {
+        }
+    }
+}
+
+} // namespace
