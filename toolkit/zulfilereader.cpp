@@ -50,6 +50,7 @@ size_t scan(const uint8_t *p, size_t len, const bool (&set)[256], bool nonMatch,
 ZulFileReader::ZulFileReader(std::string_view fileName, int32_t bufferSize)
 {
     const std::string name = NormalizeFileName(fileName);
+    mBuffer.resize(bufferSize > 0 ? size_t(bufferSize) : 4096);
     mFd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (mFd < 0)
         fail("File open error");
@@ -59,7 +60,6 @@ ZulFileReader::ZulFileReader(std::string_view fileName, int32_t bufferSize)
         fail("File open error");
     }
     mSize = st.st_size;
-    mBuffer.resize(bufferSize > 0 ? size_t(bufferSize) : 4096);
 }
 
 ZulFileReader::~ZulFileReader()

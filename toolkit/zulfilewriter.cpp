@@ -65,6 +65,8 @@ ZulFileWriter::ZulFileWriter(std::string_view fileName, bool append, ZulFileEnco
     const std::string name(fileName);
     if (IsFileInUse(name))
         throw std::runtime_error("File Is In Use:" + name);
+    mBuffer.resize(kBufferSize);
+    SetNewLine("\r\n");
     if (append && ::access(name.c_str(), F_OK) == 0) {
         mFd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
         if (mFd < 0 || ::lseek(mFd, 0, SEEK_END) < 0) {
@@ -79,8 +81,6 @@ ZulFileWriter::ZulFileWriter(std::string_view fileName, bool append, ZulFileEnco
     }
     // Others see the file as in use while we write it.
     ::flock(mFd, LOCK_EX | LOCK_NB);
-    mBuffer.resize(kBufferSize);
-    SetNewLine("\r\n");
 }
 
 ZulFileWriter::~ZulFileWriter()
