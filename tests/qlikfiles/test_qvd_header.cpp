@@ -1,0 +1,363 @@
+// The QVD header: parsing, entities, the bit layout of the writer, and
+// hostile or damaged headers.
+#include "test_qvd_support.h"
+
+using namespace qvdtest;
+
+namespace {
+
+struct F {
+    std::string name = "A";
+    std::string bitOffset = "0", bitWidth = "8", bias = "0", symbols = "0", offset = "0", length = "0";
+    std::string type = "UNKNOWN";
+    std::string tags;
+    std::string comment;
+};
+
+std::string fieldXml(const F &f)
+{
+    return "    <QvdFieldHeader>\r\n      <FieldName>" + f.name + "</FieldName>\r\n      <BitOffset>" + f.bitOffset +
+           "</BitOffset>\r\n      <BitWidth>" + f.bitWidth + "</BitWidth>\r\n      <Bias>" + f.bias +
+           "</Bias>\r\n      <NumberFormat>\r\n        <Type>" + f.type +
+           "</Type>\r\n        <nDec>0</nDec>\r\n        <UseThou>0</UseThou>\r\n        <Fmt></Fmt>\r\n"
+           "        <Dec></Dec>\r\n        <Thou></Thou>\r\n      </NumberFormat>\r\n      <NoOfSymbols>" +
+           f.symbols + "</NoOfSymbols>\r\n      <Offset>" + f.offset + "</Offset>\r\n      <Length>" + f.length +
+           "</Length>\r\n      <Comment>" + f.comment + "</Comment>\r\n      <Tags>" + f.tags +
+           "</Tags>\r\n    </QvdFieldHeader>\r\n";
+}
+
+std::string headerXml(const std::vector<F> &fields, const std::string &rbs, const std::string &records,
+                      const std::string &offset, const std::string &extra = {})
+{
+    std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<QvdTableHeader>\r\n"
+                    "  <QvBuildNo>50504</QvBuildNo>\r\n  <CreatorDoc>doc</CreatorDoc>\r\n"
+                    "  <CreateUtcTime>2017-04-19 13:06:33</CreateUtcTime>\r\n"
+                    "  <SourceCreateUtcTime></SourceCreateUtcTime>\r\n  <SourceFileUtcTime></SourceFileUtcTime>\r\n"
+                    "  <SourceFileSize>-1</SourceFileSize>\r\n  <StaleUtcTime></StaleUtcTime>\r\n"
+                    "  <TableName>T</TableName>\r\n  <Fields>\r\n";
+    for (const auto &f : fields)
+        x += fieldXml(f);
+    x += "  </Fields>\r\n  <Compression></Compression>\r\n  <RecordByteSize>" + rbs +
+         "</RecordByteSize>\r\n  <NoOfRecords>" + records + "</NoOfRecords>\r\n  <Offset>" + offset +
+         "</Offset>\r\n  <Length>0</Length>\r\n" + extra + "</QvdTableHeader>\r\n";
+    return x;
+}
+
+// A one-field file with symbols "a", "b" (type 4) and one row per byte of `rows`.
+std::string smallFile(F f, const std::string &rows, const std::string &symbols = std::string("\x04" "a\0\x04" "b\0", 6))
+{
+    f.symbols = f.symbols == "0" ? "2" : f.symbols;
+    if (f.length == "0")
+        f.length = std::to_string(symbols.size());
+    return headerXml({f}, "1", std::to_string(rows.size()), std::to_string(symbols.size())) + std::string(1, '\0') +
+           symbols + rows;
+}
+
+std::string readError(const std::string &bytes, bool values = true)
+{
+    TempDir dir;
+    writeBytes(dir / "t.qvd", bytes);
+    QvdFile q;
+    q.SetFileName((dir / "t.qvd").string());
+    try {
+        q.ReadHeader();
+        if (values)
+            q.ReadValuesORVO();
+        q.ReadRecords(q.NoOfRecords);
+    } catch (const std::exception &e) {
+        return e.what();
+    }
+    return {};
+}
+
+TEST(QvdHeaderParse, EntitiesAreDecoded)
+{
+    F f;
+    f.name = "A&amp;B &lt;x&gt; &#65;&#x42; &quot;q&apos; 5 & 6";
+    f.comment = "c&amp;d";
+    f.tags = "<String>$a&amp;b</String>";
+    QvdFile q;
+    q.SetXmlHeader(headerXml({f}, "1", "0", "0"));
+    ASSERT_EQ(q.NumberOfFields(), 1);
+    EXPECT_EQ(q.Fields[0].FieldName, "A&B <x> AB \"q' 5 & 6");
+    EXPECT_EQ(q.Fields[0].Comment, "c&d");
+    EXPECT_EQ(q.Fields[0].Tags, "$a&b");
+    EXPECT_EQ(q.CreatorDoc, "doc");
+}
+
+TEST(QvdHeaderParse, WrittenTextsAreEscapedAndReadBack)
+{
+    QvdFile q;
+    q.SetFileName("/tmp/a&b<c>.qvd");
+    q.TableName = "T&<>";
+    q.SetNumberOfFields(1);
+    q.Fields[0].FieldName = "A&B<C>";
+    q.Fields[0].Comment = "x&y";
+    q.Fields[0].Values.AddStringToArray("v");
+    const std::string x = q.GetXmlHeader();
+    EXPECT_NE(x.find("<FieldName>A&amp;B&lt;C&gt;</FieldName>"), std::string::npos);
+    EXPECT_NE(x.find("<Discriminator>/tmp/a&amp;b&lt;c&gt;.qvd</Discriminator>"), std::string::npos);
+    EXPECT_NO_THROW(qvdtest::QvdFile().SetXmlHeader(x));
+    QvdFile r;
+    r.SetXmlHeader(x);
+    EXPECT_EQ(r.TableName, "T&<>");
+    EXPECT_EQ(r.Fields[0].FieldName, "A&B<C>");
+    EXPECT_EQ(r.Fields[0].Comment, "x&y");
+}
+
+TEST(QvdHeaderParse, BarInNamesCommentsAndTagsIsText)
+{
+    F a, b;
+    a.name = "left|right";
+    a.comment = "one|two";
+    a.tags = "<String>$x|y</String>";
+    b.name = "B";
+    b.bitOffset = "8";
+    QvdFile q;
+    q.SetXmlHeader(headerXml({a, b}, "2", "0", "0"));
+    ASSERT_EQ(q.NumberOfFields(), 2);
+    EXPECT_EQ(q.Fields[0].FieldName, "left|right");
+    EXPECT_EQ(q.Fields[0].Comment, "one|two");
+    EXPECT_EQ(q.Fields[0].Tags, "$x|y");
+    EXPECT_EQ(q.Fields[1].FieldName, "B");
+    EXPECT_EQ(q.Fields[1].BitOffset, 8);
+}
+
+TEST(QvdHeaderParse, TypesTagsAndDates)
+{
+    struct Case {
+        const char *type;
+        const char *tags;
+        QvdFieldAttrType ftype;
+        bool isDate;
+        const char *tagText;
+    } cases[] = {
+        {"timestamp", "", QvdFieldAttrType::qvdFAT_UNKNOWN, false, ""},
+        {"DATE", "", QvdFieldAttrType::qvdFAT_DATE, true, ""},
+        {"TIME", "", QvdFieldAttrType::qvdFAT_TIME, true, ""},
+        {"TIMESTAMP", "", QvdFieldAttrType::qvdFAT_TIMESTAMP, true, ""},
+        {"MONEY", "\r\n<String>$timestamp</String>\r\n", QvdFieldAttrType::qvdFAT_MONEY, true, "$timestamp"},
+        {"INTEGER", "\r\n        <String>$numeric</String>\r\n        <String>$integer</String>\r\n      ",
+         QvdFieldAttrType::qvdFAT_INTEGER, false, "$numeric,$integer"},
+        {"weird", "<string>$ascii</STRING>", QvdFieldAttrType::qvdFAT_UNKNOWN, false, "$ascii"},
+    };
+    for (const auto &c : cases) {
+        F f;
+        f.type = c.type;
+        f.tags = c.tags;
+        QvdFile q;
+        q.SetXmlHeader(headerXml({f}, "1", "0", "0"));
+        EXPECT_EQ(q.Fields[0].FType, c.ftype) << c.type;
+        EXPECT_EQ(q.Fields[0].IsDate, c.isDate) << c.type;
+        EXPECT_EQ(q.Fields[0].Tags, c.tagText) << c.type;
+        EXPECT_EQ(q.Fields[0].FTypeName, c.type);
+    }
+}
+
+TEST(QvdHeaderParse, TableValues)
+{
+    QvdFile q;
+    const double made = q.CreateUtcTime;
+    std::string x = headerXml({}, "0", "2147483647", "12", "  <Comment>table note</Comment>\r\n");
+    q.SetXmlHeader(x);
+    EXPECT_EQ(q.NumberOfFields(), 0) << "an empty Fields element gives no fields";
+    EXPECT_EQ(q.NoOfRecords, 2147483647);
+    EXPECT_EQ(q.Offset, 12);
+    EXPECT_EQ(q.QvBuildNo, 50504);
+    EXPECT_EQ(q.SourceFileSize, -1);
+    EXPECT_EQ(q.TableName, "T");
+    EXPECT_EQ(q.TableComment, "table note");
+    EXPECT_NE(q.CreateUtcTime, made);
+    EXPECT_EQ(q.SourceCreateUtcTime, 0) << "an empty time keeps the member";
+
+    // an empty CreateUtcTime keeps the construction time; a huge SourceFileSize is ignored
+    QvdFile r;
+    const double made2 = r.CreateUtcTime;
+    r.SourceFileSize = 7;
+    std::string y = x;
+    y.replace(y.find("2017-04-19 13:06:33"), 19, "");
+    y.replace(y.find("<SourceFileSize>-1"), 18, "<SourceFileSize>3000000000");
+    r.SetXmlHeader(y);
+    EXPECT_EQ(r.CreateUtcTime, made2);
+    EXPECT_EQ(r.SourceFileSize, 7);
+}
+
+TEST(QvdHeaderParse, RejectedNumbers)
+{
+    struct Case {
+        std::string header;
+        const char *message;
+    } cases[] = {
+        {headerXml({}, "0", "2147483648", "0"), "'2147483648' is not a valid integer value"},
+        {headerXml({}, "x1", "0", "0"), "'x1' is not a valid integer value"},
+        {[] { F f; f.bitWidth = "8b"; return headerXml({f}, "1", "0", "0"); }(), "'8b' is not a valid integer value (BitWidth of field 1 \"A\")"},
+        {"<QvdTableHeader><QvBuildNo>1</QvBuildNo><Fields></QvdTableHeader>", "'' is not a valid integer value"},
+    };
+    for (const auto &c : cases) {
+        QvdFile q;
+        try {
+            q.SetXmlHeader(c.header);
+            ADD_FAILURE() << "accepted: " << c.message;
+        } catch (const std::runtime_error &e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(QvdHeaderBuild, BitLayout)
+{
+    struct Case {
+        std::vector<int> symbols;
+        std::vector<int> bias;
+        std::vector<int> offsets, widths, biasAfter;
+        int rbs;
+    } cases[] = {
+        {{5, 0, 1}, {0, 0, 0}, {0, 3, 3}, {3, 0, 5}, {0, -2, 0}, 1},
+        {{5, 20}, {0, 0}, {0, 3}, {3, 5}, {0, 0}, 1},          // 3 + 5 bits: no widening
+        {{5, 3}, {0, 0}, {0, 3}, {3, 5}, {0, 0}, 1},           // 3 + 2 bits: the last widened to 5
+        {{1, 1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, 0},           // all widths 0
+        {{1}, {-2}, {0}, {8}, {-2}, 1},                        // 1 symbol with nulls: 2 bits, widened
+        {{2, 2, 2}, {0, -2, 0}, {0, 1, 4}, {1, 3, 4}, {0, -2, 0}, 1},
+        {{100, 1 << 20, 300}, {0, 0, 0}, {0, 7, 27}, {7, 20, 13}, {0, 0, 0}, 5},   // crosses 32 bits
+    };
+    for (const auto &c : cases) {
+        QvdFile q;
+        q.SetNumberOfFields(int32_t(c.symbols.size()));
+        for (size_t j = 0; j < c.symbols.size(); ++j) {
+            q.Fields[j].Bias = c.bias[j];
+            q.Fields[j].Values.Reserve(c.symbols[j]);
+            for (int i = 0; i < c.symbols[j]; ++i)
+                q.Fields[j].Values.AddStringToArray(std::string());
+        }
+        q.NoOfRecords = 1000;
+        const std::string x = q.GetXmlHeader();
+        for (size_t j = 0; j < c.symbols.size(); ++j) {
+            EXPECT_EQ(q.Fields[j].BitOffset, c.offsets[j]) << j;
+            EXPECT_EQ(q.Fields[j].BitWidth, c.widths[j]) << j;
+            EXPECT_EQ(q.Fields[j].Bias, c.biasAfter[j]) << j;
+        }
+        EXPECT_EQ(q.RecordByteSize(), c.rbs);
+        EXPECT_NE(x.find("<Length>" + std::to_string(1000 * c.rbs) + "</Length>\r\n<Lineage>"), std::string::npos);
+    }
+}
+
+TEST(QvdHeaderBuild, WidthOfManySymbols)
+{
+    QvdFile q;
+    q.SetNumberOfFields(2);
+    q.Fields[0].Values.Reserve(2097153);
+    for (int i = 0; i < 2097153; ++i)
+        q.Fields[0].Values.AddStringToArray(std::string());
+    q.Fields[1].Values.AddStringToArray("x");
+    q.GetXmlHeader();
+    EXPECT_EQ(q.Fields[0].BitWidth, 22);
+}
+
+TEST(QvdHeaderBuild, KeepsTheFormatOfAFieldReadFromAFileAndDerivesOthers)
+{
+    F f;
+    f.type = "FIX";
+    f.tags = "<String>$numeric</String><String>$key</String>";
+    QvdFile q;
+    q.SetXmlHeader(headerXml({f, F()}, "1", "0", "0"));
+    q.Fields[1].KeepFormat = false;
+    q.Fields[1].ValFieldType = ZulFieldType::dftDate;
+    const std::string x = q.GetXmlHeader();
+    EXPECT_NE(x.find("<Type>FIX</Type>"), std::string::npos);
+    EXPECT_NE(x.find("<String>$numeric</String>\r\n<String>$key</String>"), std::string::npos);
+    EXPECT_NE(x.find("<Type>TIMESTAMP</Type>"), std::string::npos);
+    EXPECT_NE(x.find("<String>$timestamp</String>\r\n<String>$date</String>"), std::string::npos);
+}
+
+TEST(QvdHeaderBuild, EndOfData)
+{
+    QvdFile q;
+    q.SetNumberOfFields(3);
+    q.Fields[0].BitOffset = 0;
+    q.Fields[0].BitWidth = 3;
+    q.Fields[1].BitOffset = 8;
+    q.Fields[1].BitWidth = 5;
+    q.Fields[2].BitOffset = 4;
+    q.Fields[2].BitWidth = 2;
+    EXPECT_EQ(q.GetEndOfData(), 6);
+}
+
+TEST(QvdHeaderRead, FileEdges)
+{
+    TempDir dir;
+    // no such file: nothing changes, no error
+    QvdFile q;
+    q.TableName = "kept";
+    q.SetFileName((dir / "missing.qvd").string());
+    EXPECT_NO_THROW(q.ReadHeader());
+    EXPECT_EQ(q.TableName, "kept");
+    EXPECT_FALSE(q.ReadValuesORVO());
+
+    // no zero byte: the whole file is header and the data start is its end
+    const std::string h = headerXml({}, "0", "0", "0");
+    writeBytes(dir / "nozero.qvd", h);
+    QvdFile a;
+    a.SetFileName((dir / "nozero.qvd").string());
+    a.ReadHeader();
+    EXPECT_EQ(a.DataStart(), int64_t(h.size()));
+    writeBytes(dir / "zero.qvd", h + std::string(1, '\0'));
+    QvdFile b;
+    b.SetFileName((dir / "zero.qvd").string());
+    b.ReadHeader();
+    EXPECT_EQ(b.DataStart(), int64_t(h.size()) + 1);
+    EXPECT_EQ(b.FileXmlHeader, h);
+}
+
+TEST(QvdHeaderRead, HostileHeadersFailCleanly)
+{
+    const std::string ok = smallFile(F(), std::string("\x00\x01", 2));
+    ASSERT_EQ(readError(ok), "");
+    struct Case {
+        std::string bytes;
+        const char *message;
+    } cases[] = {
+        {"", "Read error"},
+        {std::string("\x89PNG\r\n\x1a\n\0\0", 10), "Not a QVD file"},
+        {"<Other></Other>", "not <QvdTableHeader>"},
+        {ok.substr(0, ok.size() - 1), "the file is truncated"},
+        {[] { F f; f.bitWidth = "60"; return smallFile(f, "a"); }(), "BitWidth 60 is out of range"},
+        {[] { F f; f.bitWidth = "-1"; return smallFile(f, "a"); }(), "BitWidth -1 is out of range"},
+        {[] { F f; f.bitOffset = "-8"; return smallFile(f, "a"); }(), "BitOffset -8 is negative"},
+        {[] { F f; f.bitOffset = "4"; f.bitWidth = "8"; return smallFile(f, "a"); }(), "bits 4 to 11 lie outside the record of 1 bytes"},
+        {[] { F f; f.offset = "99999999999"; return smallFile(f, "a"); }(), "ends past the end of the file"},
+        {[] { F f; f.length = "2147483647"; return smallFile(f, "a"); }(), "ends past the end of the file"},
+        {[] { F f; f.symbols = "-3"; return smallFile(f, "a"); }(), "NoOfSymbols is negative"},
+        {[] { F f; f.symbols = "3"; return smallFile(f, "a"); }(), "symbol 3 of 3 of field \"A\" lies past the end of its table"},
+        {[] { F f; return smallFile(f, "a", std::string("\x04" "a\0\x04" "bc", 6)); }(), "has a text without its closing zero byte"},
+        {[] { F f; return smallFile(f, "a", std::string("\x04" "a\0\x01" "bc", 6)); }(), "is cut off by the end of its table"},
+        {[] { F f; return smallFile(f, "a", std::string("\x04" "a\0\x02" "bcdefghi", 11)); }(), "is cut off by the end of its table"},
+        {headerXml({}, "1", "-5", "0") + std::string(1, '\0'), "NoOfRecords is negative"},
+        {headerXml({}, "-1", "5", "0") + std::string(1, '\0'), "RecordByteSize is negative"},
+        {headerXml({}, "4", "2147483647", "0") + std::string(1, '\0'), "the file is truncated"},
+        {headerXml({}, "1", "1", "-4") + std::string(1, '\0') + "x", "the row index offset is negative"},
+    };
+    for (const auto &c : cases) {
+        const std::string e = readError(c.bytes);
+        EXPECT_NE(e.find(c.message), std::string::npos) << "expected \"" << c.message << "\", got \"" << e << "\"";
+    }
+}
+
+TEST(QvdHeaderRead, ReservedTemporaryFileIsReplacedAndRemoved)
+{
+    std::string first, second;
+    {
+        QvdFile q;
+        q.SetFileName("/nonexistent/a.qvd");
+        first = q.TmpFileName();
+        ASSERT_FALSE(first.empty());
+        EXPECT_TRUE(fs::exists(first));
+        EXPECT_NE(fs::path(first).filename().string().find("QVD"), std::string::npos);
+        q.SetFileName("/nonexistent/b.qvd");
+        second = q.TmpFileName();
+        EXPECT_FALSE(fs::exists(first)) << "the previous reservation is removed";
+        EXPECT_TRUE(fs::exists(second));
+    }
+    EXPECT_FALSE(fs::exists(second)) << "the object removes its reservation";
+}
+
+} // namespace
