@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+class FormStorage;
+class QPushButton;
+class RegistryStorage;
+
+namespace Ui {
+class DlgFrm;
+}
+
+// The base of the program's modal dialogs: a body (panel2()) above a button
+// bar with OK and Cancel. Enter anywhere in the dialog runs okBtnClick(),
+// Esc closes it with Cancel. Its form storage keeps the position in the
+// machine-wide store under "DlgFrm" (one position shared by every dialog
+// that keeps this storage). The caller owns the dialog: make it on the stack
+// or give it a parent, show it with exec() and read its values afterwards.
+class DlgFrm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit DlgFrm(QWidget *parent = nullptr);
+    ~DlgFrm() override;
+
+    QWidget *panel2() const;
+    QPushButton *okBtn() const;
+    QPushButton *cancelBtn() const;
+    FormStorage *formStorage() const { return mFs; }
+    RegistryStorage *registryStorage() const { return mArs.get(); }
+
+protected:
+    // What OK and Enter do; the base closes the dialog with OK.
+    virtual void okBtnClick();
+
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    Ui::DlgFrm *ui;
+    std::unique_ptr<RegistryStorage> mArs;
+    FormStorage *mFs;
+};

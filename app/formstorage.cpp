@@ -1,0 +1,173 @@
+#include "formstorage.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+QString rectText(int a, int b, int c, int d)
+{
+    return QStringLiteral("%1,%2,%3,%4").arg(a).arg(b).arg(c).arg(d);
+}
+
+// "left,top,right,bottom"; an empty rectangle when the text is not four numbers.
+QRect parseRect(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return {};
+    int v[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = parts.at(i).trimmed().toInt(&ok);
+        if (!ok)
+            return {};
+    }
+    if (v[2] <= v[0] || v[3] <= v[1])
+        return {};
+    return QRect(QPoint(v[0], v[1]), QPoint(v[2] - 1, v[3] - 1));
+}
+
+// A stored position on a screen that is gone would hide the window.
+bool onSomeScreen(const QRect &rect)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (const QScreen *screen : screens) {
+        if (screen->availableVirtualGeometry().intersects(rect))
+            return true;
+    }
+    return screens.isEmpty();
+}
+
+} // namespace
+
+FormStorage::FormStorage(QWidget *owner, const QString &prefix, Placement keep, bool autoManage)
+    : QObject(owner)
+    , mOwner(owner)
+    , mPrefix(prefix)
+    , mKeep(keep)
+{
+    if (autoManage && owner)
+        owner->installEventFilter(this);
+}
+
+QString FormStorage::readString(const QString &name, const QString &defaultValue) const
+{
+    return mStore ? mStore->readString(path(name), defaultValue) : defaultValue;
+}
+
+void FormStorage::writeString(const QString &name, const QString &value)
+{
+    if (mStore)
+        mStore->writeString(path(name), value);
+}
+
+void FormStorage::restoreFormPlacement()
+{
+    if (!mStore)
+        return;
+    mStore->reload();
+    // The stored version is never above ours (0), so a restore always goes on.
+    if (mVersionCheck && mStore->readInteger(path(settings::placement::formVersion), 0) < 0)
+        return;
+    restorePlacement();
+    for (const Property &property : std::as_const(mProperties))
+        property.restore(*mStore);
+    mRestored = true;
+    emit restored();
+}
+
+void FormStorage::saveFormPlacement()
+{
+    if (!mStore)
+        return;
+    savePlacement();
+    if (mVersionCheck)
+        mStore->writeInteger(path(settings::placement::formVersion), 0);
+    if (mRestored) {
+        for (const Property &property : std::as_const(mProperties))
+            property.save(*mStore);
+    }
+    emit saving();
+    mStore->flush(); // a store that cannot be written keeps its defaults, silently
+    mSaved = true;
+}
+
+void FormStorage::ownerDestroying()
+{
+    if (!mOwner)
+        return;
+    if (mOwner->isVisible() || (!mSaved && mRestored))
+        saveFormPlacement();
+    mOwner->removeEventFilter(this);
+    mOwner = nullptr;
+    mProperties.clear(); // they refer to the owner's widgets
+}
+
+void FormStorage::restorePlacement()
+{
+    QWidget *w = mOwner;
+    if (!w || !w->isWindow() || mKeep == KeepNone)
+        return;
+    if (mKeep & (KeepSize | KeepPosition)) {
+        const QRect rect = parseRect(mStore->readString(path(settings::placement::normPos), QString()));
+        if (rect.isValid()) {
+            // The rectangle is the frame's position with the client size, so
+            // that move() and resize() give back exactly what was saved.
+            if ((mKeep & KeepPosition) && onSomeScreen(rect))
+                w->move(rect.topLeft());
+            if (mKeep & KeepSize)
+                w->resize(rect.size());
+            mPlacementKnown = true;
+        }
+    }
+    if (mKeep & KeepState) {
+        const int showCmd = mStore->readInteger(path(settings::placement::showCmd), mDefaultShowCmd);
+        Qt::WindowStates state = w->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized);
+        if (showCmd == ShowMaximized)
+            w->setWindowState(state | Qt::WindowMaximized);
+        else if (showCmd == ShowNormal || showCmd == ShowMinimized) // never start minimised
+            w->setWindowState(state);
+    }
+}
+
+void FormStorage::savePlacement()
+{
+    QWidget *w = mOwner;
+    if (!w || !w->isWindow() || mKeep == KeepNone)
+        return;
+    if (!mPlacementKnown && !w->isVisible())
+        return; // never placed: keep what the store has
+    if (mKeep & KeepState) {
+        const int showCmd = w->isMaximized() ? ShowMaximized : w->isMinimized() ? ShowMinimized : ShowNormal;
+        mStore->writeInteger(path(settings::placement::showCmd), showCmd);
+    }
+    if (mKeep & (KeepSize | KeepPosition)) {
+        const bool normal = !(w->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+        QRect rect(w->pos(), w->size());
+        if (!normal && w->normalGeometry().isValid()) {
+            const QPoint frameOffset = w->geometry().topLeft() - w->frameGeometry().topLeft();
+            rect = QRect(w->normalGeometry().topLeft() - frameOffset, w->normalGeometry().size());
+        }
+        mStore->writeInteger(path(settings::placement::flags), 0);
+        mStore->writeInteger(path(settings::placement::pixelsPerInch), w->logicalDpiY());
+        mStore->writeString(path(settings::placement::minMaxPos), rectText(-1, -1, -1, -1));
+        mStore->writeString(path(settings::placement::normPos),
+                            rectText(rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()));
+    }
+}
+
+bool FormStorage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == mOwner) {
+        if (event->type() == QEvent::Show) {
+            if (!mRestored)
+                restoreFormPlacement();
+            mPlacementKnown = true;
+        } else if (event->type() == QEvent::Hide && !event->spontaneous()) {
+            saveFormPlacement();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "dlgfrm.h"
+
+namespace Ui {
+class SizeDlgFrm;
+}
+
+// "Change Size": the caller fills rows and columns, runs the dialog and
+// reads both back after OK.
+class SizeDlgFrm : public DlgFrm
+{
+    Q_OBJECT
+public:
+    explicit SizeDlgFrm(QWidget *parent = nullptr);
+    ~SizeDlgFrm() override;
+
+    int rows() const;
+    void setRows(int rows);
+    int columns() const;
+    void setColumns(int columns);
+
+private:
+    Ui::SizeDlgFrm *ui;
+};

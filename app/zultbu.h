@@ -1,0 +1,13 @@
+#pragma once
+
+class QWidget;
+
+// Toolbar sizing shared by the dialogs and the text editor frame. For every
+// widget inside the form or frame, in creation order:
+//  1. a dock panel (a widget whose dynamic property "dockPanel" is true)
+//     gets a fixed height of 30;
+//  2. a toolbar gets height 28;
+//  3. a toolbar button stops sizing itself to its contents;
+//  4. any widget placed on a toolbar (its buttons too) gets height 24.
+void fixFormToolbars(QWidget *form);
+void fixFrameToolbars(QWidget *frame);
