@@ -139,6 +139,8 @@ private:
     void resetHeader();
     void readFieldValue(size_t i, TrValue &v);
     void writeFieldValue(const QwField &f, std::string_view text, bool isNull);
+    void beginRecord();
+    void endRecord();
     void put(const void *data, size_t n);
     void putByte(uint8_t b);
     void flushOut();

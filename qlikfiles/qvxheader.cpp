@@ -76,8 +76,9 @@ size_t findNoCase(std::string_view hay, std::string_view needle, size_t from)
 // The element's text with its first <Tag>...</Tag> (tags included) cut out.
 std::string withoutElement(std::string_view xml, std::string_view tag)
 {
-    const std::string open = "<" + std::string(tag) + ">";
-    const std::string close = "</" + std::string(tag) + ">";
+    std::string open(1, '<'), close("</");
+    open.append(tag).push_back('>');
+    close.append(tag).push_back('>');
     const size_t a = findNoCase(xml, open, 0);
     if (a == std::string_view::npos)
         return std::string(xml);

@@ -13,15 +13,6 @@ namespace orvo {
 
 namespace {
 
-struct ByteSet {
-    bool b[256] = {};
-};
-const ByteSet kZeroByte = [] {
-    ByteSet s;
-    s.b[0] = true;
-    return s;
-}();
-
 [[noreturn]] void readError()
 {
     throw std::runtime_error("Read error");
@@ -117,17 +108,25 @@ bool QVXFile::ReadRecord(TrValues &rec)
 namespace {
 
 // Reads up to the next zero byte (consumed) or the end of the file into dst.
+// Takes small chunks and steps back behind the zero: most texts are short,
+// and moving back inside the reader's buffer costs nothing.
 void readZeroTerminated(ZulFileReader &r, std::string &dst)
 {
-    int64_t n = r.LocateL(kZeroByte.b, false, -1);
-    const bool terminated = n >= 0;
-    if (!terminated)
-        n = r.Size() - r.Position();
-    dst.resize(size_t(n));
-    if (n > 0)
-        r.ReadBuffer(dst.data(), size_t(n));
-    if (terminated)
-        r.ReadByte();
+    dst.clear();
+    char chunk[64];
+    for (;;) {
+        const int64_t at = r.Position();
+        const size_t got = r.Read(chunk, sizeof chunk);
+        if (got == 0)
+            return;
+        if (const void *z = std::memchr(chunk, 0, got)) {
+            const size_t k = size_t(static_cast<const char *>(z) - chunk);
+            dst.append(chunk, k);
+            r.SetPosition(at + int64_t(k) + 1);
+            return;
+        }
+        dst.append(chunk, got);
+    }
 }
 
 // UTF-16 up to a 16-bit zero (consumed) or the end of the file.

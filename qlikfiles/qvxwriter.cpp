@@ -101,7 +101,7 @@ void QVXFile::writeFieldValue(const QwField &f, std::string_view text, bool isNu
     putByte(0);
 }
 
-void QVXFile::WriteRecord()
+void QVXFile::beginRecord()
 {
     if (!mWriting)
         throw std::logic_error("QVX record written before its header");
@@ -109,28 +109,32 @@ void QVXFile::WriteRecord()
         throw std::runtime_error(mWriteError);
     if (UsesSeparatorByte)
         putByte(StartOfRecord);
-    for (const QwField &f : Fields)
-        writeFieldValue(f, f.QVX_TEXTUTF8, f.FieldIsNull);
+}
+
+void QVXFile::endRecord()
+{
     if (WriteStream && ++mRecordsOut % StreamRecordsPerHandOver == 0)
         handOver();
 }
 
+void QVXFile::WriteRecord()
+{
+    beginRecord();
+    for (const QwField &f : Fields)
+        writeFieldValue(f, f.QVX_TEXTUTF8, f.FieldIsNull);
+    endRecord();
+}
+
 void QVXFile::WriteRecord(const TrValues &rec)
 {
-    if (!mWriting)
-        throw std::logic_error("QVX record written before its header");
-    if (mWriteFailed)
-        throw std::runtime_error(mWriteError);
-    if (UsesSeparatorByte)
-        putByte(StartOfRecord);
+    beginRecord();
     for (size_t i = 0; i < Fields.size(); ++i) {
         if (i < rec.size())
             writeFieldValue(Fields[i], rec[i].StrValue, rec[i].ValueIsNull);
         else
             writeFieldValue(Fields[i], {}, true);
     }
-    if (WriteStream && ++mRecordsOut % StreamRecordsPerHandOver == 0)
-        handOver();
+    endRecord();
 }
 
 void QVXFile::FinishWriting()
