@@ -104,5 +104,6 @@ std::u16string Utf8ToUtf16(std::string_view s);
 std::string Utf16ToUtf8(std::u16string_view s);            // lone surrogates become U+FFFD
 // Upper-cased with the locale's character tables.
 std::string UpperCase(std::string_view s);
+char32_t UpperChar(char32_t c);
 
 } // namespace orvo

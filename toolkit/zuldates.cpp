@@ -1,0 +1,227 @@
+// The date parser of zultools.h and the conversion of its result.
+
+#include "toolkit/zultools.h"
+
+#include <stdexcept>
+
+namespace orvo {
+
+namespace {
+
+bool isBlankChar(char32_t c)
+{
+    if (c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0)
+        return true;
+    // Space, line and paragraph separators (Zs, Zl, Zp).
+    return c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F
+           || c == 0x205F || c == 0x3000;
+}
+
+int letterIndex(char32_t f)
+{
+    switch (f) {
+    case 'Y': return 0;
+    case 'M': return 1;
+    case 'D': return 2;
+    case 'H': return 3;
+    case 'N': return 4;
+    case 'S': return 5;
+    case 'F': return 6;
+    case 'T': return 7;
+    default: return -1;
+    }
+}
+
+bool isDigit(char32_t c)
+{
+    return c >= '0' && c <= '9';
+}
+
+void takeDigit(DTItem &item, char32_t c)
+{
+    item.value = static_cast<uint16_t>(item.value * 10 + (c - '0'));
+    item.digits = static_cast<uint8_t>(item.digits + 1);
+    item.parsed = true;
+}
+
+bool startsWith(std::string_view s, std::string_view prefix)
+{
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+char32_t firstChar(std::string_view s)
+{
+    if (s.empty())
+        return 0;
+    size_t i = 0;
+    return DecodeUtf8Char(s, i);
+}
+
+// Characters of s; with upper, a to z become A to Z (nothing else changes).
+void decodeInto(std::u32string &out, std::string_view s, bool upper)
+{
+    out.clear();
+    for (size_t i = 0; i < s.size();) {
+        char32_t c = DecodeUtf8Char(s, i);
+        if (upper && c >= 'a' && c <= 'z')
+            c -= 32;
+        out += c;
+    }
+}
+
+std::string asciiUpper(std::string_view s)
+{
+    std::string out(s);
+    for (auto &ch : out)
+        if (ch >= 'a' && ch <= 'z')
+            ch = static_cast<char>(ch - 32);
+    return out;
+}
+
+} // namespace
+
+void StrToSQLTimeStamp(SQLTimeStamp &result, std::string_view value, std::string_view format)
+{
+    result = SQLTimeStamp{};
+    DTItem items[8];
+    enum { Y, M, D, H, N, S, F, T };
+
+    // Decoded once per thread into reused buffers: the parser runs per symbol.
+    thread_local std::u32string v;
+    thread_local std::u32string fmt;
+    decodeInto(v, value, true);
+    decodeInto(fmt, format, false);
+    char32_t timeSep = firstChar(GetFormatSettings().TimeSeparator);
+    if (timeSep == 0)
+        timeSep = ':';
+
+    size_t i = 0;
+    while (i < v.size() && v[i] == U' ')
+        ++i;
+    size_t p = 0;
+    bool ok = true;
+    while (ok && i < v.size() && p < fmt.size()) {
+        char32_t f = fmt[p++];
+        if (f == ':')
+            f = timeSep;
+        char32_t c = v[i];
+        if (isBlankChar(c))
+            c = U' ';
+        if (isBlankChar(f))
+            f = U' ';
+        const int li = letterIndex(f);
+        if (li >= 0) {
+            DTItem &item = items[li];
+            if (isDigit(c)) {
+                takeDigit(item, c);
+                // A lone letter (or the last of a run of one) takes up to two digits.
+                const bool nextDiffers = p >= fmt.size() || fmt[p] != f;
+                if (item.digits == 1 && nextDiffers && i + 1 < v.size() && isDigit(v[i + 1])) {
+                    ++i;
+                    takeDigit(item, v[i]);
+                }
+            } else if (li == M || li == T) {
+                AppendUtf8(item.StrValue, c);
+            } else {
+                ok = false;
+            }
+        } else if (c != f) {
+            ok = false;
+        }
+        if (ok)
+            ++i;
+    }
+
+    const FormatSettings &up = UpperFormatSettings();
+    if (!items[M].StrValue.empty()) {
+        uint16_t month = 13;
+        for (int m = 0; m < 12; ++m) {
+            if (startsWith(up.LongMonthNames[m], items[M].StrValue)) {
+                month = static_cast<uint16_t>(m + 1);
+                break;
+            }
+        }
+        items[M].value = month;
+    }
+    if (!items[T].StrValue.empty()) {
+        const char32_t c = UpperChar(firstChar(items[T].StrValue));
+        const char32_t pm = firstChar(up.TimePMString);
+        const char32_t am = firstChar(up.TimeAMString);
+        if (pm != 0 && c == pm && items[H].value < 12)
+            items[H].value = static_cast<uint16_t>(items[H].value + 12);
+        if (am != 0 && c == am && items[H].value > 11)
+            items[H].value = static_cast<uint16_t>(items[H].value - 12);
+    }
+
+    SQLTimeStamp ts;
+    if (ok) {
+        int year = items[Y].value;
+        if (!items[Y].parsed) {
+            year = CurrentYear();
+        } else if (year >= 1 && year <= 99) {
+            const int base = int(CurrentYear()) - up.TwoDigitYearCenturyWindow;
+            year += (base / 100) * 100;
+            if (year < base)
+                year += 100;
+        }
+        ts.Year = static_cast<uint16_t>(year);
+    } else {
+        const bool noDate = !items[M].parsed || !items[D].parsed;
+        const bool noTime = !items[H].parsed || !items[N].parsed;
+        if ((noDate && noTime) || items[M].parsed != items[D].parsed || items[H].parsed != items[N].parsed
+            || items[M].value > 12)
+            throw std::runtime_error("'" + asciiUpper(value) + "' is not a valid date and/or time (format: "
+                                     + std::string(format) + ")");
+        ts.Year = items[Y].value;
+    }
+    ts.Month = items[M].value;
+    ts.Day = items[D].value;
+    ts.Hour = items[H].value;
+    ts.Minute = items[N].value;
+    ts.Second = items[S].value;
+    ts.Fractions = items[F].value;
+    result = ts;
+}
+
+namespace {
+
+// Days from 1970-01-01 of a proleptic Gregorian date.
+int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+bool isLeap(int y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+} // namespace
+
+bool SQLTimeStampToDateTime(const SQLTimeStamp &ts, double &result)
+{
+    if (ts.Year == 0 && ts.Month == 0 && ts.Day == 0 && ts.Hour == 0 && ts.Minute == 0 && ts.Second == 0
+        && ts.Fractions == 0) {
+        result = 0;
+        return true;
+    }
+    static const int monthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (ts.Year < 1 || ts.Year > 9999 || ts.Month < 1 || ts.Month > 12 || ts.Day < 1)
+        return false;
+    const int dim = monthDays[ts.Month - 1] + (ts.Month == 2 && isLeap(ts.Year) ? 1 : 0);
+    if (ts.Day > dim || ts.Hour > 23 || ts.Minute > 59 || ts.Second > 59 || ts.Fractions > 999)
+        return false;
+    // 1899-12-30 is day 0.
+    const double date = double(daysFromCivil(ts.Year, ts.Month, ts.Day) - daysFromCivil(1899, 12, 30));
+    const double time = (ts.Hour * 3600000.0 + ts.Minute * 60000.0 + ts.Second * 1000.0 + ts.Fractions) / 86400000.0;
+    // Before the epoch the time counts away from zero as well.
+    result = date >= 0 ? date + time : date - time;
+    return true;
+}
+
+} // namespace orvo
