@@ -59,6 +59,8 @@ AboutFrm::AboutFrm(QWidget *parent)
     // The borderless box draws its own one-pixel edge.
     setStyleSheet(QStringLiteral("QDialog#AboutFrm { background: #808080; }"
                                  "QFrame#Panel2 { background: #FFFBF0; }"
+                                 // The cream area keeps dark text whatever the theme.
+                                 "QFrame#Panel2 QLabel { color: #000000; }"
                                  "QFrame#Panel1 { background: palette(window); }"
                                  "QFrame#Panel3 { background: #C0C0C0; }"));
     ui->Image1->setPixmap(drawLogo());
