@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -208,18 +210,43 @@ TEST_F(FileWriter, CannotCreate)
     }
 }
 
+// A file size limit stands in for a full disk: writes past it fail.
 TEST_F(FileWriter, FullDiskIsReported)
 {
-    if (::access("/dev/full", W_OK) != 0)
-        GTEST_SKIP() << "no /dev/full";
-    ZulFileWriter w("/dev/full", false, Enc::ftUTF8);
-    w.Write("data");
-    try {
-        w.Close();
-        FAIL() << "a full disk went unnoticed";
-    } catch (const std::runtime_error &e) {
-        EXPECT_STREQ(e.what(), "Stream write error");
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    const std::string f = path("full.txt");
+    std::string message;
+    {
+        ZulFileWriter w(f, false, Enc::ftUTF8);
+        for (int i = 0; i < 100; ++i)
+            w.Write("0123456789");   // still in the buffer
+        try {
+            w.Write(std::string(70000, 'x'));
+            w.Close();
+        } catch (const std::runtime_error &e) {
+            message = e.what();
+        }
     }
-    ZulFileWriter big("/dev/full", false, Enc::ftUTF8);
-    EXPECT_THROW(big.Write(std::string(100000, 'x')), std::runtime_error);
+    std::string closeMessage;
+    {
+        ZulFileWriter w(path("full2.txt"), false, Enc::ftUTF8);
+        w.Write(std::string(5000, 'y'));   // fits the buffer; fails when written out
+        try {
+            w.Close();
+        } catch (const std::runtime_error &e) {
+            closeMessage = e.what();
+        }
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(message, "Stream write error");
+    EXPECT_EQ(closeMessage, "Stream write error");
+    EXPECT_EQ(read(f).size(), 1000u);   // what was written stays
 }
