@@ -11,6 +11,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using namespace orvo;
 using Clock = std::chrono::steady_clock;
@@ -24,20 +25,50 @@ double seconds(Clock::time_point a, Clock::time_point b)
     return std::chrono::duration<double>(b - a).count();
 }
 
-void setNumber(TrValue &v, QwField &f, double d, const char *fmt)
+// One generated record: its texts and the numbers of its numeric duals.
+struct Sample {
+    TrValues rec = TrValues(kFields);
+    std::array<double, kFields> number{};
+};
+
+void setNumber(Sample &s, int field, double d, const char *fmt)
 {
     char buf[64];
     const int n = std::snprintf(buf, sizeof buf, fmt, d);
-    v.StrValue.assign(buf, size_t(n));
-    f.FieldValue = d;
-    f.HasFieldValue = true;
+    s.rec[size_t(field)].StrValue.assign(buf, size_t(n));
+    s.number[size_t(field)] = d;
 }
 
-void writeTable(const std::string &path, long long records)
+// A pool of distinct records, so that the timed loop measures writing, not formatting.
+std::vector<Sample> makeSamples(size_t count)
 {
     static const std::array<const char *, 8> kCities = {"Berlin", "Lyon", "Porto", "Gda\xC5\x84sk",
                                                          "Malm\xC3\xB6", "Napoli", "Leeds", "Bergen"};
     static const std::array<const char *, 5> kStatus = {"open", "closed", "pending", "shipped", "returned"};
+    std::vector<Sample> samples(count);
+    unsigned rnd = 12345;
+    for (size_t r = 0; r < count; ++r) {
+        Sample &s = samples[r];
+        rnd = rnd * 1103515245u + 12345u;
+        setNumber(s, 1, double(rnd % 50000), "%.0f");
+        setNumber(s, 2, double(rnd % 1000000) / 100.0, "%.2f");
+        const double day = 43831 + double(rnd % 2000);
+        setNumber(s, 3, day, "%.0f");
+        s.rec[4].StrValue = kCities[rnd % kCities.size()];
+        s.rec[5].StrValue = kStatus[(rnd >> 8) % kStatus.size()];
+        setNumber(s, 6, double(1 + (rnd >> 4) % 40), "%.0f");
+        s.rec[7].ValueIsNull = r % 10 == 0;
+        s.rec[7].StrValue = (rnd >> 12) % 2 ? "5%" : "10%";
+        s.rec[8].StrValue = (rnd >> 3) % 4 ? "" : "Deliver to the back door, ring twice";
+        setNumber(s, 9, double(rnd % 100000) / 1000.0, "%.3f");
+        setNumber(s, 10, day + double((rnd >> 5) % 86400) / 86400.0, "%.6f");
+        s.rec[11].StrValue.assign(1, char('A' + rnd % 26)).append(1, char('A' + (rnd >> 5) % 26));
+    }
+    return samples;
+}
+
+void writeTable(const std::string &path, long long records)
+{
     QVXFile w;
     w.FileName = path;
     w.TableName = "Generated";
@@ -47,34 +78,28 @@ void writeTable(const std::string &path, long long records)
     for (int i = 0; i < kFields; ++i)
         w.Fields[size_t(i)].FieldName = names[i];
     w.SetDualType(true);
-    for (int i : {1, 2, 6, 9})
+    const std::array<int, 4> floats = {1, 2, 6, 9};
+    const std::array<int, 2> dates = {3, 10};
+    for (int i : floats)
         w.Fields[size_t(i)].ValFieldType = ZulFieldType::dftFloat;
-    for (int i : {3, 10})
+    for (int i : dates)
         w.Fields[size_t(i)].ValFieldType = ZulFieldType::dftDate;
+    for (QwField &f : w.Fields)
+        f.HasFieldValue = true;
 
-    TrValues rec(kFields);
+    std::vector<Sample> samples = makeSamples(4096);
     const auto t0 = Clock::now();
     w.WriteHeader();
-    unsigned rnd = 12345;
     for (long long r = 0; r < records; ++r) {
-        rnd = rnd * 1103515245u + 12345u;
+        Sample &s = samples[size_t(r) % samples.size()];
         char buf[32];
         auto id = std::to_chars(buf, buf + sizeof buf, 100000000 + r).ptr;
-        rec[0].StrValue.assign("ORD-").append(buf, id);
-        setNumber(rec[1], w.Fields[1], double(rnd % 50000), "%.0f");
-        setNumber(rec[2], w.Fields[2], double(rnd % 1000000) / 100.0, "%.2f");
-        const double day = 43831 + double(rnd % 2000);
-        setNumber(rec[3], w.Fields[3], day, "%.0f");
-        rec[4].StrValue = kCities[rnd % kCities.size()];
-        rec[5].StrValue = kStatus[(rnd >> 8) % kStatus.size()];
-        setNumber(rec[6], w.Fields[6], double(1 + (rnd >> 4) % 40), "%.0f");
-        rec[7].ValueIsNull = r % 10 == 0;
-        rec[7].StrValue = (rnd >> 12) % 2 ? "5%" : "10%";
-        rec[8].StrValue = (rnd >> 3) % 4 ? "" : "Deliver to the back door, ring twice";
-        setNumber(rec[9], w.Fields[9], double(rnd % 100000) / 1000.0, "%.3f");
-        setNumber(rec[10], w.Fields[10], day + double((rnd >> 5) % 86400) / 86400.0, "%.6f");
-        rec[11].StrValue.assign(1, char('A' + rnd % 26)).append(1, char('A' + (rnd >> 5) % 26));
-        w.WriteRecord(rec);
+        s.rec[0].StrValue.assign("ORD-").append(buf, id);
+        for (int i : floats)
+            w.Fields[size_t(i)].FieldValue = s.number[size_t(i)];
+        for (int i : dates)
+            w.Fields[size_t(i)].FieldValue = s.number[size_t(i)];
+        w.WriteRecord(s.rec);
     }
     w.FinishWriting();
     const double t = seconds(t0, Clock::now());

@@ -116,7 +116,8 @@ public:
     // Share of the file read, in ten-thousandths.
     int32_t SourceFilePosition() const;
 
-    // Creates FileName anew (or hands the bytes over in stream mode) and writes the header.
+    // Creates FileName anew (or hands the bytes over in stream mode) and writes the
+    // header. Every field must be declared dual (SetDualType(true)): std::logic_error.
     void WriteHeader();
     // Per-record value slots used by WriteRecord().
     void AssignFieldValue2(int32_t fieldNo, std::string_view utf8);   // text; clears the null mark

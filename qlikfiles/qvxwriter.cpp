@@ -34,6 +34,11 @@ void QVXFile::WriteHeader()
     mWriteError.clear();
     mOutUsed = 0;
     mOutBuf.resize(WriteBufferSize);
+    // Records are written as duals whatever a field declares: any other
+    // declaration would give a file that its own header misdescribes.
+    for (const QwField &f : Fields)
+        if (f.FieldType != QvFieldType::qvQVX_QV_DUAL || f.Extent != QvFieldExtent::qvQVX_QV_SPECIAL)
+            throw std::logic_error("QVX field \"" + f.FieldName + "\" is not declared dual (SetDualType(true))");
     const std::string h = GetXmlHeader();
     if (WriteStream) {
         if (!onWriteToStream)

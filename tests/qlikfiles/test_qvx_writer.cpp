@@ -198,6 +198,12 @@ TEST(QvxWriter, FailedWritesThrowAndLeaveNoFileBehind)
     }
     EXPECT_THROW(f.WriteRecord(), std::logic_error);
 
+    QVXFile typed;   // fields not declared dual would be misdescribed by the header
+    typed.FileName = tempPath("typed.qvx");
+    typed.SetNumberOfFields(1);
+    EXPECT_THROW(typed.WriteHeader(), std::logic_error);
+    EXPECT_FALSE(std::filesystem::exists(typed.FileName));
+
     if (std::filesystem::exists("/dev/full")) {
         QVXFile full;
         declare(full, {"A"});
