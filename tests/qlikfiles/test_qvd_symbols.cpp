@@ -1,0 +1,354 @@
+// Symbol tables (decoding, shown texts, the writer's encoding) and symbol
+// editing.
+#include "test_qvd_support.h"
+
+#include "qlikfiles/qvdgen.h"
+#include "qlikfiles/qvdsymbol.h"
+#include "qlikfiles/qvdtext.h"
+
+using namespace qvdtest;
+
+namespace {
+
+CArray bytes(std::initializer_list<int> b)
+{
+    CArray out;
+    for (int x : b)
+        out.push_back(uint8_t(x));
+    return out;
+}
+
+CArray concat(std::initializer_list<CArray> parts)
+{
+    CArray out;
+    for (const auto &p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+CArray sym1(int32_t v) { CArray o; qvdsym::AppendInt(o, 1, v); return o; }
+CArray sym2(double v) { CArray o; qvdsym::AppendDouble(o, 2, v); return o; }
+CArray sym4(const std::string &s) { CArray o; qvdsym::AppendText(o, 4, s); return o; }
+CArray sym5(int32_t v, const std::string &s) { CArray o; qvdsym::AppendInt(o, 5, v); qvdsym::AppendText(o, 0, s); return o; }
+CArray sym6(double v, const std::string &s) { CArray o; qvdsym::AppendDouble(o, 6, v); qvdsym::AppendText(o, 0, s); return o; }
+
+struct FieldBytes {
+    CArray symbols;
+    bool date = false;
+};
+
+// Writes a one-row file whose fields hold these symbol bytes (stored as they
+// stand) and loads it.
+void loadFields(const std::vector<FieldBytes> &fields, Table &t, int64_t rows = 1)
+{
+    TempDir dir;
+    QvdFile w;
+    w.SetFileName((dir / "s.qvd").string());
+    w.SetNumberOfFields(int32_t(fields.size()));
+    for (size_t j = 0; j < fields.size(); ++j) {
+        QvdField &f = w.Fields[j];
+        f.FieldName = "F" + std::to_string(j);
+        f.ValuesBuffer = fields[j].symbols;
+        f.ValFieldType = fields[j].date ? ZulFieldType::dftDate : ZulFieldType::dftString;
+        for (size_t p = 0; p < f.ValuesBuffer.size();) {
+            f.Values.SetRecordId(f.Values.AddStringToArray("?"), int32_t(p));
+            p += qvdsym::SymbolSize(f.ValuesBuffer, p);
+        }
+    }
+    const std::vector<int32_t> cells(fields.size() * size_t(rows), 0);
+    w.WriteFile(rows, rowsOf(cells, int32_t(fields.size())));
+    load(dir / "s.qvd", t);
+}
+
+class QvdSymbols : public ::testing::Test {
+protected:
+    void SetUp() override { pinSettings(); }
+    void TearDown() override { pinSettings(); }
+};
+
+TEST_F(QvdSymbols, ShownTextsAndFlags)
+{
+    Table t;
+    loadFields({{concat({sym1(43000), sym2(1.5), sym1(2000000), sym2(24.150000000000002)}), true},
+                {concat({sym1(43000), sym2(1.5), sym2(1e20), sym2(-0.0001), sym2(1e-7)}), false},
+                {concat({sym4(""), sym5(7, "seven"), sym6(2.5, "2,5 EUR"), bytes({3, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F})}), false}},
+               t);
+    const QvdField &d = t.q.Fields[0], &n = t.q.Fields[1], &x = t.q.Fields[2];
+    EXPECT_EQ(d.SymbolText(0), "2017-09-22 00:00:00.000");
+    EXPECT_EQ(d.SymbolText(1), "1899-12-31 12:00:00.000");
+    EXPECT_EQ(d.SymbolText(2), "2000000") << "year 7374 is shown as a number";
+    EXPECT_EQ(d.SymbolText(3), "1900-01-23 03:36:00.000");
+    EXPECT_TRUE(d.Has32BitIntegerPlusDate && d.HasDoublePlusDate);
+    EXPECT_FALSE(d.Has32bitInteger || d.HasDouble);
+    EXPECT_EQ(d.ValFieldType, ZulFieldType::dftDate);
+
+    EXPECT_EQ(n.SymbolText(0), "43000");
+    EXPECT_EQ(n.SymbolText(1), "1.5");
+    EXPECT_EQ(n.SymbolText(2), "1E20");
+    EXPECT_EQ(n.SymbolText(3), "-0.0001");
+    EXPECT_EQ(n.SymbolText(4), "1E-7");
+    EXPECT_TRUE(n.Has32bitInteger && n.HasDouble);
+    EXPECT_FALSE(n.FFieldTypeStable);
+    EXPECT_EQ(n.ValFieldType, ZulFieldType::dftFloat) << "symbols 1, 2: stays a number field";
+
+    EXPECT_EQ(x.SymbolText(0), "") << "a lone zero byte is the empty text";
+    EXPECT_EQ(x.SymbolText(1), "seven");
+    EXPECT_EQ(x.SymbolText(2), "2,5 EUR");
+    EXPECT_EQ(x.SymbolText(3), "1") << "an unknown type byte reads as a double";
+    EXPECT_TRUE(x.HasUTF8String && x.Has32BitIntegerPlusString && x.HasDoublePlusString && x.HasDouble);
+    EXPECT_EQ(x.ValFieldType, ZulFieldType::dftString);
+    EXPECT_EQ(x.Values.Record(1).RecordId, 2);
+    EXPECT_EQ(x.Values.Record(2).RecordId, 2 + 11);
+}
+
+TEST_F(QvdSymbols, RegionalSeparators)
+{
+    FormatSettings fs = DefaultFormatSettings();
+    fs.DecimalSeparator = ",";
+    fs.TimeSeparator = ".";
+    SetFormatSettings(fs);
+    Table t;
+    loadFields({{concat({sym2(1.5), sym2(-1234.25)}), false}, {concat({sym2(43000.5)}), true}}, t);
+    EXPECT_EQ(t.q.Fields[0].SymbolText(0), "1,5");
+    EXPECT_EQ(t.q.Fields[0].SymbolText(1), "-1234,25");
+    EXPECT_EQ(t.q.Fields[1].SymbolText(0), "2017-09-22 12.00.00.000");
+    double v = 0;
+    EXPECT_TRUE(QvdTextToDouble("1,5", v));
+    EXPECT_EQ(v, 1.5);
+    EXPECT_FALSE(QvdTextToDouble("1.5", v));
+}
+
+TEST_F(QvdSymbols, TypeOrderDecidesTheValueKind)
+{
+    Table t;
+    loadFields({{concat({sym1(1), sym4("a")}), false},
+                {concat({sym4("a"), sym1(1)}), false},
+                {concat({sym5(1, "a"), sym5(2, "b")}), false}},
+               t);
+    EXPECT_EQ(t.q.Fields[0].ValFieldType, ZulFieldType::dftString);
+    EXPECT_FALSE(t.q.Fields[0].FFieldTypeStable);
+    EXPECT_EQ(t.q.Fields[1].ValFieldType, ZulFieldType::dftString);
+    EXPECT_EQ(t.q.Fields[2].ValFieldType, ZulFieldType::dftFloat);
+    EXPECT_TRUE(t.q.Fields[2].FFieldTypeStable);
+    EXPECT_EQ(t.q.Fields[2].SymbolText(1), "b");
+}
+
+TEST_F(QvdSymbols, WriterEncodesNewValuesAndCopiesStoredOnes)
+{
+    QvdFile q;
+    q.SetNumberOfFields(4);
+    q.Fields[0].ValFieldType = ZulFieldType::dftString;
+    q.Fields[1].ValFieldType = ZulFieldType::dftFloat;
+    q.Fields[2].ValFieldType = ZulFieldType::dftDate;
+    q.Fields[3].ValuesBuffer = concat({sym6(2.5, "x"), sym1(9)});
+    q.Fields[3].Values.SetRecordId(q.Fields[3].Values.AddStringToArray("x"), 0);
+    q.Fields[3].Values.SetRecordId(q.Fields[3].Values.AddStringToArray("9"), 11);
+    q.Fields[0].Values.AddStringToTree("abc");
+    q.Fields[1].Values.AddStringToTree("1.5");
+    q.Fields[1].Values.AddStringToTree("x");
+    q.Fields[2].Values.AddStringToTree("2017-09-22 00:00:00.000");
+    std::vector<std::string> log;
+    const WriteToLog logger = [&](const LogMessage &m) { log.push_back(m.Status + ":" + m.MessageText); };
+    CArray out;
+    q.EncodeSymbolTable(0, out, logger);
+    EXPECT_EQ(out, bytes({4, 'a', 'b', 'c', 0}));
+    q.EncodeSymbolTable(1, out, logger);
+    EXPECT_EQ(out, concat({bytes({2, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F}), bytes({4, 'x', 0})}));
+    EXPECT_EQ(log, std::vector<std::string>{"E:Failed to convert value: x to number for field: "});
+    q.EncodeSymbolTable(2, out, logger);
+    EXPECT_EQ(out, bytes({2, 0, 0, 0, 0, 0, 0xFF, 0xE4, 0x40}));
+    q.EncodeSymbolTable(3, out, logger);
+    EXPECT_EQ(out, q.Fields[3].ValuesBuffer);
+    // a stored symbol that does not lie whole in the bytes is refused
+    q.Fields[3].Values.SetRecordId(1, 40);
+    EXPECT_THROW(q.EncodeSymbolTable(3, out), std::runtime_error);
+}
+
+// A loaded field of the given symbols, with one use of each counted.
+struct QvdEdit : QvdSymbols {
+    Table t;
+    void make(std::initializer_list<CArray> symbols, bool date = false)
+    {
+        loadFields({{concat(symbols), date}}, t);
+        QvdField &f = t.q.Fields[0];
+        for (int32_t i = 0; i < f.SymbolCount(); ++i)
+            f.Values.SetUseCount(i, 1);
+    }
+    QvdField &f() { return t.q.Fields[0]; }
+    CArray tail(size_t from) { return CArray(f().ValuesBuffer.begin() + long(from), f().ValuesBuffer.end()); }
+};
+
+TEST_F(QvdEdit, ExistingTextIsReused)
+{
+    make({sym4("a"), sym4("b")});
+    f().Values.SetUseCount(1, 0);
+    f().NumberOfUnusedValues = 1;
+    const size_t size = f().ValuesBuffer.size();
+    t.q.EditFieldValue(0, 0, "b");
+    EXPECT_EQ(f().CurrentValueIndex, 1u);
+    EXPECT_EQ(t.q.Indexes[0], 1u);
+    EXPECT_EQ(f().Values.Record(1).Count, 1);
+    EXPECT_EQ(f().NumberOfUnusedValues, 0);
+    EXPECT_EQ(f().ValuesBuffer.size(), size);
+}
+
+TEST_F(QvdEdit, NewSymbolKeepsTheKindOfTheValueItReplaces)
+{
+    struct Case {
+        const char *what;
+        CArray old;
+        bool date;
+        const char *typed;
+        CArray appended;
+    } cases[] = {
+        {"double", sym2(1), false, "12.5", sym2(12.5)},
+        {"int and text", sym5(1, "1"), false, "42", sym5(42, "42")},
+        {"double and text, date field", sym6(1, "x"), true, "2020-01-31 10:20:30.000",
+         sym6(43861 + (10 * 3600 + 20 * 60 + 30) / 86400.0, "2020-01-31 10:20:30.000")},
+        {"a date alone", sym6(1, "x"), true, "2020-01-31", sym6(43861, "2020-01-31")},
+        // dates in integer date fields stay dates
+        {"whole day over int", sym1(43000), true, "2020-01-31", sym1(43861)},
+        {"date and time over int", sym1(43000), true, "2020-01-31 12:00:00.000", sym2(43861.5)},
+        {"whole day over int and text", sym5(43000, "x"), true, "2020-01-31", sym5(43861, "2020-01-31")},
+        {"date and time over int and text", sym5(43000, "x"), true, "2020-01-31 06:00:00.000",
+         sym6(43861.25, "2020-01-31 06:00:00.000")},
+        {"a day number in a date field", sym1(43000), true, "43001", sym1(43001)},
+    };
+    for (const auto &c : cases) {
+        make({c.old}, c.date);
+        const size_t size = f().ValuesBuffer.size();
+        ASSERT_NO_THROW(t.q.EditFieldValue(0, 0, c.typed)) << c.what;
+        EXPECT_EQ(tail(size), c.appended) << c.what;
+        const int32_t i = int32_t(f().CurrentValueIndex);
+        ASSERT_EQ(i, 1) << c.what;
+        EXPECT_EQ(f().Values.Record(i).RecordId, int32_t(size)) << c.what;
+        EXPECT_EQ(f().Values.Record(i).StrValue, c.typed) << c.what;
+        EXPECT_EQ(f().Values.Record(i).Count, 1) << c.what;
+    }
+}
+
+TEST_F(QvdEdit, SymbolsForNullCellsFollowTheFlags)
+{
+    make({sym4("x")});
+    size_t size = f().ValuesBuffer.size();
+    t.q.EditFieldValue(0, -1, "abc");
+    EXPECT_EQ(tail(size), sym4("abc"));
+    EXPECT_EQ(f().Values.Record(1).RecordId, int32_t(size));
+
+    make({sym5(1, "one")});
+    size = f().ValuesBuffer.size();
+    t.q.EditFieldValue(0, -1, "7");
+    EXPECT_EQ(tail(size), sym6(7, "7"));
+
+    // the first value of a column that never held one
+    QvdFile q;
+    q.SetNumberOfFields(1);
+    q.Fields[0].Has32bitInteger = true;
+    q.EditFieldValue(0, -2, "5");
+    EXPECT_EQ(q.Fields[0].CurrentValueIndex, 0u);
+    EXPECT_EQ(q.Fields[0].Values.Record(0).Count, 1);
+    EXPECT_EQ(q.Fields[0].ValuesBuffer, sym1(5));
+}
+
+TEST_F(QvdEdit, FailedConversionAppendsNothing)
+{
+    struct Case {
+        CArray old;
+        bool date;
+        const char *typed;
+        const char *message;
+    } cases[] = {
+        {sym1(1), false, "12.5", "'12.5' is not a valid integer value"},
+        {sym2(1), false, "abc", "'abc' is not a valid floating point value"},
+        {sym6(1, "x"), true, "31/01/2020", "is not a valid date and/or time"},
+    };
+    for (const auto &c : cases) {
+        make({c.old}, c.date);
+        t.q.Indexes[0] = 0;
+        const size_t size = f().ValuesBuffer.size();
+        try {
+            t.q.EditFieldValue(0, 0, c.typed);
+            ADD_FAILURE() << c.typed;
+        } catch (const std::runtime_error &e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(f().ValuesBuffer.size(), size);
+        EXPECT_EQ(f().SymbolCount(), 1);
+        EXPECT_EQ(t.q.Indexes[0], 0u);
+    }
+}
+
+TEST_F(QvdEdit, EmptyTextIsNull)
+{
+    make({sym4(""), sym4("a")});
+    t.q.EditFieldValue(0, 2, "");
+    EXPECT_EQ(f().CurrentValueIndex, 0xFFFFFFFFu);
+    EXPECT_EQ(t.q.Indexes[0], 0xFFFFFFFFu);
+    EXPECT_EQ(f().Bias, -2);
+    EXPECT_EQ(f().RowLayout.Bias, 0) << "the packed rows keep their bias";
+    t.q.AssignFieldValueString(0, "");
+    EXPECT_EQ(f().CurrentValueIndex, 0u) << "the stored empty text is found";
+}
+
+TEST_F(QvdEdit, AssignFindsLoadedSymbolsAndAddsNewOnes)
+{
+    make({sym4("a"), sym4("b")});
+    t.q.AssignFieldValueString(0, "b");
+    EXPECT_EQ(t.q.Indexes[0], 1u);
+    t.q.AssignFieldValueString(0, "c");
+    EXPECT_EQ(t.q.Indexes[0], 2u);
+    EXPECT_EQ(f().Values.Record(2).RecordId, -1);
+    t.q.AssignFieldValueString(0, "c");
+    EXPECT_EQ(t.q.Indexes[0], 2u);
+    EXPECT_EQ(f().SymbolCount(), 3);
+    EXPECT_EQ(f().Bias, 0);
+    t.q.AssignFieldValueString(0, "");
+    EXPECT_EQ(t.q.Indexes[0], 0xFFFFFFFFu);
+    EXPECT_EQ(f().Bias, -2);
+}
+
+TEST_F(QvdEdit, EditedTableWritesAndReadsBack)
+{
+    pinSettings();
+    TempDir dir;
+    QvdFile w;
+    w.SetFileName((dir / "a.qvd").string());
+    const QvdGenSpec spec = [] {
+        QvdGenSpec s;
+        s.Rows = 20;
+        s.Fields = 3;
+        s.Distinct = {4, 3, 2};
+        s.Types = {4, 2, 5};
+        return s;
+    }();
+    w.WriteFile(spec.Rows, QvdGenerate(w, spec));
+    Table t;
+    load(dir / "a.qvd", t);
+    // row 0 edited: a new text, a new number and a null; row 1 by assignment
+    std::vector<int32_t> cells;
+    for (int64_t r = 0; r < spec.Rows; ++r)
+        for (int32_t j = 0; j < 3; ++j)
+            cells.push_back(t.index(r, j));
+    t.q.EditFieldValue(0, t.q.Fields[0].Values.Record(cells[0]).RecordId, "brand new");
+    cells[0] = int32_t(t.q.Indexes[0]);
+    t.q.EditFieldValue(1, t.q.Fields[1].Values.Record(cells[1]).RecordId, "99.75");
+    cells[1] = int32_t(t.q.Indexes[1]);
+    t.q.EditFieldValue(2, 0, "");
+    cells[2] = -1;
+    t.q.AssignFieldValueString(0, "assigned");
+    cells[3] = int32_t(t.q.Indexes[0]);
+    t.q.SetFileName((dir / "b.qvd").string());
+    t.q.WriteFile(spec.Rows, rowsOf(cells, 3));
+
+    Table u;
+    load(dir / "b.qvd", u);
+    EXPECT_EQ(u.shown(0, 0), "brand new");
+    EXPECT_EQ(u.shown(0, 1), "99.75");
+    EXPECT_EQ(u.shown(0, 2), "\\N");
+    EXPECT_EQ(u.shown(1, 0), "assigned");
+    for (int64_t r = 2; r < spec.Rows; ++r)
+        for (int32_t j = 0; j < 3; ++j)
+            EXPECT_EQ(u.shown(r, j), t.shown(r, j));
+}
+
+} // namespace
