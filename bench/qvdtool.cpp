@@ -138,9 +138,12 @@ QvdRowSource rowsOf(const Loaded &l)
 {
     return [&l](int64_t first, int64_t count, int32_t *out) {
         const int32_t nf = l.q.NumberOfFields();
-        for (int64_t r = first; r < first + count; ++r)
+        for (int64_t r = first; r < first + count; ++r) {
+            const uint8_t *row = l.rows.Row(r);
+            const size_t avail = l.rows.Avail(r);
             for (int32_t j = 0; j < nf; ++j)
-                *out++ = l.rows.Index(r, l.q.Fields[size_t(j)].RowLayout);
+                *out++ = QvdDecodeIndex(row, avail, l.q.Fields[size_t(j)].RowLayout);
+        }
     };
 }
 

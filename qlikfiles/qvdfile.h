@@ -100,8 +100,8 @@ using QvdDataRecord = std::vector<uint32_t>;   // one symbol index per field (-1
 
 // Rows for the writer: fill `indexes` with `count` rows of NumberOfFields()
 // symbol indexes each (row-major; -1 for null), rows firstRow .. firstRow+count-1.
-// Rows are asked for in order, in batches; with a null scan every row is
-// asked for twice.
+// Rows are asked for in order, in batches; once more from the start when a
+// field turns out to hold a null but its Bias is not -2.
 using QvdRowSource = std::function<void(int64_t firstRow, int64_t count, int32_t *indexes)>;
 
 class QvdFile {
@@ -171,9 +171,10 @@ public:
     // Writes the complete file FileName(): header, zero byte, symbol tables,
     // `rowCount` packed rows from `rows`. Written to a uniquely named
     // temporary file in the target's folder and renamed over the target only
-    // when complete. A field that holds a null is written with Bias -2; with
-    // `scanForNulls` false the rows are not scanned first, and a null in a
-    // field whose Bias is not -2 fails the save.
+    // when complete. A field that holds a null is written with Bias -2: when
+    // a null turns up in a field whose Bias is not -2, its Bias is set and the
+    // rows are written again (callers that set Bias -2 on fields with nulls
+    // get one pass). With `scanForNulls` false such a null fails the save.
     void WriteFile(int64_t rowCount, const QvdRowSource &rows, const CallBackProc &progress = {},
                    bool scanForNulls = true);
     // Row by row: StartWriting opens a temporary row-values file in the

@@ -110,32 +110,6 @@ void QvdFile::WriteFile(int64_t rowCount, const QvdRowSource &rows, const CallBa
         throw std::invalid_argument("WriteFile: no row source");
     const size_t nf = Fields.size();
 
-    // rows are fetched in batches of at most 4 MiB of indexes
-    const int64_t batch = std::max<int64_t>(1, std::min<int64_t>(65536, int64_t((size_t(1) << 20) / std::max<size_t>(nf, 1))));
-    std::vector<int32_t> idx(size_t(batch) * std::max<size_t>(nf, 1));
-
-    // A field that holds a null is written with Bias -2, whatever it had.
-    std::vector<char> hasNull(nf, 0);
-    bool allNullable = true;
-    for (size_t j = 0; j < nf; ++j) {
-        hasNull[j] = Fields[j].Bias == -2;
-        allNullable = allNullable && hasNull[j];
-    }
-    if (scanForNulls && rowCount > 0 && nf > 0 && !allNullable) {
-        for (int64_t r0 = 0; r0 < rowCount; r0 += batch) {
-            const int64_t n = std::min(batch, rowCount - r0);
-            rows(r0, n, idx.data());
-            const int32_t *p = idx.data();
-            for (int64_t r = 0; r < n; ++r)
-                for (size_t j = 0; j < nf; ++j, ++p)
-                    if (*p == -1)
-                        hasNull[j] = 1;
-        }
-        for (size_t j = 0; j < nf; ++j)
-            if (hasNull[j])
-                Fields[j].Bias = -2;
-    }
-
     // symbol tables: a table read from the file and not edited is its stored
     // bytes; others are encoded
     Log("Information", "Writing list of values");
@@ -167,45 +141,61 @@ void QvdFile::WriteFile(int64_t rowCount, const QvdRowSource &rows, const CallBa
     Offset = symbolBytes;
     NoOfRecords = rowCount;
 
-    Log("Information", "Generating headers");
-    const std::string header = GetXmlHeader();   // sets the bit layout and RecordByteSize
-
-    std::vector<int32_t> widths(nf);
+    // rows are fetched in batches of at most 4 MiB of indexes
+    const int64_t batch =
+        std::max<int64_t>(1, std::min<int64_t>(65536, int64_t((size_t(1) << 20) / std::max<size_t>(nf, 1))));
+    std::vector<int32_t> idx(size_t(batch) * std::max<size_t>(nf, 1));
     std::vector<int32_t> counts(nf);
-    std::vector<uint32_t> add(nf);
-    for (size_t j = 0; j < nf; ++j) {
-        widths[j] = Fields[j].BitWidth;
-        counts[j] = Fields[j].Values.Count();
-        add[j] = Fields[j].Bias == -2 ? 2 : 0;
-    }
-    const QvdRowPacker packer(widths.data(), nf);
-    const size_t rbs = packer.RecordByteSize();
-
-    qvdio::OutFile out(mFileName);
-    out.Write(header.data(), header.size());
-    const uint8_t zero = 0;
-    out.Write(&zero, 1);
     for (size_t j = 0; j < nf; ++j)
-        out.Write(table[j]->data(), table[j]->size());
+        counts[j] = Fields[j].Values.Count();
+    std::vector<uint32_t> stored(std::max<size_t>(nf, 1));
 
-    if (rowCount > 0) {
-        Log("Information", "Writing data");
-        std::vector<uint32_t> stored(std::max<size_t>(nf, 1));
+    // A field that holds a null is written with Bias -2, whatever it had. The
+    // rows are packed with the biases as they stand; a null met in a field
+    // without Bias -2 turns the rest of the pass into a scan for such fields,
+    // and the file is written again with their Bias set.
+    for (;;) {
+        Log("Information", "Generating headers");
+        const std::string header = GetXmlHeader();   // sets the bit layout and RecordByteSize
+        std::vector<int32_t> widths(nf);
+        std::vector<uint32_t> add(nf);
+        for (size_t j = 0; j < nf; ++j) {
+            widths[j] = Fields[j].BitWidth;
+            add[j] = Fields[j].Bias == -2 ? 2 : 0;
+        }
+        const QvdRowPacker packer(widths.data(), nf);
+        const size_t rbs = packer.RecordByteSize();
+
+        qvdio::OutFile out(mFileName);
+        out.Write(header.data(), header.size());
+        const uint8_t zero = 0;
+        out.Write(&zero, 1);
+        for (size_t j = 0; j < nf; ++j)
+            out.Write(table[j]->data(), table[j]->size());
+
+        std::vector<char> newNull(nf, 0);
+        bool scanning = false;
+        if (rowCount > 0)
+            Log("Information", "Writing data");
         const int64_t perFlush = rbs ? std::max<int64_t>(1, int64_t(qvdio::OutFile::BufferSize() / rbs)) : batch;
         const int64_t step = std::min(batch, perFlush);
         for (int64_t r0 = 0; r0 < rowCount; r0 += step) {
             const int64_t n = std::min(step, rowCount - r0);
             if (nf)
                 rows(r0, n, idx.data());
-            uint8_t *dst = out.Reserve(size_t(n) * rbs);
+            uint8_t *dst = scanning ? nullptr : out.Reserve(size_t(n) * rbs);
             const int32_t *p = idx.data();
             for (int64_t r = 0; r < n; ++r) {
                 for (size_t j = 0; j < nf; ++j, ++p) {
                     const int32_t v = *p;
                     if (v == -1) {
-                        if (!add[j])
-                            throw std::runtime_error("Cannot write " + cellLabel(r0 + r, Fields[j]) +
-                                                     ": a null in a field whose Bias is not -2");
+                        if (!add[j]) {
+                            if (!scanForNulls)
+                                throw std::runtime_error("Cannot write " + cellLabel(r0 + r, Fields[j]) +
+                                                         ": a null in a field whose Bias is not -2");
+                            newNull[j] = 1;
+                            scanning = true;
+                        }
                         stored[j] = 0;
                     } else {
                         if (v < 0 || v >= counts[j])
@@ -214,15 +204,24 @@ void QvdFile::WriteFile(int64_t rowCount, const QvdRowSource &rows, const CallBa
                         stored[j] = uint32_t(v) + add[j];
                     }
                 }
-                packer.Pack(stored.data(), dst);
-                dst += rbs;
+                if (!scanning) {
+                    packer.Pack(stored.data(), dst);
+                    dst += rbs;
+                }
             }
-            out.Advance(size_t(n) * rbs);
+            if (!scanning)
+                out.Advance(size_t(n) * rbs);
             if (progress)
                 progress("Writing data", r0 + n, rowCount);
         }
+        if (!scanning) {
+            out.Commit();
+            break;
+        }
+        for (size_t j = 0; j < nf; ++j)
+            if (newNull[j])
+                Fields[j].Bias = -2;
     }
-    out.Commit();
     if (rowCount > 0)
         Log("Information", "Done writing data");
 }
