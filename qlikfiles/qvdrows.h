@@ -19,19 +19,23 @@ static_assert(std::endian::native == std::endian::little, "packed rows are read 
 struct QvdRowLayout {
     uint32_t StartByte = 0;   // BitOffset / 8
     uint32_t Shift = 0;       // BitOffset % 8
-    uint32_t Width = 0;       // bits, at most 32
+    uint32_t Width = 0;       // bits, at most 57
     uint64_t Mask = 0;        // Width low bits set
     int32_t Bias = 0;         // added to the stored value
     int32_t Symbols = 0;      // symbols the rows refer to; anything at or past it is null
 
-    // bitOffset >= 0, 0 <= bitWidth <= 32 (checked by the header reader).
+    // bitOffset >= 0 (checked by the header reader); widths are held to 0..57.
     static QvdRowLayout Make(int64_t bitOffset, int32_t bitWidth, int32_t bias, int32_t symbols)
     {
         QvdRowLayout l;
         l.StartByte = uint32_t(bitOffset / 8);
         l.Shift = uint32_t(bitOffset % 8);
+        if (bitWidth < 0)
+            bitWidth = 0;
+        if (bitWidth > 57)   // the most a 64-bit window holds at any bit position
+            bitWidth = 57;
         l.Width = uint32_t(bitWidth);
-        l.Mask = bitWidth >= 64 ? ~uint64_t(0) : ((uint64_t(1) << bitWidth) - 1);
+        l.Mask = (uint64_t(1) << bitWidth) - 1;
         l.Bias = bias;
         l.Symbols = symbols;
         return l;
