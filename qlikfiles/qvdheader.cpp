@@ -343,6 +343,10 @@ void QvdFile::CheckLayout(int64_t fileSize)
         if (NoOfRecords > 0 && f.NoOfSymbols > 0 && (f.Offset > dataBytes || f.FieldLength > dataBytes - f.Offset))
             bad(where + ": the symbol table (offset " + std::to_string(f.Offset) + ", " +
                 std::to_string(f.FieldLength) + " bytes) ends past the end of the file");
+        // the smallest symbol (an empty text) takes two bytes
+        if (NoOfRecords > 0 && f.NoOfSymbols > f.FieldLength / 2)
+            bad(where + ": " + std::to_string(f.NoOfSymbols) + " symbols cannot fit in " +
+                std::to_string(f.FieldLength) + " bytes");
         f.RowLayout = QvdRowLayout::Make(f.BitOffset, f.BitWidth, f.Bias, f.NoOfSymbols);
     }
 }
