@@ -362,3 +362,55 @@ TEST(QvdHeaderRead, ReservedTemporaryFileIsReplacedAndRemoved)
 }
 
 } // namespace
+
+namespace {
+
+// Damaged copies of a real file: digits of the header changed, bytes of the
+// data flipped, the file cut short. Every one loads or fails with an error;
+// none reads past a buffer (the sanitizer build checks that).
+TEST(QvdHeaderRead, MutatedFilesNeverCrash)
+{
+    const fs::path src = fixturesDir() / "qvd" / "sbentley_test_qvd_null.qvd";
+    if (!fs::exists(src))
+        GTEST_SKIP() << "no fixtures";
+    const std::string orig = readBytes(src);
+    const size_t headerEnd = orig.find('\0');
+    std::vector<size_t> digits;
+    for (size_t i = 0; i < headerEnd; ++i)
+        if (orig[i] >= '0' && orig[i] <= '9')
+            digits.push_back(i);
+    TempDir dir;
+    const fs::path path = dir / "m.qvd";
+    uint64_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return seed >> 33;
+    };
+    int failed = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::string b = orig;
+        const int kind = round % 3;
+        for (int k = 0; k < 3; ++k) {
+            if (kind == 0)
+                b[digits[next() % digits.size()]] = char('0' + next() % 10);
+            else if (kind == 1)
+                b[headerEnd + 1 + next() % (b.size() - headerEnd - 1)] = char(next());
+        }
+        if (kind == 2)
+            b.resize(next() % b.size());
+        writeBytes(path, b);
+        Table t;
+        try {
+            load(path, t);
+            for (int64_t r = 0; r < t.rows.Rows(); ++r)
+                for (int32_t j = 0; j < t.q.NumberOfFields(); ++j)
+                    t.shown(r, j);
+        } catch (const std::exception &e) {
+            EXPECT_GT(std::strlen(e.what()), 8u);
+            ++failed;
+        }
+    }
+    EXPECT_GT(failed, 0);
+}
+
+} // namespace
