@@ -1,0 +1,460 @@
+// Rows, cells and the display order of a table.
+#include "tabledoc/datarray.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace orvo {
+
+namespace {
+
+const std::string kEmpty;
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Table
+
+void DatArray::SetQVD(QvdFile *qvd)
+{
+    mQVD = qvd;
+    ResetFieldOrder();
+}
+
+void DatArray::Clear()
+{
+    mMap.Clear();
+    mPool.clear();
+    mSlots = 0;
+    mFreeSlots.clear();
+    mPacked = QvdPackedRows();
+    mStride = 0;
+    mLayouts.clear();
+}
+
+void DatArray::SetPackedRows(QvdPackedRows rows)
+{
+    Clear();
+    mPacked = std::move(rows);
+    mStride = mPacked.RecordByteSize();
+    if (mQVD) {
+        mLayouts.reserve(mQVD->Fields.size());
+        for (const QvdField &f : mQVD->Fields) {
+            QvdRowLayout l = f.RowLayout;
+            // a damaged file may state more symbols than it holds
+            l.Symbols = std::min(l.Symbols, f.Values.Count());
+            mLayouts.push_back(l);
+        }
+    }
+    mMap.Reset(mPacked.Rows());
+    SyncPoolFields();
+}
+
+void DatArray::SyncPoolFields()
+{
+    const size_t nf = mQVD ? mQVD->Fields.size() : 0;
+    while (mPool.size() < nf)
+        mPool.emplace_back(size_t(mSlots), -1);
+}
+
+void DatArray::AppendRow(const uint32_t *fieldIndexes)
+{
+    SyncPoolFields();
+    uint32_t slot;
+    if (!mFreeSlots.empty()) {
+        slot = mFreeSlots.back();
+        mFreeSlots.pop_back();
+    } else {
+        slot = mSlots++;
+        for (auto &c : mPool)
+            c.push_back(-1);
+    }
+    for (size_t j = 0; j < mPool.size(); ++j)
+        mPool[j][slot] = ValidIndex(mQVD->Fields[j], int64_t(fieldIndexes[j]));
+    mMap.Append(RowMap::SlotRef(slot));
+}
+
+void DatArray::AppendNullRows(int64_t count)
+{
+    mMap.Append(RowMap::NullRow, count);
+}
+
+void DatArray::Grow(int64_t row)
+{
+    const int64_t n = row + 1 - RowCount();
+    if (n <= 0)
+        return;
+    mMap.Append(RowMap::NullRow, n);
+    for (QvdField *f : mFP)
+        f->NumberOfNulls += int32_t(n);
+}
+
+void DatArray::SetRowCount(int64_t rows)
+{
+    rows = std::max<int64_t>(rows, 0);
+    if (rows > RowCount()) {
+        Grow(rows - 1);
+    } else if (rows < RowCount()) {
+        const int64_t n = RowCount() - rows;
+        ReleaseRows(rows, n);
+        mMap.Erase(rows, n);
+    }
+}
+
+uint32_t DatArray::Unpack(int64_t row)
+{
+    const Ref ref = mMap.Get(row);
+    if (RowMap::IsSlot(ref))
+        return RowMap::SlotOf(ref);
+    SyncPoolFields();
+    uint32_t slot;
+    if (!mFreeSlots.empty()) {
+        slot = mFreeSlots.back();
+        mFreeSlots.pop_back();
+    } else {
+        slot = mSlots++;
+        for (auto &c : mPool)
+            c.push_back(-1);
+    }
+    for (size_t j = 0; j < mPool.size(); ++j)
+        mPool[j][slot] = ValidIndex(mQVD->Fields[j], IndexAt(ref, int32_t(j)));
+    mMap.Set(row, RowMap::SlotRef(slot));
+    return slot;
+}
+
+int32_t DatArray::IndexAt(Ref ref, int32_t fieldNo) const
+{
+    if (ref == RowMap::NullRow)
+        return -1;
+    if (ref & RowMap::SlotBit)
+        return size_t(fieldNo) < mPool.size() ? mPool[size_t(fieldNo)][RowMap::SlotOf(ref)] : -1;
+    if (size_t(fieldNo) >= mLayouts.size())
+        return -1;   // a field added after the rows were loaded
+    return QvdDecodeIndex(mPacked.Data(), mPacked.Size(), mStride, int64_t(ref), mLayouts[size_t(fieldNo)]);
+}
+
+// ---------------------------------------------------------------------------
+// Display order
+
+void DatArray::ResetFieldOrder()
+{
+    mFFPPos.clear();
+    if (mQVD) {
+        for (size_t i = 0; i < mQVD->Fields.size(); ++i) {
+            mQVD->Fields[i].ID = int32_t(i);
+            mFFPPos.push_back(int32_t(i));
+        }
+    }
+    RebuildFieldOrder();
+}
+
+void DatArray::RebuildFieldOrder()
+{
+    mFP.resize(mFFPPos.size());
+    for (size_t p = 0; p < mFFPPos.size(); ++p)
+        mFP[p] = &mQVD->Fields[size_t(mFFPPos[p])];
+}
+
+bool DatArray::SetFieldOrder(const std::vector<int32_t> &order)
+{
+    if (!mQVD || order.empty())
+        return false;
+    std::vector<char> seen(mQVD->Fields.size(), 0);
+    for (int32_t f : order) {
+        if (f < 0 || size_t(f) >= seen.size() || seen[size_t(f)])
+            return false;
+        seen[size_t(f)] = 1;
+    }
+    mFFPPos = order;
+    RebuildFieldOrder();
+    return true;
+}
+
+void DatArray::MoveColumn(int32_t from, int32_t to)
+{
+    const int32_t n = FieldsCount();
+    if (from < 0 || from >= n || to < 0 || to >= n || from == to)
+        return;
+    if (from < to)
+        std::rotate(mFFPPos.begin() + from, mFFPPos.begin() + from + 1, mFFPPos.begin() + to + 1);
+    else
+        std::rotate(mFFPPos.begin() + to, mFFPPos.begin() + from, mFFPPos.begin() + from + 1);
+    RebuildFieldOrder();
+}
+
+// ---------------------------------------------------------------------------
+// Reading cells
+
+int32_t DatArray::CellIndex(int64_t row, int32_t col) const
+{
+    const QvdField *f = Shown(col);
+    if (ReadingData || !f || row < 0 || row >= RowCount())
+        return -1;
+    return ValidIndex(*f, IndexAt(mMap.Get(row), mFFPPos[size_t(col)]));
+}
+
+const std::string &DatArray::CellText(int64_t row, int32_t col) const
+{
+    const int32_t i = CellIndex(row, col);
+    return i < 0 ? kEmpty : mFP[size_t(col)]->Values.Record(i).StrValue;
+}
+
+void DatArray::ReadRow(int64_t row, int32_t *out) const
+{
+    const Ref ref = ReadingData ? RowMap::NullRow : mMap.Get(row);
+    for (size_t p = 0; p < mFFPPos.size(); ++p)
+        out[p] = ValidIndex(*mFP[p], IndexAt(ref, mFFPPos[p]));
+}
+
+void DatArray::ReadRows(int64_t first, int64_t count, int32_t *out) const
+{
+    const size_t nf = mFFPPos.size();
+    std::vector<int32_t> symbols(nf);
+    for (size_t p = 0; p < nf; ++p)
+        symbols[p] = mFP[p]->Values.Count();
+    int64_t done = 0;
+    mMap.ForEach(first, count, [&](int64_t, const RowMap::Span &s) {
+        for (int64_t i = 0; i < s.count; ++i) {
+            const Ref ref = ReadingData ? RowMap::NullRow : s.At(i);
+            for (size_t p = 0; p < nf; ++p) {
+                const int32_t v = IndexAt(ref, mFFPPos[p]);
+                *out++ = v < symbols[p] ? v : -1;
+            }
+        }
+        done += s.count;
+    });
+    // rows past the end read null
+    std::fill(out, out + size_t(std::max<int64_t>(count - done, 0)) * nf, -1);
+}
+
+QvdRowSource DatArray::RowSource() const
+{
+    return [this](int64_t first, int64_t count, int32_t *out) { ReadRows(first, count, out); };
+}
+
+uint32_t DatArray::GetCellID(int64_t row, int64_t col)
+{
+    if (ReadingData || row < 0 || !Shown(int32_t(col)))
+        return NullIndex;
+    Grow(row);
+    const int32_t i = CellIndex(row, int32_t(col));
+    return i < 0 ? NullIndex : uint32_t(i);
+}
+
+std::string DatArray::GetCellValue(int64_t row, int64_t col)
+{
+    const QvdField *f = Shown(int32_t(col));
+    if (!f || f->Values.Count() == 0)
+        return {};
+    const uint32_t i = GetCellID(row, col);
+    return i == NullIndex ? std::string() : f->Values.Record(int32_t(i)).StrValue;
+}
+
+std::string DatArray::GetCellValueD(const DataRecord &d, int32_t col) const
+{
+    const QvdField *f = Shown(col);
+    if (!f || size_t(col) >= d.size() || d[size_t(col)] == NullIndex)
+        return {};
+    const int32_t i = ValidIndex(*f, int64_t(d[size_t(col)]));
+    return i < 0 ? std::string() : f->Values.Record(i).StrValue;
+}
+
+int32_t DatArray::GetCellValueID(int64_t row, int64_t col)
+{
+    const QvdField *f = Shown(int32_t(col));
+    if (!f || f->Values.Count() == 0)
+        return -1;
+    const uint32_t i = GetCellID(row, col);
+    return i == NullIndex ? -1 : f->Values.Record(int32_t(i)).RecordId;
+}
+
+int32_t DatArray::GetCellValuesCount(int64_t row, int64_t col)
+{
+    const QvdField *f = Shown(int32_t(col));
+    if (!f || f->Values.Count() == 0)
+        return 0;
+    const uint32_t i = GetCellID(row, col);
+    return i == NullIndex ? f->NumberOfNulls : f->Values.Record(int32_t(i)).Count;
+}
+
+bool DatArray::GetCellValueMarked(int64_t row, int64_t col)
+{
+    const QvdField *f = Shown(int32_t(col));
+    if (!f || f->Values.Count() == 0)
+        return false;
+    const uint32_t i = GetCellID(row, col);
+    return i != NullIndex && f->Values.Record(int32_t(i)).Selected;
+}
+
+void DatArray::SetCellValueMarked(int64_t row, int64_t col, bool value)
+{
+    QvdField *f = Shown(int32_t(col));
+    if (!f || f->Values.Count() == 0)
+        return;
+    const uint32_t i = GetCellID(row, col);
+    if (i == NullIndex)
+        return;
+    f->Values.SetSelected(int32_t(i), value);
+    // a mark set here is cleared by UnMarkAll like any other
+    mMarked = mMarked || value;
+}
+
+bool DatArray::GetRowMarked(int64_t row)
+{
+    for (int32_t p = 0; p < FieldsCount(); ++p)
+        if (GetCellValueMarked(row, p))
+            return true;
+    return false;
+}
+
+void DatArray::UnMarkAll()
+{
+    if (!mMarked || !mQVD)
+        return;
+    for (QvdField &f : mQVD->Fields)
+        f.Values.UnMark();
+    mMarked = false;
+}
+
+DataRecord DatArray::GetData(int64_t row)
+{
+    DataRecord d(mFFPPos.size(), NullIndex);
+    if (ReadingData || row < 0)
+        return d;
+    Grow(row);
+    const Ref ref = mMap.Get(row);
+    for (size_t p = 0; p < d.size(); ++p) {
+        const int32_t i = ValidIndex(*mFP[p], IndexAt(ref, mFFPPos[p]));
+        d[p] = i < 0 ? NullIndex : uint32_t(i);
+    }
+    return d;
+}
+
+void DatArray::SetData(int64_t row, const DataRecord &value)
+{
+    if (row < 0 || !mQVD)
+        return;
+    Grow(row);
+    const uint32_t slot = Unpack(row);
+    for (size_t p = 0; p < mFFPPos.size(); ++p) {
+        const int64_t v = p < value.size() ? int64_t(value[p]) : -1;
+        mPool[size_t(mFFPPos[p])][slot] = ValidIndex(*mFP[p], v);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Rows and columns
+
+void DatArray::InsertRow(int64_t value)
+{
+    mMap.Insert(std::clamp<int64_t>(value, 0, RowCount()), RowMap::NullRow);
+    for (QvdField *f : mFP)
+        ++f->NumberOfNulls;
+}
+
+void DatArray::GiveUp(QvdField &f, int32_t index)
+{
+    if (index < 0) {
+        if (f.NumberOfNulls > 0)
+            --f.NumberOfNulls;
+        return;
+    }
+    const int32_t c = f.Values.Record(index).Count;
+    if (c > 0) {
+        f.Values.SetUseCount(index, c - 1);
+        if (c == 1)
+            ++f.NumberOfUnusedValues;
+    }
+}
+
+void DatArray::ReleaseRows(int64_t from, int64_t count)
+{
+    for (size_t p = 0; p < mFFPPos.size(); ++p) {
+        QvdField &f = *mFP[p];
+        const int32_t fieldNo = mFFPPos[p];
+        mMap.ForEach(from, count, [&](int64_t, const RowMap::Span &s) {
+            for (int64_t i = 0; i < s.count; ++i)
+                GiveUp(f, ValidIndex(f, IndexAt(s.At(i), fieldNo)));
+        });
+    }
+    mMap.ForEach(from, count, [&](int64_t, const RowMap::Span &s) {
+        if (s.kind == RowMap::Span::List)
+            for (int64_t i = 0; i < s.count; ++i)
+                if (RowMap::IsSlot(s.refs[i]))
+                    mFreeSlots.push_back(RowMap::SlotOf(s.refs[i]));
+    });
+}
+
+void DatArray::DeleteRows(int64_t fromIndex, int64_t recordsToDelete)
+{
+    const int64_t rows = RowCount();
+    if (rows == 0)
+        return;
+    if (fromIndex >= rows) {
+        fromIndex = rows - 1;
+        recordsToDelete = 1;
+    }
+    fromIndex = std::max<int64_t>(fromIndex, 0);
+    recordsToDelete = std::min(recordsToDelete, rows - fromIndex);
+    if (recordsToDelete <= 0)
+        return;
+    ReleaseRows(fromIndex, recordsToDelete);
+    mMap.Erase(fromIndex, recordsToDelete);
+}
+
+void DatArray::InsertCol(int64_t value)
+{
+    if (!mQVD)
+        return;
+    SyncPoolFields();
+    const int32_t fieldNo = mQVD->NumberOfFields();
+    // the first "F<n>" no field has: a repeated name would block saving
+    std::string name;
+    for (int64_t n = FieldsCount() + 1;; ++n) {
+        name = "F" + std::to_string(n);
+        const auto same = [&](const QvdField &f) { return f.FieldName == name; };
+        if (std::none_of(mQVD->Fields.begin(), mQVD->Fields.end(), same))
+            break;
+    }
+    QvdField f;
+    f.FieldName = std::move(name);
+    f.BitWidth = 32;
+    f.BitOffset = int32_t(mStride * 8);
+    f.StartByteNo = int32_t(mStride);
+    f.Bias = -2;
+    f.ID = fieldNo;
+    f.NumberOfNulls = int32_t(RowCount());
+    f.CurrentValueIndex = NullIndex;
+    mQVD->Fields.push_back(std::move(f));
+    mQVD->Indexes.resize(mQVD->Fields.size(), NullIndex);
+    mPool.emplace_back(size_t(mSlots), -1);
+    const int64_t at = std::clamp<int64_t>(value, 0, FieldsCount());
+    mFFPPos.insert(mFFPPos.begin() + at, fieldNo);
+    RebuildFieldOrder();
+}
+
+bool DatArray::DeleteCols(int64_t fromIndex, int64_t columnsToDelete)
+{
+    const int64_t n = FieldsCount();
+    if (fromIndex < 0 || fromIndex >= n || columnsToDelete <= 0)
+        return false;
+    columnsToDelete = std::min(columnsToDelete, n - fromIndex);
+    if (n <= 1 || columnsToDelete >= n)
+        return false;
+    mFFPPos.erase(mFFPPos.begin() + fromIndex, mFFPPos.begin() + fromIndex + columnsToDelete);
+    RebuildFieldOrder();
+    return true;
+}
+
+int32_t DatArray::WriteBias(int32_t col) const
+{
+    return Field(col).NumberOfNulls > 0 ? -2 : 0;
+}
+
+void DatArray::UpdateWriteBiases()
+{
+    for (int32_t p = 0; p < FieldsCount(); ++p)
+        mFP[size_t(p)]->Bias = WriteBias(p);
+}
+
+} // namespace orvo

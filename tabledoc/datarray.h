@@ -1,0 +1,191 @@
+#pragma once
+// DatArray: the rows of one table, over the fields and symbols of a QvdFile.
+//
+// A cell is the index of one of its field's symbols, or null (-1, shown as
+// all ones by GetCellID). Rows read from a QVD file stay in their packed form,
+// one byte array for the whole table, and are decoded when a cell is asked
+// for, with the bit layout and bias they were written with (each field's
+// RowLayout as the rows were loaded), whatever the field's Bias is later.
+// Edited rows live in a pool, one int32 index per field per row; a RowMap
+// says for each row whether it is packed, pooled or all null, so inserting
+// and deleting rows moves neither the packed bytes nor the pool.
+//
+// The display order (FFPPos, FP) lists the fields shown, by field number;
+// cell arguments are a row number and a display column. A field left out of
+// the display order (a deleted column) keeps its place in the QvdFile and in
+// pooled rows, but is neither shown nor written.
+//
+// Counts kept in the fields of the display order: each symbol's Count, the
+// field's NumberOfNulls and NumberOfUnusedValues; FieldMaxLength of every
+// field. CountValues and CalculateLength compute them on several threads and
+// return when they are complete. Every other operation runs on the caller's
+// thread; the store is not thread-safe.
+//
+// Not owned: the QvdFile (set with SetQVD) must outlive the store.
+
+#include "qlikfiles/qvdfile.h"
+#include "tabledoc/rowmap.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvo {
+
+using DataRecord = std::vector<uint32_t>;   // one index per display column; 0xFFFFFFFF null
+
+class DatArray {
+public:
+    static constexpr uint32_t NullIndex = 0xFFFFFFFFu;
+
+    DatArray() = default;
+    DatArray(const DatArray &) = delete;
+    DatArray &operator=(const DatArray &) = delete;
+
+    // --- table --------------------------------------------------------------
+    QvdFile *QVD() const { return mQVD; }
+    // Takes the table; the display order becomes every field in field order
+    // (each field's ID := its number). Rows are not touched.
+    void SetQVD(QvdFile *qvd);
+    // Drops every row (counts are not touched).
+    void Clear();
+    // Takes packed rows read from the QVD file; every other row is dropped
+    // and RowCount := rows.Rows(). Each field decodes them with the RowLayout
+    // it has now.
+    void SetPackedRows(QvdPackedRows rows);
+    // Appends one row from one index per field of the QvdFile (-1 null), as a
+    // load does; counts are left to CountValues.
+    void AppendRow(const uint32_t *fieldIndexes);
+    // Appends `count` null rows, counts left alone (for building a table).
+    void AppendNullRows(int64_t count);
+
+    int64_t RowCount() const { return mMap.Size(); }
+    // Growing adds null rows and counts their nulls; shrinking deletes the
+    // last rows as DeleteRows does.
+    void SetRowCount(int64_t rows);
+    int32_t FieldsCount() const { return int32_t(mFFPPos.size()); }
+    // Bytes per packed row as loaded (0 without packed rows).
+    int64_t RecordByteSize() const { return mStride; }
+    int64_t PackedRowCount() const { return mPacked.Rows(); }
+    // True when the row is decoded from the packed bytes (never edited).
+    bool IsRowPacked(int64_t row) const { return row < RowCount() && RowMap::IsPacked(mMap.Get(row)); }
+    const RowMap &Map() const { return mMap; }
+    size_t PoolSlots() const { return mSlots; }
+
+    bool Marked() const { return mMarked; }
+    void SetMarked(bool v) { mMarked = v; }
+    // While set every cell reads null and reads do not grow the store.
+    bool ReadingData = false;
+
+    // --- display order ------------------------------------------------------
+    const std::vector<int32_t> &FFPPos() const { return mFFPPos; }
+    const std::vector<QvdField *> &FP() const { return mFP; }
+    QvdField &Field(int32_t col) const { return *mFP.at(size_t(col)); }
+    // Sets the display order: distinct field numbers, at least one. False
+    // (nothing changed) otherwise.
+    bool SetFieldOrder(const std::vector<int32_t> &order);
+    // Display column `from` is taken out and put back at `to`.
+    void MoveColumn(int32_t from, int32_t to);
+    void ResetFieldOrder();
+    // FP from FFPPos; needed whenever QVD()->Fields may have been reallocated.
+    void RebuildFieldOrder();
+
+    // --- cells ----------------------------------------------------------------
+    // Symbol index of a cell, -1 for null. Rows past the end read null and
+    // nothing grows (safe to call from several threads while nothing changes).
+    int32_t CellIndex(int64_t row, int32_t col) const;
+    // The text shown in a cell ("" for null); no copy.
+    const std::string &CellText(int64_t row, int32_t col) const;
+    // Indexes of a row in display order into out[0 .. FieldsCount()-1].
+    void ReadRow(int64_t row, int32_t *out) const;
+    // Rows first .. first+count-1, row after row, in display order: the row
+    // source of the writers (QvdRowSource when the target's fields are the
+    // display fields).
+    void ReadRows(int64_t first, int64_t count, int32_t *out) const;
+    QvdRowSource RowSource() const;
+
+    // The classic accessors: a read at or past RowCount first grows the store
+    // to that row (the new rows null and counted).
+    uint32_t GetCellID(int64_t row, int64_t col);
+    std::string GetCellValue(int64_t row, int64_t col);
+    std::string GetCellValueD(const DataRecord &d, int32_t col) const;
+    int32_t GetCellValueID(int64_t row, int64_t col);        // RecordId of the symbol, -1
+    int32_t GetCellValuesCount(int64_t row, int64_t col);    // Count, or NumberOfNulls for null
+    bool GetCellValueMarked(int64_t row, int64_t col);
+    void SetCellValueMarked(int64_t row, int64_t col, bool value);
+    bool GetRowMarked(int64_t row);
+    void UnMarkAll();
+    std::string GetMetaData(int64_t row, int64_t col);
+    std::string GetDataType(int64_t row, int64_t col);
+
+    // A row, one index per display column (grows the store).
+    DataRecord GetData(int64_t row);
+    // Stores a row unpacked: display column p gets value[p] (indexes that are
+    // not symbols of their field become null); counts are not touched.
+    void SetData(int64_t row, const DataRecord &value);
+
+    // Sets a cell from its text: empty text is null; a field without symbols
+    // takes its kind from its first value. The text is converted before
+    // anything changes: on an error (a text that is not the number or date
+    // the field holds) the cell, the counts and the field stay as they were.
+    void SetCellValue(int64_t row, int64_t col, const std::string &value);
+
+    // --- rows and columns ---------------------------------------------------
+    // A null row before row `value` (0 .. RowCount); its nulls are counted.
+    void InsertRow(int64_t value);
+    // Deletes rows; the cells' counts are given up. Past the end: the last row.
+    void DeleteRows(int64_t fromIndex, int64_t recordsToDelete);
+    // A new field at display column `value`, named with the first "F<n>" that
+    // no field has, n counted from the new number of display columns; every
+    // row reads null in it.
+    void InsertCol(int64_t value);
+    // Takes display columns out of the display order; refused (false) when it
+    // would leave none.
+    bool DeleteCols(int64_t fromIndex, int64_t columnsToDelete);
+
+    // --- statistics -----------------------------------------------------------
+    // FieldMaxLength of every field: the longest of its name and its symbol
+    // texts, in UTF-16 code units.
+    void CalculateLength();
+    // Count of every symbol, NumberOfNulls and NumberOfUnusedValues of every
+    // field of the display order, from all rows.
+    void CountValues();
+    // The Bias a field of the display order is to be written with: -2 when it
+    // holds a null, else 0.
+    int32_t WriteBias(int32_t col) const;
+    // Sets the Bias of every display field to WriteBias.
+    void UpdateWriteBiases();
+
+private:
+    using Ref = RowMap::Ref;
+    int32_t IndexAt(Ref ref, int32_t fieldNo) const;
+    int32_t ValidIndex(const QvdField &f, int64_t index) const
+    {
+        return index >= 0 && index < f.Values.Count() ? int32_t(index) : -1;
+    }
+    void Grow(int64_t row);   // RowCount > row afterwards
+    uint32_t Unpack(int64_t row);   // the row's pool slot (made when needed)
+    void SyncPoolFields();
+    void GiveUp(QvdField &f, int32_t index);   // a cell stops holding index
+    void ReleaseRows(int64_t from, int64_t count);
+    QvdField *Shown(int32_t col) const
+    {
+        return col >= 0 && size_t(col) < mFP.size() ? mFP[size_t(col)] : nullptr;
+    }
+
+    QvdFile *mQVD = nullptr;
+    bool mMarked = false;
+    std::vector<int32_t> mFFPPos;
+    std::vector<QvdField *> mFP;
+
+    QvdPackedRows mPacked;
+    int64_t mStride = 0;
+    std::vector<QvdRowLayout> mLayouts;   // per field number, as the packed rows were written
+
+    RowMap mMap;
+    std::vector<std::vector<int32_t>> mPool;   // per field number: index per slot
+    uint32_t mSlots = 0;
+    std::vector<uint32_t> mFreeSlots;
+};
+
+} // namespace orvo

@@ -1,0 +1,193 @@
+// Use counts, text lengths and the description of a cell's value.
+#include "tabledoc/datarray.h"
+#include "qlikfiles/qvdtext.h"
+#include "tabledoc/parallel.h"
+#include "toolkit/zultools.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace orvo {
+
+namespace {
+
+// Length of a UTF-8 text in UTF-16 code units.
+int32_t Utf16Length(const std::string &s)
+{
+    int32_t n = 0;
+    for (unsigned char c : s) {
+        if ((c & 0xC0) != 0x80)
+            ++n;          // a lead byte or ASCII
+        if (c >= 0xF0)
+            ++n;          // outside the basic plane: a surrogate pair
+    }
+    return n;
+}
+
+// A number with 2 decimals after rounding to 8 significant digits; larger
+// numbers in the general form.
+std::string FixedText(double v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.8g", v);
+    const double r = std::strtod(buf, nullptr);
+    if (!std::isfinite(r) || std::fabs(r) >= 1e8)
+        return QvdNumberText(r);
+    std::snprintf(buf, sizeof buf, "%.2f", r);
+    std::string s = buf;
+    const auto dot = s.find('.');
+    if (dot != std::string::npos)
+        s.replace(dot, 1, GetFormatSettings().DecimalSeparator);
+    return s;
+}
+
+} // namespace
+
+void DatArray::CalculateLength()
+{
+    if (!mQVD)
+        return;
+    ParallelFor(mQVD->Fields.size(), [&](size_t j) {
+        QvdField &f = mQVD->Fields[j];
+        int32_t m = Utf16Length(f.FieldName);
+        for (const TreeRecord &r : f.Values.Records())
+            m = std::max(m, Utf16Length(r.StrValue));
+        f.FieldMaxLength = m;
+    });
+}
+
+void DatArray::CountValues()
+{
+    const size_t nf = mFFPPos.size();
+    if (!mQVD || nf == 0)
+        return;
+    const int64_t rows = RowCount();
+    // blocks of rows per field, so that a few wide fields still use every core
+    const int64_t byRows = (rows + 65535) / 65536;
+    const size_t chunks =
+        size_t(std::max<int64_t>(1, std::min<int64_t>(int64_t((2 * WorkerCount() + nf - 1) / nf), byRows)));
+    struct Part {
+        std::vector<int32_t> counts;
+        int64_t nulls = 0;
+    };
+    std::vector<Part> parts(nf * chunks);
+    std::vector<int32_t> symbols(nf);
+    for (size_t p = 0; p < nf; ++p)
+        symbols[p] = mFP[p]->Values.Count();
+
+    ParallelFor(parts.size(), [&](size_t t) {
+        const size_t p = t / chunks, c = t % chunks;
+        const int64_t a = rows * int64_t(c) / int64_t(chunks), b = rows * int64_t(c + 1) / int64_t(chunks);
+        const int32_t fieldNo = mFFPPos[p];
+        const int32_t nsym = symbols[p];
+        Part &part = parts[t];
+        part.counts.assign(size_t(nsym), 0);
+        int32_t *cnt = part.counts.data();
+        int64_t nulls = 0;
+        const auto add = [&](int32_t i) {
+            if (i < 0 || i >= nsym)
+                ++nulls;
+            else
+                ++cnt[i];
+        };
+        mMap.ForEach(a, b - a, [&](int64_t, const RowMap::Span &s) {
+            if (s.kind == RowMap::Span::Packed && size_t(fieldNo) < mLayouts.size()) {
+                const QvdRowLayout &l = mLayouts[size_t(fieldNo)];
+                const uint8_t *data = mPacked.Data();
+                const size_t size = mPacked.Size();
+                for (int64_t i = 0; i < s.count; ++i) {
+                    const size_t at = size_t(s.base + uint64_t(i)) * size_t(mStride);
+                    add(at < size ? QvdDecodeIndex(data + at, size - at, l) : QvdDecodeIndex(data, 0, l));
+                }
+            } else if (s.kind == RowMap::Span::Nulls) {
+                nulls += s.count;
+            } else {
+                for (int64_t i = 0; i < s.count; ++i)
+                    add(IndexAt(s.At(i), fieldNo));
+            }
+        });
+        part.nulls = nulls;
+    });
+
+    ParallelFor(nf, [&](size_t p) {
+        Part &sum = parts[p * chunks];
+        for (size_t c = 1; c < chunks; ++c) {
+            const Part &other = parts[p * chunks + c];
+            sum.nulls += other.nulls;
+            for (size_t i = 0; i < sum.counts.size(); ++i)
+                sum.counts[i] += other.counts[i];
+        }
+        QvdField &f = *mFP[p];
+        int32_t unused = 0;
+        for (int32_t i = 0; i < int32_t(sum.counts.size()); ++i) {
+            f.Values.SetUseCount(i, sum.counts[size_t(i)]);
+            unused += sum.counts[size_t(i)] == 0;
+        }
+        f.NumberOfNulls = int32_t(sum.nulls);
+        f.NumberOfUnusedValues = unused;
+    });
+}
+
+std::string DatArray::GetMetaData(int64_t row, int64_t col)
+{
+    const QvdField *f = Shown(int32_t(col));
+    if (!f || f->Values.Count() == 0)
+        return "Null";
+    const uint32_t i = GetCellID(row, col);
+    if (i == NullIndex)
+        return "Null";
+    const TreeRecord &r = f->Values.Record(int32_t(i));
+    std::string s;
+    const CArray &buf = f->ValuesBuffer;
+    if (r.RecordId >= 0 && size_t(r.RecordId) < buf.size()) {
+        const size_t pos = size_t(r.RecordId);
+        const uint8_t t = buf[pos];
+        switch (t) {
+        case 1: s = "32 bit Integer: " + r.StrValue; break;
+        case 4: s = "String: " + r.StrValue; break;
+        case 5: {
+            int32_t v = 0;
+            if (buf.size() - pos >= 5)
+                std::memcpy(&v, buf.data() + pos + 1, 4);
+            s = "32 bit Integer+String: " + r.StrValue + " / " + std::to_string(v);
+            break;
+        }
+        case 6: {
+            double v = 0;
+            if (buf.size() - pos >= 9)
+                std::memcpy(&v, buf.data() + pos + 1, 8);
+            s = "Double+String: " + r.StrValue + " / " + FixedText(v);
+            break;
+        }
+        default: s = "Double: " + r.StrValue;
+        }
+    }
+    return f->IsDate ? s + " (Date)" : s;
+}
+
+std::string DatArray::GetDataType(int64_t row, int64_t col)
+{
+    const QvdField *f = Shown(int32_t(col));
+    if (!f || f->Values.Count() == 0)
+        return "Null";
+    const uint32_t i = GetCellID(row, col);
+    if (i == NullIndex)
+        return "Null";
+    const TreeRecord &r = f->Values.Record(int32_t(i));
+    std::string s;
+    if (r.RecordId >= 0 && size_t(r.RecordId) < f->ValuesBuffer.size()) {
+        switch (f->ValuesBuffer[size_t(r.RecordId)]) {
+        case 1: s = "32 bit Integer"; break;
+        case 4: s = "String"; break;
+        case 5: s = "32 bit Integer+String"; break;
+        case 6: s = "Double+String"; break;
+        default: s = "Double";
+        }
+    }
+    return f->IsDate ? s + " (Date)" : s;
+}
+
+} // namespace orvo

@@ -1,0 +1,54 @@
+#pragma once
+// Runs fn(0) .. fn(n-1) on up to hardware_concurrency threads (the calling
+// thread included) and returns when every call has finished. The first
+// exception, in index order, is rethrown after all threads have joined.
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <exception>
+#include <thread>
+#include <vector>
+
+namespace orvo {
+
+inline unsigned WorkerCount()
+{
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+template <class F>
+void ParallelFor(size_t n, F &&fn)
+{
+    if (n == 0)
+        return;
+    std::vector<std::exception_ptr> errors(n);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t k; (k = next.fetch_add(1)) < n;) {
+            try {
+                fn(k);
+            } catch (...) {
+                errors[k] = std::current_exception();
+            }
+        }
+    };
+    const size_t threads = std::min<size_t>(n, WorkerCount());
+    std::vector<std::thread> pool;
+    pool.reserve(threads - 1);
+    for (size_t t = 1; t < threads; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (...) {
+            break;   // no more threads: the ones running share the rest
+        }
+    }
+    work();
+    for (auto &t : pool)
+        t.join();
+    for (auto &e : errors)
+        if (e)
+            std::rethrow_exception(e);
+}
+
+} // namespace orvo

@@ -1,0 +1,208 @@
+// The document of one tab: a new table, and loading QVD and QVX files.
+#include "tabledoc/qvdocument.h"
+#include "qlikfiles/qvxfile.h"
+#include "toolkit/zultools.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+#include <stdexcept>
+
+namespace orvo {
+
+struct QvDocument::Table {
+    std::unique_ptr<QvdFile> qvd = std::make_unique<QvdFile>();
+    std::unique_ptr<DatArray> dd = std::make_unique<DatArray>();
+    std::string xml;
+    std::string tableName;
+};
+
+QvDocument::QvDocument()
+{
+    NewTable();
+}
+
+QvDocument::~QvDocument() = default;
+
+void QvDocument::NewTable()
+{
+    if (mLoading)
+        return;
+    constexpr int32_t kFields = 4, kRows = 9;
+    auto q = std::make_unique<QvdFile>();
+    q->SetNumberOfFields(kFields);
+    for (int32_t i = 0; i < kFields; ++i) {
+        QvdField &f = q->Fields[size_t(i)];
+        f.FieldName = "F" + std::to_string(i + 1);
+        f.ID = i;
+        f.NumberOfNulls = kRows;
+        f.CurrentValueIndex = DatArray::NullIndex;
+        q->Indexes[size_t(i)] = DatArray::NullIndex;
+    }
+    auto dd = std::make_unique<DatArray>();
+    dd->SetQVD(q.get());
+    dd->AppendNullRows(kRows);
+    dd->CalculateLength();
+    mDD = std::move(dd);
+    mQVD = std::move(q);
+    TableName = "Table";
+    mXML.clear();
+    mFileName.clear();
+    mLoadMode = NotLoadedText;
+    mModified = true;
+}
+
+void QvDocument::SetFileName(const std::string &value)
+{
+    mFileName = value;
+    if (OnChangeFile)
+        OnChangeFile(mFileName);
+}
+
+void QvDocument::StepText(const char *text)
+{
+    if (OnStatusText)
+        OnStatusText(text);
+}
+
+void QvDocument::Yield()
+{
+    if (OnYield)
+        OnYield();
+}
+
+void QvDocument::ResetStatus()
+{
+    Status.Reset(mDD->RowCount());
+}
+
+void QvDocument::RefreshStatus(int64_t records, int64_t position)
+{
+    Status.Update(records, position);
+    if (OnShowStatus)
+        OnShowStatus(Status.Info());
+}
+
+bool QvDocument::LoadData(const std::string &fileName)
+{
+    if (fileName.empty() || mLoading)
+        return false;
+    mLoading = true;
+    struct Done {
+        bool &loading;
+        ~Done() { loading = false; }
+    } done{mLoading};
+    ResetStatus();
+
+    // an open dialog accepts names of files that do not exist
+    std::error_code ec;
+    const std::string path = NormalizeFileName(fileName);
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw std::runtime_error("Cannot open file \"" + fileName + "\": it does not exist");
+
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    Table t;
+    if (ext == ".QVD")
+        LoadQvd(fileName, t);
+    else
+        LoadQvx(fileName, t);
+
+    // the new table replaces the old one only now that it is complete
+    mDD = std::move(t.dd);
+    mQVD = std::move(t.qvd);
+    mXML = std::move(t.xml);
+    TableName = std::move(t.tableName);
+    mModified = false;
+    StepText(DoneText);
+    RefreshStatus(Status.Records(), Status.Info().Position);
+    mLoadMode = PartialLoad ? PartialLoadText : FullLoadText;
+    SetFileName(fileName);
+    return true;
+}
+
+void QvDocument::LoadQvd(const std::string &fileName, Table &t)
+{
+    QvdFile &q = *t.qvd;
+    DatArray &dd = *t.dd;
+    const CallBackProc progress = [this](const std::string &caption, int64_t position, int64_t max) {
+        if (OnProgress)
+            OnProgress(caption, position, max);
+    };
+    q.SetFileName(fileName);
+    StepText(ReadingHeaderText);
+    Yield();
+    q.SetNumberOfFields(0);
+    q.ReadHeader();
+    t.xml = q.FileXmlHeader;
+    t.tableName = q.TableName;
+
+    StepText(ReadingValuesText);
+    Yield();
+    q.ReadValuesORVO(progress);
+    dd.SetQVD(&q);
+    dd.CalculateLength();
+    Yield();
+
+    StepText(ReadingDataText);
+    dd.ReadingData = true;
+    const int64_t rows = PartialLoad ? std::min<int64_t>(q.NoOfRecords, PartialRows) : q.NoOfRecords;
+    Status.Info().Max = rows;
+    RefreshStatus(0);
+    Yield();
+    dd.SetPackedRows(rows > 0 ? q.ReadRecords(rows, progress) : QvdPackedRows());
+    RefreshStatus(rows);
+    dd.ReadingData = false;
+    dd.CountValues();
+    Yield();
+    q.CloseStreams();
+}
+
+void QvDocument::LoadQvx(const std::string &fileName, Table &t)
+{
+    QvdFile &q = *t.qvd;
+    DatArray &dd = *t.dd;
+    QVXFile x;
+    Status.SetUpdateFrequency(LoadStatus::DefaultUpdateFrequency);
+    x.FileName = fileName;
+    StepText(ReadingHeaderText);
+    x.ReadHeader();
+    t.xml = x.GetXmlHeader();
+    t.tableName = x.TableName;
+
+    const int32_t nf = x.NumberOfFields();
+    q.SetNumberOfFields(nf);
+    Status.Info().Max = 10000;
+    for (int32_t i = 0; i < nf; ++i) {
+        q.Fields[size_t(i)].FieldName = x.Fields[size_t(i)].FieldName;
+        q.Fields[size_t(i)].CurrentValueIndex = DatArray::NullIndex;
+    }
+    StepText(ReadingDataText);
+    dd.SetQVD(&q);
+
+    const int64_t limit = PartialLoad ? PartialRows : std::numeric_limits<int64_t>::max();
+    TrValues rec;
+    x.PrepareRecord(rec);
+    int64_t records = 0;
+    while (records < limit && x.ReadRecord(rec)) {
+        for (int32_t i = 0; i < nf; ++i) {
+            if (rec[size_t(i)].ValueIsNull) {
+                q.Indexes[size_t(i)] = DatArray::NullIndex;
+                q.Fields[size_t(i)].Bias = -2;
+            } else {
+                q.AssignFieldValueString(i, rec[size_t(i)].StrValue);
+            }
+        }
+        dd.AppendRow(q.Indexes.data());
+        ++records;
+        if (records % Status.UpdateFrequency() == 0)
+            RefreshStatus(records, x.SourceFilePosition());
+    }
+    dd.CountValues();
+    dd.CalculateLength();
+    x.CloseStreams();
+    Status.Update(records);
+    Status.Info().Max = records;
+}
+
+} // namespace orvo

@@ -1,0 +1,210 @@
+#include "tabledoc/rowmap.h"
+
+#include <algorithm>
+
+namespace orvo {
+
+void RowMap::Clear()
+{
+    mBlocks.clear();
+    mStarts.clear();
+    mSize = 0;
+}
+
+void RowMap::AddRuns(std::vector<Block> &out, Span::Kind kind, Ref base, int64_t count)
+{
+    for (int64_t done = 0; done < count; done += RunLength) {
+        Block b;
+        b.kind = kind;
+        b.base = kind == Span::Packed ? base + Ref(done) : 0;
+        b.count = std::min(RunLength, count - done);
+        out.push_back(std::move(b));
+    }
+}
+
+void RowMap::Reset(int64_t packedRows)
+{
+    Clear();
+    if (packedRows > 0)
+        AddRuns(mBlocks, Span::Packed, 0, packedRows);
+    Restart(0);
+}
+
+void RowMap::Restart(size_t from)
+{
+    mStarts.resize(mBlocks.size());
+    int64_t s = from == 0 ? 0 : mStarts[from - 1] + mBlocks[from - 1].count;
+    for (size_t j = from; j < mBlocks.size(); ++j) {
+        mStarts[j] = s;
+        s += mBlocks[j].count;
+    }
+    mSize = s;
+}
+
+size_t RowMap::BlockOf(int64_t row) const
+{
+    const auto it = std::upper_bound(mStarts.begin(), mStarts.end(), row);
+    return size_t(it - mStarts.begin()) - 1;
+}
+
+void RowMap::ToList(Block &b)
+{
+    if (b.kind == Span::List)
+        return;
+    b.refs.resize(size_t(b.count));
+    for (int64_t i = 0; i < b.count; ++i)
+        b.refs[size_t(i)] = b.kind == Span::Packed ? b.base + Ref(i) : NullRow;
+    b.kind = Span::List;
+}
+
+void RowMap::SplitLong(size_t b)
+{
+    if (mBlocks[b].count <= MaxListLength)
+        return;
+    std::vector<Ref> all = std::move(mBlocks[b].refs);
+    std::vector<Block> pieces;
+    for (size_t done = 0; done < all.size(); done += size_t(RunLength)) {
+        Block p;
+        p.kind = Span::List;
+        const size_t n = std::min(size_t(RunLength), all.size() - done);
+        p.refs.assign(all.begin() + ptrdiff_t(done), all.begin() + ptrdiff_t(done + n));
+        p.count = int64_t(n);
+        pieces.push_back(std::move(p));
+    }
+    mBlocks.erase(mBlocks.begin() + ptrdiff_t(b));
+    mBlocks.insert(mBlocks.begin() + ptrdiff_t(b), std::make_move_iterator(pieces.begin()),
+                   std::make_move_iterator(pieces.end()));
+}
+
+RowMap::Ref RowMap::Get(int64_t row) const
+{
+    if (row < 0 || row >= mSize)
+        return NullRow;
+    const size_t b = BlockOf(row);
+    const Block &blk = mBlocks[b];
+    const int64_t off = row - mStarts[b];
+    switch (blk.kind) {
+    case Span::Packed: return blk.base + Ref(off);
+    case Span::Nulls: return NullRow;
+    default: return blk.refs[size_t(off)];
+    }
+}
+
+void RowMap::Set(int64_t row, Ref ref)
+{
+    if (row < 0 || row >= mSize)
+        return;
+    const size_t b = BlockOf(row);
+    Block &blk = mBlocks[b];
+    const int64_t off = row - mStarts[b];
+    if ((blk.kind == Span::Nulls && ref == NullRow) || (blk.kind == Span::Packed && ref == blk.base + Ref(off)))
+        return;
+    ToList(blk);
+    blk.refs[size_t(off)] = ref;
+}
+
+void RowMap::Insert(int64_t row, Ref ref, int64_t count)
+{
+    if (count <= 0)
+        return;
+    row = std::clamp<int64_t>(row, 0, mSize);
+    const bool longNulls = ref == NullRow && count >= RunLength / 2;
+    if (mBlocks.empty()) {
+        if (longNulls) {
+            AddRuns(mBlocks, Span::Nulls, 0, count);
+        } else {
+            Block b;
+            b.kind = Span::List;
+            b.refs.assign(size_t(count), ref);
+            b.count = count;
+            mBlocks.push_back(std::move(b));
+            SplitLong(0);
+        }
+        Restart(0);
+        return;
+    }
+    size_t b = row == mSize ? mBlocks.size() - 1 : BlockOf(row);
+    int64_t off = row - mStarts[b];
+    if (longNulls) {
+        // split the block at the insertion point and put runs of nulls between
+        std::vector<Block> parts;
+        Block &blk = mBlocks[b];
+        Block left, right;
+        left.kind = right.kind = blk.kind;
+        left.base = blk.base;
+        left.count = off;
+        right.base = blk.kind == Span::Packed ? blk.base + Ref(off) : 0;
+        right.count = blk.count - off;
+        if (blk.kind == Span::List) {
+            left.refs.assign(blk.refs.begin(), blk.refs.begin() + ptrdiff_t(off));
+            right.refs.assign(blk.refs.begin() + ptrdiff_t(off), blk.refs.end());
+        }
+        if (left.count > 0)
+            parts.push_back(std::move(left));
+        AddRuns(parts, Span::Nulls, 0, count);
+        if (right.count > 0)
+            parts.push_back(std::move(right));
+        mBlocks.erase(mBlocks.begin() + ptrdiff_t(b));
+        mBlocks.insert(mBlocks.begin() + ptrdiff_t(b), std::make_move_iterator(parts.begin()),
+                       std::make_move_iterator(parts.end()));
+        Restart(b);
+        return;
+    }
+    // at the start of a block, a list block before it takes the rows as cheaply
+    if (off == 0 && b > 0 && mBlocks[b - 1].kind == Span::List) {
+        --b;
+        off = mBlocks[b].count;
+    }
+    Block &blk = mBlocks[b];
+    ToList(blk);
+    blk.refs.insert(blk.refs.begin() + ptrdiff_t(off), size_t(count), ref);
+    blk.count += count;
+    SplitLong(b);
+    Restart(b);
+}
+
+void RowMap::Erase(int64_t from, int64_t count)
+{
+    if (from < 0 || from >= mSize || count <= 0)
+        return;
+    count = std::min(count, mSize - from);
+    const size_t first = BlockOf(from);
+    int64_t off = from - mStarts[first];
+    size_t i = first;
+    while (count > 0) {
+        Block &blk = mBlocks[i];
+        const int64_t n = std::min(blk.count - off, count);
+        if (off == 0 && n == blk.count) {
+            blk.count = 0;
+            blk.refs = {};
+        } else if (blk.kind == Span::List) {
+            blk.refs.erase(blk.refs.begin() + ptrdiff_t(off), blk.refs.begin() + ptrdiff_t(off + n));
+            blk.count -= n;
+        } else if (off == 0) {
+            if (blk.kind == Span::Packed)
+                blk.base += Ref(n);
+            blk.count -= n;
+        } else if (off + n == blk.count) {
+            blk.count -= n;
+        } else {
+            // inside one run: it becomes two
+            Block right;
+            right.kind = blk.kind;
+            right.base = blk.kind == Span::Packed ? blk.base + Ref(off + n) : 0;
+            right.count = blk.count - off - n;
+            blk.count = off;
+            mBlocks.insert(mBlocks.begin() + ptrdiff_t(i) + 1, std::move(right));
+            count = 0;
+            break;
+        }
+        count -= n;
+        off = 0;
+        ++i;
+    }
+    mBlocks.erase(std::remove_if(mBlocks.begin() + ptrdiff_t(first), mBlocks.end(),
+                                 [](const Block &b) { return b.count == 0; }),
+                  mBlocks.end());
+    Restart(first);
+}
+
+} // namespace orvo
