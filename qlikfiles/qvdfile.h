@@ -120,6 +120,10 @@ public:
     int32_t NumberOfFields() const { return int32_t(Fields.size()); }
     void SetNumberOfFields(int32_t value);
     int64_t RecordByteSize() const { return mRecordByteSize; }
+    // The row index of the file ReadHeader opened, as it stands in that file
+    // (writing changes RecordByteSize, NoOfRecords and Offset, not these).
+    int64_t FileRecordByteSize() const { return mFileRecordByteSize; }
+    int64_t FileNoOfRecords() const { return mFileNoOfRecords; }
     int64_t DataStart() const { return mDataStart; }
     int64_t CurrentRecordNo() const { return mCurrentRecordNo; }
     const std::string &TmpFileName() const { return mTmpFileName; }
@@ -143,10 +147,10 @@ public:
     bool ReadValuesORVO(const CallBackProc &updateProgress = {});
 
     // --- rows -------------------------------------------------------------
-    // Reads the first `recordsToRead` rows (at most NoOfRecords) of the row
-    // index into an owned buffer that is not zero-filled.
+    // Reads the first `recordsToRead` rows (at most FileNoOfRecords()) of the
+    // row index into an owned buffer that is not zero-filled.
     QvdPackedRows ReadRecords(int64_t recordsToRead, const CallBackProc &updateProgress = {});
-    // The same into a caller's buffer of at least rows x RecordByteSize bytes;
+    // The same into a caller's buffer of at least rows x FileRecordByteSize() bytes;
     // returns the rows read.
     int64_t ReadRecords(uint8_t *buffer, size_t bufferSize, int64_t recordsToRead,
                         const CallBackProc &updateProgress = {});
@@ -177,6 +181,10 @@ public:
     // get one pass). With `scanForNulls` false such a null fails the save.
     void WriteFile(int64_t rowCount, const QvdRowSource &rows, const CallBackProc &progress = {},
                    bool scanForNulls = true);
+    // The same to another file; FileName() stays as it is (a loaded table
+    // saved under a new name, or over the file it was read from).
+    void WriteFile(const std::string &target, int64_t rowCount, const QvdRowSource &rows,
+                   const CallBackProc &progress = {}, bool scanForNulls = true);
     // Row by row: StartWriting opens a temporary row-values file in the
     // target's folder, WriteRecord appends Indexes, FinishWriting writes the
     // file (NoOfRecords := rows written) and removes the temporary file.
@@ -211,6 +219,7 @@ public:
 private:
     void ParseFieldHeader(int32_t index, std::string_view text);
     std::string FieldHeaderXml(int32_t index);
+    std::string BuildXmlHeader(const std::string &target);
     void CheckLayout(int64_t fileSize);
     void ReadSymbols(QvdField &f, int32_t fieldNo);
     void DeleteTempFiles();
@@ -224,6 +233,9 @@ private:
     std::FILE *mValuesMap = nullptr;   // row-values file while writing row by row
     int64_t mRowsWritten = 0;
     int64_t mRecordByteSize = 0;
+    int64_t mFileRecordByteSize = 0;
+    int64_t mFileNoOfRecords = 0;
+    int64_t mFileRowsStart = 0;    // file position of row 0
     int64_t mDataStart = 0;
     int64_t mCurrentRecordNo = 0;
 };

@@ -226,6 +226,9 @@ void QvdFile::ReadHeader()
     SetXmlHeader(header);
     mDataStart = zero < 0 ? mFileSize : zero + 1;
     CheckLayout(mFileSize);
+    mFileRecordByteSize = mRecordByteSize;
+    mFileNoOfRecords = NoOfRecords;
+    mFileRowsStart = mDataStart + Offset;
 }
 
 void QvdFile::SetXmlHeader(std::string_view value)
@@ -440,7 +443,9 @@ std::string QvdFile::FieldHeaderXml(int32_t index)
     return x;
 }
 
-std::string QvdFile::GetXmlHeader()
+std::string QvdFile::GetXmlHeader() { return BuildXmlHeader(mFileName); }
+
+std::string QvdFile::BuildXmlHeader(const std::string &target)
 {
     std::string x;
     x.reserve(1024 + Fields.size() * 512);
@@ -466,7 +471,7 @@ std::string QvdFile::GetXmlHeader()
     line(x, "Offset", Offset);
     line(x, "Length", NoOfRecords * mRecordByteSize);
     x += "<Lineage>\r\n<LineageInfo>\r\n";
-    line(x, "Discriminator", mFileName);
+    line(x, "Discriminator", target);
     x += "<Statement></Statement>\r\n</LineageInfo>\r\n<LineageInfo>\r\n";
     x += "<Discriminator>INLINE</Discriminator>\r\n<Statement></Statement>\r\n</LineageInfo>\r\n</Lineage>\r\n";
     line(x, "Comment", TableComment);

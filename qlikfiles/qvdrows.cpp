@@ -60,11 +60,11 @@ int64_t QvdFile::ReadRecords(uint8_t *buffer, size_t bufferSize, int64_t records
 {
     if (mFd < 0)
         throw std::runtime_error("Read error: no QVD file is open");
-    const int64_t rows = std::clamp<int64_t>(recordsToRead, 0, NoOfRecords);
-    const int64_t total = rows * mRecordByteSize;   // checked against the file by ReadHeader
+    const int64_t rows = std::clamp<int64_t>(recordsToRead, 0, mFileNoOfRecords);
+    const int64_t total = rows * mFileRecordByteSize;   // checked against the file by ReadHeader
     if (uint64_t(total) > bufferSize)
         throw std::invalid_argument("ReadRecords: the buffer is smaller than the rows asked for");
-    const int64_t start = mDataStart + Offset;
+    const int64_t start = mFileRowsStart;
     const int64_t chunks = total / kGiB;
     for (int64_t i = 1; i <= chunks; ++i) {
         if (updateProgress)
@@ -81,16 +81,16 @@ QvdPackedRows QvdFile::ReadRecords(int64_t recordsToRead, const CallBackProc &up
 {
     if (mFd < 0)
         throw std::runtime_error("Read error: no QVD file is open");
-    const int64_t rows = std::clamp<int64_t>(recordsToRead, 0, NoOfRecords);
-    QvdPackedRows out(rows, mRecordByteSize);
+    const int64_t rows = std::clamp<int64_t>(recordsToRead, 0, mFileNoOfRecords);
+    QvdPackedRows out(rows, mFileRecordByteSize);
     ReadRecords(out.Data(), out.Size(), rows, updateProgress);
     return out;
 }
 
 int64_t QvdFile::ReadRecords(CArray &buffer, int64_t recordsToRead, const CallBackProc &updateProgress)
 {
-    const int64_t rows = std::clamp<int64_t>(recordsToRead, 0, NoOfRecords);
-    const size_t need = size_t(rows * mRecordByteSize);
+    const int64_t rows = std::clamp<int64_t>(recordsToRead, 0, mFileNoOfRecords);
+    const size_t need = size_t(rows * mFileRecordByteSize);
     if (buffer.size() < need)
         buffer.resize(need);
     return ReadRecords(buffer.data(), buffer.size(), rows, updateProgress);
@@ -102,7 +102,13 @@ int64_t QvdFile::ReadRecords(CArray &buffer, int64_t recordsToRead, const CallBa
 void QvdFile::WriteFile(int64_t rowCount, const QvdRowSource &rows, const CallBackProc &progress,
                         bool scanForNulls)
 {
-    if (mFileName.empty())
+    WriteFile(mFileName, rowCount, rows, progress, scanForNulls);
+}
+
+void QvdFile::WriteFile(const std::string &target, int64_t rowCount, const QvdRowSource &rows,
+                        const CallBackProc &progress, bool scanForNulls)
+{
+    if (target.empty())
         throw std::runtime_error("No file name to write to");
     if (rowCount < 0 || rowCount > INT32_MAX)
         throw std::runtime_error("Cannot write " + std::to_string(rowCount) + " rows: at most 2147483647");
@@ -156,7 +162,7 @@ void QvdFile::WriteFile(int64_t rowCount, const QvdRowSource &rows, const CallBa
     // and the file is written again with their Bias set.
     for (;;) {
         Log("Information", "Generating headers");
-        const std::string header = GetXmlHeader();   // sets the bit layout and RecordByteSize
+        const std::string header = BuildXmlHeader(target);   // sets the bit layout and RecordByteSize
         std::vector<int32_t> widths(nf);
         std::vector<uint32_t> add(nf);
         for (size_t j = 0; j < nf; ++j) {
@@ -166,7 +172,7 @@ void QvdFile::WriteFile(int64_t rowCount, const QvdRowSource &rows, const CallBa
         const QvdRowPacker packer(widths.data(), nf);
         const size_t rbs = packer.RecordByteSize();
 
-        qvdio::OutFile out(mFileName);
+        qvdio::OutFile out(target);
         out.Write(header.data(), header.size());
         const uint8_t zero = 0;
         out.Write(&zero, 1);

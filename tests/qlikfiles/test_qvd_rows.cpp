@@ -260,6 +260,40 @@ TEST(QvdWriteRows, FailedSaveKeepsTheTargetAndLeavesNothing)
     EXPECT_EQ(dir.count(), 1u);
 }
 
+TEST(QvdWriteRows, SaveOverTheFileThatWasRead)
+{
+    TempDir dir;
+    const fs::path path = dir / "same.qvd";
+    QvdFile w;
+    w.SetFileName(path.string());
+    const QvdGenSpec spec = gen(300, {7, 40}, {4, 2}, false, 0.2);
+    w.WriteFile(spec.Rows, QvdGenerate(w, spec));
+
+    Table t;
+    load(path, t);
+    t.q.AssignFieldValueString(0, "added");
+    std::vector<int32_t> cells;
+    for (int64_t r = 0; r < spec.Rows; ++r)
+        for (int32_t j = 0; j < 2; ++j)
+            cells.push_back(t.index(r, j));
+    cells[0] = int32_t(t.q.Indexes[0]);
+    t.q.WriteFile(path.string(), spec.Rows, rowsOf(cells, 2));
+    EXPECT_EQ(t.q.FileName(), path.string());
+    // the open file still reads as it was
+    EXPECT_EQ(t.q.ReadRecords(spec.Rows).Rows(), spec.Rows);
+    t.q.WriteFile((dir / "other.qvd").string(), spec.Rows, rowsOf(cells, 2));
+    EXPECT_EQ(t.q.FileName(), path.string());
+    EXPECT_EQ(dir.count(), 2u);
+
+    Table u;
+    load(path, u);
+    EXPECT_EQ(u.shown(0, 0), "added");
+    for (int64_t r = 1; r < spec.Rows; ++r)
+        for (int32_t j = 0; j < 2; ++j)
+            ASSERT_EQ(u.shown(r, j), t.shown(r, j));
+    EXPECT_NE(u.q.FileXmlHeader.find("<Discriminator>" + path.string() + "</Discriminator>"), std::string::npos);
+}
+
 TEST(QvdWriteRows, RowByRowThroughTemporaryFiles)
 {
     pinSettings();
