@@ -1,0 +1,120 @@
+#pragma once
+// Helpers of the table document tests: scratch folders, small QVD files
+// written through the QVD writer, and whole-table snapshots.
+
+#include "qlikfiles/qvdfile.h"
+#include "tabledoc/datarray.h"
+#include "tabledoc/qvdocument.h"
+#include "toolkit/zultools.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace doctest {
+
+using namespace orvo;
+namespace fs = std::filesystem;
+
+using Cell = std::optional<std::string>;   // nullopt: null
+using Rows = std::vector<std::vector<Cell>>;
+
+inline fs::path fixturesDir() { return fs::path(ORVO_FIXTURES_DIR); }
+
+struct TempDir {
+    fs::path path;
+    TempDir()
+    {
+        std::string tmpl = (fs::temp_directory_path() / "tabledoc-XXXXXX").string();
+        path = mkdtemp(tmpl.data());
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string operator/(const std::string &name) const { return (path / name).string(); }
+};
+
+// Writes a QVD file of text values.
+inline void writeQvd(const std::string &path, const std::vector<std::string> &names, const Rows &rows,
+                     const std::string &table = "T")
+{
+    QvdFile q;
+    q.SetFileName(path);
+    q.TableName = table;
+    q.SetNumberOfFields(int32_t(names.size()));
+    for (size_t j = 0; j < names.size(); ++j)
+        q.Fields[j].FieldName = names[j];
+    std::vector<int32_t> idx;
+    for (const auto &r : rows)
+        for (size_t j = 0; j < names.size(); ++j) {
+            if (r[j]) {
+                q.AssignFieldValueString(int32_t(j), *r[j]);
+                idx.push_back(int32_t(q.Indexes[j]));
+            } else {
+                idx.push_back(-1);
+            }
+        }
+    const size_t nf = names.size();
+    q.WriteFile(int64_t(rows.size()), [&](int64_t first, int64_t count, int32_t *out) {
+        std::copy(idx.begin() + first * int64_t(nf), idx.begin() + (first + count) * int64_t(nf), out);
+    });
+}
+
+// Every shown cell of the store, null as nullopt.
+inline Rows cells(const DatArray &d)
+{
+    Rows out(size_t(d.RowCount()));
+    for (int64_t r = 0; r < d.RowCount(); ++r)
+        for (int32_t c = 0; c < d.FieldsCount(); ++c) {
+            const int32_t i = d.CellIndex(r, c);
+            out[size_t(r)].push_back(i < 0 ? Cell() : Cell(d.Field(c).Values.Record(i).StrValue));
+        }
+    return out;
+}
+
+inline std::vector<std::string> names(const DatArray &d)
+{
+    std::vector<std::string> out;
+    for (const QvdField *f : d.FP())
+        out.push_back(f->FieldName);
+    return out;
+}
+
+// The counts of the display fields as they stand.
+struct Counts {
+    std::vector<std::vector<int32_t>> uses;
+    std::vector<int32_t> nulls, unused;
+    bool operator==(const Counts &) const = default;
+};
+
+inline Counts counts(const DatArray &d)
+{
+    Counts c;
+    for (const QvdField *f : d.FP()) {
+        std::vector<int32_t> u;
+        for (const TreeRecord &r : f->Values.Records())
+            u.push_back(r.Count);
+        c.uses.push_back(u);
+        c.nulls.push_back(f->NumberOfNulls);
+        c.unused.push_back(f->NumberOfUnusedValues);
+    }
+    return c;
+}
+
+inline std::ostream &operator<<(std::ostream &os, const Counts &c)
+{
+    for (size_t j = 0; j < c.nulls.size(); ++j) {
+        os << "[nulls " << c.nulls[j] << " unused " << c.unused[j] << " uses";
+        for (int32_t u : c.uses[j])
+            os << ' ' << u;
+        os << "] ";
+    }
+    return os;
+}
+
+} // namespace doctest
