@@ -262,6 +262,8 @@ void QvdFile::SetXmlHeader(std::string_view value)
         pieces.push_back(fields.substr(i, p - i));
         i = p + kClose.size();
     }
+    // fields of an earlier table keep nothing (flags, symbols, layout)
+    SetNumberOfFields(0);
     SetNumberOfFields(int32_t(pieces.size()));
     for (size_t i = 0; i < pieces.size(); ++i)
         ParseFieldHeader(int32_t(i), pieces[i]);

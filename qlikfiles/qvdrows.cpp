@@ -234,6 +234,8 @@ void QvdFile::WriteFile(const std::string &target, int64_t rowCount, const QvdRo
 
 void QvdFile::StartWriting()
 {
+    if (mFileName.empty())
+        throw std::runtime_error("No file name to write to");
     CloseStreams();
     if (!mValuesMapFileName.empty())
         qvdio::RemoveQuietly(mValuesMapFileName);

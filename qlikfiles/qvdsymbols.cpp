@@ -130,8 +130,13 @@ bool QvdFile::ReadValuesORVO(const CallBackProc &updateProgress)
                 }
             }
         };
-        const size_t threads =
-            std::min<size_t>(todo.size(), std::max(1u, std::thread::hardware_concurrency()));
+        // small tables are not worth a thread
+        int64_t bytes = 0;
+        for (const QvdField *f : todo)
+            bytes += f->FieldLength;
+        const size_t threads = bytes < (int64_t(1) << 20)
+                                   ? 1
+                                   : std::min<size_t>(todo.size(), std::max(1u, std::thread::hardware_concurrency()));
         std::vector<std::thread> pool;
         for (size_t t = 1; t < threads; ++t)
             pool.emplace_back(work);
