@@ -47,7 +47,8 @@ void loadFields(const std::vector<FieldBytes> &fields, Table &t, int64_t rows = 
     w.SetNumberOfFields(int32_t(fields.size()));
     for (size_t j = 0; j < fields.size(); ++j) {
         QvdField &f = w.Fields[j];
-        f.FieldName = "F" + std::to_string(j);
+        f.FieldName = "F";
+        f.FieldName += std::to_string(j);
         f.ValuesBuffer = fields[j].symbols;
         f.ValFieldType = fields[j].date ? ZulFieldType::dftDate : ZulFieldType::dftString;
         for (size_t p = 0; p < f.ValuesBuffer.size();) {
