@@ -53,8 +53,10 @@ struct Loaded {
 void load(const std::string &path, Loaded &l)
 {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(path.c_str(), &st) != 0)
         throw std::runtime_error("no such file");
+    if (!S_ISREG(st.st_mode))
+        throw std::runtime_error("not a regular file");
     auto t = Clock::now();
     l.q.SetFileName(path);
     l.q.ReadHeader();
