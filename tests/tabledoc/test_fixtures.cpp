@@ -1,0 +1,183 @@
+// Every fixture Qlik wrote, loaded fully and partially into a document: the
+// rows against the expected CSV (nulls, row count, names) and against the
+// file read directly (shown texts), and the counts against the rows.
+#include "support.h"
+
+#include "qlikfiles/qvxfile.h"
+
+#include <fstream>
+#include <sstream>
+
+using namespace doctest;
+
+namespace {
+
+// The expected CSV: header names, then per row which cells are null.
+struct Expected {
+    std::vector<std::string> names;
+    std::vector<std::vector<bool>> nulls;
+};
+
+Expected readExpected(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string s = ss.str();
+    Expected e;
+    std::vector<std::string> row;
+    std::vector<bool> nullRow;
+    std::string cell;
+    bool quoted = false, wasQuoted = false, header = true;
+    auto endCell = [&] {
+        if (header)
+            row.push_back(cell);
+        nullRow.push_back(!wasQuoted && cell == "\\N");
+        cell.clear();
+        wasQuoted = false;
+    };
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < s.size() && s[i + 1] == '"')
+                cell += '"', ++i;
+            else if (c == '"')
+                quoted = false;
+            else
+                cell += c;
+        } else if (c == '"') {
+            quoted = wasQuoted = true;
+        } else if (c == ',') {
+            endCell();
+        } else if (c == '\n') {
+            endCell();
+            if (header)
+                e.names = row;
+            else
+                e.nulls.push_back(nullRow);
+            header = false;
+            nullRow.clear();
+        } else {
+            cell += c;
+        }
+    }
+    return e;
+}
+
+// The shown texts of the file read straight through the file classes.
+Rows directQvd(const fs::path &path, int64_t rows)
+{
+    QvdFile q;
+    q.SetFileName(path.string());
+    q.ReadHeader();
+    q.ReadValuesORVO();
+    const QvdPackedRows packed = q.ReadRecords(rows);
+    Rows out(size_t(packed.Rows()));
+    for (int64_t r = 0; r < packed.Rows(); ++r)
+        for (const QvdField &f : q.Fields) {
+            const int32_t i = packed.Index(r, f.RowLayout);
+            out[size_t(r)].push_back(i < 0 ? Cell() : Cell(f.SymbolText(i)));
+        }
+    return out;
+}
+
+Rows directQvx(const fs::path &path, int64_t rows)
+{
+    QVXFile x;
+    x.FileName = path.string();
+    x.ReadHeader();
+    TrValues rec;
+    x.PrepareRecord(rec);
+    Rows out;
+    while (int64_t(out.size()) < rows && x.ReadRecord(rec)) {
+        out.emplace_back();
+        for (const TrValue &v : rec)
+            out.back().push_back(v.ValueIsNull || v.StrValue.empty() ? Cell() : Cell(v.StrValue));
+    }
+    return out;
+}
+
+struct Case {
+    std::string name;
+    bool qvx;
+    bool partial;
+};
+
+std::vector<Case> cases()
+{
+    std::vector<Case> out;
+    std::error_code ec;
+    for (const char *kind : {"qvd", "qvx"}) {
+        std::vector<std::string> names;
+        for (const auto &e : fs::directory_iterator(fixturesDir() / kind, ec))
+            if (fs::exists(fixturesDir() / "expected" / (e.path().stem().string() + ".csv")))
+                names.push_back(e.path().stem().string());
+        std::sort(names.begin(), names.end());
+        for (const auto &n : names)
+            for (bool partial : {false, true})
+                out.push_back({n, std::string(kind) == "qvx", partial});
+    }
+    return out;
+}
+
+class Fixture : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override { SetFormatSettings(DefaultFormatSettings()); }
+};
+
+} // namespace
+
+TEST_P(Fixture, LoadsTheRowsOfTheFile)
+{
+    const Case &c = GetParam();
+    const fs::path path = fixturesDir() / (c.qvx ? "qvx" : "qvd") / (c.name + (c.qvx ? ".qvx" : ".qvd"));
+    const Expected want = readExpected(fixturesDir() / "expected" / (c.name + ".csv"));
+    QvDocument doc;
+    doc.PartialLoad = c.partial;
+    ASSERT_TRUE(doc.LoadData(path.string()));
+    const DatArray &d = doc.DD();
+    const int64_t rows = c.partial ? std::min<int64_t>(int64_t(want.nulls.size()), 1000) : int64_t(want.nulls.size());
+    ASSERT_EQ(d.RowCount(), rows);
+    ASSERT_EQ(names(d), want.names);
+    EXPECT_EQ(doc.LoadModeText(), c.partial ? "Partial Load" : "Full Load");
+    EXPECT_EQ(doc.Status.Info().Records, std::to_string(rows));
+
+    const Rows got = cells(d);
+    const Rows direct = c.qvx ? directQvx(path, rows) : directQvd(path, rows);
+    ASSERT_EQ(direct.size(), got.size());
+    int failures = 0;
+    for (int64_t r = 0; r < rows && failures < 10; ++r)
+        for (size_t j = 0; j < want.names.size(); ++j) {
+            const Cell &g = got[size_t(r)][j];
+            const bool ok = g == direct[size_t(r)][j] && (!g || !want.nulls[size_t(r)][j]) &&
+                            // a QVX empty text is a null in the table
+                            (g || c.qvx || want.nulls[size_t(r)][j]);
+            EXPECT_TRUE(ok) << "row " << r << " field " << want.names[j] << ": " << g.value_or("\\N");
+            failures += !ok;
+        }
+
+    // the counts agree with the rows loaded
+    for (int32_t j = 0; j < d.FieldsCount(); ++j) {
+        const QvdField &f = d.Field(j);
+        int64_t nulls = 0, used = 0, unused = 0;
+        for (const auto &row : got)
+            nulls += !row[size_t(j)];
+        for (const TreeRecord &r : f.Values.Records()) {
+            used += r.Count;
+            unused += r.Count == 0;
+        }
+        EXPECT_EQ(f.NumberOfNulls, nulls) << f.FieldName;
+        EXPECT_EQ(used + nulls, rows) << f.FieldName;
+        EXPECT_EQ(f.NumberOfUnusedValues, unused) << f.FieldName;
+        EXPECT_GE(f.FieldMaxLength, int32_t(f.FieldName.size() > 0 ? 1 : 0));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Fixture, ::testing::ValuesIn(cases()), [](const auto &info) {
+    std::string n = info.param.name + (info.param.partial ? "_partial" : "_full");
+    for (char &ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Fixture);

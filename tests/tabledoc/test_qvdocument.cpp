@@ -1,0 +1,306 @@
+// The document: a new table, loading, failed loads, status and steps.
+#include "support.h"
+
+#include "qlikfiles/qvxfile.h"
+
+#include <fstream>
+
+using namespace doctest;
+
+namespace {
+
+const Cell N;
+
+struct Recorder {
+    std::vector<std::string> events;
+    void attach(QvDocument &doc)
+    {
+        doc.OnStatusText = [this](const std::string &s) { events.push_back(s); };
+        doc.OnYield = [this] { events.push_back("yield"); };
+        doc.OnShowStatus = [this](const StatusInfo &) { ++shown; };
+        doc.OnProgress = [this](const std::string &, int64_t, int64_t) { ++progress; };
+        doc.OnChangeFile = [this](const std::string &f) { files.push_back(f); };
+    }
+    int shown = 0, progress = 0;
+    std::vector<std::string> files;
+};
+
+void copyPrefix(const std::string &from, const std::string &to, double share)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(to, std::ios::binary).write(s.data(), std::streamsize(double(s.size()) * share));
+}
+
+// The state a failed load must leave alone.
+struct Snapshot {
+    std::string table, file, xml, mode;
+    bool modified;
+    std::vector<std::string> fields;
+    Rows rows;
+    explicit Snapshot(const QvDocument &d)
+        : table(d.TableName), file(d.FileName()), xml(d.XmlHeader()), mode(d.LoadModeText()),
+          modified(d.Modified()), fields(names(d.DD())), rows(cells(d.DD()))
+    {
+    }
+    bool operator==(const Snapshot &) const = default;
+};
+
+} // namespace
+
+TEST(Document, ANewTableIsFourNullFieldsOfNineRows)
+{
+    QvDocument doc;
+    EXPECT_EQ(doc.TableName, "Table");
+    EXPECT_EQ(names(doc.DD()), (std::vector<std::string>{"F1", "F2", "F3", "F4"}));
+    EXPECT_EQ(cells(doc.DD()), Rows(9, std::vector<Cell>(4)));
+    EXPECT_TRUE(doc.Modified());
+    EXPECT_EQ(doc.LoadModeText(), "Not Loaded");
+    EXPECT_EQ(doc.FileName(), "");
+    for (const QvdField *f : doc.DD().FP())
+        EXPECT_EQ(f->NumberOfNulls, 9);
+    doc.DD().SetCellValue(8, 3, "x");
+    EXPECT_EQ(doc.DD().CellText(8, 3), "x");
+    EXPECT_EQ(doc.DD().Field(3).NumberOfNulls, 8);
+}
+
+TEST(Document, AQvdLoadReportsItsStepsAndStatistics)
+{
+    TempDir dir;
+    const std::string path = dir / "Upper.QvD";   // the extension in any case
+    writeQvd(path, {"A", "B"}, {{"a", "b"}, {"c", N}}, "Mine");
+    QvDocument doc;
+    Recorder rec;
+    rec.attach(doc);
+    ASSERT_TRUE(doc.LoadData(path));
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"Reading Header", "yield", "Reading Values", "yield", "yield",
+                                                    "Reading Data", "yield", "yield", "Done!"}));
+    EXPECT_GT(rec.shown, 0);
+    EXPECT_GT(rec.progress, 0);
+    EXPECT_EQ(rec.files, std::vector<std::string>{path});
+    EXPECT_EQ(doc.TableName, "Mine");
+    EXPECT_FALSE(doc.Modified());
+    EXPECT_FALSE(doc.Loading());
+    EXPECT_EQ(doc.LoadModeText(), "Full Load");
+    EXPECT_EQ(doc.Status.Info().Records, "2");
+    EXPECT_EQ(doc.Status.Info().Max, 2);
+    EXPECT_EQ(doc.Status.Info().Position, 2);
+    EXPECT_NE(doc.XmlHeader().find("<TableName>Mine</TableName>"), std::string::npos);
+    EXPECT_EQ(cells(doc.DD()), (Rows{{"a", "b"}, {"c", N}}));
+    EXPECT_EQ(doc.DD().Field(1).NumberOfNulls, 1);
+    doc.DD().SetCellValue(0, 0, "z");
+    doc.SetModified(true);
+    EXPECT_TRUE(doc.Modified());
+}
+
+TEST(Document, AQvxLoadGoesThroughEveryOtherExtensionWithoutYielding)
+{
+    const fs::path src = fixturesDir() / "qvx" / "qvx_DateTimeQlik.qvx";
+    if (!fs::exists(src))
+        GTEST_SKIP() << "no fixtures";
+    TempDir dir;
+    for (const std::string name : {"a.qvx", "b.txt", "noext"}) {
+        fs::copy_file(src, dir / name);
+        QvDocument doc;
+        Recorder rec;
+        rec.attach(doc);
+        ASSERT_TRUE(doc.LoadData(dir / name)) << name;
+        EXPECT_EQ(rec.events, (std::vector<std::string>{"Reading Header", "Reading Data", "Done!"})) << name;
+        EXPECT_EQ(doc.DD().RowCount(), 9);
+        EXPECT_EQ(doc.Status.Info().Max, 9);
+        EXPECT_FALSE(doc.Modified());
+    }
+}
+
+TEST(Document, AnEmptyNameOrALoadInProgressDoesNothing)
+{
+    TempDir dir;
+    const std::string path = dir / "t.qvd";
+    writeQvd(path, {"A"}, {{"a"}});
+    QvDocument doc;
+    doc.Status.Reset(77);
+    EXPECT_FALSE(doc.LoadData(""));
+    EXPECT_EQ(doc.Status.Info().Max, 77);   // not even a status reset
+
+    bool tried = false;
+    doc.OnYield = [&] {
+        if (tried)
+            return;
+        tried = true;
+        EXPECT_TRUE(doc.Loading());
+        EXPECT_FALSE(doc.LoadData(path));
+        doc.NewTable();   // ignored too
+        // the previous table is still there to be shown
+        EXPECT_EQ(doc.DD().RowCount(), 9);
+    };
+    ASSERT_TRUE(doc.LoadData(path));
+    EXPECT_EQ(cells(doc.DD()), (Rows{{"a"}}));
+}
+
+struct BadFile {
+    const char *name;
+    std::function<void(const std::string &path)> make;
+    const char *message;   // part of the error text
+};
+
+class FailedLoad : public ::testing::TestWithParam<BadFile> {};
+
+// The document keeps its table, names and flags; nothing half-loaded shows.
+TEST_P(FailedLoad, FailsClearlyAndKeepsTheDocument)
+{
+    TempDir dir;
+    const std::string good = dir / "good.qvd";
+    writeQvd(good, {"A", "B"}, {{"a", "b"}, {"c", "d"}}, "Good");
+    QvDocument doc;
+    ASSERT_TRUE(doc.LoadData(good));
+    doc.DD().SetCellValue(0, 0, "edited");
+    doc.SetModified(true);
+    const Snapshot before(doc);
+
+    const std::string bad = dir / GetParam().name;
+    if (!fs::exists(fixturesDir() / "qvx"))
+        GTEST_SKIP() << "no fixtures";
+    GetParam().make(bad);
+    try {
+        doc.LoadData(bad);
+        FAIL() << "loaded";
+    } catch (const std::runtime_error &e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Snapshot(doc), before);
+    EXPECT_FALSE(doc.Loading());
+    doc.DD().SetCellValue(1, 1, "still works");
+    EXPECT_EQ(doc.DD().CellText(1, 1), "still works");
+}
+
+namespace {
+
+void truncatedQvd(const std::string &path)
+{
+    Rows rows;
+    for (int i = 0; i < 2000; ++i)
+        rows.push_back({std::to_string(i), "x" + std::to_string(i % 7)});
+    const std::string whole = path + ".whole";
+    writeQvd(whole, {"A", "B"}, rows);
+    copyPrefix(whole, path, 0.9);
+}
+
+// A real file cut short inside its last record.
+void truncatedQvx(const std::string &path)
+{
+    copyPrefix((fixturesDir() / "qvx" / "qvx_DateTimeQlik.qvx").string(), path, 1.0);
+    fs::resize_file(path, fs::file_size(path) - 2);
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FailedLoad,
+    ::testing::Values(BadFile{"missing.qvd", [](const std::string &) {}, "does not exist"},
+                      BadFile{"missing.qvx", [](const std::string &) {}, "does not exist"},
+                      BadFile{"empty.qvd", [](const std::string &p) { std::ofstream(p).flush(); }, "Read error"},
+                      BadFile{"garbage.qvd",
+                              [](const std::string &p) { std::ofstream(p) << "<QvdTableHeader><Bad"; }, ""},
+                      BadFile{"truncated.qvd", truncatedQvd, ""},
+                      BadFile{"truncated.qvx", truncatedQvx, "Read error"}),
+    [](const auto &info) {
+        std::string n = info.param.name;
+        std::replace(n.begin(), n.end(), '.', '_');
+        return n;
+    });
+
+TEST(Document, DamagedFixturesFailAndKeepTheNewTable)
+{
+    for (const char *name : {"pyqvd_damaged_old.qvd", "qvd4js_damaged.qvd"}) {
+        const fs::path p = fixturesDir() / "qvd" / name;
+        if (!fs::exists(p))
+            GTEST_SKIP() << "no fixtures";
+        QvDocument doc;
+        EXPECT_THROW(doc.LoadData(p.string()), std::runtime_error) << name;
+        EXPECT_EQ(names(doc.DD()), (std::vector<std::string>{"F1", "F2", "F3", "F4"}));
+        EXPECT_EQ(doc.DD().RowCount(), 9);
+        EXPECT_EQ(doc.LoadModeText(), "Not Loaded");
+    }
+}
+
+TEST(Document, PartialLoadsKeepTheFirstThousandRows)
+{
+    TempDir dir;
+    Rows rows;
+    for (int i = 0; i < 5000; ++i)
+        rows.push_back({std::to_string(i)});
+    const std::string big = dir / "big.qvd", small = dir / "small.qvd";
+    writeQvd(big, {"A"}, rows);
+    writeQvd(small, {"A"}, Rows(rows.begin(), rows.begin() + 10));
+    QvDocument doc;
+    doc.PartialLoad = true;
+    ASSERT_TRUE(doc.LoadData(big));
+    EXPECT_EQ(doc.DD().RowCount(), 1000);
+    EXPECT_EQ(doc.DD().CellText(999, 0), "999");
+    EXPECT_EQ(doc.LoadModeText(), "Partial Load");
+    // the counts cover the rows loaded
+    EXPECT_EQ(doc.DD().Field(0).NumberOfUnusedValues, 4000);
+    ASSERT_TRUE(doc.LoadData(small));
+    EXPECT_EQ(doc.DD().RowCount(), 10);
+    doc.PartialLoad = false;
+    ASSERT_TRUE(doc.LoadData(big));
+    EXPECT_EQ(doc.DD().RowCount(), 5000);
+    EXPECT_EQ(doc.LoadModeText(), "Full Load");
+}
+
+TEST(Document, APartialQvxLoadKeepsTheFirstThousandRecords)
+{
+    TempDir dir;
+    for (int records : {5000, 10}) {
+        const std::string path = dir / ("r" + std::to_string(records) + ".qvx");
+        QVXFile x;
+        x.FileName = path;
+        x.TableName = "T";
+        x.SetNumberOfFields(1);
+        x.Fields[0].FieldName = "N";
+        x.SetDualType(true);
+        x.WriteHeader();
+        TrValues rec(1);
+        for (int i = 1; i <= records; ++i) {
+            rec[0].StrValue = std::to_string(i);
+            x.WriteRecord(rec);
+        }
+        x.FinishWriting();
+        QvDocument doc;
+        doc.PartialLoad = true;
+        ASSERT_TRUE(doc.LoadData(path));
+        const int64_t want = std::min(records, 1000);
+        ASSERT_EQ(doc.DD().RowCount(), want);
+        EXPECT_EQ(doc.DD().CellText(0, 0), "1");
+        EXPECT_EQ(doc.DD().CellText(want - 1, 0), std::to_string(want));
+        EXPECT_EQ(doc.Status.Info().Records, std::to_string(want));
+    }
+}
+
+TEST(LoadStatus, ThroughputRule)
+{
+    StatusInfo s;
+    int32_t freq = 5000;
+    EXPECT_EQ(LoadStatus::Apply(s, 10, 0, freq), 1.0);   // no time has passed
+    EXPECT_EQ(s.RecSec, "1");
+    EXPECT_EQ(s.Records, "10");
+    EXPECT_EQ(s.Time, "00:00:00");
+    EXPECT_EQ(freq, 5000);
+    EXPECT_DOUBLE_EQ(LoadStatus::Apply(s, 1000, 3, freq), 333.33);   // truncated
+    EXPECT_EQ(freq, 5000);
+    LoadStatus::Apply(s, 600001, 1, freq);
+    EXPECT_EQ(freq, 300000);   // 300000.5 to the even neighbour
+    LoadStatus::Apply(s, 1, 25 * 3600 + 61, freq);
+    EXPECT_EQ(s.Time, "01:01:01");   // hours of the day
+
+    LoadStatus st;
+    double now = 100;
+    st.Clock = [&] { return now; };
+    st.Reset(50);
+    now = 102;
+    st.Update(40, 7);
+    EXPECT_EQ(st.Info().RecSec, "20");
+    EXPECT_EQ(st.Info().Position, 7);
+    EXPECT_EQ(st.Info().Max, 50);
+    EXPECT_EQ(st.Info().Time, "00:00:02");
+}
