@@ -2,6 +2,7 @@
 #include "tabledoc/datarray.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 namespace orvo {
@@ -11,6 +12,14 @@ namespace {
 const std::string kEmpty;
 
 } // namespace
+
+std::string FieldNameF(int64_t n)
+{
+    // formatted, not "F" + to_string: GCC 12 warns wrongly about that at -O3
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "F%lld", static_cast<long long>(n));
+    return buf;
+}
 
 // ---------------------------------------------------------------------------
 // Table
@@ -411,7 +420,7 @@ void DatArray::InsertCol(int64_t value)
     // the first "F<n>" no field has: a repeated name would block saving
     std::string name;
     for (int64_t n = FieldsCount() + 1;; ++n) {
-        name = "F" + std::to_string(n);
+        name = FieldNameF(n);
         const auto same = [&](const QvdField &f) { return f.FieldName == name; };
         if (std::none_of(mQVD->Fields.begin(), mQVD->Fields.end(), same))
             break;

@@ -34,6 +34,9 @@ namespace orvo {
 
 using DataRecord = std::vector<uint32_t>;   // one index per display column; 0xFFFFFFFF null
 
+// "F" followed by n: the name of a field made by the editor.
+std::string FieldNameF(int64_t n);
+
 class DatArray {
 public:
     static constexpr uint32_t NullIndex = 0xFFFFFFFFu;

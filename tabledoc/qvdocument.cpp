@@ -33,7 +33,7 @@ void QvDocument::NewTable()
     q->SetNumberOfFields(kFields);
     for (int32_t i = 0; i < kFields; ++i) {
         QvdField &f = q->Fields[size_t(i)];
-        f.FieldName = "F" + std::to_string(i + 1);
+        f.FieldName = FieldNameF(i + 1);
         f.ID = i;
         f.NumberOfNulls = kRows;
         f.CurrentValueIndex = DatArray::NullIndex;
