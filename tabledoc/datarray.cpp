@@ -68,17 +68,8 @@ void DatArray::SyncPoolFields()
 
 void DatArray::AppendRow(const uint32_t *fieldIndexes)
 {
-    SyncPoolFields();
-    uint32_t slot;
-    if (!mFreeSlots.empty()) {
-        slot = mFreeSlots.back();
-        mFreeSlots.pop_back();
-    } else {
-        slot = mSlots++;
-        for (auto &c : mPool)
-            c.push_back(-1);
-    }
-    for (size_t j = 0; j < mPool.size(); ++j)
+    const uint32_t slot = NewSlot();
+    for (size_t j = 0; j < PoolFields(); ++j)
         mPool[j][slot] = ValidIndex(mQVD->Fields[j], int64_t(fieldIndexes[j]));
     mMap.Append(RowMap::SlotRef(slot));
 }
@@ -110,22 +101,26 @@ void DatArray::SetRowCount(int64_t rows)
     }
 }
 
+uint32_t DatArray::NewSlot()
+{
+    SyncPoolFields();
+    if (!mFreeSlots.empty()) {
+        const uint32_t slot = mFreeSlots.back();
+        mFreeSlots.pop_back();
+        return slot;
+    }
+    for (auto &c : mPool)
+        c.push_back(-1);
+    return mSlots++;
+}
+
 uint32_t DatArray::Unpack(int64_t row)
 {
     const Ref ref = mMap.Get(row);
     if (RowMap::IsSlot(ref))
         return RowMap::SlotOf(ref);
-    SyncPoolFields();
-    uint32_t slot;
-    if (!mFreeSlots.empty()) {
-        slot = mFreeSlots.back();
-        mFreeSlots.pop_back();
-    } else {
-        slot = mSlots++;
-        for (auto &c : mPool)
-            c.push_back(-1);
-    }
-    for (size_t j = 0; j < mPool.size(); ++j)
+    const uint32_t slot = NewSlot();
+    for (size_t j = 0; j < PoolFields(); ++j)
         mPool[j][slot] = ValidIndex(mQVD->Fields[j], IndexAt(ref, int32_t(j)));
     mMap.Set(row, RowMap::SlotRef(slot));
     return slot;
@@ -250,13 +245,20 @@ uint32_t DatArray::GetCellID(int64_t row, int64_t col)
     return i < 0 ? NullIndex : uint32_t(i);
 }
 
+const TreeRecord *DatArray::CellSymbol(int64_t row, int64_t col, const QvdField *&field)
+{
+    field = Shown(int32_t(col));
+    if (!field || field->Values.Count() == 0)
+        return nullptr;
+    const uint32_t i = GetCellID(row, col);
+    return i == NullIndex ? nullptr : &field->Values.Record(int32_t(i));
+}
+
 std::string DatArray::GetCellValue(int64_t row, int64_t col)
 {
-    const QvdField *f = Shown(int32_t(col));
-    if (!f || f->Values.Count() == 0)
-        return {};
-    const uint32_t i = GetCellID(row, col);
-    return i == NullIndex ? std::string() : f->Values.Record(int32_t(i)).StrValue;
+    const QvdField *f;
+    const TreeRecord *r = CellSymbol(row, col, f);
+    return r ? r->StrValue : std::string();
 }
 
 std::string DatArray::GetCellValueD(const DataRecord &d, int32_t col) const
@@ -270,40 +272,32 @@ std::string DatArray::GetCellValueD(const DataRecord &d, int32_t col) const
 
 int32_t DatArray::GetCellValueID(int64_t row, int64_t col)
 {
-    const QvdField *f = Shown(int32_t(col));
-    if (!f || f->Values.Count() == 0)
-        return -1;
-    const uint32_t i = GetCellID(row, col);
-    return i == NullIndex ? -1 : f->Values.Record(int32_t(i)).RecordId;
+    const QvdField *f;
+    const TreeRecord *r = CellSymbol(row, col, f);
+    return r ? r->RecordId : -1;
 }
 
 int32_t DatArray::GetCellValuesCount(int64_t row, int64_t col)
 {
-    const QvdField *f = Shown(int32_t(col));
-    if (!f || f->Values.Count() == 0)
-        return 0;
-    const uint32_t i = GetCellID(row, col);
-    return i == NullIndex ? f->NumberOfNulls : f->Values.Record(int32_t(i)).Count;
+    const QvdField *f;
+    const TreeRecord *r = CellSymbol(row, col, f);
+    return r ? r->Count : f && f->Values.Count() > 0 ? f->NumberOfNulls : 0;
 }
 
 bool DatArray::GetCellValueMarked(int64_t row, int64_t col)
 {
-    const QvdField *f = Shown(int32_t(col));
-    if (!f || f->Values.Count() == 0)
-        return false;
-    const uint32_t i = GetCellID(row, col);
-    return i != NullIndex && f->Values.Record(int32_t(i)).Selected;
+    const QvdField *f;
+    const TreeRecord *r = CellSymbol(row, col, f);
+    return r && r->Selected;
 }
 
 void DatArray::SetCellValueMarked(int64_t row, int64_t col, bool value)
 {
-    QvdField *f = Shown(int32_t(col));
-    if (!f || f->Values.Count() == 0)
+    const QvdField *f;
+    const TreeRecord *r = CellSymbol(row, col, f);
+    if (!r)
         return;
-    const uint32_t i = GetCellID(row, col);
-    if (i == NullIndex)
-        return;
-    f->Values.SetSelected(int32_t(i), value);
+    mFP[size_t(col)]->Values.SetSelected(int32_t(r - f->Values.Records().data()), value);
     // a mark set here is cleared by UnMarkAll like any other
     mMarked = mMarked || value;
 }

@@ -26,6 +26,7 @@
 #include "qlikfiles/qvdfile.h"
 #include "tabledoc/rowmap.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -168,7 +169,15 @@ private:
     }
     void Grow(int64_t row);   // RowCount > row afterwards
     uint32_t Unpack(int64_t row);   // the row's pool slot (made when needed)
+    uint32_t NewSlot();             // a free pool slot, its contents undefined
+    // The symbol of a cell, or null for a null cell or a field without
+    // symbols (GetCellID semantics: grows the store).
+    const TreeRecord *CellSymbol(int64_t row, int64_t col, const QvdField *&field);
+    std::string DescribeCell(int64_t row, int64_t col, bool withValue);
     void SyncPoolFields();
+    // Pool columns that are fields of the table now (SetQVD may have given
+    // a table of fewer fields).
+    size_t PoolFields() const { return std::min(mPool.size(), mQVD ? mQVD->Fields.size() : 0); }
     void GiveUp(QvdField &f, int32_t index);   // a cell stops holding index
     void ReleaseRows(int64_t from, int64_t count);
     QvdField *Shown(int32_t col) const

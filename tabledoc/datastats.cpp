@@ -44,6 +44,18 @@ std::string FixedText(double v)
     return s;
 }
 
+// Kind of a symbol by its type byte; an unknown byte is read as a double.
+const char *KindName(uint8_t type)
+{
+    switch (type) {
+    case 1: return "32 bit Integer";
+    case 4: return "String";
+    case 5: return "32 bit Integer+String";
+    case 6: return "Double+String";
+    default: return "Double";
+    }
+}
+
 } // namespace
 
 void DatArray::CalculateLength()
@@ -131,63 +143,44 @@ void DatArray::CountValues()
     });
 }
 
-std::string DatArray::GetMetaData(int64_t row, int64_t col)
+std::string DatArray::DescribeCell(int64_t row, int64_t col, bool withValue)
 {
-    const QvdField *f = Shown(int32_t(col));
-    if (!f || f->Values.Count() == 0)
+    const QvdField *f = nullptr;
+    const TreeRecord *r = CellSymbol(row, col, f);
+    if (!r)
         return "Null";
-    const uint32_t i = GetCellID(row, col);
-    if (i == NullIndex)
-        return "Null";
-    const TreeRecord &r = f->Values.Record(int32_t(i));
     std::string s;
     const CArray &buf = f->ValuesBuffer;
-    if (r.RecordId >= 0 && size_t(r.RecordId) < buf.size()) {
-        const size_t pos = size_t(r.RecordId);
+    if (r->RecordId >= 0 && size_t(r->RecordId) < buf.size()) {
+        const size_t pos = size_t(r->RecordId);
         const uint8_t t = buf[pos];
-        switch (t) {
-        case 1: s = "32 bit Integer: " + r.StrValue; break;
-        case 4: s = "String: " + r.StrValue; break;
-        case 5: {
-            int32_t v = 0;
-            if (buf.size() - pos >= 5)
-                std::memcpy(&v, buf.data() + pos + 1, 4);
-            s = "32 bit Integer+String: " + r.StrValue + " / " + std::to_string(v);
-            break;
-        }
-        case 6: {
-            double v = 0;
-            if (buf.size() - pos >= 9)
-                std::memcpy(&v, buf.data() + pos + 1, 8);
-            s = "Double+String: " + r.StrValue + " / " + FixedText(v);
-            break;
-        }
-        default: s = "Double: " + r.StrValue;
+        s = KindName(t);
+        if (withValue) {
+            s += ": " + r->StrValue;
+            if (t == 5) {
+                int32_t v = 0;
+                if (buf.size() - pos >= 5)
+                    std::memcpy(&v, buf.data() + pos + 1, 4);
+                s += " / " + std::to_string(v);
+            } else if (t == 6) {
+                double v = 0;
+                if (buf.size() - pos >= 9)
+                    std::memcpy(&v, buf.data() + pos + 1, 8);
+                s += " / " + FixedText(v);
+            }
         }
     }
     return f->IsDate ? s + " (Date)" : s;
 }
 
+std::string DatArray::GetMetaData(int64_t row, int64_t col)
+{
+    return DescribeCell(row, col, true);
+}
+
 std::string DatArray::GetDataType(int64_t row, int64_t col)
 {
-    const QvdField *f = Shown(int32_t(col));
-    if (!f || f->Values.Count() == 0)
-        return "Null";
-    const uint32_t i = GetCellID(row, col);
-    if (i == NullIndex)
-        return "Null";
-    const TreeRecord &r = f->Values.Record(int32_t(i));
-    std::string s;
-    if (r.RecordId >= 0 && size_t(r.RecordId) < f->ValuesBuffer.size()) {
-        switch (f->ValuesBuffer[size_t(r.RecordId)]) {
-        case 1: s = "32 bit Integer"; break;
-        case 4: s = "String"; break;
-        case 5: s = "32 bit Integer+String"; break;
-        case 6: s = "Double+String"; break;
-        default: s = "Double";
-        }
-    }
-    return f->IsDate ? s + " (Date)" : s;
+    return DescribeCell(row, col, false);
 }
 
 } // namespace orvo

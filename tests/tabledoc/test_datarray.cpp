@@ -329,6 +329,9 @@ TEST_F(Store, TypesAndDescriptionsOfEverySymbolKind)
         EXPECT_EQ(m.rfind(prefix[c] + d.CellText(0, c), 0), 0u) << m;
     }
     EXPECT_NE(d.GetMetaData(0, 3).find(" / "), std::string::npos);
+    const std::string dual = d.GetMetaData(0, 4);
+    const std::string number = dual.substr(dual.find(" / ") + 3);
+    EXPECT_EQ(number.size() - number.find('.'), 3u) << dual;   // two decimals
     d.SetCellValue(0, 0, "");
     EXPECT_EQ(d.GetMetaData(0, 0), "Null");
     EXPECT_EQ(d.GetDataType(0, 0), "Null");

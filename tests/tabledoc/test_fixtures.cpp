@@ -3,10 +3,9 @@
 // file read directly (shown texts), and the counts against the rows.
 #include "support.h"
 
+#include "../qlikfiles/test_qvd_support.h"   // the expected CSV reader
 #include "qlikfiles/qvxfile.h"
 
-#include <fstream>
-#include <sstream>
 
 using namespace doctest;
 
@@ -20,46 +19,16 @@ struct Expected {
 
 Expected readExpected(const fs::path &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string s = ss.str();
+    const auto csv = qvdtest::readCsv(path);
     Expected e;
-    std::vector<std::string> row;
-    std::vector<bool> nullRow;
-    std::string cell;
-    bool quoted = false, wasQuoted = false, header = true;
-    auto endCell = [&] {
-        if (header)
-            row.push_back(cell);
-        nullRow.push_back(!wasQuoted && cell == "\\N");
-        cell.clear();
-        wasQuoted = false;
-    };
-    for (size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < s.size() && s[i + 1] == '"')
-                cell += '"', ++i;
-            else if (c == '"')
-                quoted = false;
-            else
-                cell += c;
-        } else if (c == '"') {
-            quoted = wasQuoted = true;
-        } else if (c == ',') {
-            endCell();
-        } else if (c == '\n') {
-            endCell();
-            if (header)
-                e.names = row;
-            else
-                e.nulls.push_back(nullRow);
-            header = false;
-            nullRow.clear();
-        } else {
-            cell += c;
-        }
+    if (csv.empty())
+        return e;
+    for (const auto &c : csv[0])
+        e.names.push_back(c.text);
+    for (size_t r = 1; r < csv.size(); ++r) {
+        e.nulls.emplace_back();
+        for (const auto &c : csv[r])
+            e.nulls.back().push_back(c.null);
     }
     return e;
 }
