@@ -125,7 +125,9 @@ public:
     void AssignFieldNull(int32_t fieldNo);
     // Writes one record from the slots as they stand (they keep their values).
     void WriteRecord();
-    // Writes one record from a record's texts and null flags (entry i is field i).
+    // Writes one record from a record's texts and null flags (entry i is field i;
+    // missing entries are nulls). Fields whose ValFieldType is dftFloat or dftDate
+    // also take the number of their slot (AssignFieldValue) when it holds one.
     void WriteRecord(const TrValues &rec);
     // Ends the output (0x1C with separators) and closes the file; throws
     // when writing failed, after removing the incomplete file.

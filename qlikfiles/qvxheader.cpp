@@ -262,11 +262,13 @@ void QVXFile::SetXmlHeader(std::string_view text)
 
     const std::string fields = GetXmlValue(text, "Fields");
     static constexpr std::string_view kOpen = "<QvxFieldHeader>", kClose = "</QvxFieldHeader>";
-    size_t pos = 0;
+    size_t pos = 0, close = 0;
     while ((pos = findNoCase(fields, kOpen, pos)) != std::string_view::npos) {
         const size_t start = pos + kOpen.size();
         // A field element ends at its closing tag, or cut short at the next one.
-        const size_t close = findNoCase(fields, kClose, start);
+        // A missing closing tag is looked for once, not once per element.
+        if (close != std::string_view::npos && close < start)
+            close = findNoCase(fields, kClose, start);
         const size_t next = findNoCase(fields, kOpen, start);
         const size_t end = std::min({close, next, fields.size()});
         Fields.push_back(parseFieldHeader(std::string_view(fields).substr(start, end - start)));
@@ -316,6 +318,12 @@ void QVXFile::ReadHeader()
     if (Fields.empty()) {
         CloseStreams();
         throw std::runtime_error("\"" + FileName + "\" is not a QVX file: its header declares no fields");
+    }
+    if (findNoCase(FileXmlHeader, "</Fields>", 0) == std::string_view::npos) {
+        // The field list would be whatever the cut left of it.
+        CloseStreams();
+        Fields.clear();
+        throw std::runtime_error("\"" + FileName + "\" is cut short: its header has no end");
     }
 }
 

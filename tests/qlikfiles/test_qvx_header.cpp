@@ -167,6 +167,16 @@ TEST(QvxHeader, ReadHeaderFailures)
     }
     f.FileName = writeFile("binary.qvx", std::string("\x89PNG\r\n\x1a\n\0\0\0", 11));
     EXPECT_THROW(f.ReadHeader(), std::runtime_error);
+    // A file cut inside its field list: no partial layout is taken for the table.
+    const std::string whole = headerXml({Spec{"a"}, Spec{"b"}, Spec{"c"}}, true);
+    f.FileName = writeFile("cut.qvx", whole.substr(0, whole.find("<FieldName>c")));
+    try {
+        f.ReadHeader();
+        FAIL() << "a cut header was accepted";
+    } catch (const std::runtime_error &e) {
+        EXPECT_NE(std::string(e.what()).find("cut short"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(f.NumberOfFields(), 0);
 }
 
 TEST(QvxHeader, AFileWithoutTerminatorIsAllHeaderAndHasNoRecords)
