@@ -394,3 +394,28 @@ TEST_F(Store, RandomEditsMatchAModelAndKeepTheCountsRight)
         }
     }
 }
+
+TEST_F(Store, RowCountChangesKeepTheCountsAndReuseFreedRows)
+{
+    DatArray &d = load({"A"}, {{"a"}, {"b"}, {"a"}});
+    d.SetRowCount(6);
+    EXPECT_EQ(d.Field(0).NumberOfNulls, 3);
+    EXPECT_EQ(d.GetCellValuesCount(5, 0), 3);   // a null cell: the field's nulls
+    EXPECT_EQ(d.GetCellValuesCount(0, 0), 2);
+    d.SetRowCount(1);
+    EXPECT_EQ(cells(d), (Rows{{"a"}}));
+    EXPECT_EQ(d.Field(0).NumberOfNulls, 0);
+    EXPECT_EQ(d.Field(0).NumberOfUnusedValues, 1);
+    expectCountsConsistent();
+
+    d.SetCellValue(0, 0, "c");
+    EXPECT_EQ(d.PoolSlots(), 1u);
+    for (int i = 0; i < 50; ++i) {
+        d.InsertRow(1);
+        d.SetCellValue(1, 0, "v" + std::to_string(i));
+        d.DeleteRows(1, 1);
+    }
+    EXPECT_EQ(d.PoolSlots(), 2u);   // a deleted row's slot serves the next edit
+    EXPECT_EQ(cells(d), (Rows{{"c"}}));
+    expectCountsConsistent();
+}
