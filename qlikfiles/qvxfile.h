@@ -160,6 +160,7 @@ private:
     bool mWriting = false;           // WriteHeader ran and FinishWriting has not
     bool mWriteFailed = false;       // the output is incomplete: closing removes it
     std::string mOutPath;
+    bool mOutIsFile = false;         // the output is a regular file (removable on failure)
     std::vector<uint8_t> mOutBuf;
     std::string mScratch;            // reused by value decoding
     std::string mBcdDigits;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvo {
@@ -53,6 +54,9 @@ void QVXFile::WriteHeader()
     mOut = std::fopen(mOutPath.c_str(), "wb");
     if (!mOut)
         throw std::runtime_error("Cannot create file \"" + FileName + "\": " + std::strerror(errno));
+    // Only a regular file is removed when the write fails; never a device or the like.
+    struct stat st{};
+    mOutIsFile = ::fstat(fileno(mOut), &st) == 0 && S_ISREG(st.st_mode);
     mWriting = true;
     put(h.data(), h.size());
     putByte(EndOfHeader);
@@ -233,6 +237,14 @@ void QVXFile::writeFailed()
     mWriteFailed = true;
     mWriteError = "Cannot write file \"" + FileName + "\": " +
                   (err ? std::strerror(err) : "write error");
+    // Nothing incomplete stays behind; later writes repeat the error.
+    if (mOut) {
+        std::fclose(mOut);
+        mOut = nullptr;
+        if (mOutIsFile)
+            std::remove(mOutPath.c_str());
+        mOutIsFile = false;
+    }
     throw std::runtime_error(mWriteError);
 }
 
@@ -243,11 +255,12 @@ void QVXFile::closeOutput(bool removeFile)
             (void)!std::fwrite(mOutBuf.data(), 1, mOutUsed, mOut);   // completes the file as it stands
         std::fclose(mOut);
         mOut = nullptr;
-        if (removeFile)
+        if (removeFile && mOutIsFile)
             std::remove(mOutPath.c_str());
-    } else if (removeFile && mWriting && !WriteStream) {
+    } else if (removeFile && mWriting && !WriteStream && mOutIsFile) {
         std::remove(mOutPath.c_str());
     }
+    mOutIsFile = false;
     mOutUsed = 0;
     mOutBuf.clear();
     mOutBuf.shrink_to_fit();

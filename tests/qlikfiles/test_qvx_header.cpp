@@ -142,12 +142,7 @@ TEST(QvxHeader, ReadingASecondFileReplacesTheFirstFilesFields)
     f.ReadHeader();
     EXPECT_EQ(f.NumberOfFields(), 2);
     f.FileName = broken;
-    try {
-        f.ReadHeader();
-        FAIL() << "a header without fields was accepted";
-    } catch (const std::runtime_error &e) {
-        EXPECT_NE(std::string(e.what()).find("declares no fields"), std::string::npos) << e.what();
-    }
+    EXPECT_THAT(errorOf([&] { f.ReadHeader(); }), ::testing::HasSubstr("declares no fields"));
     EXPECT_EQ(f.NumberOfFields(), 0);
     TrValues rec;
     EXPECT_FALSE(f.ReadRecord(rec));
@@ -159,23 +154,13 @@ TEST(QvxHeader, ReadHeaderFailures)
     f.FileName = tempPath("does-not-exist.qvx");
     EXPECT_THROW(f.ReadHeader(), std::runtime_error);
     f.FileName = writeFile("empty.qvx", "");
-    try {
-        f.ReadHeader();
-        FAIL();
-    } catch (const std::runtime_error &e) {
-        EXPECT_STREQ(e.what(), "Read error");
-    }
+    EXPECT_EQ(errorOf([&] { f.ReadHeader(); }), "Read error");
     f.FileName = writeFile("binary.qvx", std::string("\x89PNG\r\n\x1a\n\0\0\0", 11));
     EXPECT_THROW(f.ReadHeader(), std::runtime_error);
     // A file cut inside its field list: no partial layout is taken for the table.
     const std::string whole = headerXml({Spec{"a"}, Spec{"b"}, Spec{"c"}}, true);
     f.FileName = writeFile("cut.qvx", whole.substr(0, whole.find("<FieldName>c")));
-    try {
-        f.ReadHeader();
-        FAIL() << "a cut header was accepted";
-    } catch (const std::runtime_error &e) {
-        EXPECT_NE(std::string(e.what()).find("cut short"), std::string::npos) << e.what();
-    }
+    EXPECT_THAT(errorOf([&] { f.ReadHeader(); }), ::testing::HasSubstr("cut short"));
     EXPECT_EQ(f.NumberOfFields(), 0);
 }
 

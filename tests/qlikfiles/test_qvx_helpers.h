@@ -5,6 +5,7 @@
 #include "qlikfiles/qvxfile.h"
 #include "toolkit/zultools.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -116,6 +117,17 @@ inline Rows readFileRows(const std::string &path)
     f.FileName = path;
     f.ReadHeader();
     return readAll(f);
+}
+
+// The message of the std::runtime_error that f throws ("" when it throws none).
+template <typename F> std::string errorOf(F &&f)
+{
+    try {
+        f();
+    } catch (const std::runtime_error &e) {
+        return e.what();
+    }
+    return {};
 }
 
 // Pins the regional settings to '.' and ':' for the test's life.

@@ -105,13 +105,11 @@ TEST_P(QvxHostile, FailsWithReadErrorAfterTheGoodRecords)
     f.FileName = path;
     f.ReadHeader();
     TrValues rec;
-    try {
-        while (f.ReadRecord(rec)) {
-        }
-        FAIL() << "the damaged record was accepted";
-    } catch (const std::runtime_error &e) {
-        EXPECT_STREQ(e.what(), "Read error");
-    }
+    EXPECT_EQ(errorOf([&] {
+                  while (f.ReadRecord(rec)) {
+                  }
+              }),
+              "Read error");
 }
 
 INSTANTIATE_TEST_SUITE_P(Damaged, QvxHostile, ::testing::ValuesIn(kHostile),
@@ -127,12 +125,8 @@ TEST(QvxRecords, UnreadableLayoutsFailWithTheFieldName)
         f.FileName = path;
         f.ReadHeader();
         TrValues rec;
-        try {
-            f.ReadRecord(rec);
-            FAIL() << s.type << " " << s.byteWidth;
-        } catch (const std::runtime_error &e) {
-            EXPECT_NE(std::string(e.what()).find("\"F\""), std::string::npos) << e.what();
-        }
+        EXPECT_THAT(errorOf([&] { f.ReadRecord(rec); }), ::testing::HasSubstr("QVX field \"F\""))
+            << s.type << " " << s.byteWidth;
     }
 }
 

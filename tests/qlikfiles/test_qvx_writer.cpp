@@ -2,6 +2,8 @@
 #include "test_qvx_helpers.h"
 
 #include <cmath>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace orvo;
 using namespace qvxtest;
@@ -190,12 +192,7 @@ TEST(QvxWriter, FailedWritesThrowAndLeaveNoFileBehind)
     QVXFile f;
     declare(f, {"A"});
     f.FileName = tempPath("no-such-dir") + "/x.qvx";
-    try {
-        f.WriteHeader();
-        FAIL();
-    } catch (const std::runtime_error &e) {
-        EXPECT_NE(std::string(e.what()).find("Cannot create file"), std::string::npos) << e.what();
-    }
+    EXPECT_THAT(errorOf([&] { f.WriteHeader(); }), ::testing::HasSubstr("Cannot create file"));
     EXPECT_THROW(f.WriteRecord(), std::logic_error);
 
     QVXFile typed;   // fields not declared dual would be misdescribed by the header
@@ -204,21 +201,27 @@ TEST(QvxWriter, FailedWritesThrowAndLeaveNoFileBehind)
     EXPECT_THROW(typed.WriteHeader(), std::logic_error);
     EXPECT_FALSE(std::filesystem::exists(typed.FileName));
 
-    if (std::filesystem::exists("/dev/full")) {
-        QVXFile full;
-        declare(full, {"A"});
-        full.FileName = "/dev/full";
+    // A file size limit stands in for a full disk.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 100000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    QVXFile full;
+    declare(full, {"A"});
+    full.FileName = tempPath("full.qvx");
+    const std::string message = errorOf([&] {
         full.WriteHeader();
         full.AssignFieldValue2(0, std::string(1000, 'x'));
-        try {
-            for (int i = 0; i < 5000; ++i)
-                full.WriteRecord();
-            full.FinishWriting();
-            FAIL() << "a full disk was reported as success";
-        } catch (const std::runtime_error &e) {
-            EXPECT_NE(std::string(e.what()).find("Cannot write file"), std::string::npos) << e.what();
-        }
-    }
+        for (int i = 0; i < 5000; ++i)
+            full.WriteRecord();
+        full.FinishWriting();
+    });
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_THAT(message, ::testing::HasSubstr("Cannot write file"));
+    EXPECT_FALSE(std::filesystem::exists(full.FileName)) << "the incomplete file was left behind";
 
     const std::string path = tempPath("aborted.qvx");
     QVXFile a;
