@@ -104,9 +104,9 @@ bool QvDocument::LoadData(const std::string &fileName)
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::toupper(c)); });
     Table t;
     if (ext == ".QVD")
-        LoadQvd(fileName, t);
+        LoadQvd(path, t);
     else
-        LoadQvx(fileName, t);
+        LoadQvx(path, t);
 
     // the new table replaces the old one only now that it is complete
     mDD = std::move(t.dd);

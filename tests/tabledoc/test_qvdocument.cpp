@@ -304,3 +304,13 @@ TEST(LoadStatus, ThroughputRule)
     EXPECT_EQ(st.Info().Max, 50);
     EXPECT_EQ(st.Info().Time, "00:00:02");
 }
+
+TEST(Document, AQuotedFileNameLoads)
+{
+    TempDir dir;
+    const std::string path = dir / "q.qvd";
+    writeQvd(path, {"A"}, {{"a"}, {"b"}});
+    QvDocument doc;
+    ASSERT_TRUE(doc.LoadData("\"" + path + "\""));
+    EXPECT_EQ(cells(doc.DD()), (Rows{{"a"}, {"b"}}));
+}
