@@ -70,6 +70,22 @@ inline std::string bytes(std::initializer_list<int> b)
 }
 inline std::string cstr(const std::string &s) { return s + std::string(1, '\0'); }
 
+// Every temporary path handed out, removed when the test program ends.
+inline std::vector<std::string> &tempFiles()
+{
+    static std::vector<std::string> files;
+    return files;
+}
+struct RemoveTempFiles : ::testing::Environment {
+    void TearDown() override
+    {
+        std::error_code ec;
+        for (const std::string &p : tempFiles())
+            std::filesystem::remove(p, ec);
+    }
+};
+inline const bool kTempFilesRemoved = (::testing::AddGlobalTestEnvironment(new RemoveTempFiles), true);
+
 inline std::string tempPath(const std::string &name)
 {
     const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -77,7 +93,9 @@ inline std::string tempPath(const std::string &name)
     for (char &c : test)
         if (c == '/')
             c = '_';
-    return (std::filesystem::temp_directory_path() / ("orvo_qvx_" + test + "_" + name)).string();
+    const std::string path = (std::filesystem::temp_directory_path() / ("orvo_qvx_" + test + "_" + name)).string();
+    tempFiles().push_back(path);
+    return path;
 }
 
 inline std::string writeFile(const std::string &name, const std::string &content)
