@@ -30,6 +30,10 @@
 //     QVX_NULL_ZERO_LENGTH) sets ValueIsNull and leaves StrValue empty; an
 //     empty text is not a null.
 // The stored number (where there is one) is left in the field's Number.
+// A null flag byte comes in front of the value (its length prefix included);
+// duals always start with their marker, whatever null representation their
+// field names. Integers, reals and length prefixes of non-dual fields follow
+// the field's BigEndian flag; dual numbers are always little-endian.
 //
 // Writing (every field a dual):
 //     QVXFile f; f.FileName = tmpPath; f.TableName = "T";
@@ -41,7 +45,8 @@
 // was written; the caller renames the finished file into place.
 //
 // Errors are std::runtime_error; truncated or inconsistent records give
-// "Read error".
+// "Read error". Misuse (a record before its header, fields not declared dual,
+// stream mode without a receiver) raises std::logic_error.
 
 #include "qlikfiles/qvxfield.h"
 #include "toolkit/zultypes.h"
