@@ -1,0 +1,70 @@
+#pragma once
+// The row writers of a save and what they share: progress and the walk over
+// the rows in display order.
+
+#include "tabledoc/datarray.h"
+#include "tableexport/exportnames.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvo {
+
+class QvDocument;
+
+// Rows written so far; the document's statistics are refreshed whenever the
+// count reaches a multiple of its update frequency (which the throughput
+// rule may raise), and once at the end.
+class ExportProgress {
+public:
+    explicit ExportProgress(QvDocument &doc) : mDoc(doc) {}
+    void Row()
+    {
+        if (++mRecords % Frequency() == 0)
+            Refresh();
+    }
+    // The count jumps to `records` (rows fetched in batches).
+    void Reached(int64_t records);
+    void Finish() { Refresh(); }
+    int64_t Records() const { return mRecords; }
+
+private:
+    int64_t Frequency() const;
+    void Refresh();
+    QvDocument &mDoc;
+    int64_t mRecords = 0;
+};
+
+// Calls f(indexes) for every row in order: one symbol index per display
+// column, -1 for null; then counts the row.
+template <class F>
+void ForEachRow(const DatArray &dd, ExportProgress &progress, F &&f)
+{
+    const int64_t rows = dd.RowCount();
+    const size_t nf = size_t(std::max(dd.FieldsCount(), 1));
+    const int64_t batch = std::max<int64_t>(1, int64_t(65536 / nf));
+    std::vector<int32_t> idx(size_t(batch) * nf);
+    for (int64_t r0 = 0; r0 < rows; r0 += batch) {
+        const int64_t n = std::min(batch, rows - r0);
+        dd.ReadRows(r0, n, idx.data());
+        for (int64_t r = 0; r < n; ++r) {
+            f(idx.data() + size_t(r) * nf);
+            progress.Row();
+        }
+    }
+}
+
+// Text, XML or SQL into `path` (created or emptied) through the delimited
+// text writer.
+void WriteTextExport(QvDocument &doc, ExportType type, const std::string &path, ExportProgress &progress);
+
+// Throws ExportError when the table does not fit an XLS or XLSX sheet: the
+// names row and the rows, the columns, and cells (field names included) of
+// more than 32,767 characters.
+void CheckExcelLimits(const DatArray &dd, bool xls, const std::string &target);
+void WriteXls(const DatArray &dd, const std::string &path, ExportProgress &progress);
+void WriteXlsx(const DatArray &dd, const std::string &path, ExportProgress &progress);
+
+} // namespace orvo

@@ -1,0 +1,195 @@
+// Saving a table document: checks, backup, the six writers, progress.
+#include "tableexport/tableexport.h"
+
+#include "qlikfiles/qvdfile.h"
+#include "qlikfiles/qvxfile.h"
+#include "tabledoc/qvdocument.h"
+#include "tableexport/exportrows.h"
+#include "qlikfiles/qvdio.h"
+#include "tableexport/safesave.h"
+#include "toolkit/zultools.h"
+
+#include <cmath>
+#include <unordered_map>
+
+namespace orvo {
+
+namespace {
+
+std::string quoted(const std::string &s) { return "\"" + s + "\""; }
+
+// A QVD target: the display fields with their names, biases, value kinds and
+// symbols; the rows come straight from the row store.
+void writeQvd(QvDocument &doc, const std::string &target, ExportProgress &progress)
+{
+    DatArray &dd = doc.DD();
+    const int32_t nf = dd.FieldsCount();
+    QvdFile q;
+    q.TableName = doc.TableName;
+    q.SetNumberOfFields(nf);
+    for (int32_t i = 0; i < nf; ++i) {
+        const QvdField &s = dd.Field(i);
+        QvdField &f = q.Fields[size_t(i)];
+        f.FieldName = s.FieldName;
+        // a field with nulls is written with Bias -2 in one pass
+        f.Bias = dd.WriteBias(i) == -2 ? -2 : s.Bias;
+        f.Comment = s.Comment;
+        f.FTypeName = s.FTypeName;
+        f.Tags = s.Tags;
+        f.ValFieldType = s.ValFieldType;
+        f.ValuesBuffer = s.ValuesBuffer;
+        f.Values.Reserve(s.Values.Count());
+        for (int32_t k = 0; k < s.Values.Count(); ++k) {
+            const TreeRecord &r = s.Values.Record(k);
+            f.Values.SetRecordId(f.Values.AddStringToArray(r.StrValue), r.RecordId);
+        }
+    }
+    q.WriteFile(target, dd.RowCount(), [&](int64_t first, int64_t count, int32_t *out) {
+        dd.ReadRows(first, count, out);
+        progress.Reached(first + count);
+    });
+}
+
+void writeQvx(QvDocument &doc, const std::string &target, ExportProgress &progress)
+{
+    DatArray &dd = doc.DD();
+    const int32_t nf = dd.FieldsCount();
+    exportio::TempTarget tmp(target);
+    QVXFile x;
+    x.FileName = tmp.Path();
+    x.TableName = doc.TableName;
+    x.SetNumberOfFields(nf);
+    for (int32_t i = 0; i < nf; ++i)
+        x.Fields[size_t(i)].FieldName = dd.Field(i).FieldName;
+    x.SetDualType(true);
+    try {
+        x.WriteHeader();
+        ForEachRow(dd, progress, [&](const int32_t *idx) {
+            for (int32_t i = 0; i < nf; ++i)
+                x.AssignFieldValue2(i, dd.Field(i).SymbolText(idx[i]));
+            x.WriteRecord();
+        });
+        x.FinishWriting();
+    } catch (...) {
+        x.AbortWriting();
+        throw;
+    }
+    tmp.Commit();
+}
+
+int32_t roundHalfEven(double v)
+{
+    return int32_t(std::nearbyint(v));   // the default rounding mode rounds halves to even
+}
+
+} // namespace
+
+std::optional<NameProblem> CheckFieldNames(const QvDocument &doc)
+{
+    const DatArray &dd = doc.DD();
+    const int32_t nf = dd.FieldsCount();
+    std::unordered_map<std::string_view, int32_t> count;
+    count.reserve(size_t(nf));
+    for (int32_t c = 0; c < nf; ++c)
+        ++count[dd.Field(c).FieldName];
+    for (int32_t c = 0; c < nf; ++c) {
+        const std::string &name = dd.Field(c).FieldName;
+        if (count[name] > 1)
+            return NameProblem{c, "Field: " + name + " is duplicated, Please currect it first!"};
+    }
+    for (int32_t c = 0; c < nf; ++c)
+        if (dd.Field(c).FieldName.empty())
+            return NameProblem{c, "Field " + std::to_string(c + 1) + " has no name, Please name it first!"};
+    if (doc.TableName.empty())
+        return NameProblem{-1, "The table has no name, Please name it first!"};
+    return std::nullopt;
+}
+
+ExportType PlainSaveType(const QvDocument &doc)
+{
+    const std::string &name = doc.FileName();
+    const bool loaded = doc.LoadModeText() != QvDocument::NotLoadedText;
+    std::string ext;
+    if (const size_t dot = name.rfind('.'); dot != std::string::npos && name.find('/', dot) == std::string::npos)
+        ext = name.substr(dot);
+    for (char &c : ext)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    // the loader reads every file but ".qvd" as QVX
+    if (loaded && ext != ".QVD")
+        return ExportType::Qvx;
+    return ExportTypeOf(name);
+}
+
+std::string BackupName(const std::string &fileName, std::time_t t, int n)
+{
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &tm);
+    std::string name = fileName + "." + stamp;
+    if (n > 0)
+        name += "-" + std::to_string(n);
+    return name + ".bak";
+}
+
+SaveResult SaveToFile(QvDocument &doc, const std::string &fileName, const SaveOptions &options)
+{
+    if (auto problem = CheckFieldNames(doc))
+        throw ExportError(problem->Message);
+    SaveResult result;
+    result.FileName = exportio::ResolveTarget(NormalizeFileName(fileName));
+    const std::string &target = result.FileName;
+    result.Type = options.Type ? *options.Type : ExportTypeOf(target);
+    DatArray &dd = doc.DD();
+    const bool xls = result.Type == ExportType::Excel && IsXlsFile(target);
+    if (result.Type == ExportType::Excel)
+        CheckExcelLimits(dd, xls, target);
+
+    // the backup comes first: when it cannot be made nothing is written
+    exportio::Backup backup;
+    if (options.MakeBackup && qvdio::IsRegularFile(target))
+        backup = exportio::Backup(target, options.Now ? options.Now() : std::time(nullptr));
+    result.BackupName = backup.Name();
+
+    doc.ResetStatus();
+    doc.Status.SetUpdateFrequency(std::max(1, roundHalfEven(double(dd.RowCount()) / 10.0)));
+    ExportProgress progress(doc);
+    try {
+        switch (result.Type) {
+        case ExportType::Text:
+        case ExportType::Xml:
+        case ExportType::Sql: {
+            exportio::TempTarget tmp(target);
+            WriteTextExport(doc, result.Type, tmp.Path(), progress);
+            tmp.Commit();
+            break;
+        }
+        case ExportType::Qvx:
+            writeQvx(doc, target, progress);
+            break;
+        case ExportType::Qvd:
+            writeQvd(doc, target, progress);
+            break;
+        case ExportType::Excel: {
+            exportio::TempTarget tmp(target);
+            if (xls)
+                WriteXls(dd, tmp.Path(), progress);
+            else
+                WriteXlsx(dd, tmp.Path(), progress);
+            tmp.Commit();
+            break;
+        }
+        }
+    } catch (const ExportError &) {
+        backup.Undo();
+        throw;
+    } catch (const std::exception &e) {
+        backup.Undo();
+        throw ExportError("Cannot save " + quoted(target) + ": " + e.what());
+    }
+    progress.Finish();
+    result.Rows = progress.Records();
+    return result;
+}
+
+} // namespace orvo

@@ -1,0 +1,89 @@
+#pragma once
+// Saving a table document to a file: QVD, QVX, tab-delimited text, XML, SQL
+// insert statements, XLS or XLSX, chosen by the target's extension.
+//
+//     SaveOptions o; o.MakeBackup = true;
+//     SaveResult r = SaveToFile(doc, "/data/t.txt", o);   // throws ExportError
+//
+// Every target is written into a uniquely named temporary file in the
+// target's folder and renamed over the target only when complete; a failure
+// removes the temporary file and leaves the old target (and its backup)
+// as they were. Nothing is renamed over or deleted that is not a regular file
+// (a symbolic link is followed to the file it names). Rows are written in the
+// document's display order, columns in display order, with progress through
+// the document's statistics (ResetStatus / RefreshStatus).
+//
+// The writers, all text UTF-8 without a byte-order mark, lines ending CR LF:
+//   .txt  a line of field names, then one line per row; every value between
+//         double quotes, a quote inside doubled, TAB between values;
+//   .xml  "<TableTag>", one "<Row>" line per row with one element per column
+//         (XmlElementName), "</TableTag>"; texts escaped (XmlText);
+//   .sql  one "Insert into" statement per row (SqlIdentifier for names,
+//         'text' with ' doubled or Null for values);
+//   .qvx  every field a dual, every value written as text (null as empty);
+//   .xls  BIFF8 workbook in an OLE2 compound file, one sheet "Data";
+//   .xlsx one sheet "Data" through libxlsxwriter;
+//   .qvd and any other extension (or none): a QVD file.
+// Excel targets hold the names row and then text cells; their size limits
+// (rows, columns, 32,767 characters per cell) are checked before writing.
+
+#include "tableexport/exportnames.h"
+
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace orvo {
+
+class QvDocument;
+
+// A save that failed; the message names the file.
+class ExportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct SaveOptions {
+    // "Make a backup": an existing target is first kept under BackupName().
+    bool MakeBackup = false;
+    // The format to write instead of the one the extension gives.
+    std::optional<ExportType> Type;
+    // Local time of the backup name; tests replace it.
+    std::function<std::time_t()> Now;
+};
+
+struct SaveResult {
+    ExportType Type = ExportType::Qvd;
+    std::string FileName;     // the file written (symbolic links followed)
+    std::string BackupName;   // empty when no backup was made
+    int64_t Rows = 0;
+};
+
+// A field or table name that stops a save.
+struct NameProblem {
+    int32_t Column = -1;   // display column, -1 for the table name
+    std::string Message;
+};
+
+// Duplicate field names (exact, case-sensitive; the first column in display
+// order whose name repeats), then empty field names, then an empty table
+// name. Nothing found: nullopt.
+std::optional<NameProblem> CheckFieldNames(const QvDocument &doc);
+
+// The format a plain Save writes the document's own file in: the format the
+// file was loaded as (a file loaded under any extension but ".qvd" is a QVX
+// file), else the extension's.
+ExportType PlainSaveType(const QvDocument &doc);
+
+// The backup name of `fileName` at local time `t`: fileName + "." +
+// "YYYYMMDDHHNNSS" + ".bak"; with `n` > 0 the n-th free alternative
+// fileName + ".YYYYMMDDHHNNSS-n.bak" (a backup is never overwritten).
+std::string BackupName(const std::string &fileName, std::time_t t, int n = 0);
+
+// Writes the whole table. Throws ExportError (names checked first, then
+// the target, the size limits, the backup, the writing itself).
+SaveResult SaveToFile(QvDocument &doc, const std::string &fileName, const SaveOptions &options = {});
+
+} // namespace orvo

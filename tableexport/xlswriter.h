@@ -1,0 +1,47 @@
+#pragma once
+// A one-sheet Excel 97-2003 workbook (BIFF8 in an OLE2 compound file) of
+// text cells, written by ourselves: no Debian library writes this format.
+//
+// The workbook stream holds the globals (BOF, CODEPAGE 1200, WINDOW1, four
+// FONTs, 15 style XFs and one cell XF, STYLE, BOUNDSHEET, SST with its
+// CONTINUE records, EXTSST, EOF) and one worksheet (BOF, DIMENSIONS,
+// WINDOW2, ROW records and LABELSST cells in blocks of 32 rows, EOF). The
+// compound file has 512-byte sectors, the stream in sectors 0 .. n-1 (at
+// least 4096 bytes, so no mini stream), then the directory, the FAT and,
+// for large files, DIFAT sectors.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace orvo {
+
+class XlsWriter {
+public:
+    static constexpr uint32_t MaxRows = 65536;
+    static constexpr uint32_t MaxColumns = 256;
+    static constexpr uint32_t NoCell = 0xFFFFFFFFu;
+
+    // The shared string index of a text (each text stored once). Texts of
+    // more than 32,767 UTF-16 code units are cut there; callers check first.
+    uint32_t AddString(std::string_view utf8);
+    // Cells that refer to a shared string, for the string table's header.
+    void CountReferences(uint64_t n) { mReferences += n; }
+
+    // Writes the workbook to `path` (created or emptied). `row(r, cells)`
+    // fills `columns` shared string indexes of row r (NoCell: no cell), rows
+    // 0 .. rows-1 in order. Throws std::runtime_error naming `path`.
+    using RowSource = std::function<void(uint32_t row, uint32_t *cells)>;
+    void Write(const std::string &path, std::string_view sheetName, uint32_t rows, uint32_t columns,
+               const RowSource &row);
+
+private:
+    std::unordered_map<std::string, uint32_t> mIndex;   // text -> index
+    std::vector<const std::string *> mStrings;          // keys of mIndex in index order
+    uint64_t mReferences = 0;
+};
+
+} // namespace orvo

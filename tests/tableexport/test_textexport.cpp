@@ -1,0 +1,129 @@
+// Text, XML and SQL exports byte for byte.
+#include "support.h"
+#include "tableexport/tableexport.h"
+
+using namespace exporttest;
+
+namespace {
+
+struct TextCase {
+    const char *name;
+    std::vector<std::string> fields;
+    Rows rows;
+    std::string table;
+    std::string text, xml, sql;
+};
+
+const std::string kNoRowsXml = "<TableTag>\r\n</TableTag>\r\n";
+
+std::vector<TextCase> textCases()
+{
+    return {
+        {"plain",
+         {"A", "B"},
+         {{Cell("1"), Cell("x")}, {Cell("2"), Cell("y")}},
+         "T",
+         "\"A\"\t\"B\"\r\n\"1\"\t\"x\"\r\n\"2\"\t\"y\"\r\n",
+         "<TableTag>\r\n<Row><A>1</A><B>x</B></Row>\r\n<Row><A>2</A><B>y</B></Row>\r\n</TableTag>\r\n",
+         "Insert into T\r\n (A,B)\r\n Values \r\n ('1','x');\r\n"
+         "Insert into T\r\n (A,B)\r\n Values \r\n ('2','y');\r\n"},
+        {"all null",
+         {"A", "B"},
+         {{Cell(), Cell()}, {Cell(), Cell("")}},
+         "T",
+         "\"A\"\t\"B\"\r\n\"\"\t\"\"\r\n\"\"\t\"\"\r\n",
+         "<TableTag>\r\n<Row><A/><B/></Row>\r\n<Row><A/><B/></Row>\r\n</TableTag>\r\n",
+         "Insert into T\r\n (A,B)\r\n Values \r\n (Null,Null);\r\n"
+         "Insert into T\r\n (A,B)\r\n Values \r\n (Null,Null);\r\n"},
+        {"no rows", {"A", "B"}, {}, "T", "\"A\"\t\"B\"\r\n", kNoRowsXml, ""},
+        {"quotes",
+         {"V"},
+         {{Cell("say \"hi\" it's")}},
+         "T",
+         "\"V\"\r\n\"say \"\"hi\"\" it's\"\r\n",
+         "<TableTag>\r\n<Row><V>say &quot;hi&quot; it&apos;s</V></Row>\r\n</TableTag>\r\n",
+         "Insert into T\r\n (V)\r\n Values \r\n ('say \"hi\" it''s');\r\n"},
+        {"tab and line breaks stay inside the quotes",
+         {"V"},
+         {{Cell("a\tb\r\nc")}},
+         "T",
+         "\"V\"\r\n\"a\tb\r\nc\"\r\n",
+         "<TableTag>\r\n<Row><V>a\tb\r\nc</V></Row>\r\n</TableTag>\r\n",
+         "Insert into T\r\n (V)\r\n Values \r\n ('a\tb\r\nc');\r\n"},
+        {"brackets",
+         {"[Order]", "x]"},
+         {{Cell("<&>"), Cell("1")}},
+         "T",
+         "\"[Order]\"\t\"x]\"\r\n\"<&>\"\t\"1\"\r\n",
+         "<TableTag>\r\n<Row><Order>&lt;&amp;&gt;</Order><x>1</x></Row>\r\n</TableTag>\r\n",
+         "Insert into T\r\n (Order,x)\r\n Values \r\n ('<&>','1');\r\n"},
+        {"names that are not plain",
+         {"Order Date", "2x", "a\"b"},
+         {{Cell("d"), Cell("e"), Cell("f")}},
+         "My Table",
+         "\"Order Date\"\t\"2x\"\t\"a\"\"b\"\r\n\"d\"\t\"e\"\t\"f\"\r\n",
+         "<TableTag>\r\n<Row><Order_Date>d</Order_Date><_2x>e</_2x><a_b>f</a_b></Row>\r\n</TableTag>\r\n",
+         "Insert into \"My Table\"\r\n (\"Order Date\",\"2x\",\"a\"\"b\")\r\n Values \r\n ('d','e','f');\r\n"},
+        {"forbidden xml characters and utf-8",
+         {"N"},
+         {{Cell("\xC3\xA9\x01" "x\x1F")}},
+         "T",
+         "\"N\"\r\n\"\xC3\xA9\x01x\x1F\"\r\n",
+         "<TableTag>\r\n<Row><N>\xC3\xA9x</N></Row>\r\n</TableTag>\r\n",
+         "Insert into T\r\n (N)\r\n Values \r\n ('\xC3\xA9\x01x\x1F');\r\n"},
+    };
+}
+
+class TextExport : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(TextExport, BytesOfEachFormat)
+{
+    const TextCase &c = GetParam();
+    QvDocument doc;
+    setTable(doc, c.fields, c.rows, c.table);
+    TempDir dir;
+    EXPECT_EQ(SaveToFile(doc, dir / "t.txt").Type, ExportType::Text);
+    EXPECT_EQ(readFile(dir / "t.txt"), c.text);
+    EXPECT_EQ(SaveToFile(doc, dir / "t.xml").Type, ExportType::Xml);
+    EXPECT_EQ(readFile(dir / "t.xml"), c.xml);
+    EXPECT_EQ(SaveToFile(doc, dir / "t.sql").Type, ExportType::Sql);
+    EXPECT_EQ(readFile(dir / "t.sql"), c.sql);
+    // nothing else is left in the folder
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"t.sql", "t.txt", "t.xml"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextExport, ::testing::ValuesIn(textCases()),
+                         [](const auto &info) {
+                             std::string n = info.param.name;
+                             for (char &ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
+
+TEST(TextExportOrder, ColumnsInDisplayOrderAndDeletedColumnsLeftOut)
+{
+    QvDocument doc;
+    setTable(doc, {"A", "B", "C"}, {{Cell("a"), Cell("b"), Cell("c")}});
+    doc.DD().MoveColumn(2, 0);        // C A B
+    ASSERT_TRUE(doc.DD().DeleteCols(2, 1));   // C A
+    TempDir dir;
+    SaveToFile(doc, dir / "t.txt");
+    EXPECT_EQ(readFile(dir / "t.txt"), "\"C\"\t\"A\"\r\n\"c\"\t\"a\"\r\n");
+}
+
+TEST(TextExportOrder, EditedRowsOfANewTable)
+{
+    QvDocument doc;   // the new table: F1 .. F4, nine null rows
+    doc.DD().SetCellValue(1, 1, "x y");
+    TempDir dir;
+    SaveToFile(doc, dir / "t.sql");
+    const std::string sql = readFile(dir / "t.sql");
+    const std::string head = "Insert into Table\r\n (F1,F2,F3,F4)\r\n Values \r\n (";
+    std::string expected;
+    for (int r = 0; r < 9; ++r)
+        expected += head + (r == 1 ? "Null,'x y',Null,Null);\r\n" : "Null,Null,Null,Null);\r\n");
+    EXPECT_EQ(sql, expected);
+}
+
+} // namespace
