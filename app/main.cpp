@@ -1,11 +1,31 @@
+#include "application.h"
 #include "mfrm.h"
+#include "singleinstance.h"
+#include "themes.h"
 
-#include <QApplication>
+#include <QFileInfo>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    MFrm window;
+    OrvoApplication app(argc, argv);
+
+    // The command line after the program path; a relative file name is made
+    // absolute here, as a running instance may sit in another folder.
+    QStringList args = app.arguments().mid(1);
+    if (!args.isEmpty() && !args.first().isEmpty())
+        args.first() = QFileInfo(args.first()).absoluteFilePath();
+
+    // A second start hands its command line over and ends before any window.
+    SingleInstance instance;
+    if (instance.handOver(args))
+        return 0;
+    instance.registerInstance();
+
+    AppStyler styler; // the application styler the theme drives
+    MFrm window(&styler);
+    window.setSingleInstance(&instance);
+    window.setStartupFileName(args.value(0));
+    window.setWindowTitle(MFrm::applicationTitle());
     window.show();
     return app.exec();
 }

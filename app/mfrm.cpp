@@ -1,11 +1,531 @@
 #include "mfrm.h"
 
-#include <QTabWidget>
+#include "appstorage.h"
+#include "donationbanner.h"
+#include "formstorage.h"
+#include "orvopropdlgfrm.h"
+#include "qvframe.h"
+#include "singleinstance.h"
+#include "usermessage.h"
+#include "toolkit/zultools.h"
 
-MFrm::MFrm(QWidget *parent)
-    : QMainWindow(parent)
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDateTime>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+bool isTableFile(const QString &path)
 {
-    setWindowTitle(QStringLiteral("Orvo QVD/QVX Files Editor (64bit)"));
-    setCentralWidget(new QTabWidget(this));
+    const QString suffix = QFileInfo(path).suffix().toUpper();
+    return suffix == QLatin1String("QVD") || suffix == QLatin1String("QVX");
+}
+
+bool fileExists(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+QString missingFileText(const QString &path)
+{
+    return QStringLiteral("File \"%1\" not found.").arg(path);
+}
+
+} // namespace
+
+MFrm::MFrm(AppStyler *styler, QWidget *parent)
+    : QMainWindow(parent)
+    , mAps(std::make_unique<IniStorage>(storelocations::iniFileName()))
+    , mStyler(styler)
+{
+    setObjectName(QStringLiteral("MFrm"));
+    setWindowTitle(applicationTitle());
     resize(1024, 700);
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    mBanner = new DonationBanner(central);
+    mPC = new QTabWidget(central);
+    mPC->setObjectName(QStringLiteral("PC"));
+    mPC->setTabsClosable(true);
+    mPC->setMovable(true);
+    mPC->setDocumentMode(true);
+    mPC->tabBar()->setExpanding(false);
+    layout->addWidget(mBanner);
+    layout->addWidget(mPC, 1);
+    setCentralWidget(central);
+    connect(mPC, &QTabWidget::tabCloseRequested, this, [this](int index) { closePage(index); });
+    connect(mBanner, &DonationBanner::closeClicked, this, [this] { showBanner(false); });
+
+    createActions();
+    createMenu();
+
+    // FormCreate: the options live as long as the window.
+    mOptions = new OrvoPropDlgFrm(mAps.get(), mStyler, this);
+    mOptions->restoreSettings();
+    setAcceptDrops(true);
+    mBanner->chooseText();
+
+    mFs = new FormStorage(this, settings::mainwindow::prefix,
+                          FormStorage::KeepState | FormStorage::KeepSize | FormStorage::KeepPosition);
+    mFs->setAppStorage(mAps.get());
+    mFs->setVersionCheck(false);
+    mFs->setDefaultShowCmd(ShowMaximized);
+    mFs->addProperty<bool>(
+        settings::mainwindow::bannerVisible, [this] { return isBannerShown(); },
+        [this](const bool &on) { showBanner(on); });
+    connect(mFs, &FormStorage::restored, this, [this] {
+        mRecent.restore(*mFs);
+        updateRecentMenu();
+    });
+    connect(mFs, &FormStorage::saving, this, [this] { mRecent.save(*mFs); });
+}
+
+MFrm::~MFrm()
+{
+    mFs->ownerDestroying();
+    // The options write to the store on their way out: before the store goes.
+    delete mOptions;
+}
+
+QString MFrm::applicationTitle()
+{
+    return QStringLiteral("Orvo QlikView Data File Editor") + QString::fromUtf8(orvo::PlatformSuffix());
+}
+
+void MFrm::setSingleInstance(SingleInstance *instance)
+{
+    if (mInstance)
+        mInstance->disconnect(this);
+    mInstance = instance;
+    if (!instance)
+        return;
+    connect(instance, &SingleInstance::cmdLineReceived, this, &MFrm::cmdLineReceived);
+    connect(instance, &SingleInstance::activateRequested, this, &MFrm::bringToFront);
+}
+
+void MFrm::createActions()
+{
+    const auto make = [this](const QString &name, const QString &text, const QKeySequence &key) {
+        auto *action = new QAction(text, this);
+        action->setObjectName(name);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action); // shortcuts work without the menu
+        return action;
+    };
+    mOpenActn = make(QStringLiteral("OpenActn"), QStringLiteral("Open"), {});
+    mSaveActn = make(QStringLiteral("SaveActn"), QStringLiteral("Save"), {});
+    mSaveAsActn = make(QStringLiteral("SaveAsActn"), QStringLiteral("Save As"), {});
+    mNewTabAct = make(QStringLiteral("NewTabAct"), QStringLiteral("New Tab"), QKeySequence(Qt::CTRL | Qt::Key_T));
+    mOptionsActn = make(QStringLiteral("OptionsActn"), QStringLiteral("Options..."), QKeySequence(Qt::Key_F10));
+    mExitActn = make(QStringLiteral("ExitActn"), QStringLiteral("Exit"), QKeySequence(Qt::ALT | Qt::Key_F4));
+    // The frame cannot save yet.
+    mSaveActn->setEnabled(false);
+    mSaveAsActn->setEnabled(false);
+
+    connect(mOpenActn, &QAction::triggered, this, &MFrm::openActnExecute);
+    connect(mNewTabAct, &QAction::triggered, this, &MFrm::newTabActExecute);
+    connect(mOptionsActn, &QAction::triggered, this, &MFrm::preferences1Click);
+    connect(mExitActn, &QAction::triggered, this, &MFrm::exitActnExecute);
+}
+
+void MFrm::createMenu()
+{
+    mAPM = new QMenu(this);
+    mAPM->setObjectName(QStringLiteral("APM"));
+    mAPM->setMinimumWidth(150);
+    mAPM->addAction(mOpenActn);
+    mAPM->addAction(mSaveActn);
+    mAPM->addAction(mSaveAsActn);
+    mAPM->addAction(mNewTabAct);
+    mAPM->addAction(mOptionsActn);
+    mAPM->addAction(mExitActn);
+    mAPM->addSeparator();
+    mRecentMenu = mAPM->addMenu(QStringLiteral("Recent Documents"));
+    mRecentMenu->setMinimumWidth(300);
+    for (int i = 0; i < RecentFiles::Count; ++i) {
+        QAction *entry = mRecentMenu->addAction(QString());
+        connect(entry, &QAction::triggered, this, [this, i] { openRecentFile(i); });
+        mRecentActions.append(entry);
+    }
+    mAPM->addSeparator();
+    mAPM->addAction(QStringLiteral("Close Menu"), mAPM, &QMenu::close);
+    updateRecentMenu();
+
+    mFileButton = new QToolButton(this);
+    mFileButton->setObjectName(QStringLiteral("ASSB"));
+    mFileButton->setText(QStringLiteral("File"));
+    mFileButton->setFixedSize(58, 22);
+    mFileButton->setMenu(mAPM);
+    mFileButton->setPopupMode(QToolButton::InstantPopup);
+    mFileButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    mFileButton->installEventFilter(this);
+    mPC->setCornerWidget(mFileButton, Qt::TopLeftCorner);
+
+    // The menu opens on the first press, so the second press of a
+    // double-click closes it: a menu closed that quickly by a click on the
+    // button counts as a double-click on the button.
+    connect(mAPM, &QMenu::aboutToShow, this, [this] { mMenuShownAt = QDateTime::currentMSecsSinceEpoch(); });
+    connect(mAPM, &QMenu::aboutToHide, this, [this] {
+        const qint64 elapsed = QDateTime::currentMSecsSinceEpoch() - mMenuShownAt;
+        const bool onButton = mFileButton->rect().contains(mFileButton->mapFromGlobal(QCursor::pos()));
+        if (onButton && elapsed <= QApplication::doubleClickInterval()
+            && (QApplication::mouseButtons() & Qt::LeftButton))
+            showBanner(true);
+    });
+}
+
+bool MFrm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == mFileButton && event->type() == QEvent::MouseButtonDblClick) {
+        // The banner comes back on a double-click of the "File" button.
+        mAPM->close();
+        showBanner(true);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MFrm::updateRecentMenu()
+{
+    bool any = false;
+    for (int i = 0; i < mRecentActions.size(); ++i) {
+        const RecentFiles::Entry &e = mRecent.entry(i);
+        QAction *action = mRecentActions.at(i);
+        QString text = e.title;
+        action->setText(text.replace(QLatin1Char('&'), QLatin1String("&&")));
+        action->setToolTip(e.title);
+        action->setVisible(e.visible && !e.title.isEmpty());
+        any = any || action->isVisible();
+    }
+    mRecentMenu->setEnabled(any);
+}
+
+void MFrm::showBanner(bool on)
+{
+    mBanner->setVisible(on);
+}
+
+bool MFrm::isBannerShown() const
+{
+    return !mBanner->isHidden();
+}
+
+// ---- tabs ----
+
+QvFrame *MFrm::addPage()
+{
+    auto *frame = new QvFrame(mOptions, mPC);
+    frame->setObjectName(QStringLiteral("QvFrame1") + QString::number(mPC->count()));
+    mNewestFrame = frame;
+    connect(frame, &QvFrame::fileNameChanged, this,
+            [this, frame](const QString &path) { frameFileNameChanged(frame, path); });
+    connect(frame, &QvFrame::loadFinished, this, [this] { QTimer::singleShot(0, this, &MFrm::afterLoad); });
+    frame->setPartialLoad(mOptions->partialLoadByDefault());
+    const int index = mPC->addTab(frame, QStringLiteral("Unknown"));
+    mPC->setCurrentIndex(index);
+    return frame;
+}
+
+bool MFrm::closePage(int index)
+{
+    QvFrame *closing = frame(index);
+    if (!closing || mPC->count() <= 1)
+        return false;
+    if (closing->isLoading()) {
+        // The load still works on this frame: the tab goes when the load ends.
+        if (!mClosesAfterLoad.contains(closing))
+            mClosesAfterLoad.append(closing);
+        return false;
+    }
+    const int active = mPC->currentIndex();
+    if (active > 0)
+        mPC->setCurrentIndex(active - 1);
+    mPC->removeTab(mPC->indexOf(closing));
+    closing->deleteLater();
+    return true;
+}
+
+int MFrm::pageCount() const
+{
+    return mPC->count();
+}
+
+QvFrame *MFrm::frame(int index) const
+{
+    return qobject_cast<QvFrame *>(mPC->widget(index));
+}
+
+QvFrame *MFrm::activeFrame() const
+{
+    return qobject_cast<QvFrame *>(mPC->currentWidget());
+}
+
+int MFrm::indexOfFrame(const QvFrame *f) const
+{
+    for (int i = 0; i < mPC->count(); ++i) {
+        if (frame(i) == f)
+            return i;
+    }
+    return -1;
+}
+
+bool MFrm::anyLoading() const
+{
+    for (int i = 0; i < mPC->count(); ++i) {
+        if (QvFrame *f = frame(i); f && f->isLoading())
+            return true;
+    }
+    return false;
+}
+
+void MFrm::frameFileNameChanged(QvFrame *f, const QString &path)
+{
+    const int index = indexOfFrame(f);
+    if (index >= 0) {
+        mPC->setTabText(index, QFileInfo(path).fileName());
+        mPC->setTabToolTip(index, path);
+    }
+    addRecentFile(path);
+}
+
+void MFrm::addRecentFile(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    mRecent.add(path);
+    updateRecentMenu();
+}
+
+// ---- actions ----
+
+void MFrm::newTabActExecute()
+{
+    QvFrame *active = activeFrame();
+    if (active && active->isLoading())
+        return;
+    addPage();
+}
+
+void MFrm::openActnExecute()
+{
+    // No second load may start inside a running one.
+    if (anyLoading())
+        return;
+    if (QvFrame *active = activeFrame())
+        active->tbOpenClick();
+}
+
+void MFrm::preferences1Click()
+{
+    mOptions->exec();
+    if (mInstance)
+        mInstance->setActive(mOptions->singleCopy());
+}
+
+void MFrm::exitActnExecute()
+{
+    close();
+}
+
+// ---- window events ----
+
+void MFrm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!mShown) {
+        mShown = true;
+        formShow();
+    }
+}
+
+void MFrm::formShow()
+{
+    mOptions->restoreSettings();
+    if (mInstance)
+        mInstance->setActive(mOptions->singleCopy());
+    addPage();
+    if (!mStartupFileName.isEmpty())
+        requestOpen(Road::StartUp, mStartupFileName);
+}
+
+void MFrm::closeEvent(QCloseEvent *event)
+{
+    if (anyLoading()) {
+        // Closing now would free a frame under its running load.
+        mCloseAfterLoad = true;
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void MFrm::bringToFront()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void MFrm::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            return;
+        }
+    }
+}
+
+void MFrm::dropEvent(QDropEvent *event)
+{
+    QStringList paths;
+    const QList<QUrl> urls = event->mimeData()->urls();
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile())
+            paths.append(QFileInfo(url.toLocalFile()).absoluteFilePath());
+    }
+    event->acceptProposedAction();
+    openDroppedFiles(paths);
+}
+
+// ---- the roads into a tab ----
+
+void MFrm::openRecentFile(int index)
+{
+    if (index < 0 || index >= RecentFiles::Count)
+        return;
+    requestOpen(Road::Recent, mRecent.entry(index).title);
+}
+
+void MFrm::openDroppedFiles(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        if (isTableFile(path))
+            requestOpen(Road::Drop, path);
+    }
+}
+
+void MFrm::cmdLineReceived(const QStringList &args)
+{
+    if (args.isEmpty())
+        return;
+    mStartupFileName = args.first();
+    requestOpen(Road::SecondStart, args.first());
+}
+
+void MFrm::requestOpen(Road road, const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    mOpens.append(PendingOpen{road, path});
+    // Never inside the caller: a drop or a forwarded command line may arrive
+    // while a load yields to the event loop.
+    QTimer::singleShot(0, this, &MFrm::processOpens);
+}
+
+void MFrm::processOpens()
+{
+    if (mRunningOpens)
+        return;
+    mRunningOpens = true;
+    while (!mOpens.isEmpty() && !anyLoading() && !mCloseAfterLoad) {
+        const PendingOpen open = mOpens.takeFirst();
+        try {
+            runOpen(open);
+        } catch (const std::exception &e) {
+            usermessage::error(this, QString::fromUtf8(e.what()));
+        }
+    }
+    mRunningOpens = false;
+}
+
+void MFrm::runOpen(const PendingOpen &open)
+{
+    if (!fileExists(open.path)) {
+        if (open.road == Road::Recent) {
+            for (int i = 0; i < RecentFiles::Count; ++i) {
+                if (mRecent.entry(i).title == open.path)
+                    mRecent.hide(i);
+            }
+            updateRecentMenu();
+        }
+        usermessage::error(this, missingFileText(open.path));
+        return;
+    }
+
+    switch (open.road) {
+    case Road::StartUp:
+        // The first tab, made when the window was first shown.
+        loadInto(frame(0) ? frame(0) : addPage(), open.path);
+        return;
+    case Road::SecondStart:
+        loadInto(addPage(), open.path); // always a new tab
+        return;
+    case Road::Drop:
+    case Road::Recent:
+        break;
+    }
+
+    // The first tab that shows the file or has none decides.
+    for (int i = 0; i < mPC->count(); ++i) {
+        QvFrame *f = frame(i);
+        if (!f)
+            continue;
+        if (f->fileName() == open.path) {
+            if (open.road == Road::Recent)
+                mPC->setCurrentIndex(i);
+            return;
+        }
+        if (f->fileName().isEmpty()) {
+            mPC->setCurrentIndex(i);
+            loadInto(f, open.path);
+            return;
+        }
+    }
+    loadInto(addPage(), open.path);
+}
+
+void MFrm::loadInto(QvFrame *f, const QString &path)
+{
+    f->setFileName(path);
+    f->loadData(path);
+}
+
+void MFrm::afterLoad()
+{
+    if (anyLoading())
+        return;
+    const QList<QPointer<QvFrame>> closes = std::exchange(mClosesAfterLoad, {});
+    for (const QPointer<QvFrame> &f : closes) {
+        if (f)
+            closePage(indexOfFrame(f));
+    }
+    if (mCloseAfterLoad) {
+        mCloseAfterLoad = false;
+        mOpens.clear();
+        close();
+        return;
+    }
+    processOpens();
 }
