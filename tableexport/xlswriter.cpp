@@ -238,19 +238,23 @@ void XlsWriter::Write(const std::string &path, std::string_view sheetName, uint3
         sheetPosAt = g.Start() + 4;
     }
 
-    // SST: strings never split inside their 3-byte head; a split string goes
-    // on in a CONTINUE record that starts with its flags byte again
+    // SST: a string longer than a record goes on in CONTINUE records, each
+    // starting with the string's flags byte again
     const uint32_t unique = uint32_t(mStrings.size());
     const uint32_t perBucket = std::max<uint32_t>(8, (unique + 127) / 128);
     std::vector<uint8_t> ext;
     put16(ext, perBucket);
     g.Begin(0x00FC);
+    const size_t sstStart = g.Start();
     put32(g.b, uint32_t(std::min<uint64_t>(mReferences, 0xFFFFFFFFu)));
     put32(g.b, unique);
     for (uint32_t k = 0; k < unique; ++k) {
         const EncodedText t = encode(*mStrings[k]);
         const size_t unit = t.wide ? 2 : 1;
-        if (g.Room() < 3 + (t.chars ? unit : 0)) {
+        // a string starts a record of its own when it does not fit where it
+        // is: some readers cannot follow a string over more than two records
+        const bool fresh = g.Used() == (g.Start() == sstStart ? 8u : 0u);
+        if (!fresh && g.Room() < 3 + t.bytes.size()) {
             g.End();
             g.Begin(0x003C);
         }

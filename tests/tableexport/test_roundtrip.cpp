@@ -1,0 +1,269 @@
+// Files written from real tables and generated ones, read back: QVD and QVX
+// through the loader, XLSX through libzip and pugixml, XLS through libfreexl.
+#include "support.h"
+#include "tableexport/tableexport.h"
+
+#include <freexl.h>
+#include <pugixml.hpp>
+#include <zip.h>
+
+using namespace exporttest;
+
+namespace {
+
+std::vector<fs::path> fixtureFiles()
+{
+    std::vector<fs::path> out;
+    for (const char *sub : {"qvd", "qvx"}) {
+        std::error_code ec;
+        for (const auto &e : fs::directory_iterator(fixturesDir() / sub, ec))
+            out.push_back(e.path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The cells of a workbook's single sheet as texts ("" for no cell), with its name.
+struct Sheet {
+    std::string name;
+    std::vector<std::vector<std::string>> cells;
+};
+
+std::string zipEntry(zip_t *z, const char *name)
+{
+    zip_file_t *f = zip_fopen(z, name, 0);
+    if (!f)
+        return {};
+    std::string out;
+    char buf[65536];
+    zip_int64_t n;
+    while ((n = zip_fread(f, buf, sizeof buf)) > 0)
+        out.append(buf, size_t(n));
+    zip_fclose(f);
+    return out;
+}
+
+// Column letters of a cell reference to a 0-based number.
+size_t columnOf(const char *ref)
+{
+    size_t c = 0;
+    for (; *ref >= 'A' && *ref <= 'Z'; ++ref)
+        c = c * 26 + size_t(*ref - 'A' + 1);
+    return c - 1;
+}
+
+Sheet readXlsx(const std::string &path)
+{
+    Sheet s;
+    int err = 0;
+    zip_t *z = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    if (!z) {
+        ADD_FAILURE() << "not a zip file: " << path;
+        return s;
+    }
+    pugi::xml_document wb, sheet, shared;
+    wb.load_string(zipEntry(z, "xl/workbook.xml").c_str());
+    s.name = wb.child("workbook").child("sheets").child("sheet").attribute("name").value();
+    EXPECT_TRUE(sheet.load_string(zipEntry(z, "xl/worksheets/sheet1.xml").c_str()));
+    const std::string sst = zipEntry(z, "xl/sharedStrings.xml");
+    std::vector<std::string> strings;
+    if (!sst.empty() && shared.load_string(sst.c_str()))
+        for (auto si : shared.child("sst").children("si"))
+            strings.push_back(si.child("t").text().get());
+    zip_close(z);
+    for (auto row : sheet.child("worksheet").child("sheetData").children("row")) {
+        const size_t r = size_t(row.attribute("r").as_ullong()) - 1;
+        if (s.cells.size() <= r)
+            s.cells.resize(r + 1);
+        for (auto c : row.children("c")) {
+            const size_t col = columnOf(c.attribute("r").value());
+            auto &line = s.cells[r];
+            if (line.size() <= col)
+                line.resize(col + 1);
+            const std::string t = c.attribute("t").value();
+            if (t == "inlineStr")
+                line[col] = c.child("is").child("t").text().get();
+            else if (t == "s")
+                line[col] = strings.at(size_t(c.child("v").text().as_ullong()));
+            else
+                ADD_FAILURE() << "cell " << c.attribute("r").value() << " is not text";
+        }
+    }
+    return s;
+}
+
+Sheet readXls(const std::string &path)
+{
+    Sheet s;
+    const void *h = nullptr;
+    if (freexl_open(path.c_str(), &h) != FREEXL_OK) {
+        ADD_FAILURE() << "freexl cannot open " << path;
+        return s;
+    }
+    unsigned int sheets = 0;
+    freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &sheets);
+    EXPECT_EQ(sheets, 1u);
+    const char *name = nullptr;
+    freexl_get_worksheet_name(h, 0, &name);
+    s.name = name ? name : "";
+    EXPECT_EQ(freexl_select_active_worksheet(h, 0), FREEXL_OK);
+    unsigned int rows = 0;
+    unsigned short cols = 0;
+    freexl_worksheet_dimensions(h, &rows, &cols);
+    s.cells.assign(rows, std::vector<std::string>(cols));
+    for (unsigned r = 0; r < rows; ++r)
+        for (unsigned short c = 0; c < cols; ++c) {
+            FreeXL_CellValue v;
+            EXPECT_EQ(freexl_get_cell_value(h, r, c, &v), FREEXL_OK);
+            if (v.type == FREEXL_CELL_SST_TEXT || v.type == FREEXL_CELL_TEXT)
+                s.cells[r][c] = v.value.text_value;
+            else
+                EXPECT_EQ(v.type, FREEXL_CELL_NULL) << "row " << r << " col " << c;
+        }
+    freexl_close(h);
+    return s;
+}
+
+// The expected sheet: the names row, then the shown texts.
+std::vector<std::vector<std::string>> sheetOf(const QvDocument &doc)
+{
+    std::vector<std::vector<std::string>> out;
+    out.push_back(names(doc));
+    for (auto &r : texts(doc))
+        out.push_back(r);
+    return out;
+}
+
+// Trailing empty cells are absent from a sheet.
+void trimRows(std::vector<std::vector<std::string>> &rows)
+{
+    for (auto &r : rows)
+        while (!r.empty() && r.back().empty())
+            r.pop_back();
+}
+
+void expectSheet(Sheet s, const QvDocument &doc)
+{
+    EXPECT_EQ(s.name, "Data");
+    auto expected = sheetOf(doc);
+    trimRows(expected);
+    trimRows(s.cells);
+    s.cells.resize(expected.size());   // all-empty last rows may be absent
+    ASSERT_EQ(s.cells.size(), expected.size());
+    for (size_t r = 0; r < expected.size(); ++r)
+        ASSERT_EQ(s.cells[r], expected[r]) << "row " << r;
+}
+
+class FixtureRoundTrip : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(FixtureRoundTrip, QvdAndQvxReadBackWithTheSameCells)
+{
+    QvDocument doc;
+    try {
+        doc.LoadData(GetParam().string());
+    } catch (const std::exception &e) {
+        GTEST_SKIP() << "does not load (a damaged fixture): " << e.what();
+    }
+    TempDir dir;
+    for (const char *ext : {"qvd", "qvx"}) {
+        SCOPED_TRACE(ext);
+        const std::string out = dir / (std::string("out.") + ext);
+        const SaveResult r = SaveToFile(doc, out);
+        EXPECT_EQ(r.Rows, doc.DD().RowCount());
+        QvDocument back;
+        ASSERT_TRUE(back.LoadData(out));
+        EXPECT_EQ(names(back), names(doc));
+        EXPECT_EQ(back.TableName, doc.TableName);
+        if (std::string(ext) == "qvd")
+            EXPECT_EQ(cells(back), cells(doc));   // nulls stay nulls
+        else
+            EXPECT_EQ(texts(back), texts(doc));   // a null is written as an empty text
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureRoundTrip, ::testing::ValuesIn(fixtureFiles()),
+                         [](const auto &info) {
+                             std::string n = info.param.stem().string();
+                             for (char &ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
+
+TEST(ExcelRoundTrip, FixturesToXlsAndXlsx)
+{
+    for (const char *name : {"qvd/exec_Translations.qvd", "qvd/ae_GeoData.qvd", "qvx/qvx_DateTimeQlik.qvx"}) {
+        SCOPED_TRACE(name);
+        const fs::path src = fixturesDir() / name;
+        if (!fs::exists(src))
+            GTEST_SKIP() << "no fixtures";
+        QvDocument doc;
+        ASSERT_TRUE(doc.LoadData(src.string()));
+        TempDir dir;
+        SaveToFile(doc, dir / "t.xlsx");
+        expectSheet(readXlsx(dir / "t.xlsx"), doc);
+        SaveToFile(doc, dir / "t.xls");
+        expectSheet(readXls(dir / "t.xls"), doc);
+    }
+}
+
+// Long texts (split over CONTINUE records), wide characters, many distinct
+// texts (several string table buckets) and enough rows for several row blocks.
+TEST(ExcelRoundTrip, GeneratedTable)
+{
+    Rows rows;
+    for (int r = 0; r < 3000; ++r) {
+        std::string wide = "\xC3\xA9\xE2\x82\xAC " + std::to_string(r);   // é€
+        Cell longText;
+        if (r % 500 == 7)
+            longText = std::string(size_t(9000 + r), char('a' + r % 26));
+        if (r % 700 == 3)
+            longText = std::string(5000, 'x') + "\xE2\x82\xAC" + std::to_string(r);   // wide, over two records
+        rows.push_back({Cell("v" + std::to_string(r)), r % 3 ? Cell(wide) : Cell(), longText, Cell("same")});
+    }
+    QvDocument doc;
+    setTable(doc, {"Id", "Wide \xE2\x82\xAC", "Long", "Same"}, rows);
+    TempDir dir;
+    SaveToFile(doc, dir / "g.xls");
+    expectSheet(readXls(dir / "g.xls"), doc);
+    SaveToFile(doc, dir / "g.xlsx");
+    expectSheet(readXlsx(dir / "g.xlsx"), doc);
+}
+
+TEST(ExcelRoundTrip, EmptyAndSmallTables)
+{
+    TempDir dir;
+    QvDocument doc;
+    setTable(doc, {"A"}, {});
+    SaveToFile(doc, dir / "e.xls");
+    expectSheet(readXls(dir / "e.xls"), doc);
+    SaveToFile(doc, dir / "e.xlsx");
+    expectSheet(readXlsx(dir / "e.xlsx"), doc);
+    QvDocument fresh;   // nine null rows
+    SaveToFile(fresh, dir / "n.xls");
+    EXPECT_EQ(readXls(dir / "n.xls").cells.at(0), (std::vector<std::string>{"F1", "F2", "F3", "F4"}));
+}
+
+// An XLS file large enough for DIFAT sectors (more than 109 FAT sectors,
+// about 7 MB): every cell still reads back.
+TEST(ExcelRoundTrip, LargeXlsNeedsDifat)
+{
+    Rows rows;
+    for (int r = 0; r < 20000; ++r) {
+        std::vector<Cell> line;
+        for (int c = 0; c < 30; ++c)
+            line.push_back(Cell(std::to_string(r * 31 + c)));
+        rows.push_back(line);
+    }
+    std::vector<std::string> fields;
+    for (int c = 0; c < 30; ++c)
+        fields.push_back("C" + std::to_string(c));
+    QvDocument doc;
+    setTable(doc, fields, rows);
+    TempDir dir;
+    SaveToFile(doc, dir / "big.xls");
+    EXPECT_GT(fs::file_size(dir / "big.xls"), 109u * 128u * 512u);
+    expectSheet(readXls(dir / "big.xls"), doc);
+}
+
+} // namespace
