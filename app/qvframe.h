@@ -1,17 +1,39 @@
 #pragma once
 
+#include "fieldpropdlgfrm.h"
+
 #include "tabledoc/qvdocument.h"
 
+#include <QHash>
 #include <QWidget>
 
+#include <memory>
+#include <optional>
+
+class AppStyler;
+class DataGrid;
 class OrvoPropDlgFrm;
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QTimer;
+class TableModel;
 
 // The document of one tab: one table (QvDocument) shown in a virtual grid,
-// with its toolbar and status bar.
+// with its toolbar, popup menu and status bar of nine panels.
+//
+// While a file loads the frame lets the window repaint (the QVD load yields)
+// and ignores every command and edit; a failing load shows its message in a
+// box and keeps the previous table.
 class QvFrame : public QWidget
 {
     Q_OBJECT
 public:
+    // Status bar panels.
+    enum Panel { StepPanel = 0, TimePanel, RatePanel, RecordsPanel, NumLockPanel, CapsLockPanel,
+                 LoadModePanel, CellPanel, ProgressPanel };
+
     // options: the program's options dialog, read at the moment of use.
     explicit QvFrame(OrvoPropDlgFrm *options, QWidget *parent = nullptr);
     ~QvFrame() override;
@@ -28,21 +50,87 @@ public:
     bool isLoading() const { return mDoc.Loading(); }
     bool isModified() const { return mDoc.Modified(); }
 
+    // The "Partial" button's state: the mode of the next load.
     bool partialLoad() const;
     void setPartialLoad(bool on);
+
+    // The grid and its model; grid coordinates: row 0 the field names,
+    // column 0 the row numbers.
+    DataGrid *grid() const { return mGrid; }
+    TableModel *model() const { return mModel; }
+    QString gridText(int r, int c) const;
+
+    // Toolbar and popup commands by their names ("tbOpen", "tbAutoFormat",
+    // "FieldMetadata1", ...). Commands that are not built yet are disabled.
+    QAction *action(const QString &name) const { return mActions.value(name); }
+    QMenu *popupMenu() const { return mPopup; }
+    QString statusText(int panel) const;
+    QProgressBar *progressBar() const { return mProgress; }
+
+    // The theme the statistics dialog takes its colours from (optional).
+    void setStyler(AppStyler *styler) { mStyler = styler; }
+
+    // The grid cell last selected (grid coordinates; searching starts there).
+    int foundX() const { return mFoundX; }
+    int foundY() const { return mFoundY; }
+
+    // Field statistics of grid cell (r, c); none for the header row, the row
+    // numbers, cells past the table or while loading.
+    std::optional<FieldStats> fieldStats(int r, int c);
+    // The filled statistics dialog for grid cell (r, c), or null.
+    std::unique_ptr<FieldPropDlgFrm> fieldStatsDialog(int r, int c);
+
+    // Widens display column k to its longest text at the last load.
+    void fitColumn(int k);
+    // Fixed header row and column back, repaint, focus to the grid.
+    void refreshGrid();
 
 public slots:
     void tbOpenClick();      // the Open command: file dialog, then load
     void tbRefreshClick();   // reload in the current mode
+    void tbLoadAllClick();   // the "Partial" button: reload in the other mode
+    void tbAutoFormatClick();   // "Fit to content"
+    void tbAboutClick();
+    void tbWebClick();
+    void tbDonateClick();
+    // Shows the field statistics of grid cell (r, c) modally.
+    void DataGridDblClickCell(int r, int c);
+    void FieldMetadata1Click();   // "Field Metadata..." on the current cell
+    void RenameField1Click();     // asks a new name for the current column's field
+    void SelectAll1Click();
 
 signals:
     // A new file name (TWriteData of the frame): the host updates its recent
     // files and the tab caption.
     void fileNameChanged(const QString &fileName);
     void loadFinished(bool ok);
+    // The "New" button: the host adds a tab.
+    void newTabRequested();
 
 private:
+    void buildToolbar();
+    void buildPopup();
+    void buildStatusBar();
+    QAction *makeAction(const QString &name, const QString &caption, const QString &hint,
+                        void (QvFrame::*handler)() = nullptr);
+    void setStatusText(const QString &text);
+    void updateProgress(const QString &name, qint64 value, qint64 values);
+    void showStatus(const orvo::StatusInfo &info);
+    void dataGridSelectCell(int row, int col);
+    void dataGridColumnMoved(int from, int to);
+    void updateLockKeys();
+
     orvo::QvDocument mDoc;
     OrvoPropDlgFrm *mOptions;
-    bool mPartial = false;
+    AppStyler *mStyler = nullptr;
+    TableModel *mModel = nullptr;
+    DataGrid *mGrid = nullptr;
+    QMenu *mPopup = nullptr;
+    QHash<QString, QAction *> mActions;
+    QLabel *mPanels[ProgressPanel] = {};
+    QProgressBar *mProgress = nullptr;
+    QTimer *mLockTimer = nullptr;
+    int mFoundX = 0;
+    int mFoundY = 0;
+    QString mSearchField;
 };

@@ -1,0 +1,161 @@
+#include "datagrid.h"
+
+#include "tablemodel.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace {
+
+// Keys that end the field-name editor.
+class NameEditorKeys : public QObject
+{
+public:
+    explicit NameEditorKeys(DataGrid *grid)
+        : QObject(grid), mGrid(grid) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
+                mGrid->finishFieldNameEdit(key == Qt::Key_Escape);
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            mGrid->finishFieldNameEdit(false);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    DataGrid *mGrid;
+};
+
+} // namespace
+
+DataGrid::DataGrid(QWidget *parent)
+    : QTableView(parent)
+{
+    setObjectName(QStringLiteral("DataGrid"));
+    QHeaderView *rows = verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(RowHeight);
+    rows->setDefaultSectionSize(RowHeight);
+    rows->setDefaultAlignment(Qt::AlignCenter);
+    rows->setHighlightSections(true);
+
+    QHeaderView *cols = horizontalHeader();
+    QFont headerFont(QStringLiteral("Tahoma"));
+    headerFont.setPixelSize(11);
+    headerFont.setBold(true);
+    cols->setFont(headerFont);
+    rows->setFont(headerFont);
+    cols->setSectionResizeMode(QHeaderView::Interactive);
+    cols->setSectionsMovable(true);
+    cols->setHighlightSections(true);
+    cols->setDefaultAlignment(Qt::AlignCenter);
+    cols->setMinimumHeight(RowHeight);
+
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed);
+    setWordWrap(false);
+    setCornerButtonEnabled(true);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+
+    connect(cols, &QHeaderView::sectionDoubleClicked, this, &DataGrid::editFieldName);
+    connect(cols, &QHeaderView::sectionMoved, this, &DataGrid::sectionMoved);
+}
+
+void DataGrid::setTableModel(TableModel *model)
+{
+    mModel = model;
+    setModel(model);
+}
+
+int DataGrid::fitWidth(int chars) const
+{
+    // Digits are of middle width in proportional fonts.
+    const int lineWidth = showGrid() ? 1 : 0;
+    return fontMetrics().horizontalAdvance(QString(qMax(chars, 0), QLatin1Char('0'))) + lineWidth + 2;
+}
+
+void DataGrid::editFieldName(int col)
+{
+    if (!mModel || mModel->loading() || col < 0 || col >= mModel->columnCount())
+        return;
+    finishFieldNameEdit(true);
+    QHeaderView *header = horizontalHeader();
+    mNameColumn = col;
+    mNameEditor = new QLineEdit(header->viewport());
+    mNameEditor->setObjectName(QStringLiteral("FieldNameEditor"));
+    mNameEditor->setFrame(false);
+    mNameEditor->setAlignment(Qt::AlignCenter);
+    mNameEditor->setText(mModel->headerData(col, Qt::Horizontal).toString());
+    mNameEditor->setGeometry(header->sectionViewportPosition(col), 0, header->sectionSize(col), header->height());
+    mNameEditor->installEventFilter(new NameEditorKeys(this));
+    mNameEditor->selectAll();
+    mNameEditor->show();
+    mNameEditor->setFocus();
+}
+
+void DataGrid::finishFieldNameEdit(bool cancel)
+{
+    if (!mNameEditor)
+        return;
+    QLineEdit *editor = mNameEditor;
+    mNameEditor = nullptr;   // the focus change below comes back here
+    if (!cancel && mModel)
+        mModel->setHeaderData(mNameColumn, Qt::Horizontal, editor->text());
+    mNameColumn = -1;
+    editor->hide();
+    editor->deleteLater();
+    setFocus();
+}
+
+void DataGrid::sectionMoved(int /*logical*/, int oldVisual, int newVisual)
+{
+    if (mUndoingMove)
+        return;
+    // The view keeps its own order; the move happens in the table and comes
+    // back as a moved column of the model.
+    mUndoingMove = true;
+    horizontalHeader()->moveSection(newVisual, oldVisual);
+    mUndoingMove = false;
+    emit columnMoveRequested(oldVisual, newVisual);
+}
+
+void DataGrid::keyPressEvent(QKeyEvent *event)
+{
+    const QModelIndex cur = currentIndex();
+    if (mModel && event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier && cur.isValid()
+        && cur.row() == mModel->rowCount() - 1 && !mModel->loading()) {
+        if (mModel->appendRow()) {
+            setCurrentIndex(mModel->index(cur.row() + 1, cur.column()));
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableView::closeEditor(editor, hint);
+    // Enter moves on to the cell below.
+    if (hint == QAbstractItemDelegate::SubmitModelCache && mModel) {
+        const QModelIndex cur = currentIndex();
+        if (cur.isValid() && cur.row() + 1 < mModel->rowCount())
+            setCurrentIndex(mModel->index(cur.row() + 1, cur.column()));
+    }
+}
+
+void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    emit cellSelected(current.isValid() ? current.row() : -1, current.isValid() ? current.column() : -1);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QTableView>
+
+class QLineEdit;
+class TableModel;
+
+// The grid of a table frame over a TableModel. Rows all have one height
+// (fixed sections: no per-row measuring on tables of millions of rows); the
+// field names are the column headers and the row numbers the row headers.
+// Double-clicking a column header edits its field name; dragging a header
+// asks for a column move (the model moves the field, not the view); the
+// Down key on the last row appends a null row; Enter ends an edit and moves
+// down.
+class DataGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    static constexpr int RowHeight = 18;
+
+    explicit DataGrid(QWidget *parent = nullptr);
+
+    void setTableModel(TableModel *model);
+    TableModel *tableModel() const { return mModel; }
+
+    // Opens the field-name editor over a column header.
+    void editFieldName(int col);
+    QLineEdit *fieldNameEditor() const { return mNameEditor; }
+    // Ends the field-name edit: the name is stored unless `cancel`.
+    void finishFieldNameEdit(bool cancel = false);
+
+    // Width of a column fitted to `chars` characters of the grid's font.
+    int fitWidth(int chars) const;
+
+signals:
+    // A header was dragged from display column `from` to `to`.
+    void columnMoveRequested(int from, int to);
+    // The current cell moved (model coordinates; -1 when none).
+    void cellSelected(int row, int col);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+
+private:
+    void sectionMoved(int logical, int oldVisual, int newVisual);
+
+    TableModel *mModel = nullptr;
+    QLineEdit *mNameEditor = nullptr;
+    int mNameColumn = -1;
+    bool mUndoingMove = false;
+};
