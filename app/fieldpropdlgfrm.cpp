@@ -15,6 +15,10 @@ FieldPropDlgFrm::FieldPropDlgFrm(QWidget *parent)
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
     cancelBtn()->hide();
+    // OK keeps a button's width at the right end of the bar.
+    okBtn()->setFixedWidth(85);
+    if (auto *buttons = qobject_cast<QHBoxLayout *>(okBtn()->parentWidget()->layout()))
+        buttons->insertStretch(0, 1);
 
     QFont big(QStringLiteral("Calibri"));
     big.setPixelSize(40);
@@ -23,6 +27,10 @@ FieldPropDlgFrm::FieldPropDlgFrm(QWidget *parent)
     values.setPixelSize(15);
     for (QLabel *l : ui->Panel5->findChildren<QLabel *>())
         l->setFont(values);
+    QFont captions(QStringLiteral("Tahoma"));
+    captions.setPixelSize(13);
+    for (QLabel *l : ui->LeftPanel->findChildren<QLabel *>())
+        l->setFont(captions);
     // The value column is white whatever the theme: keep its text dark.
     ui->Panel5->setStyleSheet(QStringLiteral("QFrame#Panel5 { background: #FFFFFF; } QLabel { color: #000000; }"));
     setColours(QColor(0x81, 0xA9, 0xE2), QColor(0xFF, 0xD5, 0x8D));

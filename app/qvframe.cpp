@@ -2,6 +2,7 @@
 
 #include "aboutfrm.h"
 #include "datagrid.h"
+#include "flowlayout.h"
 #include "lockkeys.h"
 #include "orvopropdlgfrm.h"
 #include "tablemodel.h"
@@ -19,6 +20,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -63,6 +65,36 @@ QString uniquenessText(double percent)
         s.chop(1);
     s.replace(QLatin1Char('.'), fromStd(orvo::GetFormatSettings().DecimalSeparator));
     return s + QLatin1Char('%');
+}
+
+// The desktop's icon theme, else the one most Linux systems carry.
+void themeIconsFallback()
+{
+    static const bool once = [] {
+        if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
+            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        return true;
+    }();
+    Q_UNUSED(once);
+}
+
+// A plain icon of a command's first letter, where no theme has one.
+QIcon letterIcon(const QString &caption)
+{
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0x3A, 0x7B, 0xD5));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(1, 1, 22, 22), 4, 4);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(14);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, caption.trimmed().left(1));
+    return QIcon(pm);
 }
 
 void processEvents()
@@ -158,20 +190,23 @@ void QvFrame::buildToolbar()
                                   {"tbWeb", "Help", "Ask question and hope for the best", "help-browser", &QvFrame::tbWebClick},
                                   {"tbDonate", "Donate", "Donate", "emblem-favorite", &QvFrame::tbDonateClick},
                                   {"tbMetaData", "Metadata", "Table Metadata", "document-properties", nullptr}}},
-        {"AdvToolBar1", "Load", {{"tbPartial", "Partial", "Load 1000 Records Only", "view-filter", &QvFrame::tbLoadAllClick},
+        {"AdvToolBar1", "Load", {{"tbPartial", "Partial", "Load 1000 Records Only", "format-justify-fill", &QvFrame::tbLoadAllClick},
                                  {"tbRefresh", "Reload", "Reload Data", "view-refresh", &QvFrame::tbRefreshClick}}},
     };
 
+    themeIconsFallback();
     auto *pager = new QFrame(this);
     pager->setObjectName(QStringLiteral("AdvToolBarPager1"));
     pager->setProperty("stylerPanel", true);
-    auto *row = new QHBoxLayout(pager);
-    row->setContentsMargins(2, 2, 2, 0);
-    row->setSpacing(2);
+    // Groups wrap onto a second line when the window is narrow.
+    auto *flow = new FlowLayout(pager, 0);
+    flow->setContentsMargins(2, 2, 2, 0);
     for (const Group &g : groups) {
         auto *box = new QWidget(pager);
-        auto *col = new QVBoxLayout(box);
-        col->setContentsMargins(0, 0, 0, 0);
+        auto *outer = new QHBoxLayout(box);
+        outer->setContentsMargins(0, 0, 2, 0);
+        outer->setSpacing(2);
+        auto *col = new QVBoxLayout;
         col->setSpacing(0);
         auto *bar = new QToolBar(QString::fromLatin1(g.caption), box);
         bar->setObjectName(QString::fromLatin1(g.name));
@@ -190,15 +225,15 @@ void QvFrame::buildToolbar()
         caption->setFont(small);
         col->addWidget(bar);
         col->addWidget(caption);
-        row->addWidget(box);
+        outer->addLayout(col);
         if (&g != std::end(groups) - 1) {
-            auto *line = new QFrame(pager);
+            auto *line = new QFrame(box);
             line->setFrameShape(QFrame::VLine);
             line->setFrameShadow(QFrame::Sunken);
-            row->addWidget(line);
+            outer->addWidget(line);
         }
+        flow->addWidget(box);
     }
-    row->addStretch(1);
 
     QAction *partial = mActions.value(QStringLiteral("tbPartial"));
     partial->setCheckable(true);
@@ -221,6 +256,9 @@ void QvFrame::buildToolbar()
     fallback("tbMetaData", QStyle::SP_FileDialogDetailedView);
     fallback("tbPartial", QStyle::SP_FileDialogListView);
     fallback("tbAutoFormat", QStyle::SP_TitleBarMaxButton);
+    for (QAction *a : std::as_const(mActions))
+        if (a->icon().isNull())
+            a->setIcon(letterIcon(a->text()));
     static_cast<QVBoxLayout *>(layout())->addWidget(pager);
 }
 
