@@ -4,7 +4,9 @@
 #include "tableexport/tableexport.h"
 #include "tableexport/xlswriter.h"
 
+#include <cstdio>
 #include <xlsxwriter.h>
+#include <zip.h>
 
 namespace orvo {
 
@@ -158,8 +160,25 @@ void WriteXlsx(const DatArray &dd, const std::string &path, ExportProgress &prog
                 fail(e, ("Cannot write row " + std::to_string(row)).c_str());
         }
     });
+    // the library does not report failed writes of its temporary files: the
+    // rows' file is checked here, the sheet in the finished file below
+    long sheetBytes = 0;
+    if (FILE *rows = ws->optimize_tmpfile) {
+        if (std::fflush(rows) != 0 || std::ferror(rows) || (sheetBytes = std::ftell(rows)) < 0)
+            fail(LXW_ERROR_CREATING_TMPFILE, "Cannot write the workbook's temporary file");
+    }
     if (lxw_error e = workbook_close(wb))
         throw std::runtime_error(std::string("Cannot write the workbook: ") + lxw_strerror(e));
+    int err = 0;
+    zip_t *z = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    const bool complete = z && zip_stat(z, "xl/worksheets/sheet1.xml", 0, &st) == 0 &&
+                          (st.valid & ZIP_STAT_SIZE) && st.size >= zip_uint64_t(sheetBytes);
+    if (z)
+        zip_discard(z);
+    if (!complete)
+        throw std::runtime_error("Cannot write the workbook: its sheet was not written completely");
 }
 
 } // namespace orvo

@@ -1,0 +1,324 @@
+// Backups, name checks, size limits, progress, and saves that fail without
+// losing anything: a folder that cannot hold the file, a target that is a
+// folder, a full disk, a backup that cannot be made.
+#include "support.h"
+#include "tableexport/tableexport.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace exporttest;
+
+namespace {
+
+const char *const kExtensions[] = {"txt", "xml", "sql", "qvx", "qvd", "xls", "xlsx"};
+
+std::time_t fixedTime()
+{
+    std::tm tm{};
+    tm.tm_year = 2026 - 1900;
+    tm.tm_mon = 0;
+    tm.tm_mday = 2;
+    tm.tm_hour = 3;
+    tm.tm_min = 4;
+    tm.tm_sec = 5;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+void smallTable(QvDocument &doc, int rows = 3)
+{
+    Rows r;
+    for (int i = 0; i < rows; ++i)
+        r.push_back({Cell("row " + std::to_string(i)), i % 2 ? Cell() : Cell("x")});
+    setTable(doc, {"A", "B"}, r);
+}
+
+class EveryFormat : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(EveryFormat, BackupKeepsTheOldFileAndNeverOverwritesABackup)
+{
+    TempDir dir;
+    const std::string t = dir / (std::string("t.") + GetParam());
+    writeFile(t, "first");
+    QvDocument doc;
+    smallTable(doc);
+    SaveOptions o;
+    o.MakeBackup = true;
+    o.Now = fixedTime;
+    const SaveResult r1 = SaveToFile(doc, t, o);
+    EXPECT_EQ(r1.BackupName, t + ".20260102030405.bak");
+    EXPECT_EQ(readFile(r1.BackupName), "first");
+    const std::string written = readFile(t);
+    EXPECT_NE(written, "first");
+
+    // the same second again: a second backup beside the first
+    writeFile(t, "second");
+    const SaveResult r2 = SaveToFile(doc, t, o);
+    EXPECT_EQ(r2.BackupName, t + ".20260102030405-1.bak");
+    EXPECT_EQ(readFile(r2.BackupName), "second");
+    EXPECT_EQ(readFile(r1.BackupName), "first");
+
+    // without the option the old file is replaced and no backup is made
+    writeFile(t, "third");
+    o.MakeBackup = false;
+    EXPECT_EQ(SaveToFile(doc, t, o).BackupName, "");
+    EXPECT_EQ(dir.list().size(), 3u);
+}
+
+// A file size limit stands in for a full disk: the save fails, the old target
+// and its backups are as they were, and no partial file is left.
+TEST_P(EveryFormat, FullDiskLosesNothing)
+{
+    TempDir dir;
+    const std::string ext = GetParam();
+    const std::string t = dir / ("t." + ext);
+    writeFile(t, "old content");
+    writeFile(t + ".20200101000000.bak", "older");
+    QvDocument doc;
+    Rows rows;
+    for (int i = 0; i < 20000; ++i)
+        rows.push_back({Cell("value " + std::to_string(i)), Cell(std::string(40, char('a' + i % 26)))});
+    setTable(doc, {"A", "B"}, rows);
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{64 * 1024, 64 * 1024};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        SaveOptions o;
+        o.MakeBackup = true;
+        o.Now = fixedTime;
+        int code = 1;
+        try {
+            SaveToFile(doc, t, o);
+        } catch (const ExportError &e) {
+            code = std::string(e.what()).find(t) != std::string::npos ? 0 : 2;
+        } catch (...) {
+            code = 3;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error, 2: the message does not name the file, 3: not an ExportError";
+    EXPECT_EQ(readFile(t), "old content");
+    EXPECT_EQ(readFile(t + ".20200101000000.bak"), "older");
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"t." + ext, "t." + ext + ".20200101000000.bak"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EveryFormat, ::testing::ValuesIn(kExtensions));
+
+TEST(FailedSave, TargetsThatCannotBeWritten)
+{
+    TempDir dir;
+    writeFile(dir / "file", "a file, not a folder");
+    std::filesystem::create_directory(dir / "folder.txt");
+    writeFile(dir / "ro.txt", "read-only");
+    ::chmod((dir / "ro.txt").c_str(), 0444);
+    QvDocument doc;
+    smallTable(doc);
+    const std::pair<std::string, std::string> cases[] = {
+        {dir / "file/t.txt", "Cannot"},
+        {dir / "file/t.qvd", "Cannot"},
+        {dir / "file/t.xlsx", "Cannot"},
+        {dir / "folder.txt", "it is a folder"},
+        {dir / "ro.txt", "read-only"},
+        {"", "no file name"},
+    };
+    for (const auto &[target, why] : cases) {
+        SaveOptions o;
+        o.MakeBackup = true;
+        try {
+            SaveToFile(doc, target, o);
+            ADD_FAILURE() << "saved " << target;
+        } catch (const ExportError &e) {
+            EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
+            if (!target.empty()) {
+                EXPECT_NE(std::string(e.what()).find(target.substr(0, target.find("/t."))), std::string::npos)
+                    << e.what();
+            }
+        }
+    }
+    EXPECT_EQ(readFile(dir / "file"), "a file, not a folder");
+    EXPECT_EQ(readFile(dir / "ro.txt"), "read-only");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.txt"));
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"file", "folder.txt", "ro.txt"}));
+    // nothing of the failed saves stays open: the next one writes
+    EXPECT_NO_THROW(SaveToFile(doc, dir / "ok.txt"));
+}
+
+TEST(FailedSave, BackupThatCannotBeMadeStopsTheSave)
+{
+    TempDir dir;
+    // the backup name is longer than a file name may be
+    const std::string t = dir / (std::string(240, 'n') + ".txt");
+    writeFile(t, "keep me");
+    QvDocument doc;
+    smallTable(doc);
+    SaveOptions o;
+    o.MakeBackup = true;
+    try {
+        SaveToFile(doc, t, o);
+        ADD_FAILURE() << "saved without a backup";
+    } catch (const ExportError &e) {
+        EXPECT_NE(std::string(e.what()).find("Cannot make the backup"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("nothing was saved"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(readFile(t), "keep me");
+    EXPECT_EQ(dir.list().size(), 1u);
+}
+
+TEST(SafeSave, LinkIsFollowedAndStaysALink)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir / "real");
+    writeFile(dir / "real/t.txt", "old");
+    std::filesystem::create_symlink(dir / "real/t.txt", dir / "link.txt");
+    QvDocument doc;
+    smallTable(doc);
+    SaveOptions o;
+    o.MakeBackup = true;
+    o.Now = fixedTime;
+    const SaveResult r = SaveToFile(doc, dir / "link.txt", o);
+    EXPECT_EQ(r.FileName, dir / "real/t.txt");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.txt"));
+    EXPECT_EQ(readFile(dir / "link.txt").substr(0, 9), "\"A\"\t\"B\"\r\n");
+    EXPECT_EQ(readFile(r.BackupName), "old");
+}
+
+TEST(SafeSave, NewFileGetsUsualPermissionsAndOldFileKeepsItsOwn)
+{
+    TempDir dir;
+    QvDocument doc;
+    smallTable(doc);
+    writeFile(dir / "p.txt", "x");
+    ::chmod((dir / "p.txt").c_str(), 0640);
+    SaveToFile(doc, dir / "p.txt");
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "p.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    SaveToFile(doc, dir / "n.txt");
+    ASSERT_EQ(::stat((dir / "n.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+}
+
+TEST(FieldNames, DuplicatesEmptyNamesAndTheTableName)
+{
+    QvDocument doc;
+    TempDir dir;
+    setTable(doc, {"A", "a", "B"}, {{Cell("1"), Cell("2"), Cell("3")}});
+    EXPECT_FALSE(CheckFieldNames(doc));   // A and a are different names
+    setTable(doc, {"X", "A", "B", "A"}, {});
+    auto p = CheckFieldNames(doc);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Column, 1);
+    EXPECT_EQ(p->Message, "Field: A is duplicated, Please currect it first!");
+    setTable(doc, {"X", ""}, {});
+    p = CheckFieldNames(doc);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Column, 1);
+    EXPECT_EQ(p->Message, "Field 2 has no name, Please name it first!");
+    setTable(doc, {"X"}, {}, "");
+    p = CheckFieldNames(doc);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Column, -1);
+    EXPECT_EQ(p->Message, "The table has no name, Please name it first!");
+    // a save refuses each of them before touching anything
+    for (const char *ext : kExtensions) {
+        EXPECT_THROW(SaveToFile(doc, dir / (std::string("t.") + ext)), ExportError);
+    }
+    EXPECT_TRUE(dir.list().empty());
+}
+
+TEST(ExcelLimits, CheckedBeforeWriting)
+{
+    TempDir dir;
+    QvDocument doc;
+    setTable(doc, {"A"}, {});
+    doc.DD().AppendNullRows(65535);   // with the names row: 65,536 rows, the most an XLS sheet has
+    EXPECT_NO_THROW(SaveToFile(doc, dir / "ok.xls"));
+    doc.DD().AppendNullRows(1);
+    try {
+        SaveToFile(doc, dir / "big.xls");
+        ADD_FAILURE();
+    } catch (const ExportError &e) {
+        EXPECT_NE(std::string(e.what()).find("65,536 rows"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "big.xls"));
+
+    std::vector<std::string> wide;
+    for (int i = 0; i < 257; ++i)
+        wide.push_back("C" + std::to_string(i));
+    setTable(doc, wide, {});
+    EXPECT_THROW(SaveToFile(doc, dir / "wide.xls"), ExportError);
+    EXPECT_NO_THROW(SaveToFile(doc, dir / "wide.xlsx"));
+
+    // a long text stops the save only when a cell holds it
+    setTable(doc, {"A", "B"}, {{Cell("short"), Cell("b")}, {Cell(std::string(32767, 'x')), Cell("b")}});
+    EXPECT_NO_THROW(SaveToFile(doc, dir / "edge.xlsx"));
+    setTable(doc, {"A", "B"}, {{Cell("short"), Cell("b")}, {Cell(std::string(32768, 'x')), Cell("b")}});
+    try {
+        SaveToFile(doc, dir / "long.xlsx");
+        ADD_FAILURE();
+    } catch (const ExportError &e) {
+        EXPECT_NE(std::string(e.what()).find("row 2 of field \"A\""), std::string::npos) << e.what();
+    }
+    doc.DD().SetCellValue(1, 0, "now short");
+    EXPECT_NO_THROW(SaveToFile(doc, dir / "long.xls"));
+}
+
+TEST(Progress, RefreshesEveryTenthOfTheRowsAndAtTheEnd)
+{
+    QvDocument doc;
+    smallTable(doc, 35);
+    double now = 0;
+    doc.Status.Clock = [&] { return now += 1.0; };   // one row a second: the rate never raises the interval
+    std::vector<int64_t> positions;
+    doc.OnShowStatus = [&](const StatusInfo &i) { positions.push_back(i.Position); };
+    TempDir dir;
+    for (const char *ext : kExtensions) {
+        SCOPED_TRACE(ext);
+        positions.clear();
+        const SaveResult r = SaveToFile(doc, dir / (std::string("p.") + ext));
+        EXPECT_EQ(r.Rows, 35);
+        // 35 / 10 = 3.5 rounds to 4
+        EXPECT_EQ(positions, (std::vector<int64_t>{4, 8, 12, 16, 20, 24, 28, 32, 35}));
+        EXPECT_EQ(doc.Status.Info().Max, 35);
+    }
+}
+
+TEST(PlainSave, QvxLoadedUnderAnotherNameIsSavedAsQvx)
+{
+    const fs::path src = fixturesDir() / "qvx/qvx_DateTimeQlik.qvx";
+    if (!fs::exists(src))
+        GTEST_SKIP() << "no fixtures";
+    TempDir dir;
+    fs::copy_file(src, dir / "data.txt");
+    fs::permissions(dir / "data.txt", fs::perms::owner_read | fs::perms::owner_write);
+    QvDocument doc;
+    ASSERT_TRUE(doc.LoadData(dir / "data.txt"));
+    EXPECT_EQ(PlainSaveType(doc), ExportType::Qvx);
+    SaveOptions o;
+    o.Type = PlainSaveType(doc);
+    SaveToFile(doc, doc.FileName(), o);
+    QvDocument back;
+    ASSERT_TRUE(back.LoadData(dir / "data.txt"));
+    EXPECT_EQ(texts(back), texts(doc));
+
+    QvDocument fresh;
+    EXPECT_EQ(PlainSaveType(fresh), ExportType::Qvd);
+    fs::copy_file(fixturesDir() / "qvd/ae_GeoData.qvd", dir / "g.QVD");
+    fs::permissions(dir / "g.QVD", fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(fresh.LoadData(dir / "g.QVD"));
+    EXPECT_EQ(PlainSaveType(fresh), ExportType::Qvd);
+}
+
+} // namespace
