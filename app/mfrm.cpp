@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -65,7 +66,6 @@ MFrm::MFrm(AppStyler *styler, QWidget *parent)
     mPC->setObjectName(QStringLiteral("PC"));
     mPC->setTabsClosable(true);
     mPC->setMovable(true);
-    mPC->setDocumentMode(true);
     mPC->tabBar()->setExpanding(false);
     layout->addWidget(mBanner);
     layout->addWidget(mPC, 1);
@@ -169,15 +169,27 @@ void MFrm::createMenu()
     mAPM->addAction(QStringLiteral("Close Menu"), mAPM, &QMenu::close);
     updateRecentMenu();
 
-    mFileButton = new QToolButton(this);
+    // In a holder: the tab widget places its corner by the size hint, which
+    // a fixed size alone does not change.
+    auto *holder = new QWidget(this);
+    auto *holderLayout = new QHBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 3, 2, 2);
+    mFileButton = new QToolButton(holder);
+    holderLayout->addWidget(mFileButton);
     mFileButton->setObjectName(QStringLiteral("ASSB"));
     mFileButton->setText(QStringLiteral("File"));
     mFileButton->setFixedSize(58, 22);
     mFileButton->setMenu(mAPM);
     mFileButton->setPopupMode(QToolButton::InstantPopup);
-    mFileButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    // Stands out like an office "File" button, whatever the theme.
+    mFileButton->setStyleSheet(QStringLiteral(
+        "QToolButton#ASSB { color: white; font-weight: bold; border: 1px solid #1F4E8C; border-radius: 3px;"
+        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #4A86D4, stop:1 #1F5FAF); }"
+        "QToolButton#ASSB:hover, QToolButton#ASSB:pressed { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+        " stop:0 #5C97E0, stop:1 #2B6DC0); }"
+        "QToolButton#ASSB::menu-indicator { image: none; width: 0px; }"));
     mFileButton->installEventFilter(this);
-    mPC->setCornerWidget(mFileButton, Qt::TopLeftCorner);
+    mPC->setCornerWidget(holder, Qt::TopLeftCorner);
 
     // The menu opens on the first press, so the second press of a
     // double-click closes it: a menu closed that quickly by a click on the
@@ -238,6 +250,8 @@ QvFrame *MFrm::addPage()
     connect(frame, &QvFrame::fileNameChanged, this,
             [this, frame](const QString &path) { frameFileNameChanged(frame, path); });
     connect(frame, &QvFrame::loadFinished, this, [this] { QTimer::singleShot(0, this, &MFrm::afterLoad); });
+    connect(frame, &QvFrame::newTabRequested, this, &MFrm::newTabActExecute);
+    frame->setStyler(mStyler);
     frame->setPartialLoad(mOptions->partialLoadByDefault());
     const int index = mPC->addTab(frame, QStringLiteral("Unknown"));
     mPC->setCurrentIndex(index);

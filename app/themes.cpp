@@ -80,6 +80,7 @@ QString themeStyleSheet(const ThemeLook &look)
         "QMenuBar { background: %1; color: %2; }\n"
         "QMenu { background: %3; color: #000000; border: 1px solid %4; }\n"
         "QMenu::item:selected { background: %5; color: #000000; }\n"
+        "QMenu::item:disabled { color: #8C8C8C; }\n"
         "QWidget[stylerPanel=\"true\"] { background: %1; color: %2; }\n");
     return sheet.arg(bar, c(look.barText), QStringLiteral("#FFFFFF"), c(look.barBottom), c(look.highlight));
 }
