@@ -139,6 +139,10 @@ private slots:
         QTest::keyClick(&w, Qt::Key_T, Qt::ControlModifier);
         QCOMPARE(w.pageCount(), 2);
         QCOMPARE(w.pageControl()->currentIndex(), 1);
+        // The frame's "New" button does the same.
+        emit w.frame(0)->newTabRequested();
+        QCOMPARE(w.pageCount(), 3);
+        QCOMPARE(w.pageControl()->currentIndex(), 2);
     }
 
     void opensFixtureGivenAtStart_data()
