@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyleOptionHeader>
 
 namespace {
 
@@ -34,18 +35,59 @@ private:
     DataGrid *mGrid;
 };
 
+// Qt's header asks, for every section it paints, whether the neighbouring
+// sections are wholly selected, which walks every row of a column: seconds
+// per paint once a column of millions of rows is selected. This header
+// fills the section's look without asking.
+class GridHeader : public QHeaderView
+{
+public:
+    GridHeader(Qt::Orientation orientation, QWidget *parent)
+        : QHeaderView(orientation, parent)
+    {
+        setSectionsClickable(true);
+    }
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader *opt, int logicalIndex) const override
+    {
+        if (!isEnabled())
+            opt->state &= ~QStyle::State_Enabled;
+        if (window()->isActiveWindow())
+            opt->state |= QStyle::State_Active;
+        opt->state |= QStyle::State_Raised;
+        opt->orientation = orientation();
+        opt->section = logicalIndex;
+        opt->text = model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString() : QString();
+        opt->textAlignment = defaultAlignment();
+        opt->iconAlignment = Qt::AlignVCenter;
+        const int visual = visualIndex(logicalIndex);
+        const bool first = visual == 0, last = visual == count() - 1;
+        opt->position = first && last ? QStyleOptionHeader::OnlyOneSection
+                        : first       ? QStyleOptionHeader::Beginning
+                        : last        ? QStyleOptionHeader::End
+                                      : QStyleOptionHeader::Middle;
+        opt->selectedPosition = QStyleOptionHeader::NotAdjacent;
+        opt->sortIndicator = QStyleOptionHeader::None;
+        if (auto *v2 = qstyleoption_cast<QStyleOptionHeaderV2 *>(opt))
+            v2->textElideMode = textElideMode();
+    }
+};
+
 } // namespace
 
 DataGrid::DataGrid(QWidget *parent)
     : QTableView(parent)
 {
     setObjectName(QStringLiteral("DataGrid"));
+    setHorizontalHeader(new GridHeader(Qt::Horizontal, this));
+    setVerticalHeader(new GridHeader(Qt::Vertical, this));
     QHeaderView *rows = verticalHeader();
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setMinimumSectionSize(RowHeight);
     rows->setDefaultSectionSize(RowHeight);
     rows->setDefaultAlignment(Qt::AlignCenter);
-    rows->setHighlightSections(true);
+    rows->setHighlightSections(false);
 
     QHeaderView *cols = horizontalHeader();
     QFont headerFont(QStringLiteral("Tahoma"));
@@ -55,7 +97,7 @@ DataGrid::DataGrid(QWidget *parent)
     rows->setFont(headerFont);
     cols->setSectionResizeMode(QHeaderView::Interactive);
     cols->setSectionsMovable(true);
-    cols->setHighlightSections(true);
+    cols->setHighlightSections(false);
     cols->setDefaultAlignment(Qt::AlignCenter);
     cols->setMinimumHeight(RowHeight);
 
