@@ -3,6 +3,7 @@
 #include "aboutfrm.h"
 #include "datagrid.h"
 #include "flowlayout.h"
+#include "formstorage.h"
 #include "lockkeys.h"
 #include "orvopropdlgfrm.h"
 #include "tablemodel.h"
@@ -137,6 +138,9 @@ QvFrame::QvFrame(OrvoPropDlgFrm *options, QWidget *parent)
     mDoc.OnYield = [] { processEvents(); };
 
     setPartialLoad(mOptions && mOptions->partialLoadByDefault());
+
+    mFs = new FormStorage(this, settings::tableframe::prefix, FormStorage::KeepNone, false);
+    connect(mFs, &FormStorage::restored, mFs, &FormStorage::saveFormPlacement);
 }
 
 QvFrame::~QvFrame()

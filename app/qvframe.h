@@ -12,6 +12,7 @@
 
 class AppStyler;
 class DataGrid;
+class FormStorage;
 class OrvoPropDlgFrm;
 class QAction;
 class QLabel;
@@ -66,6 +67,10 @@ public:
     QMenu *popupMenu() const { return mPopup; }
     QString statusText(int panel) const;
     QProgressBar *progressBar() const { return mProgress; }
+
+    // The frame's storage (prefix "SQL", only its form version): the host
+    // gives it the INI store and restores it, which saves the version.
+    FormStorage *formStorage() const { return mFs; }
 
     // The theme the statistics dialog takes its colours from (optional).
     void setStyler(AppStyler *styler) { mStyler = styler; }
@@ -130,6 +135,7 @@ private:
     QLabel *mPanels[ProgressPanel] = {};
     QProgressBar *mProgress = nullptr;
     QTimer *mLockTimer = nullptr;
+    FormStorage *mFs = nullptr;
     int mFoundX = 0;
     int mFoundY = 0;
     QString mSearchField;

@@ -3,6 +3,7 @@
 // statistics and the frame's behaviour while a file loads.
 #include "datagrid.h"
 #include "fieldpropdlgfrm.h"
+#include "formstorage.h"
 #include "orvopropdlgfrm.h"
 #include "qvframe.h"
 #include "storefixture.h"
@@ -176,6 +177,19 @@ private slots:
         QCOMPARE(f.statusText(QvFrame::StepPanel), QStringLiteral("Search"));
         QVERIFY(f.isModified());
         QCOMPARE(f.document().TableName, std::string("Table"));
+    }
+
+    // Restoring the frame's storage writes its form version, nothing else.
+    void formStorage()
+    {
+        IniStorage ini(iniName());
+        QvFrame f(nullptr);
+        f.formStorage()->setAppStorage(&ini);
+        f.formStorage()->restoreFormPlacement();
+        QVERIFY(ini.hasValue(settings::tableframe::formVersion.path));
+        QCOMPARE(settings::tableframe::formVersion.read(ini), 0);
+        const QString text = readText(iniName());
+        QVERIFY2(text.contains(QStringLiteral("[SQL]")), qPrintable(text));
     }
 
     // Commands of later work are there but disabled; those of this frame work.
