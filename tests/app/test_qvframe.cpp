@@ -385,6 +385,43 @@ private slots:
         QCOMPARE(messages.texts.size(), 1);
     }
 
+    void badValueInATypedColumn_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("bad");
+        QTest::newRow("integer") << QStringLiteral("12") << QStringLiteral("abc");
+        QTest::newRow("number") << QStringLiteral("1.5") << QStringLiteral("1,5x");
+        QTest::newRow("date") << QStringLiteral("2020-01-31") << QStringLiteral("yesterday");
+    }
+
+    // A new column takes its kind from its first value; a later value of
+    // another kind is refused with a message and changes nothing.
+    void badValueInATypedColumn()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, bad);
+        Messages messages;
+        QvFrame f(nullptr);
+        QVERIFY(setCell(f, 1, 2, first));
+        QVERIFY(setCell(f, 2, 2, first));
+        const orvo::QvdField &field = f.document().DD().Field(1);
+        const int symbols = field.Values.Count(), nulls = field.NumberOfNulls;
+        f.document().SetModified(false);
+        QVERIFY(!setCell(f, 2, 2, bad));
+        QCOMPARE(messages.texts.size(), 1);
+        // the date parser names the text in capitals
+        QVERIFY2(messages.texts[0].contains(QLatin1Char('\'') + bad + QLatin1Char('\''), Qt::CaseInsensitive),
+                 qPrintable(messages.texts[0]));
+        QCOMPARE(f.gridText(2, 2), f.gridText(1, 2));
+        QCOMPARE(field.Values.Count(), symbols);
+        QCOMPARE(field.NumberOfNulls, nulls);
+        QCOMPARE(field.Values.Record(f.document().DD().CellIndex(1, 1)).Count, 2);
+        QVERIFY(!f.isModified());
+        QVERIFY(!setCell(f, 3, 2, bad));   // a null cell stays null
+        QCOMPARE(f.gridText(3, 2), QString());
+        QCOMPARE(field.NumberOfNulls, nulls);
+    }
+
     void fieldNameEditing()
     {
         QvFrame f(nullptr);
