@@ -126,9 +126,9 @@ void WriteXls(const DatArray &dd, const std::string &path, ExportProgress &progr
 void WriteXlsx(const DatArray &dd, const std::string &path, ExportProgress &progress)
 {
     const int32_t nf = dd.FieldsCount();
-    std::string folder = path.substr(0, path.rfind('/') == std::string::npos ? 0 : path.rfind('/'));
-    if (folder.empty())
-        folder = path.rfind('/') == 0 ? "/" : ".";
+    // the library's temporary files go next to the target, not to /tmp
+    const size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string(1, '.') : path.substr(0, std::max<size_t>(slash, 1));
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;   // rows go out in order; strings inline
     options.tmpdir = folder.data();
@@ -150,16 +150,17 @@ void WriteXlsx(const DatArray &dd, const std::string &path, ExportProgress &prog
                 fail(e, "Cannot write the names row");
     }
     lxw_row_t row = 0;
+    const RowTexts texts(dd);
     ForEachRow(dd, progress, [&](const int32_t *idx) {
         ++row;
         for (int32_t c = 0; c < nf; ++c) {
-            const std::string &text = dd.Field(c).SymbolText(idx[c]);
+            const std::string &text = texts.Text(size_t(c), idx[c]);
             if (text.empty())
                 continue;
             if (lxw_error e = worksheet_write_string(ws, row, lxw_col_t(c), text.c_str(), nullptr))
                 fail(e, ("Cannot write row " + std::to_string(row)).c_str());
         }
-    });
+    }, &texts);
     // the library does not report failed writes of its temporary files: the
     // rows' file is checked here, the sheet in the finished file below
     long sheetBytes = 0;

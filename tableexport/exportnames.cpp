@@ -95,7 +95,7 @@ std::string XmlElementName(std::string_view fieldName)
             out += '_';
     }
     if (out.empty())
-        out = "_";
+        out.push_back('_');
     return out;
 }
 
@@ -167,16 +167,15 @@ namespace {
 void appendDoubled(std::string &out, std::string_view value, char quote)
 {
     out += quote;
-    size_t i = 0;
-    for (;;) {
-        const size_t q = value.find(quote, i);
-        if (q == std::string_view::npos) {
-            out.append(value.substr(i));
-            break;
-        }
-        out.append(value.substr(i, q + 1 - i));
-        out += quote;
-        i = q + 1;
+    // most values hold no quote: one pass to look, one append
+    size_t q = 0;
+    while (q < value.size() && value[q] != quote)
+        ++q;
+    out.append(value.data(), q);
+    for (; q < value.size(); ++q) {
+        if (value[q] == quote)
+            out += quote;
+        out += value[q];
     }
     out += quote;
 }

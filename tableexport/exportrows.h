@@ -37,11 +37,44 @@ private:
     int64_t mRecords = 0;
 };
 
+// The shown texts of the display columns, read straight from the symbol
+// records; Prefetch asks for a row's records and texts ahead of their use,
+// as fields with many symbols are read in random order.
+class RowTexts {
+public:
+    explicit RowTexts(const DatArray &dd)
+    {
+        for (int32_t c = 0; c < dd.FieldsCount(); ++c)
+            mRecords.push_back(dd.Field(c).Values.Records().data());
+    }
+    // idx: a symbol index of column c from ReadRows, or -1.
+    const std::string &Text(size_t c, int32_t idx) const { return idx < 0 ? mEmpty : mRecords[c][idx].StrValue; }
+    void PrefetchRecords(const int32_t *idx) const
+    {
+        for (size_t c = 0; c < mRecords.size(); ++c)
+            if (idx[c] >= 0)
+                __builtin_prefetch(mRecords[c] + idx[c]);
+    }
+    void PrefetchTexts(const int32_t *idx) const
+    {
+        for (size_t c = 0; c < mRecords.size(); ++c)
+            if (idx[c] >= 0)
+                __builtin_prefetch(mRecords[c][idx[c]].StrValue.data());
+    }
+    size_t Columns() const { return mRecords.size(); }
+
+private:
+    std::vector<const TreeRecord *> mRecords;
+    std::string mEmpty;
+};
+
 // Calls f(indexes) for every row in order: one symbol index per display
-// column, -1 for null; then counts the row.
+// column, -1 for null; then counts the row. With `texts` the records and
+// texts of the rows ahead are prefetched.
 template <class F>
-void ForEachRow(const DatArray &dd, ExportProgress &progress, F &&f)
+void ForEachRow(const DatArray &dd, ExportProgress &progress, F &&f, const RowTexts *texts = nullptr)
 {
+    constexpr int64_t kRecordsAhead = 16, kTextsAhead = 8;
     const int64_t rows = dd.RowCount();
     const size_t nf = size_t(std::max(dd.FieldsCount(), 1));
     const int64_t batch = std::max<int64_t>(1, int64_t(65536 / nf));
@@ -49,7 +82,16 @@ void ForEachRow(const DatArray &dd, ExportProgress &progress, F &&f)
     for (int64_t r0 = 0; r0 < rows; r0 += batch) {
         const int64_t n = std::min(batch, rows - r0);
         dd.ReadRows(r0, n, idx.data());
+        if (texts)
+            for (int64_t r = 0; r < std::min(n, kRecordsAhead); ++r)
+                texts->PrefetchRecords(idx.data() + size_t(r) * nf);
         for (int64_t r = 0; r < n; ++r) {
+            if (texts) {
+                if (r + kRecordsAhead < n)
+                    texts->PrefetchRecords(idx.data() + size_t(r + kRecordsAhead) * nf);
+                if (r + kTextsAhead < n)
+                    texts->PrefetchTexts(idx.data() + size_t(r + kTextsAhead) * nf);
+            }
             f(idx.data() + size_t(r) * nf);
             progress.Row();
         }

@@ -64,11 +64,12 @@ void writeQvx(QvDocument &doc, const std::string &target, ExportProgress &progre
     x.SetDualType(true);
     try {
         x.WriteHeader();
+        const RowTexts texts(dd);
         ForEachRow(dd, progress, [&](const int32_t *idx) {
             for (int32_t i = 0; i < nf; ++i)
-                x.AssignFieldValue2(i, dd.Field(i).SymbolText(idx[i]));
+                x.AssignFieldValue2(i, texts.Text(size_t(i), idx[i]));
             x.WriteRecord();
-        });
+        }, &texts);
         x.FinishWriting();
     } catch (...) {
         x.AbortWriting();
@@ -126,10 +127,15 @@ std::string BackupName(const std::string &fileName, std::time_t t, int n)
     localtime_r(&t, &tm);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &tm);
-    std::string name = fileName + "." + stamp;
-    if (n > 0)
-        name += "-" + std::to_string(n);
-    return name + ".bak";
+    std::string name = fileName;
+    name += '.';
+    name += stamp;
+    if (n > 0) {
+        name += '-';
+        name += std::to_string(n);
+    }
+    name += ".bak";
+    return name;
 }
 
 SaveResult SaveToFile(QvDocument &doc, const std::string &fileName, const SaveOptions &options)

@@ -34,6 +34,7 @@ void WriteTextExport(QvDocument &doc, ExportType type, const std::string &path, 
     std::vector<const QvdField *> fields(static_cast<size_t>(nf));
     for (int32_t i = 0; i < nf; ++i)
         fields[size_t(i)] = &dd.Field(i);
+    const RowTexts texts(dd);
 
     ZulFileWriter w(path, false, ZulFileEncoding::ftUTF8);
     w.SetQuote("\"");
@@ -54,11 +55,11 @@ void WriteTextExport(QvDocument &doc, ExportType type, const std::string &path, 
         flushLine();
         ForEachRow(dd, progress, [&](const int32_t *idx) {
             for (int32_t i = 0; i < nf; ++i) {
-                AppendQuotedText(line, fields[size_t(i)]->SymbolText(idx[i]));
+                AppendQuotedText(line, texts.Text(size_t(i), idx[i]));
                 line += i + 1 < nf ? "\t" : "\r\n";
             }
             flushLine();
-        });
+        }, &texts);
         break;
     }
     case ExportType::Xml: {
@@ -73,7 +74,7 @@ void WriteTextExport(QvDocument &doc, ExportType type, const std::string &path, 
         ForEachRow(dd, progress, [&](const int32_t *idx) {
             line += "<Row>";
             for (int32_t i = 0; i < nf; ++i) {
-                const std::string &text = fields[size_t(i)]->SymbolText(idx[i]);
+                const std::string &text = texts.Text(size_t(i), idx[i]);
                 if (text.empty()) {
                     line += empty[size_t(i)];
                 } else {
@@ -84,7 +85,7 @@ void WriteTextExport(QvDocument &doc, ExportType type, const std::string &path, 
             }
             line += "</Row>\r\n";
             flushLine();
-        });
+        }, &texts);
         w.Write("</TableTag>\r\n");
         break;
     }
@@ -99,12 +100,12 @@ void WriteTextExport(QvDocument &doc, ExportType type, const std::string &path, 
         ForEachRow(dd, progress, [&](const int32_t *idx) {
             line += insert;
             for (int32_t i = 0; i < nf; ++i) {
-                AppendSqlValue(line, fields[size_t(i)]->SymbolText(idx[i]));
+                AppendSqlValue(line, texts.Text(size_t(i), idx[i]));
                 line += i + 1 < nf ? "," : ");";
             }
             line += "\r\n";
             flushLine();
-        });
+        }, &texts);
         break;
     }
     default:
