@@ -140,6 +140,8 @@ std::string BackupName(const std::string &fileName, std::time_t t, int n)
 
 SaveResult SaveToFile(QvDocument &doc, const std::string &fileName, const SaveOptions &options)
 {
+    if (doc.Loading())
+        throw ExportError("Cannot save \"" + fileName + "\" while the table is loading");
     if (auto problem = CheckFieldNames(doc))
         throw ExportError(problem->Message);
     SaveResult result;

@@ -82,8 +82,9 @@ ExportType PlainSaveType(const QvDocument &doc);
 // fileName + ".YYYYMMDDHHNNSS-n.bak" (a backup is never overwritten).
 std::string BackupName(const std::string &fileName, std::time_t t, int n = 0);
 
-// Writes the whole table. Throws ExportError (names checked first, then
-// the target, the size limits, the backup, the writing itself).
+// Writes the whole table. Throws ExportError (refused while the document
+// loads; names checked first, then the target, the size limits, the backup,
+// the writing itself).
 SaveResult SaveToFile(QvDocument &doc, const std::string &fileName, const SaveOptions &options = {});
 
 } // namespace orvo

@@ -295,6 +295,26 @@ TEST(Progress, RefreshesEveryTenthOfTheRowsAndAtTheEnd)
     }
 }
 
+TEST(FailedSave, NothingIsWrittenWhileTheTableLoads)
+{
+    const fs::path src = fixturesDir() / "qvd/ae_GeoData.qvd";
+    if (!fs::exists(src))
+        GTEST_SKIP() << "no fixtures";
+    TempDir dir;
+    QvDocument doc;
+    int refused = 0;
+    doc.OnStatusText = [&](const std::string &) {
+        try {
+            SaveToFile(doc, dir / "t.txt");
+        } catch (const ExportError &) {
+            ++refused;
+        }
+    };
+    ASSERT_TRUE(doc.LoadData(src.string()));
+    EXPECT_GT(refused, 0);
+    EXPECT_TRUE(dir.list().empty());
+}
+
 TEST(PlainSave, QvxLoadedUnderAnotherNameIsSavedAsQvx)
 {
     const fs::path src = fixturesDir() / "qvx/qvx_DateTimeQlik.qvx";
