@@ -25,6 +25,7 @@
 #include <climits>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -169,7 +170,10 @@ bool QvFrame::loadData(const QString &fileName)
     } catch (const std::exception &e) {
         usermessage::error(this, QString::fromUtf8(e.what()));
     }
+    if (!ok)
+        restoreFileName();
     if (ok) {
+        mLoadedFileName = fileName;
         mModel->reload();
         mPanels[LoadModePanel]->setText(fromStd(mDoc.LoadModeText()));
         refreshGrid();
@@ -180,6 +184,22 @@ bool QvFrame::loadData(const QString &fileName)
     mGrid->viewport()->update();
     emit loadFinished(ok);
     return ok;
+}
+
+void QvFrame::restoreFileName()
+{
+    // The name was set for a load that failed: the table is still the one of
+    // the previous file, and saving it must not go to the file that failed.
+    if (fileName() == mLoadedFileName)
+        return;
+    if (mLoadedFileName.isEmpty()) {
+        // a new table: nothing to announce
+        const auto announce = std::exchange(mDoc.OnChangeFile, nullptr);
+        mDoc.SetFileName(std::string());
+        mDoc.OnChangeFile = announce;
+    } else {
+        setFileName(mLoadedFileName);
+    }
 }
 
 void QvFrame::tbOpenClick()

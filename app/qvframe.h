@@ -46,7 +46,8 @@ public:
     // Sets the file name (emits fileNameChanged) without loading.
     void setFileName(const QString &fileName);
     // Loads a file in the mode of the "Partial" button. A failure is shown in
-    // a message box and the frame keeps its table; returns false then.
+    // a message box and the frame keeps its table and the file name of that
+    // table (also when the name was set for this load); returns false then.
     bool loadData(const QString &fileName);
     bool isLoading() const { return mDoc.Loading(); }
     bool isModified() const { return mDoc.Modified(); }
@@ -124,6 +125,7 @@ private:
     void dataGridSelectCell(int row, int col);
     void dataGridColumnMoved(int from, int to);
     void updateLockKeys();
+    void restoreFileName();
 
     orvo::QvDocument mDoc;
     OrvoPropDlgFrm *mOptions;
@@ -139,4 +141,5 @@ private:
     int mFoundX = 0;
     int mFoundY = 0;
     QString mSearchField;
+    QString mLoadedFileName;   // the file the table came from; empty for a new table
 };

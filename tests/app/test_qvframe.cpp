@@ -301,6 +301,34 @@ private slots:
         }
     }
 
+    // A failed load leaves the file name of the table shown, so that a save
+    // never writes that table over the file that failed.
+    void failedLoadKeepsTheFileName()
+    {
+        const QString good = kFixtures + QStringLiteral("/qvd/bi2_random_1row.qvd");
+        const QString bad = kFixtures + QStringLiteral("/qvd/qvd4js_damaged.qvd");
+        if (!QFile::exists(good) || !QFile::exists(bad))
+            QSKIP("no fixtures");
+        Messages messages;
+        QvFrame f(nullptr);
+        QSignalSpy names(&f, &QvFrame::fileNameChanged);
+        f.setFileName(bad);
+        QVERIFY(!f.loadData(bad));
+        QCOMPARE(f.fileName(), QString());
+        QCOMPARE(names.count(), 1);   // a new table: nothing more announced
+
+        f.setFileName(good);
+        QVERIFY(f.loadData(good));
+        QCOMPARE(f.fileName(), good);
+        names.clear();
+        f.setFileName(bad);
+        QVERIFY(!f.loadData(bad));
+        QCOMPARE(f.fileName(), good);
+        QCOMPARE(names.count(), 2);
+        QCOMPARE(names.last().at(0).toString(), good);
+        QCOMPARE(messages.texts.size(), 2);
+    }
+
     void editCells()
     {
         Messages messages;
