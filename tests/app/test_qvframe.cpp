@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
 
@@ -600,6 +601,10 @@ private slots:
         QCOMPARE(f.model()->rowCount(), 10957);
         QCOMPARE(f.gridText(10957, 0), QStringLiteral("10,957"));
         QCOMPARE(f.statusText(QvFrame::RecordsPanel), QStringLiteral("10,957"));
+        // "#,##0.00" rows per second, "hh:nn:ss"
+        const QString rate = f.statusText(QvFrame::RatePanel);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{1,3}(,\\d{3})*\\.\\d\\d$")).match(rate).hasMatch(), qPrintable(rate));
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(f.statusText(QvFrame::TimePanel)).hasMatch());
     }
 
     // While a QVD file loads the window repaints, and every command, edit and
