@@ -99,6 +99,8 @@ void QvFrame::buildToolbar()
     auto *pager = new QFrame(this);
     pager->setObjectName(QStringLiteral("AdvToolBarPager1"));
     pager->setProperty("stylerPanel", true);
+    // The theme colours every button's text; commands not available stay grey.
+    pager->setStyleSheet(QStringLiteral("QToolBar QToolButton:disabled { color: #8C8C8C; }"));
     // Groups wrap onto a second line when the window is narrow.
     auto *flow = new FlowLayout(pager, 0);
     flow->setContentsMargins(2, 2, 2, 0);
