@@ -180,11 +180,15 @@ SaveResult SaveToFile(QvDocument &doc, const std::string &fileName, const SaveOp
             break;
         case ExportType::Excel: {
             exportio::TempTarget tmp(target);
+            if (doc.OnStatusText)
+                doc.OnStatusText("Writing File: " + target);
             if (xls)
                 WriteXls(dd, tmp.Path(), progress);
             else
                 WriteXlsx(dd, tmp.Path(), progress);
             tmp.Commit();
+            if (doc.OnStatusText)
+                doc.OnStatusText("Done Writing File: " + target);
             break;
         }
         }

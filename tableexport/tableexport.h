@@ -7,11 +7,14 @@
 //
 // Every target is written into a uniquely named temporary file in the
 // target's folder and renamed over the target only when complete; a failure
-// removes the temporary file and leaves the old target (and its backup)
+// removes the temporary file and leaves the old target (and its backups)
 // as they were. Nothing is renamed over or deleted that is not a regular file
-// (a symbolic link is followed to the file it names). Rows are written in the
-// document's display order, columns in display order, with progress through
-// the document's statistics (ResetStatus / RefreshStatus).
+// (a symbolic link is followed to the file it names); a read-only target is
+// refused. Rows are written in order, columns in display order, with progress
+// through the document's statistics (ResetStatus, then RefreshStatus whenever
+// the rows written reach a multiple of the update frequency, a tenth of the
+// rows at first, and once at the end); an Excel save also reports
+// "Writing File: <target>" and "Done Writing File: <target>" (OnStatusText).
 //
 // The writers, all text UTF-8 without a byte-order mark, lines ending CR LF:
 //   .txt  a line of field names, then one line per row; every value between

@@ -293,6 +293,10 @@ TEST(Progress, RefreshesEveryTenthOfTheRowsAndAtTheEnd)
         EXPECT_EQ(positions, (std::vector<int64_t>{4, 8, 12, 16, 20, 24, 28, 32, 35}));
         EXPECT_EQ(doc.Status.Info().Max, 35);
     }
+    std::vector<std::string> steps;
+    doc.OnStatusText = [&](const std::string &s) { steps.push_back(s); };
+    SaveToFile(doc, dir / "s.xlsx");
+    EXPECT_EQ(steps, (std::vector<std::string>{"Writing File: " + (dir / "s.xlsx"), "Done Writing File: " + (dir / "s.xlsx")}));
 }
 
 TEST(FailedSave, NothingIsWrittenWhileTheTableLoads)
