@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +23,20 @@ using Cell = std::optional<std::string>;   // nullopt: null
 using Rows = std::vector<std::vector<Cell>>;
 
 inline fs::path fixturesDir() { return fs::path(ORVO_FIXTURES_DIR); }
+
+// A local time as time_t.
+inline std::time_t localTime(int year, int month, int day, int hour, int minute, int second)
+{
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
 
 // Replaces the document's table by one of text values.
 inline void setTable(QvDocument &doc, const std::vector<std::string> &names, const Rows &rows,

@@ -1,4 +1,5 @@
 // Export type by extension, XML and SQL names, value escaping, backup names.
+#include "support.h"
 #include "tableexport/exportnames.h"
 #include "tableexport/tableexport.h"
 
@@ -91,15 +92,7 @@ TEST(Values, SqlAndText)
 
 TEST(BackupName, StampAndAlternatives)
 {
-    std::tm tm{};
-    tm.tm_year = 2026 - 1900;
-    tm.tm_mon = 11;
-    tm.tm_mday = 1;
-    tm.tm_hour = 9;
-    tm.tm_min = 5;
-    tm.tm_sec = 7;
-    tm.tm_isdst = -1;
-    const std::time_t t = std::mktime(&tm);
+    const std::time_t t = exporttest::localTime(2026, 12, 1, 9, 5, 7);
     EXPECT_EQ(BackupName("/d/t.txt", t), "/d/t.txt.20261201090507.bak");
     EXPECT_EQ(BackupName("/d/t.txt", t, 2), "/d/t.txt.20261201090507-2.bak");
 }

@@ -16,18 +16,7 @@ namespace {
 
 const char *const kExtensions[] = {"txt", "xml", "sql", "qvx", "qvd", "xls", "xlsx"};
 
-std::time_t fixedTime()
-{
-    std::tm tm{};
-    tm.tm_year = 2026 - 1900;
-    tm.tm_mon = 0;
-    tm.tm_mday = 2;
-    tm.tm_hour = 3;
-    tm.tm_min = 4;
-    tm.tm_sec = 5;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
-}
+std::time_t fixedTime() { return localTime(2026, 1, 2, 3, 4, 5); }
 
 void smallTable(QvDocument &doc, int rows = 3)
 {
