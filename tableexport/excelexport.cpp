@@ -24,6 +24,30 @@ std::string withCommas(int64_t n)
 
 const char *const kSheetName = "Data";
 
+bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// The text of an XLSX cell. The library writes control characters as
+// "_xHHHH_"; a text that holds such a sequence itself gets its '_' written as
+// "_x005F_", so that it reads back as it was.
+const char *xlsxText(const std::string &text, std::string &scratch)
+{
+    size_t at = text.find("_x");
+    if (at == std::string::npos)
+        return text.c_str();
+    scratch.clear();
+    size_t from = 0;
+    for (; at != std::string::npos; at = text.find("_x", at + 1)) {
+        if (at + 7 > text.size() || text[at + 6] != '_' || !isHex(text[at + 2]) || !isHex(text[at + 3]) ||
+            !isHex(text[at + 4]) || !isHex(text[at + 5]))
+            continue;
+        scratch.append(text, from, at - from);
+        scratch += "_x005F";
+        from = at;
+    }
+    scratch.append(text, from, std::string::npos);
+    return scratch.c_str();
+}
+
 } // namespace
 
 void CheckExcelLimits(const DatArray &dd, bool xls, const std::string &target)
@@ -141,12 +165,13 @@ void WriteXlsx(const DatArray &dd, const std::string &path, ExportProgress &prog
         throw std::runtime_error(std::string(what) + ": " + lxw_strerror(e));
     };
     lxw_worksheet *ws = workbook_add_worksheet(wb, kSheetName);
+    std::string scratch;
     if (!ws)
         fail(LXW_ERROR_MEMORY_MALLOC_FAILED, "Cannot add the sheet");
     for (int32_t c = 0; c < nf; ++c) {
         const std::string &name = dd.Field(c).FieldName;
         if (!name.empty())
-            if (lxw_error e = worksheet_write_string(ws, 0, lxw_col_t(c), name.c_str(), nullptr))
+            if (lxw_error e = worksheet_write_string(ws, 0, lxw_col_t(c), xlsxText(name, scratch), nullptr))
                 fail(e, "Cannot write the names row");
     }
     lxw_row_t row = 0;
@@ -157,7 +182,7 @@ void WriteXlsx(const DatArray &dd, const std::string &path, ExportProgress &prog
             const std::string &text = texts.Text(size_t(c), idx[c]);
             if (text.empty())
                 continue;
-            if (lxw_error e = worksheet_write_string(ws, row, lxw_col_t(c), text.c_str(), nullptr))
+            if (lxw_error e = worksheet_write_string(ws, row, lxw_col_t(c), xlsxText(text, scratch), nullptr))
                 fail(e, ("Cannot write row " + std::to_string(row)).c_str());
         }
     }, &texts);

@@ -230,6 +230,20 @@ TEST(ExcelRoundTrip, GeneratedTable)
     expectSheet(readXlsx(dir / "g.xlsx"), doc);
 }
 
+// Control characters are written as _xHHHH_, and a text that holds such a
+// sequence keeps it by escaping its '_'.
+TEST(ExcelRoundTrip, XlsxEscapes)
+{
+    QvDocument doc;
+    setTable(doc, {"_x0041_"}, {{Cell("a\x01" "b _x0041_ _x12_ _xZZZZ_ <&>")}});
+    TempDir dir;
+    SaveToFile(doc, dir / "e.xlsx");
+    const Sheet s = readXlsx(dir / "e.xlsx");
+    ASSERT_EQ(s.cells.size(), 2u);
+    EXPECT_EQ(s.cells[0].at(0), "_x005F_x0041_");
+    EXPECT_EQ(s.cells[1].at(0), "a_x0001_b _x005F_x0041_ _x12_ _xZZZZ_ <&>");
+}
+
 TEST(ExcelRoundTrip, EmptyAndSmallTables)
 {
     TempDir dir;
