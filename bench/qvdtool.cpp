@@ -1,5 +1,6 @@
 // Developer tool for QVD and QVX files: dump, load, rewrite, gen.
 #include "qvdtool_qvx.h"
+#include "tsv.h"
 
 #include "qlikfiles/qvdfile.h"
 #include "qlikfiles/qvdgen.h"
@@ -69,19 +70,6 @@ void load(const std::string &path, Loaded &l)
     l.rowsTime = since(t);
 }
 
-void appendEscaped(std::string &out, const std::string &s)
-{
-    for (char c : s) {
-        switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c;
-        }
-    }
-}
-
 int dump(const std::string &path)
 {
     Loaded l;
@@ -92,7 +80,7 @@ int dump(const std::string &path)
     for (int32_t j = 0; j < q.NumberOfFields(); ++j) {
         if (j)
             out += '\t';
-        appendEscaped(out, q.Fields[size_t(j)].FieldName);
+        appendTsvEscaped(out, q.Fields[size_t(j)].FieldName);
     }
     out += '\n';
     for (int64_t r = 0; r < l.rows.Rows(); ++r) {
@@ -104,7 +92,7 @@ int dump(const std::string &path)
             if (i < 0 || i >= f.SymbolCount())
                 out += "\\N";
             else
-                appendEscaped(out, f.SymbolText(i));
+                appendTsvEscaped(out, f.SymbolText(i));
         }
         out += '\n';
         if (out.size() > (1 << 20)) {

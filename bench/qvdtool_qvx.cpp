@@ -1,6 +1,7 @@
 // qvdtool for QVX files: dump prints the shown text of every value as UTF-8
 // TSV (escapes \t \n \r \\, \N for null); load times header and records.
 #include "qvdtool_qvx.h"
+#include "tsv.h"
 
 #include "qlikfiles/qvxfile.h"
 
@@ -12,19 +13,6 @@
 #include <vector>
 
 namespace {
-
-void putEscaped(std::string &out, std::string_view s)
-{
-    for (char c : s) {
-        switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c;
-        }
-    }
-}
 
 int fail(const std::string &path, const std::exception &e)
 {
@@ -47,7 +35,7 @@ int qvxDump(const std::string &path)
         for (int i = 0; i < f.NumberOfFields(); ++i) {
             if (i)
                 line += '\t';
-            putEscaped(line, f.Fields[size_t(i)].FieldName);
+            appendTsvEscaped(line, f.Fields[size_t(i)].FieldName);
         }
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stdout);
@@ -61,7 +49,7 @@ int qvxDump(const std::string &path)
                 if (rec[i].ValueIsNull)
                     line += "\\N";
                 else
-                    putEscaped(line, rec[i].StrValue);
+                    appendTsvEscaped(line, rec[i].StrValue);
             }
             line += '\n';
             std::fwrite(line.data(), 1, line.size(), stdout);

@@ -1,5 +1,7 @@
 #include "qlikfiles/qvdxml.h"
 
+#include "toolkit/zultools.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
@@ -11,25 +13,6 @@ namespace {
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-void appendUtf8(std::string &out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
 
 // Length of the entity at s[0] == '&' and its decoded text, or 0.
 size_t entity(std::string_view s, std::string &out)
@@ -66,7 +49,7 @@ size_t entity(std::string_view s, std::string &out)
     }
     if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF))
         return 0;
-    appendUtf8(out, cp);
+    AppendUtf8(out, char32_t(cp));
     return semi + 1;
 }
 

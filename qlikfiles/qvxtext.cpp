@@ -283,25 +283,6 @@ bool IsValidUtf8(std::string_view s)
 
 namespace {
 
-void appendCodePoint(std::string &out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
 constexpr uint32_t kReplacement = 0xFFFD;
 
 } // namespace
@@ -322,7 +303,7 @@ void AppendUtf8(std::string &out, std::string_view s)
             out.append(s.substr(i, j - i));
             i = j;
         } else {
-            appendCodePoint(out, kReplacement);
+            orvo::AppendUtf8(out, char32_t(kReplacement));
             ++i;
         }
     }
@@ -341,15 +322,15 @@ void AppendUtf16(std::string &out, std::string_view bytes, bool bigEndian)
         if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units) {
             const uint32_t lo = unit(k + 1);
             if (lo >= 0xDC00 && lo <= 0xDFFF) {
-                appendCodePoint(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+                orvo::AppendUtf8(out, char32_t(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00)));
                 ++k;
                 continue;
             }
         }
-        appendCodePoint(out, (u >= 0xD800 && u <= 0xDFFF) ? kReplacement : u);
+        orvo::AppendUtf8(out, char32_t((u >= 0xD800 && u <= 0xDFFF) ? kReplacement : u));
     }
     if (bytes.size() % 2)
-        appendCodePoint(out, kReplacement);
+        orvo::AppendUtf8(out, char32_t(kReplacement));
 }
 
 void AppendHex(std::string &out, std::string_view bytes)
