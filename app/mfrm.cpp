@@ -252,6 +252,9 @@ QvFrame *MFrm::addPage()
     connect(frame, &QvFrame::loadFinished, this, [this] { QTimer::singleShot(0, this, &MFrm::afterLoad); });
     connect(frame, &QvFrame::newTabRequested, this, &MFrm::newTabActExecute);
     frame->setStyler(mStyler);
+    // The frame keeps only its form version, in the main window's INI store.
+    frame->formStorage()->setAppStorage(mAps.get());
+    frame->formStorage()->restoreFormPlacement();
     frame->setPartialLoad(mOptions->partialLoadByDefault());
     const int index = mPC->addTab(frame, QStringLiteral("Unknown"));
     mPC->setCurrentIndex(index);

@@ -238,6 +238,8 @@ private slots:
         QVERIFY(ini->hasValue(settings::mainwindow::showCmd.path));
         QVERIFY(ini->hasValue(QStringLiteral("P\\NormPos")));
         QVERIFY(!ini->hasValue(QStringLiteral("P\\FormVersion")));
+        // Each tab's frame stores only its form version.
+        QCOMPARE(ini->readString(QStringLiteral("SQL\\FormVersion"), {}), QStringLiteral("0"));
 
         // The next start lists them again.
         MFrm again;
