@@ -136,11 +136,15 @@ void MFrm::createActions()
     mNewTabAct = make(QStringLiteral("NewTabAct"), QStringLiteral("New Tab"), QKeySequence(Qt::CTRL | Qt::Key_T));
     mOptionsActn = make(QStringLiteral("OptionsActn"), QStringLiteral("Options..."), QKeySequence(Qt::Key_F10));
     mExitActn = make(QStringLiteral("ExitActn"), QStringLiteral("Exit"), QKeySequence(Qt::ALT | Qt::Key_F4));
-    // The frame cannot save yet.
-    mSaveActn->setEnabled(false);
-    mSaveAsActn->setEnabled(false);
-
     connect(mOpenActn, &QAction::triggered, this, &MFrm::openActnExecute);
+    connect(mSaveActn, &QAction::triggered, this, [this] {
+        if (QvFrame *f = activeFrame())
+            f->tbSaveClick();
+    });
+    connect(mSaveAsActn, &QAction::triggered, this, [this] {
+        if (QvFrame *f = activeFrame())
+            f->tbSaveAsClick();
+    });
     connect(mNewTabAct, &QAction::triggered, this, &MFrm::newTabActExecute);
     connect(mOptionsActn, &QAction::triggered, this, &MFrm::preferences1Click);
     connect(mExitActn, &QAction::triggered, this, &MFrm::exitActnExecute);

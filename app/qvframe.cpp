@@ -4,6 +4,7 @@
 #include "datagrid.h"
 #include "formstorage.h"
 #include "orvopropdlgfrm.h"
+#include "savecontroller.h"
 #include "tablemodel.h"
 #include "themes.h"
 #include "usermessage.h"
@@ -103,6 +104,7 @@ QvFrame::QvFrame(OrvoPropDlgFrm *options, QWidget *parent)
 
     mFs = new FormStorage(this, settings::tableframe::prefix, FormStorage::KeepNone, false);
     connect(mFs, &FormStorage::restored, mFs, &FormStorage::saveFormPlacement);
+    mSaver = new SaveController(this, mOptions);
 }
 
 QvFrame::~QvFrame()
@@ -218,6 +220,35 @@ void QvFrame::tbRefreshClick()
 {
     if (!isLoading())
         loadData(fileName());
+}
+
+void QvFrame::tbSaveClick()
+{
+    if (!isLoading())
+        mSaver->save(mDoc, saveContext());
+}
+
+void QvFrame::tbSaveAsClick()
+{
+    if (!isLoading())
+        mSaver->saveAs(mDoc, saveContext());
+}
+
+SaveContext QvFrame::saveContext()
+{
+    SaveContext c;
+    c.partial = partialLoad();
+    // Save As to QVD or QVX binds the frame to the new file, loaded in full.
+    c.reload = [this](const QString &file) {
+        setPartialLoad(false);
+        return loadData(file);
+    };
+    c.showColumn = [this](int column) {
+        const QModelIndex cur = mGrid->currentIndex();
+        mGrid->setCurrentIndex(mModel->index(cur.isValid() ? cur.row() : 0, column));
+        mGrid->setFocus();
+    };
+    return c;
 }
 
 void QvFrame::tbLoadAllClick()

@@ -19,6 +19,8 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QTimer;
+class SaveController;
+struct SaveContext;
 class TableModel;
 
 // The document of one tab: one table (QvDocument) shown in a virtual grid,
@@ -73,6 +75,9 @@ public:
     // gives it the INI store and restores it, which saves the version.
     FormStorage *formStorage() const { return mFs; }
 
+    // Save and Save As of this frame's table (tests answer its dialogs).
+    SaveController *saveController() const { return mSaver; }
+
     // The theme the statistics dialog takes its colours from (optional).
     void setStyler(AppStyler *styler) { mStyler = styler; }
 
@@ -94,6 +99,8 @@ public:
 public slots:
     void tbOpenClick();      // the Open command: file dialog, then load
     void tbRefreshClick();   // reload in the current mode
+    void tbSaveClick();
+    void tbSaveAsClick();
     void tbLoadAllClick();   // the "Partial" button: reload in the other mode
     void tbAutoFormatClick();   // "Fit to content"
     void tbAboutClick();
@@ -126,6 +133,7 @@ private:
     void dataGridColumnMoved(int from, int to);
     void updateLockKeys();
     void restoreFileName();
+    SaveContext saveContext();
 
     orvo::QvDocument mDoc;
     OrvoPropDlgFrm *mOptions;
@@ -138,6 +146,7 @@ private:
     QProgressBar *mProgress = nullptr;
     QTimer *mLockTimer = nullptr;
     FormStorage *mFs = nullptr;
+    SaveController *mSaver = nullptr;
     int mFoundX = 0;
     int mFoundY = 0;
     QString mSearchField;

@@ -70,8 +70,8 @@ void QvFrame::buildToolbar()
     struct Group { const char *name, *caption; std::initializer_list<Button> buttons; };
     const Group groups[] = {
         {"tb1", "File", {{"tbOpen", "Open", "Open", "document-open", &QvFrame::tbOpenClick},
-                         {"tbSave", "Save     ", "Save", "document-save", nullptr},
-                         {"tbSaveAs", "Save As", "Save As", "document-save-as", nullptr},
+                         {"tbSave", "Save     ", "Save", "document-save", &QvFrame::tbSaveClick},
+                         {"tbSaveAs", "Save As", "Save As", "document-save-as", &QvFrame::tbSaveAsClick},
                          {"tbAddTab", "New", "New", "document-new", nullptr}}},
         {"tb2", "Clipboard", {{"tbPaste", "Paste", "Paste", "edit-paste", nullptr},
                               {"tbCopy", "Copy", "Copy", "edit-copy", nullptr},

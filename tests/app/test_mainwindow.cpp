@@ -113,8 +113,8 @@ private slots:
         struct Row { QAction *action; const char *text; QKeySequence key; bool enabled; };
         const Row rows[] = {
             {w.openActn(), "Open", {}, true},
-            {w.saveActn(), "Save", {}, false},
-            {w.saveAsActn(), "Save As", {}, false},
+            {w.saveActn(), "Save", {}, true},
+            {w.saveAsActn(), "Save As", {}, true},
             {w.newTabAct(), "New Tab", QKeySequence(Qt::CTRL | Qt::Key_T), true},
             {w.optionsActn(), "Options...", QKeySequence(Qt::Key_F10), true},
             {w.exitActn(), "Exit", QKeySequence(Qt::ALT | Qt::Key_F4), true},

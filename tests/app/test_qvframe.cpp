@@ -17,6 +17,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include "savecontroller.h"
+
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +26,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdlib>
@@ -162,6 +165,42 @@ class TestQvFrame : public StoreTest
 private slots:
     void initTestCase() { orvo::SetFormatSettings(orvo::DefaultFormatSettings()); }
 
+    // Save As from the toolbar writes the table, then binds the frame to the
+    // new file and loads it in full; the popup's Save writes it again.
+    void saveAsRebindsAndReloads()
+    {
+        QTemporaryDir dir;
+        QvFrame f(nullptr);
+        f.setPartialLoad(true);
+        QVERIFY(setCell(f, 1, 1, QStringLiteral("12")));
+        QVERIFY(setCell(f, 2, 2, QStringLiteral("abc")));
+        const QString target = dir.filePath(QStringLiteral("saved"));
+        f.saveController()->setSaveDialogFunction([&](QWidget *, const QString &, int &filterIndex) {
+            filterIndex = 1;   // QVD
+            return target;
+        });
+        QStringList questions;
+        f.saveController()->setMessageFunction(
+            [&](QWidget *, QMessageBox::Icon, const QString &text, QMessageBox::StandardButtons) {
+                questions << text;
+                return QMessageBox::Yes;
+            });
+        f.action(QStringLiteral("tbSaveAs"))->trigger();
+        QVERIFY(QFile::exists(target + QStringLiteral(".qvd")));
+        QCOMPARE(f.fileName(), target + QStringLiteral(".qvd"));
+        QVERIFY(!f.partialLoad());
+        QVERIFY(!f.isModified());
+        QCOMPARE(f.gridText(1, 1), QStringLiteral("12"));
+        QCOMPARE(f.gridText(2, 2), QStringLiteral("abc"));
+        QCOMPARE(f.gridText(3, 2), QString());
+
+        QVERIFY(setCell(f, 3, 2, QStringLiteral("def")));
+        f.action(QStringLiteral("MenuItem2"))->trigger();
+        QvFrame again(nullptr);
+        QVERIFY(again.loadData(f.fileName()));
+        QCOMPARE(again.gridText(3, 2), QStringLiteral("def"));
+    }
+
     void newTable()
     {
         QvFrame f(nullptr);
@@ -197,12 +236,13 @@ private slots:
     void toolbarCommands()
     {
         QvFrame f(nullptr);
-        for (const char *name : {"tbOpen", "tbAddTab", "tbAutoFormat", "tbAbout", "tbWeb", "tbDonate", "tbPartial",
-                                 "tbRefresh", "SelectAll1", "FieldMetadata1", "MenuItem1"}) {
+        for (const char *name : {"tbOpen", "tbSave", "tbSaveAs", "tbAddTab", "tbAutoFormat", "tbAbout", "tbWeb",
+                                 "tbDonate", "tbPartial", "tbRefresh", "SelectAll1", "FieldMetadata1", "MenuItem1",
+                                 "MenuItem2", "SavetotheRepository1"}) {
             QVERIFY2(f.action(QLatin1String(name)), name);
             QVERIFY2(f.action(QLatin1String(name))->isEnabled(), name);
         }
-        for (const char *name : {"tbSave", "tbSaveAs", "tbPaste", "tbCopy", "tbCut", "tbDeleteRow", "AddRow",
+        for (const char *name : {"tbPaste", "tbCopy", "tbCut", "tbDeleteRow", "AddRow",
                                  "tbAddCol", "tbDeleteField", "tbFind", "tbReS", "rbRepeatSearch", "tbExcelExport",
                                  "tbMark", "tbUnMarkAll", "tbMetaData"}) {
             QVERIFY2(f.action(QLatin1String(name)), name);
