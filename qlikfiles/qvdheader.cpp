@@ -306,8 +306,9 @@ void QvdFile::ParseFieldHeader(int32_t index, std::string_view text)
     f.FieldLength = int32Of(text, "Length", where);
     f.Comment = qvdxml::Value(text, "Comment");
     f.StartByteNo = f.BitOffset / 8;
-    f.ShiftLeft = 32 - (f.BitOffset % 8) - f.BitWidth;
-    f.ShiftRight = 32 - f.BitWidth;
+    // in 64 bits: a hostile BitWidth must not overflow (the header check rejects it later)
+    f.ShiftLeft = int32_t(int64_t(32) - f.BitOffset % 8 - f.BitWidth);
+    f.ShiftRight = int32_t(int64_t(32) - f.BitWidth);
     f.KeepFormat = true;
 }
 

@@ -323,6 +323,8 @@ TEST(QvdHeaderRead, HostileHeadersFailCleanly)
         {[] { F f; f.bitWidth = "60"; return smallFile(f, "a"); }(), "BitWidth 60 is out of range"},
         {[] { F f; f.bitWidth = "-1"; return smallFile(f, "a"); }(), "BitWidth -1 is out of range"},
         {[] { F f; f.bitOffset = "-8"; return smallFile(f, "a"); }(), "BitOffset -8 is negative"},
+        {[] { F f; f.bitWidth = "-2147483648"; return smallFile(f, "a"); }(), "BitWidth -2147483648 is out of range"},
+        {[] { F f; f.bitOffset = "-2147483648"; f.bitWidth = "2147483647"; return smallFile(f, "a"); }(), "is out of range"},
         {[] { F f; f.bitOffset = "4"; f.bitWidth = "8"; return smallFile(f, "a"); }(), "bits 4 to 11 lie outside the record of 1 bytes"},
         {[] { F f; f.offset = "99999999999"; return smallFile(f, "a"); }(), "ends past the end of the file"},
         {[] { F f; f.length = "2147483647"; return smallFile(f, "a"); }(), "ends past the end of the file"},
