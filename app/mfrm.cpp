@@ -41,6 +41,11 @@ bool fileExists(const QString &path)
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
+QString untitledCaption()
+{
+    return QStringLiteral("Unknown");
+}
+
 QString missingFileText(const QString &path)
 {
     return QStringLiteral("File \"%1\" not found.").arg(path);
@@ -253,14 +258,18 @@ QvFrame *MFrm::addPage()
     mNewestFrame = frame;
     connect(frame, &QvFrame::fileNameChanged, this,
             [this, frame](const QString &path) { frameFileNameChanged(frame, path); });
-    connect(frame, &QvFrame::loadFinished, this, [this] { QTimer::singleShot(0, this, &MFrm::afterLoad); });
+    connect(frame, &QvFrame::loadFinished, this, [this, frame] {
+        // A failed load may take the frame's file name back without a word.
+        setPageCaption(frame, frame->fileName());
+        QTimer::singleShot(0, this, &MFrm::afterLoad);
+    });
     connect(frame, &QvFrame::newTabRequested, this, &MFrm::newTabActExecute);
     frame->setStyler(mStyler);
     // The frame keeps only its form version, in the main window's INI store.
     frame->formStorage()->setAppStorage(mAps.get());
     frame->formStorage()->restoreFormPlacement();
     frame->setPartialLoad(mOptions->partialLoadByDefault());
-    const int index = mPC->addTab(frame, QStringLiteral("Unknown"));
+    const int index = mPC->addTab(frame, untitledCaption());
     mPC->setCurrentIndex(index);
     return frame;
 }
@@ -317,13 +326,18 @@ bool MFrm::anyLoading() const
     return false;
 }
 
-void MFrm::frameFileNameChanged(QvFrame *f, const QString &path)
+void MFrm::setPageCaption(QvFrame *f, const QString &path)
 {
     const int index = indexOfFrame(f);
     if (index >= 0) {
-        mPC->setTabText(index, QFileInfo(path).fileName());
+        mPC->setTabText(index, path.isEmpty() ? untitledCaption() : QFileInfo(path).fileName());
         mPC->setTabToolTip(index, path);
     }
+}
+
+void MFrm::frameFileNameChanged(QvFrame *f, const QString &path)
+{
+    setPageCaption(f, path);
     addRecentFile(path);
 }
 

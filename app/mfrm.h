@@ -115,6 +115,7 @@ private:
     void runOpen(const PendingOpen &open);
     void loadInto(QvFrame *frame, const QString &path);
     void afterLoad();
+    void setPageCaption(QvFrame *frame, const QString &path);
     void frameFileNameChanged(QvFrame *frame, const QString &path);
     int indexOfFrame(const QvFrame *frame) const;
 

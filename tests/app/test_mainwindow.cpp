@@ -214,6 +214,27 @@ private slots:
         QCOMPARE(w.pageCount(), 2);
     }
 
+    void failedLoadLeavesTheTabUntitled()
+    {
+        REQUIRE_FIXTURES();
+        MessageCatcher caught;
+        MFrm w;
+        w.setStartupFileName(fixture(QStringLiteral("qvd/qvd4js_damaged.qvd")));
+        w.show();
+        QTRY_COMPARE(caught.messages.size(), 1);
+        QVERIFY(waitIdle(w));
+        QVERIFY(w.frame(0)->fileName().isEmpty());
+        QCOMPARE(w.pageControl()->tabText(0), QStringLiteral("Unknown"));
+        QVERIFY(w.pageControl()->tabToolTip(0).isEmpty());
+
+        // The tab counts as empty again: a dropped file goes into it.
+        dropFiles(w, {fixture(Geo)});
+        QTRY_COMPARE(w.frame(0)->fileName(), fixture(Geo));
+        QVERIFY(waitIdle(w));
+        QCOMPARE(w.pageCount(), 1);
+        QCOMPARE(w.pageControl()->tabText(0), QFileInfo(Geo).fileName());
+    }
+
     void recentFilesAndIniAfterTwoOpens()
     {
         REQUIRE_FIXTURES();
