@@ -373,6 +373,10 @@ std::string QvdFile::FieldHeaderXml(int32_t index)
     QvdField &f = Fields[size_t(index)];
     // bit layout: fields in order without gaps, the last one up to the byte boundary
     f.BitOffset = index == 0 ? 0 : Fields[size_t(index) - 1].BitOffset + Fields[size_t(index) - 1].BitWidth;
+    // rows are packed as index + 2 (Bias -2) or as the index itself: any
+    // other Bias read from a file would shift every value on reading
+    if (f.Bias != -2)
+        f.Bias = 0;
     const int64_t n = f.Values.Count();
     if (n > 0) {
         int32_t w = 0;

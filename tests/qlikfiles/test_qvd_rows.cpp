@@ -191,6 +191,26 @@ TEST(QvdWriteRows, NullsForceBiasMinusTwo)
     EXPECT_EQ(dir.count(), 1u);
 }
 
+TEST(QvdWriteRows, OnlyBiasZeroOrMinusTwoIsWritten)
+{
+    // a Bias read from an odd file (1, -1) has no stored form: rows are packed
+    // as plain indexes, so the header must say 0
+    TempDir dir;
+    for (int32_t bias : {1, -1, 7}) {
+        QvdFile w;
+        w.SetFileName((dir / "o.qvd").string());
+        QvdGenerate(w, gen(4, {6, 3}, {4, 1}, false, 0));
+        w.Fields[0].Bias = bias;
+        const std::vector<int32_t> cells = {0, 0, 2, 1, 4, 2, 1, 0};
+        w.WriteFile(4, rowsOf(cells, 2));
+        Table t;
+        load(dir / "o.qvd", t);
+        EXPECT_EQ(t.q.Fields[0].Bias, 0) << bias;
+        for (int64_t r = 0; r < 4; ++r)
+            EXPECT_EQ(t.index(r, 0), cells[size_t(r) * 2]) << "bias " << bias << " row " << r;
+    }
+}
+
 TEST(QvdWriteRows, ChangingBiasNeverReinterpretsPackedRows)
 {
     pinSettings();
