@@ -337,28 +337,45 @@ TEST_F(Store, TypesAndDescriptionsOfEverySymbolKind)
     EXPECT_EQ(d.GetDataType(0, 0), "Null");
 }
 
-// Random edits of every kind against a plain model of the shown table.
-TEST_F(Store, RandomEditsMatchAModelAndKeepTheCountsRight)
+// Random edits of every kind against a plain model of the shown table: cells
+// set to empty, to the same text, to a new or known text, refused edits,
+// rows inserted, deleted (also past the end) and cut or added by
+// SetRowCount, columns inserted, deleted and moved.
+class RandomEdits : public Store, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(RandomEdits, MatchAModelAndKeepTheCountsRight)
 {
     Rows model;
     for (int i = 0; i < 3000; ++i)
         model.push_back({std::to_string(i % 13), i % 5 ? Cell("v" + std::to_string(i % 40)) : N, "k" + std::to_string(i)});
     DatArray &d = load({"A", "B", "C"}, model);
-    std::mt19937 rng(3);
+    std::mt19937 rng(GetParam());
     const std::vector<std::string> texts{"a", "b", "v1", "v2", "k7", "", "0", "12"};
-    for (int step = 0; step < 400; ++step) {
-        const int op = int(rng() % 10);
+    int refused = 0;
+    for (int step = 0; step < 600; ++step) {
+        const int op = int(rng() % 13);
         const int64_t rows = int64_t(model.size());
         const int32_t cols = d.FieldsCount();
         if (op < 5 && rows > 0) {
-            const int64_t r = int64_t(rng() % uint64_t(rows));
+            // a row past the end now and then: the store grows to it
+            const int64_t r = rng() % 20 ? int64_t(rng() % uint64_t(rows)) : rows + int64_t(rng() % 3);
             const int32_t c = int32_t(rng() % uint32_t(cols));
-            const std::string v = texts[rng() % texts.size()];
+            // the shown text now and then, else one of the texts
+            const Cell shown = r < rows ? model[size_t(r)][size_t(c)] : N;
+            const std::string v = shown && rng() % 4 == 0 ? *shown : texts[rng() % texts.size()];
+            const Rows cellsBefore = r >= rows ? Rows() : cells(d);
             try {
                 d.SetCellValue(r, c, v);
+                if (r >= rows)
+                    model.resize(size_t(r + 1), std::vector<Cell>(size_t(cols)));
                 model[size_t(r)][size_t(c)] = v.empty() ? N : Cell(v);
             } catch (const std::runtime_error &) {
-                // a number column refuses a text: nothing changed
+                // a number column refuses a text: nothing changed but the rows it grew to
+                ++refused;
+                if (r >= rows)
+                    model.resize(size_t(r + 1), std::vector<Cell>(size_t(cols)));
+                else
+                    ASSERT_EQ(cells(d), cellsBefore) << "step " << step;
             }
         } else if (op == 5) {
             const int64_t at = int64_t(rng() % uint64_t(rows + 1));
@@ -387,13 +404,34 @@ TEST_F(Store, RandomEditsMatchAModelAndKeepTheCountsRight)
                 r.erase(r.begin() + a);
                 r.insert(r.begin() + b, c);
             }
+        } else if (op == 10 && rows > 0) {
+            // past the end: the last row only
+            d.DeleteRows(rows + int64_t(rng() % 5), 1 + int64_t(rng() % 5));
+            model.pop_back();
+        } else if (op == 11) {
+            const int64_t n = std::max<int64_t>(0, rows + int64_t(rng() % 41) - 20);
+            d.SetRowCount(n);
+            model.resize(size_t(n), std::vector<Cell>(size_t(cols)));
+        } else if (op == 12 && rows > 0) {
+            // reading a cell past the end grows the store by null rows
+            const int64_t r = rows + int64_t(rng() % 3);
+            for (int32_t c = 0; c < cols; ++c)
+                if (d.Field(c).Values.Count() > 0) {
+                    EXPECT_EQ(d.GetCellValue(r, c), "");
+                    model.resize(size_t(r + 1), std::vector<Cell>(size_t(cols)));
+                    break;
+                }
         }
-        if (step % 25 == 0 || step == 399) {
+        ASSERT_EQ(d.RowCount(), int64_t(model.size())) << "step " << step;
+        if (step % 10 == 0 || step == 599) {
             ASSERT_EQ(cells(d), model) << "step " << step;
             expectCountsConsistent();
         }
     }
+    EXPECT_GT(refused, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomEdits, ::testing::Values(3u, 17u, 2024u));
 
 TEST_F(Store, RowCountChangesKeepTheCountsAndReuseFreedRows)
 {
