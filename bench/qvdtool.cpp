@@ -6,6 +6,8 @@
 #include "qlikfiles/qvdgen.h"
 
 #include <chrono>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,7 +103,9 @@ int dump(const std::string &path)
         }
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        throw std::runtime_error(std::string("cannot write the dump: ") + std::strerror(errno));
+    return 0;
 }
 
 void printLoad(const std::string &path, const Loaded &l)
@@ -151,18 +155,31 @@ int rewrite(const std::string &in, const std::string &outPath)
     return 0;
 }
 
-template <typename T> std::vector<T> parseList(const char *s)
+// A whole decimal number within [lo, hi]; anything else is refused with the option's name.
+int64_t number(const std::string &opt, const char *s, int64_t lo, int64_t hi)
 {
-    std::vector<T> v;
-    for (const char *p = s; *p;) {
-        char *end;
-        const long long x = std::strtoll(p, &end, 10);
-        if (end == p)
-            throw std::runtime_error(std::string("bad list: ") + s);
-        v.push_back(T(x));
-        p = *end == ',' ? end + 1 : end;
-        if (*end && *end != ',')
-            throw std::runtime_error(std::string("bad list: ") + s);
+    char *end = nullptr;
+    errno = 0;
+    const long long x = std::strtoll(s, &end, 10);
+    if (end == s || *end || errno == ERANGE || x < lo || x > hi)
+        throw std::runtime_error("option " + opt + ": '" + s + "' is not a whole number from " +
+                                 std::to_string(lo) + " to " + std::to_string(hi));
+    return x;
+}
+
+std::vector<int64_t> numberList(const std::string &opt, const char *s, int64_t lo, int64_t hi)
+{
+    std::vector<int64_t> v;
+    std::string item;
+    for (const char *p = s;; ++p) {
+        if (*p && *p != ',') {
+            item += *p;
+            continue;
+        }
+        v.push_back(number(opt, item.c_str(), lo, hi));
+        item.clear();
+        if (!*p)
+            break;
     }
     return v;
 }
@@ -177,22 +194,33 @@ int gen(const std::string &path, int argc, char **argv)
         if (i + 1 >= argc)
             throw std::runtime_error("option " + o + " needs a value");
         const char *v = argv[++i];
-        if (o == "--rows")
-            spec.Rows = std::strtoll(v, nullptr, 10);
-        else if (o == "--fields")
-            spec.Fields = int32_t(std::strtol(v, nullptr, 10));
-        else if (o == "--distinct")
-            spec.Distinct = parseList<int32_t>(v);
-        else if (o == "--types")
-            spec.Types = parseList<uint8_t>(v);
-        else if (o == "--order" && (std::strcmp(v, "sorted") == 0 || std::strcmp(v, "random") == 0))
+        if (o == "--rows") {
+            spec.Rows = number(o, v, 0, INT32_MAX);
+        } else if (o == "--fields") {
+            spec.Fields = int32_t(number(o, v, 1, 100000));
+        } else if (o == "--distinct") {
+            spec.Distinct.clear();
+            for (int64_t d : numberList(o, v, 0, INT32_MAX))
+                spec.Distinct.push_back(int32_t(d));
+        } else if (o == "--types") {
+            spec.Types.clear();
+            for (int64_t t : numberList(o, v, 1, 6)) {
+                if (t == 3)
+                    throw std::runtime_error("option --types: symbol types are 1, 2, 4, 5 and 6");
+                spec.Types.push_back(uint8_t(t));
+            }
+        } else if (o == "--order" && (std::strcmp(v, "sorted") == 0 || std::strcmp(v, "random") == 0)) {
             spec.Sorted = std::strcmp(v, "sorted") == 0;
-        else if (o == "--nulls")
-            spec.NullFraction = std::strtod(v, nullptr);
-        else if (o == "--seed")
-            spec.Seed = std::strtoull(v, nullptr, 10);
-        else
+        } else if (o == "--nulls") {
+            char *end = nullptr;
+            spec.NullFraction = std::strtod(v, &end);
+            if (end == v || *end || !(spec.NullFraction >= 0 && spec.NullFraction <= 1))
+                throw std::runtime_error("option --nulls: '" + std::string(v) + "' is not a share from 0 to 1");
+        } else if (o == "--seed") {
+            spec.Seed = uint64_t(number(o, v, 0, INT64_MAX));
+        } else {
             throw std::runtime_error("unknown option " + o + " " + v);
+        }
     }
     auto t = Clock::now();
     QvdFile q;
@@ -232,7 +260,12 @@ int main(int argc, char **argv)
         if (cmd == "gen")
             return gen(path, argc - 3, argv + 3);
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "qvdtool: %s: %s\n", path.c_str(), e.what());
+        // one line, whatever a field name in the message holds
+        std::string m = e.what();
+        for (char &c : m)
+            if (static_cast<unsigned char>(c) < 0x20)
+                c = ' ';
+        std::fprintf(stderr, "qvdtool: %s: %s\n", path.c_str(), m.c_str());
         return 1;
     }
     std::fputs(kUsage, stderr);

@@ -42,6 +42,8 @@ int32_t QvdGenIndex(const QvdGenSpec &s, int64_t row, int32_t field)
 
 QvdRowSource QvdGenerate(QvdFile &q, const QvdGenSpec &spec)
 {
+    if (spec.Fields < 0 || spec.Rows < 0)
+        throw std::invalid_argument("negative number of fields or rows");
     q.TableName = "Generated";
     q.SetNumberOfFields(spec.Fields);
     std::string text;
@@ -51,6 +53,8 @@ QvdRowSource QvdGenerate(QvdFile &q, const QvdGenSpec &spec)
         const int32_t d = distinctOf(spec, j);
         if (t != 1 && t != 2 && t != 4 && t != 5 && t != 6)
             throw std::invalid_argument("symbol type must be 1, 2, 4, 5 or 6");
+        if (d < 0)
+            throw std::invalid_argument("the number of distinct values must not be negative");
         f.FieldName = "F" + std::to_string(j + 1) + "_t" + std::to_string(t);
         f.ValFieldType = t == 4 ? ZulFieldType::dftString : ZulFieldType::dftFloat;
         f.Values.Reserve(d);
