@@ -77,8 +77,14 @@ Reply ask(const QString &serverPath, const QByteArray &message, int timeoutMs)
 {
     QLocalSocket socket;
     socket.connectToServer(serverPath);
-    if (!socket.waitForConnected(timeoutMs))
-        return Reply::Gone;
+    if (!socket.waitForConnected(timeoutMs)) {
+        // Refused or missing: nobody listens. A timeout is a living but busy
+        // instance, whose socket must stay.
+        const auto error = socket.error();
+        return error == QLocalSocket::ConnectionRefusedError || error == QLocalSocket::ServerNotFoundError
+            ? Reply::Gone
+            : Reply::No;
+    }
     QDataStream out(&socket);
     out.setVersion(StreamVersion);
     out << message;

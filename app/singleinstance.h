@@ -30,8 +30,9 @@ public:
     // there is at least one; they have then been given `args` (the command
     // line after the program path) and the caller ends with exit code 0.
     // False: the caller goes on as an instance of its own. A running
-    // instance that does not answer within timeoutMs counts as a "no".
-    bool handOver(const QStringList &args, int timeoutMs = 3000);
+    // instance that does not answer within timeoutMs counts as a "no"; every
+    // wait is that short, so a hung instance never holds up the start for long.
+    bool handOver(const QStringList &args, int timeoutMs = 1000);
 
     // Joins the list of running instances; false when no socket could be made.
     bool registerInstance();

@@ -2,6 +2,8 @@
 #include "storefixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -81,6 +83,40 @@ private slots:
         QVERIFY(!start.handOver({}));
         QVERIFY(!QFile::exists(stale));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("unrelated"))));
+    }
+
+    void silentInstanceCountsAsNo()
+    {
+        // A running instance that never answers (hung, or busy in a long load).
+        QTemporaryDir dir;
+        QLocalServer silent;
+        const QString name = dir.filePath(QStringLiteral("0000000000000001-1-1"));
+        QVERIFY(silent.listen(name));
+        SingleInstance start(dir.path());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!start.handOver({QStringLiteral("x")}, 100));
+        QVERIFY(clock.elapsed() < 5000); // gave up instead of hanging
+        QVERIFY(QFile::exists(name));    // still alive: not swept as a leftover
+        QVERIFY(start.registerInstance());
+    }
+
+    void instanceTooBusyToConnectIsKept()
+    {
+        // Connections the instance never takes fill its queue, so a further
+        // connect times out; the instance lives and its socket must stay.
+        QTemporaryDir dir;
+        QLocalServer silent;
+        const QString name = dir.filePath(QStringLiteral("0000000000000001-1-1"));
+        QVERIFY(silent.listen(name));
+        std::vector<std::unique_ptr<QLocalSocket>> queue;
+        for (int i = 0; i < 200; ++i) {
+            queue.push_back(std::make_unique<QLocalSocket>());
+            queue.back()->connectToServer(name);
+        }
+        SingleInstance start(dir.path());
+        QVERIFY(!start.handOver({QStringLiteral("x")}, 100));
+        QVERIFY(QFile::exists(name));
     }
 
     void garbageIsRefused()
