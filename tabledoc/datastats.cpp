@@ -77,8 +77,17 @@ void DatArray::CountValues()
     if (!mQVD || nf == 0)
         return;
     const int64_t rows = RowCount();
-    // blocks of rows per field, so that a few wide fields still use every core
-    const int64_t byRows = (rows + 65535) / 65536;
+    std::vector<int32_t> symbols(nf);
+    int64_t maxSymbols = 1;
+    for (size_t p = 0; p < nf; ++p) {
+        symbols[p] = mFP[p]->Values.Count();
+        maxSymbols = std::max<int64_t>(maxSymbols, symbols[p]);
+    }
+    // blocks of rows per field, so that a few wide fields still use every
+    // core; a block counts at least as many rows as the field has symbols,
+    // else its partial counts cost more than they save (and on many cores
+    // they would take gigabytes)
+    const int64_t byRows = std::min((rows + 65535) / 65536, rows / maxSymbols);
     const size_t chunks =
         size_t(std::max<int64_t>(1, std::min<int64_t>(int64_t((2 * WorkerCount() + nf - 1) / nf), byRows)));
     struct Part {
@@ -86,9 +95,6 @@ void DatArray::CountValues()
         int64_t nulls = 0;
     };
     std::vector<Part> parts(nf * chunks);
-    std::vector<int32_t> symbols(nf);
-    for (size_t p = 0; p < nf; ++p)
-        symbols[p] = mFP[p]->Values.Count();
 
     ParallelFor(parts.size(), [&](size_t t) {
         const size_t p = t / chunks, c = t % chunks;
