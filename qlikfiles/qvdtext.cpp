@@ -36,19 +36,17 @@ struct DateParts {
     unsigned month, day, hour, minute, second, ms;
 };
 
-// Splits a date-time the way the run-time library does: the whole days, and
-// the time from the absolute fraction rounded to milliseconds.
+// Splits a date-time the way the run-time library does: the value rounded to
+// milliseconds (halves to even), the whole days of that towards zero, and the
+// time from its absolute remainder. -1.99999999999 is day -2 at 00:00.
 bool splitDateTime(double v, DateParts &p)
 {
     if (!std::isfinite(v) || std::fabs(v) > 1e9)
         return false;
-    double whole = std::trunc(v);
-    int64_t ms = std::llround(std::fabs(v - whole) * double(kMsPerDay));
-    if (ms >= kMsPerDay) {
-        ms -= kMsPerDay;
-        whole += 1;
-    }
-    civilFromDays(int64_t(whole) - kUnixDay0, p.year, p.month, p.day);
+    const int64_t total = int64_t(std::nearbyint(v * double(kMsPerDay)));
+    const int64_t whole = total / kMsPerDay;
+    const int64_t ms = (total < 0 ? -total : total) % kMsPerDay;
+    civilFromDays(whole - kUnixDay0, p.year, p.month, p.day);
     p.hour = unsigned(ms / 3600000);
     p.minute = unsigned(ms / 60000 % 60);
     p.second = unsigned(ms / 1000 % 60);

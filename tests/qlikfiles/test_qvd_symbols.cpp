@@ -102,6 +102,40 @@ TEST_F(QvdSymbols, ShownTextsAndFlags)
     EXPECT_EQ(x.Values.Record(2).RecordId, 2 + 11);
 }
 
+TEST_F(QvdSymbols, DateTextsUpToTheYear3000)
+{
+    struct Case {
+        double v;
+        const char *text;   // nullptr: shown as a number
+    } cases[] = {
+        {0, "1899-12-30 00:00:00.000"},
+        {402133, "3000-12-31 00:00:00.000"},
+        {402133.999, "3000-12-31 23:58:33.600"},
+        {402133.99999999999, nullptr},   // rounds to the first millisecond of 3001
+        {402134, nullptr},
+        {-693593, "0001-01-01 00:00:00.000"},
+        {-693594, nullptr},
+        {-1.5, "1899-12-29 12:00:00.000"},
+        {-0.25, "1899-12-30 06:00:00.000"},
+        {-1.99999999999, "1899-12-28 00:00:00.000"},   // rounds to day -2
+        {43861.99999999999, "2020-02-01 00:00:00.000"},
+        {1e300, nullptr},
+    };
+    for (const auto &c : cases) {
+        std::string out = "unchanged";
+        const bool ok = QvdDateText(c.v, out);
+        EXPECT_EQ(ok, c.text != nullptr) << c.v;
+        if (c.text) {
+            EXPECT_EQ(out, c.text) << c.v;
+        }
+    }
+    Table t;
+    loadFields({{concat({sym1(402133), sym1(402134), sym2(402133.5)}), true}}, t);
+    EXPECT_EQ(t.q.Fields[0].SymbolText(0), "3000-12-31 00:00:00.000");
+    EXPECT_EQ(t.q.Fields[0].SymbolText(1), "402134");
+    EXPECT_EQ(t.q.Fields[0].SymbolText(2), "3000-12-31 12:00:00.000");
+}
+
 TEST_F(QvdSymbols, RegionalSeparators)
 {
     FormatSettings fs = DefaultFormatSettings();
