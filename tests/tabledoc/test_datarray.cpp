@@ -341,14 +341,22 @@ TEST_F(Store, TypesAndDescriptionsOfEverySymbolKind)
 // set to empty, to the same text, to a new or known text, refused edits,
 // rows inserted, deleted (also past the end) and cut or added by
 // SetRowCount, columns inserted, deleted and moved.
+// Seeds 0 and 1 start from a new table (columns that never held a value).
 class RandomEdits : public Store, public ::testing::WithParamInterface<unsigned> {};
 
 TEST_P(RandomEdits, MatchAModelAndKeepTheCountsRight)
 {
     Rows model;
-    for (int i = 0; i < 3000; ++i)
-        model.push_back({std::to_string(i % 13), i % 5 ? Cell("v" + std::to_string(i % 40)) : N, "k" + std::to_string(i)});
-    DatArray &d = load({"A", "B", "C"}, model);
+    DatArray *store = &doc.DD();
+    if (GetParam() < 2) {
+        model = Rows(9, std::vector<Cell>(4));
+    } else {
+        for (int i = 0; i < 3000; ++i)
+            model.push_back(
+                {std::to_string(i % 13), i % 5 ? Cell("v" + std::to_string(i % 40)) : N, "k" + std::to_string(i)});
+        store = &load({"A", "B", "C"}, model);
+    }
+    DatArray &d = *store;
     std::mt19937 rng(GetParam());
     const std::vector<std::string> texts{"a", "b", "v1", "v2", "k7", "", "0", "12"};
     int refused = 0;
@@ -431,7 +439,7 @@ TEST_P(RandomEdits, MatchAModelAndKeepTheCountsRight)
     EXPECT_GT(refused, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomEdits, ::testing::Values(3u, 17u, 2024u));
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomEdits, ::testing::Values(0u, 1u, 3u, 17u, 2024u));
 
 TEST_F(Store, RowCountChangesKeepTheCountsAndReuseFreedRows)
 {
