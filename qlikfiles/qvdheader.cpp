@@ -262,11 +262,17 @@ void QvdFile::SetXmlHeader(std::string_view value)
         pieces.push_back(fields.substr(i, p - i));
         i = p + kClose.size();
     }
-    // fields of an earlier table keep nothing (flags, symbols, layout)
+    // fields of an earlier table keep nothing (flags, symbols, layout). A field
+    // is added as its piece is parsed: a hostile header of millions of empty
+    // field elements fails at the first one instead of allocating them all.
     SetNumberOfFields(0);
-    SetNumberOfFields(int32_t(pieces.size()));
-    for (size_t i = 0; i < pieces.size(); ++i)
+    if (pieces.size() > size_t(INT32_MAX))
+        throw std::runtime_error("Damaged QVD file: too many fields");
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        Fields.emplace_back();
+        Indexes.push_back(0);
         ParseFieldHeader(int32_t(i), pieces[i]);
+    }
 
     const size_t endFields = qvdxml::FindNoCase(value, "</Fields>");
     const std::string_view rest = endFields == std::string_view::npos ? std::string_view{}

@@ -204,6 +204,22 @@ TEST(QvdHeaderParse, RejectedNumbers)
     }
 }
 
+TEST(QvdHeaderParse, ManyEmptyFieldElementsFailAtTheFirst)
+{
+    std::string x = "<QvdTableHeader><QvBuildNo>1</QvBuildNo><Fields>";
+    for (int i = 0; i < 200000; ++i)
+        x += "<QvdFieldHeader></QvdFieldHeader>";
+    x += "</Fields></QvdTableHeader>";
+    QvdFile q;
+    try {
+        q.SetXmlHeader(x);
+        ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error &e) {
+        EXPECT_NE(std::string(e.what()).find("(BitOffset of field 1 \"\")"), std::string::npos) << e.what();
+    }
+    EXPECT_LE(q.Fields.capacity(), 16u) << "no field is made for the pieces after the failing one";
+}
+
 TEST(QvdHeaderBuild, BitLayout)
 {
     struct Case {
