@@ -98,7 +98,8 @@ bool QvDocument::LoadData(const std::string &fileName)
     std::error_code ec;
     const std::string path = NormalizeFileName(fileName);
     if (!std::filesystem::is_regular_file(path, ec))
-        throw std::runtime_error("Cannot open file \"" + fileName + "\": it does not exist");
+        throw std::runtime_error("Cannot open file \"" + fileName + "\": " +
+                                 (std::filesystem::exists(path, ec) ? "it is not a file" : "it does not exist"));
 
     std::string ext = std::filesystem::path(path).extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::toupper(c)); });

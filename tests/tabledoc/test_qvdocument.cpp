@@ -198,6 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, FailedLoad,
     ::testing::Values(BadFile{"missing.qvd", [](const std::string &) {}, "does not exist"},
                       BadFile{"missing.qvx", [](const std::string &) {}, "does not exist"},
+                      BadFile{"folder.qvd", [](const std::string &p) { fs::create_directory(p); }, "is not a file"},
                       BadFile{"empty.qvd", [](const std::string &p) { std::ofstream(p).flush(); }, "Read error"},
                       BadFile{"garbage.qvd",
                               [](const std::string &p) { std::ofstream(p) << "<QvdTableHeader><Bad"; }, ""},
