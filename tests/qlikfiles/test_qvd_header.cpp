@@ -257,6 +257,58 @@ TEST(QvdHeaderBuild, BitLayout)
     }
 }
 
+TEST(QvdHeaderBuild, LayoutOfTheWrittenHeader)
+{
+    pinSettings();
+    QvdFile q;
+    q.SetFileName("/data/out.qvd");
+    q.CreateUtcTime = 43861.5;
+    q.TableName = "Sales";
+    q.NoOfRecords = 7;
+    q.Offset = 99;
+    q.SetNumberOfFields(3);
+    const ZulFieldType kinds[] = {ZulFieldType::dftString, ZulFieldType::dftFloat, ZulFieldType::dftDate};
+    const int symbols[] = {3, 0, 2};
+    for (int j = 0; j < 3; ++j) {
+        QvdField &f = q.Fields[size_t(j)];
+        f.FieldName = std::string(1, char('A' + j));
+        f.ValFieldType = kinds[j];
+        f.Offset = j * 10;
+        f.FieldLength = 10;
+        for (int i = 0; i < symbols[j]; ++i)
+            f.Values.AddStringToArray(std::to_string(i));
+    }
+    q.Fields[2].Bias = -2;
+    auto field = [](const char *name, int off, int width, int bias, const char *type, int n, int offset,
+                    const std::vector<const char *> &tags) {
+        std::string x = "<QvdFieldHeader>\r\n<FieldName>" + std::string(name) + "</FieldName>\r\n<BitOffset>" +
+                        std::to_string(off) + "</BitOffset>\r\n<BitWidth>" + std::to_string(width) +
+                        "</BitWidth>\r\n<Bias>" + std::to_string(bias) + "</Bias>\r\n<NumberFormat>\r\n<Type>" + type +
+                        "</Type>\r\n<nDec>0</nDec>\r\n<UseThou>0</UseThou>\r\n<Fmt></Fmt>\r\n<Dec></Dec>\r\n"
+                        "<Thou></Thou>\r\n</NumberFormat>\r\n<NoOfSymbols>" + std::to_string(n) +
+                        "</NoOfSymbols>\r\n<Offset>" + std::to_string(offset) + "</Offset>\r\n<Length>10</Length>\r\n"
+                        "<Comment></Comment>\r\n<Tags>\r\n";
+        for (const char *t : tags)
+            x += "<String>" + std::string(t) + "</String>\r\n";
+        return x + "</Tags>\r\n</QvdFieldHeader>\r\n";
+    };
+    const std::string want =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<QvdTableHeader>\r\n"
+        "<QvBuildNo>11271</QvBuildNo>\r\n<CreatorDoc></CreatorDoc>\r\n<CreateUtcTime>2020-01-31 12:00:00</CreateUtcTime>\r\n"
+        "<SourceCreateUtcTime></SourceCreateUtcTime>\r\n<SourceFileUtcTime></SourceFileUtcTime>\r\n"
+        "<SourceFileSize>-1</SourceFileSize>\r\n<StaleUtcTime></StaleUtcTime>\r\n<TableName>Sales</TableName>\r\n"
+        "<Fields>\r\n" +
+        field("A", 0, 2, 0, "UNKNOWN", 3, 0, {"$ascii", "$text"}) +
+        field("B", 2, 0, -2, "MONEY", 0, 10, {"$numeric", "$integer"}) +
+        field("C", 2, 6, -2, "TIMESTAMP", 2, 20, {"$numeric", "$integer", "$timestamp", "$date"}) +
+        "</Fields>\r\n<Compression></Compression>\r\n<RecordByteSize>1</RecordByteSize>\r\n<NoOfRecords>7</NoOfRecords>\r\n"
+        "<Offset>99</Offset>\r\n<Length>7</Length>\r\n<Lineage>\r\n<LineageInfo>\r\n"
+        "<Discriminator>/data/out.qvd</Discriminator>\r\n<Statement></Statement>\r\n</LineageInfo>\r\n<LineageInfo>\r\n"
+        "<Discriminator>INLINE</Discriminator>\r\n<Statement></Statement>\r\n</LineageInfo>\r\n</Lineage>\r\n"
+        "<Comment></Comment>\r\n</QvdTableHeader>\r\n";
+    EXPECT_EQ(q.GetXmlHeader(), want);
+}
+
 TEST(QvdHeaderBuild, WidthOfManySymbols)
 {
     QvdFile q;
