@@ -424,8 +424,15 @@ std::string QvdFile::FieldHeaderXml(int32_t index)
         tags.clear();
         for (size_t i = 0; i <= f.Tags.size() && !f.Tags.empty();) {
             const size_t c = std::min(f.Tags.find(',', i), f.Tags.size());
-            if (c > i)
-                tags.push_back(f.Tags.substr(i, c - i));
+            // line feeds and tabs between the tags of a header not written with
+            // CR LF stay in the parsed text; they are no part of a tag
+            size_t b = i, e = c;
+            while (b < e && static_cast<unsigned char>(f.Tags[b]) <= ' ')
+                ++b;
+            while (e > b && static_cast<unsigned char>(f.Tags[e - 1]) <= ' ')
+                --e;
+            if (e > b)
+                tags.push_back(f.Tags.substr(b, e - b));
             i = c + 1;
         }
     }

@@ -335,6 +335,16 @@ TEST(QvdHeaderBuild, KeepsTheFormatOfAFieldReadFromAFileAndDerivesOthers)
     EXPECT_NE(x.find("<String>$numeric</String>\r\n<String>$key</String>"), std::string::npos);
     EXPECT_NE(x.find("<Type>TIMESTAMP</Type>"), std::string::npos);
     EXPECT_NE(x.find("<String>$timestamp</String>\r\n<String>$date</String>"), std::string::npos);
+
+    // a header written with bare line feeds and tabs keeps its tags as they are
+    F g;
+    g.tags = "\n\t<String>$numeric</String>\n\t<String>$integer</String>\n";
+    QvdFile r;
+    r.SetXmlHeader(headerXml({g}, "1", "0", "0"));
+    const std::string y = r.GetXmlHeader();
+    EXPECT_NE(y.find("<Tags>\r\n<String>$numeric</String>\r\n<String>$integer</String>\r\n</Tags>"),
+              std::string::npos)
+        << y;
 }
 
 TEST(QvdHeaderBuild, EndOfData)
