@@ -281,3 +281,64 @@ TEST(ExcelRoundTrip, LargeXlsNeedsDifat)
 }
 
 } // namespace
+
+namespace {
+
+// A loaded table after the frame's editing commands: rows inserted and
+// deleted, columns moved, deleted and added, new symbols (also in number
+// fields), cells made null; QVD and QVX written from it read back with the
+// same cells.
+TEST(EditedTableRoundTrip, QvdAndQvx)
+{
+    for (const char *name : {"qvd/ae_Orders.qvd", "qvd/sbentley_test_qvd_null.qvd", "qvx/qvx_ManyDataTypes_Qlik.qvx"}) {
+        SCOPED_TRACE(name);
+        const fs::path src = fixturesDir() / name;
+        if (!fs::exists(src))
+            GTEST_SKIP() << "no fixtures";
+        QvDocument doc;
+        ASSERT_TRUE(doc.LoadData(src.string()));
+        DatArray &dd = doc.DD();
+        ASSERT_GE(dd.FieldsCount(), 3);
+        dd.InsertRow(0);
+        dd.InsertRow(dd.RowCount() / 2);
+        dd.DeleteRows(3, 2);
+        dd.MoveColumn(dd.FieldsCount() - 1, 0);
+        ASSERT_TRUE(dd.DeleteCols(1, 1));
+        dd.InsertCol(2);
+        // a text where a column holds numbers is refused, as in the grid
+        auto set = [&](int64_t r, int32_t c, const char *v) {
+            try {
+                dd.SetCellValue(r, c, v);
+            } catch (const std::exception &) {
+            }
+        };
+        for (int32_t c = 0; c < dd.FieldsCount(); ++c) {
+            set(0, c, "new \xE2\x82\xAC text");
+            if (dd.Field(c).ValFieldType == ZulFieldType::dftFloat)
+                set(2, c, "12345.5");   // a new numeric symbol
+            set(dd.RowCount() - 1, c, "last");
+        }
+        set(0, 2, "added");
+        set(1, 1, "");   // null
+        const auto expectedNames = names(doc);
+        const auto expectedTexts = texts(doc);
+        const auto expectedCells = cells(doc);
+        TempDir dir;
+        for (const char *ext : {"qvd", "qvx"}) {
+            SCOPED_TRACE(ext);
+            const std::string out = dir / (std::string("edited.") + ext);
+            EXPECT_EQ(SaveToFile(doc, out).Rows, dd.RowCount());
+            QvDocument back;
+            ASSERT_TRUE(back.LoadData(out));
+            EXPECT_EQ(names(back), expectedNames);
+            if (std::string(ext) == "qvd")
+                EXPECT_EQ(cells(back), expectedCells);
+            else
+                EXPECT_EQ(texts(back), expectedTexts);
+        }
+        // the source document is unchanged by the saves
+        EXPECT_EQ(cells(doc), expectedCells);
+    }
+}
+
+} // namespace
