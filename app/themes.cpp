@@ -76,7 +76,8 @@ QString themeStyleSheet(const ThemeLook &look)
         "QStatusBar { background: %1; color: %2; }\n"
         "QStatusBar QLabel { color: %2; }\n"
         "QTabBar::tab { background: %1; color: %2; border: 1px solid %4; padding: 3px 10px; }\n"
-        "QTabBar::tab:selected { background: %3; }\n"
+        // The selected tab is white in every look: its caption must be dark.
+        "QTabBar::tab:selected { background: %3; color: #000000; }\n"
         "QMenuBar { background: %1; color: %2; }\n"
         "QMenu { background: %3; color: #000000; border: 1px solid %4; }\n"
         "QMenu::item:selected { background: %5; color: #000000; }\n"

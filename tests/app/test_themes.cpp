@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QToolBar>
 #include <QtTest>
 
@@ -71,6 +72,35 @@ private slots:
         // Choosing the same theme again applies it again.
         styler.setStyle(TmsStyle::Office2010Black);
         QCOMPARE(changed.size(), 3);
+    }
+
+    // Under every theme the captions of the tabs, selected or not, can be read.
+    void tabCaptionsStayReadable()
+    {
+        QTabBar tabs;
+        tabs.addTab(QStringLiteral("MMMMMMMM"));
+        tabs.addTab(QStringLiteral("MMMMMMMM"));
+        tabs.setCurrentIndex(0);
+        tabs.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+        AppStyler styler;
+        for (const ThemeItem &item : themeItems()) {
+            styler.setStyle(item.style);
+            const QImage image = tabs.grab().toImage();
+            for (int index = 0; index < tabs.count(); ++index) {
+                const QRect tab = tabs.tabRect(index).adjusted(4, 4, -4, -4);
+                // Text pixels stand out from the tab's own background.
+                const QColor background(image.pixel(tab.left() + 1, tab.center().y()));
+                int strong = 0;
+                for (int y = tab.top(); y <= tab.bottom(); ++y) {
+                    for (int x = tab.left(); x <= tab.right(); ++x) {
+                        if (std::abs(QColor(image.pixel(x, y)).lightness() - background.lightness()) > 90)
+                            ++strong;
+                    }
+                }
+                QVERIFY2(strong > 20, qPrintable(item.name + QStringLiteral(", tab ") + QString::number(index)));
+            }
+        }
     }
 };
 
