@@ -132,7 +132,8 @@ public:
     // --- header -----------------------------------------------------------
     // Reads and parses the header of FileName(); does nothing when no such
     // file exists. Checks every offset, length and bit position against the
-    // file's size; a damaged file fails with a message naming the fault.
+    // file's size; a damaged file fails with a message naming the fault, and
+    // the file is closed (ReadValuesORVO then returns false).
     void ReadHeader();
     // Parses a header text into the object (entities decoded).
     void SetXmlHeader(std::string_view value);
@@ -217,6 +218,7 @@ public:
     WriteToLog OnWriteToLog;   // optional log of the writing steps
 
 private:
+    void ReadHeaderFromFile();
     void ParseFieldHeader(int32_t index, std::string_view text);
     std::string FieldHeaderXml(int32_t index);
     std::string BuildXmlHeader(const std::string &target);

@@ -196,7 +196,20 @@ void QvdFile::ReadHeader()
         qvdio::Close(mFd);
         mFd = -1;
     }
+    mFileRecordByteSize = 0;
+    mFileNoOfRecords = 0;
     mFd = qvdio::OpenRead(mFileName);
+    try {
+        ReadHeaderFromFile();
+    } catch (...) {
+        // nothing of a rejected header is used to read symbols or rows
+        CloseStreams();
+        throw;
+    }
+}
+
+void QvdFile::ReadHeaderFromFile()
+{
     mFileSize = qvdio::SizeOf(mFd);
     if (mFileSize == 0)
         throw std::runtime_error("Read error: the file is empty");

@@ -423,6 +423,26 @@ TEST(QvdHeaderRead, HostileHeadersFailCleanly)
     }
 }
 
+TEST(QvdHeaderRead, ARejectedHeaderLeavesNothingToReadFrom)
+{
+    TempDir dir;
+    QvdFile q;
+    // a good file first, then one whose symbol table lies past its end
+    writeBytes(dir / "good.qvd", smallFile(F(), std::string("\x00\x01", 2)));
+    q.SetFileName((dir / "good.qvd").string());
+    q.ReadHeader();
+    F f;
+    f.length = "2000000";
+    f.symbols = "3";
+    writeBytes(dir / "bad.qvd", smallFile(f, std::string("\x00\x01", 2)));
+    q.SetFileName((dir / "bad.qvd").string());
+    EXPECT_THROW(q.ReadHeader(), std::runtime_error);
+    EXPECT_FALSE(q.ReadValuesORVO());
+    EXPECT_TRUE(q.Fields[0].ValuesBuffer.empty());
+    EXPECT_THROW(q.ReadRecords(10), std::runtime_error);
+    EXPECT_EQ(q.FileNoOfRecords(), 0);
+}
+
 TEST(QvdHeaderRead, ReservedTemporaryFileIsReplacedAndRemoved)
 {
     std::string first, second;
