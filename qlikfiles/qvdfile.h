@@ -187,8 +187,10 @@ public:
     void WriteFile(const std::string &target, int64_t rowCount, const QvdRowSource &rows,
                    const CallBackProc &progress = {}, bool scanForNulls = true);
     // Row by row: StartWriting opens a temporary row-values file in the
-    // target's folder, WriteRecord appends Indexes, FinishWriting writes the
-    // file (NoOfRecords := rows written) and removes the temporary file.
+    // target's folder, WriteRecord appends Indexes; the caller sets
+    // NoOfRecords to the rows written; FinishWriting writes the file with
+    // that many rows ("Read error" when fewer were written) and removes the
+    // temporary file.
     void StartWriting();
     void WriteRecord();
     void FinishWriting();
