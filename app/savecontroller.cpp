@@ -156,8 +156,13 @@ bool SaveController::saveAsImpl(orvo::QvDocument &doc, const SaveContext &ctx, b
     // only the loaded rows would be written: the same question as Save
     if (!askedPartial && !askPartial(ctx))
         return false;
-    if (mDialogName.isEmpty())
-        mDialogName = QString::fromStdString(doc.FileName());
+    // the dialog starts at the frame's file, or at the name last chosen
+    // while the frame kept its file
+    const QString docName = QString::fromStdString(doc.FileName());
+    if (docName != mDocName) {
+        mDocName = docName;
+        mDialogName = docName;
+    }
     int index = mFilterIndex;
     const QString chosen = mDialog(mParent, mDialogName, index);
     if (chosen.isEmpty())

@@ -95,5 +95,6 @@ private:
     SaveDialogFunction mDialog;
     int mFilterIndex = 1;
     QString mDialogName;
+    QString mDocName;   // the document's file name when the dialog last ran
     QString mLastError;
 };

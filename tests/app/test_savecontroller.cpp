@@ -28,6 +28,7 @@ struct Script {
     QList<Message> messages;
     QList<QMessageBox::StandardButton> answers;   // for questions, in order
     QStringList names;                            // dialog results, in order ("" = Cancel)
+    QStringList shown;                            // the name each dialog started with
     QList<int> filters;                           // the entry chosen with each name
     int dialogs = 0;
     QStringList reloads;
@@ -42,8 +43,9 @@ struct Script {
                 return answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
             return QMessageBox::Ok;
         });
-        c.setSaveDialogFunction([this](QWidget *, const QString &, int &filterIndex) {
+        c.setSaveDialogFunction([this](QWidget *, const QString &name, int &filterIndex) {
             ++dialogs;
+            shown.append(name);
             if (!filters.isEmpty())
                 filterIndex = filters.takeFirst();
             return names.isEmpty() ? QString() : names.takeFirst();
@@ -125,6 +127,26 @@ private slots:
         QCOMPARE(c.filterIndex(), 3);
         QCOMPARE(c.dialogFileName(), dir.filePath(QStringLiteral("a.txt")));
         QVERIFY(s.messages.isEmpty());
+    }
+
+    // The dialog starts at the frame's file; after an export that kept the
+    // frame's file, at the name chosen; after the frame's file changed, at it.
+    void dialogStartsAtTheFramesFile()
+    {
+        QTemporaryDir dir;
+        SaveController c(nullptr, nullptr);
+        Script s;
+        s.attach(c);
+        QvDocument doc;
+        const QString a = dir.filePath(QStringLiteral("a.qvd")), b = dir.filePath(QStringLiteral("b.qvd"));
+        doc.SetFileName(a.toStdString());
+        s.names << dir.filePath(QStringLiteral("e.txt")) << QString() << QString();
+        s.filters << 3 << 3 << 3;
+        QVERIFY(c.saveAs(doc, s.context()));
+        QVERIFY(!c.saveAs(doc, s.context()));
+        doc.SetFileName(b.toStdString());   // another file opened in the frame
+        QVERIFY(!c.saveAs(doc, s.context()));
+        QCOMPARE(s.shown, QStringList({a, dir.filePath(QStringLiteral("e.txt")), b}));
     }
 
     void saveAsQvdAndQvxReload()
