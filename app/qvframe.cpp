@@ -10,6 +10,7 @@
 #include "usermessage.h"
 #include "weblinks.h"
 
+#include "qlikfiles/qvdtext.h"
 #include "toolkit/zultools.h"
 
 #include <QAction>
@@ -153,7 +154,10 @@ void QvFrame::updateProgress(const QString &name, qint64 value, qint64 values)
 void QvFrame::showStatus(const orvo::StatusInfo &info)
 {
     mPanels[TimePanel]->setText(fromStd(info.Time));
-    mPanels[RatePanel]->setText(formatRate(QString::fromStdString(info.RecSec).toDouble()));
+    // RecSec is written with the regional decimal separator
+    double rate = 0;
+    orvo::QvdTextToDouble(info.RecSec, rate);
+    mPanels[RatePanel]->setText(formatRate(rate));
     mPanels[RecordsPanel]->setText(groupedNumber(QString::fromStdString(info.Records).toLongLong()));
     mProgress->setMaximum(clampInt(info.Max));
     mProgress->setValue(clampInt(info.Position));

@@ -647,6 +647,28 @@ private slots:
         QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(f.statusText(QvFrame::TimePanel)).hasMatch());
     }
 
+    // The rate, the record count and the row numbers follow the regional
+    // separators; the rate is read back from its regional text.
+    void statusPanelsUnderRegionalSeparators()
+    {
+        const QString path = kFixtures + QStringLiteral("/qvd/ecom_Calendar.qvd");
+        if (!QFile::exists(path))
+            QSKIP("no fixtures");
+        orvo::FormatSettings fs = orvo::DefaultFormatSettings();
+        fs.DecimalSeparator.assign(1, ',');
+        fs.ThousandSeparator.assign(1, '.');
+        orvo::SetFormatSettings(fs);
+        struct Restore { ~Restore() { orvo::SetFormatSettings(orvo::DefaultFormatSettings()); } } restore;
+        QvFrame f(nullptr);
+        int calls = 0;   // the load starts at 100 s and every later reading is 4 s on
+        f.document().Status.Clock = [&calls] { return calls++ == 0 ? 100.0 : 104.0; };
+        QVERIFY(f.loadData(path));
+        QCOMPARE(f.statusText(QvFrame::TimePanel), QStringLiteral("00:00:04"));
+        QCOMPARE(f.statusText(QvFrame::RatePanel), QStringLiteral("2.739,25"));   // 10957 / 4
+        QCOMPARE(f.statusText(QvFrame::RecordsPanel), QStringLiteral("10.957"));
+        QCOMPARE(f.gridText(10957, 0), QStringLiteral("10.957"));
+    }
+
     // While a QVD file loads the window repaints, and every command, edit and
     // grid handler leaves the frame alone.
     void loadingIgnoresInput()
