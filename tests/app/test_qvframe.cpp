@@ -726,7 +726,9 @@ private slots:
         QVERIFY(setCell(f, 1, 1, QStringLiteral("  <b>x</b> & y ")));
         QVERIFY(f.model()->setHeaderData(0, Qt::Horizontal, QStringLiteral("A<i>")));
         const QString h = hint(f, 1, 1);
-        QVERIFY2(h.contains(QStringLiteral("<b>Value:</b>   &lt;b&gt;x&lt;/b&gt; &amp; y <br/>")), qPrintable(h));
+        // the value keeps its spaces where rich text would fold them
+        QVERIFY2(h.contains(QStringLiteral("<b>Value:</b> <span style=\"white-space:pre\">  &lt;b&gt;x&lt;/b&gt; &amp; y </span><br/>")),
+                 qPrintable(h));
         QVERIFY2(h.contains(QStringLiteral("Field Name: A&lt;i&gt;")), qPrintable(h));
         QVERIFY(h.contains(QStringLiteral("<b>Type:</b> String")));
         QVERIFY(h.contains(QStringLiteral("<b>Length:</b> 15<br/>")));
