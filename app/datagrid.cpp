@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QStyleOptionHeader>
 
+#include <utility>
+
 namespace {
 
 // Keys that end the field-name editor.
@@ -118,6 +120,7 @@ void DataGrid::setTableModel(TableModel *model)
 {
     mModel = model;
     setModel(model);
+    connect(model, &TableModel::cellEdited, this, [this] { mEditTaken = true; });
 }
 
 int DataGrid::fitWidth(int chars) const
@@ -185,15 +188,38 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
 }
 
+bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    const bool editing = QTableView::edit(index, trigger, event);
+    if (editing) {
+        mEditIndex = index;
+        mEditTaken = false;
+    }
+    return editing;
+}
+
+void DataGrid::commitData(QWidget *editor)
+{
+    // The model reports a value it took through cellEdited.
+    mEditTaken = false;
+    QTableView::commitData(editor);
+}
+
 void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    const QPersistentModelIndex edited = std::exchange(mEditIndex, QPersistentModelIndex());
     QTableView::closeEditor(editor, hint);
-    // Enter moves on to the cell below.
-    if (hint == QAbstractItemDelegate::SubmitModelCache && mModel) {
-        const QModelIndex cur = currentIndex();
-        if (cur.isValid() && cur.row() + 1 < mModel->rowCount())
-            setCurrentIndex(mModel->index(cur.row() + 1, cur.column()));
-    }
+    // Enter moves on to the cell below; on the last row it appends a null
+    // row first. A refused value keeps the cell; an editor closed because
+    // the current cell moved away stays where the cell went.
+    const QModelIndex cur = currentIndex();
+    if (hint != QAbstractItemDelegate::SubmitModelCache || !mModel || !mEditTaken || !cur.isValid()
+        || cur != edited)
+        return;
+    if (cur.row() + 1 == mModel->rowCount() && !mModel->appendRow())
+        return;
+    if (cur.row() + 1 < mModel->rowCount())
+        setCurrentIndex(mModel->index(cur.row() + 1, cur.column()));
 }
 
 void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)

@@ -9,9 +9,9 @@ class TableModel;
 // (fixed sections: no per-row measuring on tables of millions of rows); the
 // field names are the column headers and the row numbers the row headers.
 // Double-clicking a column header edits its field name; dragging a header
-// asks for a column move (the model moves the field, not the view); the
-// Down key on the last row appends a null row; Enter ends an edit and moves
-// down.
+// asks for a column move (the model moves the field, not the view); Enter
+// ends an edit and moves down (a refused value keeps the cell); Down, and
+// Enter after an edit, on the last row append a null row.
 class DataGrid : public QTableView
 {
     Q_OBJECT
@@ -19,6 +19,7 @@ public:
     static constexpr int RowHeight = 18;
 
     explicit DataGrid(QWidget *parent = nullptr);
+    using QTableView::edit;
 
     void setTableModel(TableModel *model);
     TableModel *tableModel() const { return mModel; }
@@ -40,7 +41,9 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void commitData(QWidget *editor) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
@@ -49,5 +52,7 @@ private:
     TableModel *mModel = nullptr;
     QLineEdit *mNameEditor = nullptr;
     int mNameColumn = -1;
+    QPersistentModelIndex mEditIndex;   // the cell whose editor is open
+    bool mEditTaken = false;            // the model took the editor's last value
     bool mUndoingMove = false;
 };

@@ -149,6 +149,18 @@ QString label(FieldPropDlgFrm &dlg, const char *name)
     return l ? l->text() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
 }
 
+// Shows the frame as the active window with the grid focused, for keys.
+bool showForTyping(QvFrame &f)
+{
+    f.resize(800, 500);
+    f.show();
+    if (!QTest::qWaitForWindowExposed(&f))
+        return false;
+    QApplication::setActiveWindow(&f);
+    f.grid()->setFocus();
+    return true;
+}
+
 int fieldWithType(QvFrame &f, uint8_t type)
 {
     for (int c = 0; c < f.document().DD().FieldsCount(); ++c)
@@ -397,12 +409,8 @@ private slots:
     void typingIntoTheGrid()
     {
         QvFrame f(nullptr);
-        f.resize(800, 500);
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
-        QApplication::setActiveWindow(&f);
+        QVERIFY(showForTyping(f));
         DataGrid *g = f.grid();
-        g->setFocus();
         g->setCurrentIndex(f.model()->index(0, 1));
         QTest::keyClick(g, Qt::Key_H);   // a key starts the editor with it
         auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
@@ -421,6 +429,58 @@ private slots:
         QCOMPARE(g->currentIndex(), f.model()->index(9, 0));
         QCOMPARE(f.document().DD().Field(0).NumberOfNulls, 10);
         QVERIFY(f.isModified());
+    }
+
+    // Enter on the last row ends the edit and, like Down there, appends a
+    // null row and moves into it.
+    void enterOnTheLastRowAppendsARow()
+    {
+        QvFrame f(nullptr);
+        QVERIFY(showForTyping(f));
+        DataGrid *g = f.grid();
+        f.document().SetModified(false);
+        g->setCurrentIndex(f.model()->index(8, 2));
+        QTest::keyClick(g, Qt::Key_Z);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(f.model()->rowCount(), 10);
+        QCOMPARE(f.gridText(9, 3), QStringLiteral("z"));
+        QCOMPARE(f.gridText(10, 3), QString());
+        QCOMPARE(f.gridText(10, 0), QStringLiteral("10"));
+        QCOMPARE(g->currentIndex(), f.model()->index(9, 2));
+        QCOMPARE(f.document().DD().RowCount(), 10);
+        QCOMPARE(f.document().DD().Field(0).NumberOfNulls, 10);
+        QCOMPARE(f.document().DD().Field(2).NumberOfNulls, 9);
+        QVERIFY(f.isModified());
+        // a value the column refuses keeps the cell where it is
+        Messages messages;
+        QVERIFY(setCell(f, 10, 1, QStringLiteral("12")));   // the column now holds integers
+        g->setCurrentIndex(f.model()->index(9, 0));
+        QTest::keyClick(g, Qt::Key_X);
+        editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(messages.texts.size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(f.model()->rowCount(), 10);
+        QCOMPARE(f.gridText(10, 1), QStringLiteral("12"));
+        QCOMPARE(g->currentIndex(), f.model()->index(9, 0));
+        g->setCurrentIndex(f.model()->index(4, 0));
+        QTest::keyClick(g, Qt::Key_X);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(messages.texts.size(), 2);
+        QTest::qWait(50);
+        QCOMPARE(g->currentIndex(), f.model()->index(4, 0));
+        // Escape on the last row appends nothing
+        g->setCurrentIndex(f.model()->index(9, 2));
+        QTest::keyClick(g, Qt::Key_Y);
+        editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QTest::qWait(50);
+        QCOMPARE(f.model()->rowCount(), 10);
+        QCOMPARE(g->currentIndex(), f.model()->index(9, 2));
     }
 
     // A text a number field cannot take: a clear message and nothing changed.
