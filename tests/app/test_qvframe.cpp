@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 #include <QTemporaryDir>
 
@@ -941,13 +942,15 @@ private slots:
         orvo::SetFormatSettings(orvo::DefaultFormatSettings());
     }
 
-    // Screenshots of a loaded frame and of the statistics dialog (only when
+    // Screenshots of loaded frames (a QVX with dates, a QVD with nulls), of
+    // a cell being edited, of a hint and of the statistics dialog (only when
     // ORVO_SCREENSHOTS names a folder).
     void screenshots()
     {
         const QString dir = qEnvironmentVariable("ORVO_SCREENSHOTS");
-        const QString path = kFixtures + QStringLiteral("/qvd/qvd4js_small_Products.qvd");
-        if (dir.isEmpty() || !QFile::exists(path))
+        const QString qvx = kFixtures + QStringLiteral("/qvx/qvx_DateTimeQlik.qvx");
+        const QString qvd = kFixtures + QStringLiteral("/qvd/sbentley_test_qvd_null.qvd");
+        if (dir.isEmpty() || !QFile::exists(qvx) || !QFile::exists(qvd))
             QSKIP("ORVO_SCREENSHOTS not set");
         AppStyler styler;
         styler.setStyle(TmsStyle::Office2003Blue);
@@ -956,13 +959,44 @@ private slots:
         f.resize(1200, 700);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        QVERIFY(f.loadData(path));
+        QVERIFY(f.loadData(qvx));
         f.tbAutoFormatClick();
-        f.grid()->setCurrentIndex(f.model()->index(2, 1));
+        f.grid()->setCurrentIndex(f.model()->index(2, 2));
         QTest::qWait(200);
-        QVERIFY(f.grab().save(dir + QStringLiteral("/frame.png")));
-        auto dlg = f.fieldStatsDialog(3, 2);
+        QVERIFY(f.grab().save(dir + QStringLiteral("/frame-qvx-dates.png")));
+
+        QVERIFY(f.loadData(qvd));
+        f.tbAutoFormatClick();
+        f.grid()->setCurrentIndex(f.model()->index(3, 2));
+        QTest::qWait(200);
+        QVERIFY(f.grab().save(dir + QStringLiteral("/frame-qvd-nulls.png")));
+
+        QApplication::setActiveWindow(&f);
+        f.grid()->setFocus();
+        f.grid()->setCurrentIndex(f.model()->index(1, 2));
+        f.grid()->edit(f.grid()->currentIndex());
+        QTest::qWait(100);
+        if (auto *ed = qobject_cast<QLineEdit *>(QApplication::focusWidget()))
+            ed->setText(QStringLiteral("12,5"));
+        QTest::qWait(100);
+        QVERIFY(f.grab().save(dir + QStringLiteral("/frame-editing.png")));
+
+        QVERIFY(setCell(f, 2, 2, QStringLiteral("  <b>Q1</b> & ")));
+        const QRect cell = f.grid()->visualRect(f.model()->index(1, 1));
+        QToolTip::showText(f.grid()->viewport()->mapToGlobal(cell.center()), hint(f, 2, 2), f.grid()->viewport());
+        QTest::qWait(300);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible())
+                QVERIFY(w->grab().save(dir + QStringLiteral("/hint.png")));
+        QToolTip::hideText();
+
+        auto dlg = f.fieldStatsDialog(4, 3);
         QVERIFY(dlg);
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+        QTest::qWait(200);
+        QVERIFY(dlg->grab().save(dir + QStringLiteral("/fieldstats-null.png")));
+        dlg = f.fieldStatsDialog(1, 3);
         dlg->show();
         QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
         QTest::qWait(200);
