@@ -190,6 +190,17 @@ int64_t ZulFileReader::LocateL(const bool (&bytes)[256], bool nonMatch, int64_t 
         if (n > 1)
             single = -1;
     }
+    return locate(bytes, nonMatch, single, maxOffset);
+}
+
+int64_t ZulFileReader::LocateL(uint8_t byte, int64_t maxOffset)
+{
+    static const bool kNone[256] = {};   // not consulted: the single byte goes through memchr
+    return locate(kNone, false, byte, maxOffset);
+}
+
+int64_t ZulFileReader::locate(const bool (&bytes)[256], bool nonMatch, int single, int64_t maxOffset)
+{
     const int64_t saved = mPos;
     int64_t result = -1;
     int64_t off = 0;

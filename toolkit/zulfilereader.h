@@ -40,6 +40,9 @@ public:
     // Offset from the position of the first byte in (or, with nonMatch, not in)
     // the set; -1 when none before the end or maxOffset (-1: no limit).
     int64_t LocateL(const bool (&bytes)[256], bool nonMatch, int64_t maxOffset);
+    // The same for a set of one byte, without building or scanning a set:
+    // the search for the zero that ends a text.
+    int64_t LocateL(uint8_t byte, int64_t maxOffset);
     void Skip(int64_t count);                          // negative: "Seek error"
 
     // Comma-separated tokens: "{CR}+{LF}", "{LF}", "{CR}", "{EOF}", "{LF}+{CR}",
@@ -63,6 +66,7 @@ private:
                    : 0;
     }
     std::string readLine();
+    int64_t locate(const bool (&bytes)[256], bool nonMatch, int single, int64_t maxOffset);
 
     int mFd = -1;
     std::vector<uint8_t> mBuffer;

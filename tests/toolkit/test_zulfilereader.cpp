@@ -205,6 +205,26 @@ TEST_F(FileReader, LocateLeavesThePosition)
     EXPECT_EQ(r.ReadStr(10), "cc");
 }
 
+// The one-byte form finds what the set of that one byte finds, also across buffer loads.
+TEST_F(FileReader, LocateOneByteMatchesTheSetOfThatByte)
+{
+    const std::string data("ab\0cdefg\0\0hij", 13);
+    ZulFileReader r(write("z.bin", data), 3);
+    bool zero[256] = {};
+    zero[0] = true;
+    for (int64_t pos = 0; pos <= int64_t(data.size()); ++pos)
+        for (int64_t limit : {int64_t(-1), int64_t(0), int64_t(2), int64_t(5)}) {
+            r.SetPosition(pos);
+            const int64_t bySet = r.LocateL(zero, false, limit);
+            EXPECT_EQ(r.LocateL(uint8_t(0), limit), bySet) << pos << " " << limit;
+            EXPECT_EQ(r.Position(), pos);
+        }
+    r.SetPosition(0);
+    EXPECT_EQ(r.LocateL(uint8_t('h'), -1), 10);
+    EXPECT_EQ(r.LocateL(uint8_t('z'), -1), -1);
+    EXPECT_EQ(r.ReadStr(2), "ab");
+}
+
 TEST_F(FileReader, LinesAndBlocksMix)
 {
     ZulFileReader r(write("m.bin", std::string("hdr\0\x01\x02xy\0", 9)), 4);
