@@ -107,34 +107,26 @@ bool QVXFile::ReadRecord(TrValues &rec)
 
 namespace {
 
-// Reads up to the next zero byte (consumed) or the end of the file into dst.
-// Takes small chunks and steps back behind the zero: most texts are short,
-// and moving back inside the reader's buffer costs nothing.
+// Reads up to the next zero byte (consumed) into dst. The end of the file
+// before the zero is a value cut short.
 void readZeroTerminated(ZulFileReader &r, std::string &dst)
 {
-    dst.clear();
-    char chunk[64];
-    for (;;) {
-        const int64_t at = r.Position();
-        const size_t got = r.Read(chunk, sizeof chunk);
-        if (got == 0)
-            return;
-        if (const void *z = std::memchr(chunk, 0, got)) {
-            const size_t k = size_t(static_cast<const char *>(z) - chunk);
-            dst.append(chunk, k);
-            r.SetPosition(at + int64_t(k) + 1);
-            return;
-        }
-        dst.append(chunk, got);
-    }
+    const int64_t n = r.LocateL(uint8_t(0), -1);
+    if (n < 0)
+        readError();
+    dst.resize(size_t(n));
+    if (n > 0)
+        r.ReadBuffer(dst.data(), size_t(n));
+    r.Skip(1);
 }
 
-// UTF-16 up to a 16-bit zero (consumed) or the end of the file.
+// UTF-16 up to a 16-bit zero (consumed); the end of the file before it is
+// a value cut short.
 void readZeroTerminated16(ZulFileReader &r, std::string &dst)
 {
     dst.clear();
     uint8_t u[2];
-    while (!r.Eof()) {
+    for (;;) {
         r.ReadBuffer(u, 2);
         if (u[0] == 0 && u[1] == 0)
             return;

@@ -93,6 +93,12 @@ const std::vector<Hostile> kHostile = {
     {"SkippedNullDataCutShort", {typed("QVX_SIGNED_INTEGER", "QVX_FIX", 4, "QVX_NULL_FLAG_WITH_UNDEFINED_DATA")}, std::string("\x1E\x01\x01", 3)},
     {"FixTextWiderThanTheFile", {typed("QVX_TEXT", "QVX_FIX", 2000000000)}, "\x1E" "abc"},
     {"Utf16ZeroTerminatedOddEnd", {[] { Spec s = typed("QVX_TEXT", "QVX_ZERO_TERMINATED", 0); s.codePage = 1200; return s; }()}, std::string("\x1E\x41\x00\x42", 4)},
+    // A zero-terminated text that the end of the file cuts before its zero.
+    {"DualTextWithoutItsZero", {dual("A")}, "\x1E\x04" "ab"},
+    {"DualNumberAndTextWithoutItsZero", {dual("A")}, "\x1E\x06" + le<double>(1.5) + "1.5"},
+    {"DualMarkerAndNoText", {dual("A")}, "\x1E\x04"},
+    {"ZeroTerminatedTextCutShort", {typed("QVX_TEXT", "QVX_ZERO_TERMINATED", 0)}, "\x1E" "abc"},
+    {"Utf16ZeroTerminatedCutShort", {[] { Spec s = typed("QVX_TEXT", "QVX_ZERO_TERMINATED", 0); s.codePage = 1201; return s; }()}, std::string("\x1E\x00\x41", 3)},
 };
 
 class QvxHostile : public ::testing::TestWithParam<Hostile> {};
