@@ -270,6 +270,10 @@ QvFrame *MFrm::addPage()
     frame->formStorage()->restoreFormPlacement();
     frame->setPartialLoad(mOptions->partialLoadByDefault());
     const int index = mPC->addTab(frame, untitledCaption());
+    for (const auto side : {QTabBar::LeftSide, QTabBar::RightSide}) {
+        if (QWidget *button = mPC->tabBar()->tabButton(index, side))
+            button->setToolTip(QStringLiteral("Close"));
+    }
     mPC->setCurrentIndex(index);
     return frame;
 }

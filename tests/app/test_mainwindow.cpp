@@ -95,6 +95,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.pageCount(), 1);
         QCOMPARE(w.pageControl()->tabText(0), QStringLiteral("Unknown"));
+        for (const auto side : {QTabBar::LeftSide, QTabBar::RightSide}) {
+            if (QWidget *button = w.pageControl()->tabBar()->tabButton(0, side))
+                QCOMPARE(button->toolTip(), QStringLiteral("Close"));
+        }
         QVERIFY(w.frame(0)->fileName().isEmpty());
         QCOMPARE(w.frame(0)->document().DD().FieldsCount(), 4);
         QCOMPARE(w.frame(0)->document().DD().RowCount(), 9);
