@@ -296,12 +296,7 @@ void QVXFile::ReadHeader()
     if (mFileSize == 0)
         throw std::runtime_error("Read error");
 
-    static const auto kZero = [] {
-        struct Set { bool b[256] = {}; } s;
-        s.b[0] = true;
-        return s;
-    }();
-    int64_t len = mReader->LocateL(kZero.b, false, kMaxHeaderSize);
+    int64_t len = mReader->LocateL(EndOfHeader, kMaxHeaderSize);
     if (len < 0) {
         len = mReader->Size() - mReader->Position();
         if (len > kMaxHeaderSize) {
