@@ -182,8 +182,11 @@ bool QvdTextToDouble(std::string_view s, double &out)
     char buf[128];
     size_t n = 0;
     size_t i = 0;
-    if (s[0] == '+')
+    if (s[0] == '+') {
+        if (s.size() > 1 && s[1] == '-')
+            return false;   // one sign only
         i = 1;
+    }
     for (; i < s.size(); ++i) {
         if (n + 1 >= sizeof buf)
             return false;

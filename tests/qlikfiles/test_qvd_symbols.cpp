@@ -153,6 +153,45 @@ TEST_F(QvdSymbols, RegionalSeparators)
     EXPECT_FALSE(QvdTextToDouble("1.5", v));
 }
 
+TEST_F(QvdSymbols, TypedNumberConversions)
+{
+    struct Case {
+        const char *text;
+        bool isInt, isFloat;
+        double value;
+    } cases[] = {
+        {"42", true, true, 42},       {"-7", true, true, -7},        {"+7", true, true, 7},
+        {" 12 ", true, true, 12},     {"12.5", false, true, 12.5},   {".5", false, true, 0.5},
+        {"1e3", false, true, 1000},   {"-1.5E-2", false, true, -0.015},
+        {"2147483647", true, true, 2147483647.0}, {"2147483648", false, true, 2147483648.0},
+        {"", false, false, 0},        {"-", false, false, 0},        {"+", false, false, 0},
+        {"+-1", false, false, 0},     {"--1", false, false, 0},      {"1-2", false, false, 0},
+        {"1e400", false, false, 0},   {"1,5", false, false, 0},      {"12abc", false, false, 0},
+        {"nan", false, false, 0},     {"inf", false, false, 0},
+    };
+    for (const auto &c : cases) {
+        int32_t i = 0;
+        double d = 0;
+        EXPECT_EQ(QvdTextToInt32(c.text, i), c.isInt) << c.text;
+        EXPECT_EQ(QvdTextToDouble(c.text, d), c.isFloat) << c.text;
+        if (c.isFloat) {
+            EXPECT_EQ(d, c.value) << c.text;
+        }
+    }
+    try {
+        QvdStrToInt("4x");
+        ADD_FAILURE();
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "'4x' is not a valid integer value");
+    }
+    try {
+        QvdStrToFloat("4,5");
+        ADD_FAILURE();
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "'4,5' is not a valid floating point value");
+    }
+}
+
 TEST_F(QvdSymbols, TypeOrderDecidesTheValueKind)
 {
     Table t;
