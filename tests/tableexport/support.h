@@ -24,6 +24,17 @@ using Rows = std::vector<std::vector<Cell>>;
 
 inline fs::path fixturesDir() { return fs::path(ORVO_FIXTURES_DIR); }
 
+// Loads the fixture `name` ("qvd/x.qvd") into doc; false when the fixtures
+// are missing (the caller skips). A fixture that does not load fails the test.
+inline bool loadFixture(QvDocument &doc, const std::string &name)
+{
+    const fs::path src = fixturesDir() / name;
+    if (!fs::exists(src))
+        return false;
+    EXPECT_TRUE(doc.LoadData(src.string())) << name;
+    return true;
+}
+
 // A local time as time_t.
 inline std::time_t localTime(int year, int month, int day, int hour, int minute, int second)
 {

@@ -194,11 +194,9 @@ TEST(ExcelRoundTrip, FixturesToXlsAndXlsx)
 {
     for (const char *name : {"qvd/exec_Translations.qvd", "qvd/ae_GeoData.qvd", "qvx/qvx_DateTimeQlik.qvx"}) {
         SCOPED_TRACE(name);
-        const fs::path src = fixturesDir() / name;
-        if (!fs::exists(src))
-            GTEST_SKIP() << "no fixtures";
         QvDocument doc;
-        ASSERT_TRUE(doc.LoadData(src.string()));
+        if (!loadFixture(doc, name))
+            GTEST_SKIP() << "no fixtures";
         TempDir dir;
         SaveToFile(doc, dir / "t.xlsx");
         expectSheet(readXlsx(dir / "t.xlsx"), doc);
@@ -292,11 +290,9 @@ TEST(EditedTableRoundTrip, QvdAndQvx)
 {
     for (const char *name : {"qvd/ae_Orders.qvd", "qvd/sbentley_test_qvd_null.qvd", "qvx/qvx_ManyDataTypes_Qlik.qvx"}) {
         SCOPED_TRACE(name);
-        const fs::path src = fixturesDir() / name;
-        if (!fs::exists(src))
-            GTEST_SKIP() << "no fixtures";
         QvDocument doc;
-        ASSERT_TRUE(doc.LoadData(src.string()));
+        if (!loadFixture(doc, name))
+            GTEST_SKIP() << "no fixtures";
         DatArray &dd = doc.DD();
         ASSERT_GE(dd.FieldsCount(), 3);
         dd.InsertRow(0);
