@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace {
 
 QString splitValueName(const QString &path, QString *keyPath)
@@ -102,9 +104,13 @@ void AppStorage::writeBoolean(const QString &path, bool value)
 QStringList AppStorage::readStringList(const QString &path, const QStringList &defaultValue) const
 {
     const QString prefix = path + QLatin1Char('\\');
-    const int count = readInteger(prefix + QLatin1String("Count"), -1);
+    const QString countPath = prefix + QLatin1String("Count");
+    int count = readInteger(countPath, -1);
     if (count < 0)
         return defaultValue;
+    // A damaged count must not run far past the items the file holds.
+    const qsizetype held = mFile.keys(locate(countPath).first).size() - 1;
+    count = int(std::min<qsizetype>(count, held));
     QStringList items;
     for (int i = 0; i < count; ++i)
         items.append(readString(prefix + QLatin1String("Item") + QString::number(i), QString()));

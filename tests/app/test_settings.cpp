@@ -178,6 +178,19 @@ private slots:
         QCOMPARE(history.read(again), QStringList{QStringLiteral("x")});
     }
 
+    // A damaged count reads what the file holds, without running up to it.
+    void stringListCountIsBoundedByTheItems()
+    {
+        QVERIFY(writeText(iniName(), "[TextSearchDialog\\cbSearchText_Items]\nCount=2000000000\nItem0=a\nItem1=b\n"
+                                     "[TextSearchDialog]\ncbSearchText_Text=a\n"));
+        IniStorage ini(iniName());
+        QCOMPARE(settings::searchdialog::searchHistory.read(ini), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+        QVERIFY(writeText(iniName(), "[TextSearchDialog\\cbSearchText_Items]\nCount=-3\n"));
+        ini.reload();
+        const QStringList fallback{QStringLiteral("d")};
+        QCOMPARE(ini.readStringList(settings::searchdialog::searchHistory.path, fallback), fallback);
+    }
+
     // The first run finds no file and gets every default.
     void firstRunGivesEveryDefault()
     {
