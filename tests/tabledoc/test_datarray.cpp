@@ -90,6 +90,22 @@ TEST_F(Store, PackedRowsKeepTheirBiasAfterEditsAndTheTableWritesBack)
     EXPECT_EQ(cells(back.DD()), want);
 }
 
+// The other way round: a field written with nulls (Bias -2) whose nulls are
+// all filled is written with Bias 0, and its packed rows still decode as read.
+TEST_F(Store, FillingEveryNullKeepsThePackedRowsOfABiasedField)
+{
+    DatArray &d = load({"A", "B"}, {{"x", "p"}, {N, "q"}, {"y", "r"}, {N, "s"}});
+    ASSERT_EQ(doc.QVD().Fields[0].Bias, -2);
+    d.SetCellValue(1, 0, "z");
+    d.SetCellValue(3, 0, "x");
+    EXPECT_EQ(doc.QVD().Fields[0].Bias, 0);
+    EXPECT_EQ(d.WriteBias(0), 0);
+    EXPECT_TRUE(d.IsRowPacked(0));
+    EXPECT_TRUE(d.IsRowPacked(2));
+    EXPECT_EQ(cells(d), (Rows{{"x", "p"}, {"z", "q"}, {"y", "r"}, {"x", "s"}}));
+    expectCountsConsistent();
+}
+
 TEST_F(Store, ACellPastTheLastRowGrowsTheStoreByANullRow)
 {
     DatArray &d = load({"A"}, {{"a"}, {"b"}});
