@@ -70,6 +70,8 @@ void writeQvx(QvDocument &doc, const std::string &target, ExportProgress &progre
                 x.AssignFieldValue2(i, texts.Text(size_t(i), idx[i]));
             x.WriteRecord();
         }, &texts);
+        // ends the records with 0x1C, as Qlik's format has it, and reports a
+        // failed write instead of leaving a cut file behind
         x.FinishWriting();
     } catch (...) {
         x.AbortWriting();

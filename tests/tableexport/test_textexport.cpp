@@ -127,3 +127,26 @@ TEST(TextExportOrder, EditedRowsOfANewTable)
 }
 
 } // namespace
+
+namespace {
+
+// Every field a dual written as text: 0x1E, then per field 0x04, the UTF-8
+// text and a zero byte (a null as the empty text); 0x1C after the last record.
+TEST(QvxExport, RecordBytes)
+{
+    QvDocument doc;
+    setTable(doc, {"A", "B"}, {{Cell("A"), Cell("B")}, {Cell("\xC3\xA9"), Cell()}});
+    TempDir dir;
+    SaveToFile(doc, dir / "t.qvx");
+    const std::string bytes = readFile(dir / "t.qvx");
+    const size_t end = bytes.find('\0');
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_NE(bytes.substr(0, end).find("<TableName>T</TableName>"), std::string::npos);
+    EXPECT_EQ(bytes.substr(end + 1), std::string("\x1E\x04" "A\0\x04" "B\0" "\x1E\x04\xC3\xA9\0\x04\0" "\x1C", 15));
+    setTable(doc, {"A"}, {});
+    SaveToFile(doc, dir / "e.qvx");
+    const std::string empty = readFile(dir / "e.qvx");
+    EXPECT_EQ(empty.substr(empty.find('\0')), std::string("\0\x1C", 2));
+}
+
+} // namespace
