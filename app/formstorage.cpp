@@ -40,6 +40,13 @@ bool onSomeScreen(const QRect &rect)
     return screens.isEmpty();
 }
 
+// A damaged size far beyond every screen would make an unusable window.
+QSize fitScreens(const QSize &size)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? size.boundedTo(screen->availableVirtualGeometry().size()) : size;
+}
+
 } // namespace
 
 FormStorage::FormStorage(QWidget *owner, const QString &prefix, Placement keep, bool autoManage)
@@ -118,7 +125,7 @@ void FormStorage::restorePlacement()
             if ((mKeep & KeepPosition) && onSomeScreen(rect))
                 w->move(rect.topLeft());
             if (mKeep & KeepSize)
-                w->resize(rect.size());
+                w->resize(fitScreens(rect.size()));
             mPlacementKnown = true;
         }
     }

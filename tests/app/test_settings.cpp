@@ -5,6 +5,8 @@
 #include "storefixture.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QtTest>
 
@@ -278,6 +280,20 @@ private slots:
         window.show();
         QCOMPARE(window.size(), QSize(200, 100));
         QVERIFY(!window.isMaximized());
+    }
+
+    // A stored size far beyond every screen is cut down to the screens.
+    void oversizedPlacementFitsTheScreens()
+    {
+        QVERIFY(writeText(iniName(), "[P]\nNormPos=0,0,2000000000,2000000000\nShowCmd=1\n"));
+        IniStorage ini(iniName());
+        QWidget window;
+        FormStorage fs(&window, settings::mainwindow::prefix, FormStorage::KeepState | FormStorage::KeepSize);
+        fs.setAppStorage(&ini);
+        window.show();
+        const QSize screens = QGuiApplication::primaryScreen()->availableVirtualGeometry().size();
+        QVERIFY2(window.width() <= screens.width() && window.height() <= screens.height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(window.width()).arg(window.height())));
     }
 
     // Frames act only when called; stores without a file do nothing.
