@@ -249,24 +249,33 @@ TEST(Document, PartialLoadsKeepTheFirstThousandRows)
     EXPECT_EQ(doc.LoadModeText(), "Full Load");
 }
 
+namespace {
+
+void writeQvxNumbers(const std::string &path, int records)
+{
+    QVXFile x;
+    x.FileName = path;
+    x.TableName = "T";
+    x.SetNumberOfFields(1);
+    x.Fields[0].FieldName = "N";
+    x.SetDualType(true);
+    x.WriteHeader();
+    TrValues rec(1);
+    for (int i = 1; i <= records; ++i) {
+        rec[0].StrValue = std::to_string(i);
+        x.WriteRecord(rec);
+    }
+    x.FinishWriting();
+}
+
+} // namespace
+
 TEST(Document, APartialQvxLoadKeepsTheFirstThousandRecords)
 {
     TempDir dir;
     for (int records : {5000, 10}) {
         const std::string path = dir / ("r" + std::to_string(records) + ".qvx");
-        QVXFile x;
-        x.FileName = path;
-        x.TableName = "T";
-        x.SetNumberOfFields(1);
-        x.Fields[0].FieldName = "N";
-        x.SetDualType(true);
-        x.WriteHeader();
-        TrValues rec(1);
-        for (int i = 1; i <= records; ++i) {
-            rec[0].StrValue = std::to_string(i);
-            x.WriteRecord(rec);
-        }
-        x.FinishWriting();
+        writeQvxNumbers(path, records);
         QvDocument doc;
         doc.PartialLoad = true;
         ASSERT_TRUE(doc.LoadData(path));
@@ -276,6 +285,32 @@ TEST(Document, APartialQvxLoadKeepsTheFirstThousandRecords)
         EXPECT_EQ(doc.DD().CellText(want - 1, 0), std::to_string(want));
         EXPECT_EQ(doc.Status.Info().Records, std::to_string(want));
     }
+}
+
+// A QVX load refreshes every 5000 records with the share of the file read,
+// in ten-thousandths; at the end Max and Position are the records.
+TEST(Document, AQvxLoadShowsTheShareOfTheFileRead)
+{
+    TempDir dir;
+    const std::string path = dir / "n.qvx";
+    writeQvxNumbers(path, 12000);
+    QvDocument doc;
+    double now = 0;
+    doc.Status.Clock = [&] { return now += 1; };   // slow enough to keep the interval
+    std::vector<StatusInfo> shown;
+    doc.OnShowStatus = [&](const StatusInfo &s) { shown.push_back(s); };
+    ASSERT_TRUE(doc.LoadData(path));
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].Records, "5000");
+    EXPECT_EQ(shown[1].Records, "10000");
+    for (size_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(shown[k].Max, 10000);
+        EXPECT_GT(shown[k].Position, 3000 + 3500 * int64_t(k));
+        EXPECT_LT(shown[k].Position, 4500 + 4000 * int64_t(k));
+    }
+    EXPECT_EQ(shown[2].Records, "12000");
+    EXPECT_EQ(shown[2].Max, 12000);
+    EXPECT_EQ(shown[2].Position, 12000);
 }
 
 TEST(LoadStatus, ThroughputRule)
