@@ -189,6 +189,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureRoundTrip, ::testing::ValuesIn(fixture
                                      ch = '_';
                              return n;
                          });
+// Without the fixtures folder there is nothing to instantiate.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FixtureRoundTrip);
 
 TEST(ExcelRoundTrip, FixturesToXlsAndXlsx)
 {
