@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -147,8 +148,18 @@ QStringList SingleInstance::runningInstances() const
     return names;
 }
 
+bool SingleInstance::folderIsOurs() const
+{
+    // A folder another user made (in the shared temporary folder) could hold
+    // sockets that take our command lines: neither ask nor listen there.
+    const QFileInfo info(mFolder);
+    return !info.exists() || (info.isDir() && info.ownerId() == ::getuid());
+}
+
 bool SingleInstance::handOver(const QStringList &args, int timeoutMs)
 {
+    if (!folderIsOurs())
+        return false;
     QStringList others;
     for (const QString &name : runningInstances()) {
         const QString path = QDir(mFolder).filePath(name);
@@ -176,6 +187,8 @@ bool SingleInstance::registerInstance()
     if (isRegistered())
         return true;
     QDir().mkpath(mFolder);
+    if (!folderIsOurs())
+        return false;
     QFile::setPermissions(mFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     mServer = new QLocalServer(this);
     mServer->setSocketOptions(QLocalServer::UserAccessOption);

@@ -34,7 +34,8 @@ public:
     // wait is that short, so a hung instance never holds up the start for long.
     bool handOver(const QStringList &args, int timeoutMs = 1000);
 
-    // Joins the list of running instances; false when no socket could be made.
+    // Joins the list of running instances; false when no socket could be made
+    // or the folder belongs to another user.
     bool registerInstance();
     bool isRegistered() const;
     QString serverName() const;
@@ -52,6 +53,7 @@ signals:
 private:
     enum Command : quint8 { Query = 1, Activate = 2, CmdLine = 3 };
 
+    bool folderIsOurs() const;
     QStringList runningInstances() const;
     void onNewConnection();
     void readRequest(QLocalSocket *socket);

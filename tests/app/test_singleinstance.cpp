@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 namespace {
 
 int socketCount(const QString &folder)
@@ -117,6 +119,23 @@ private slots:
         SingleInstance start(dir.path());
         QVERIFY(!start.handOver({QStringLiteral("x")}, 100));
         QVERIFY(QFile::exists(name));
+    }
+
+    void folderOfAnotherUserIsNotUsed()
+    {
+        if (::getuid() != 0)
+            QSKIP("needs to hand a folder to another user");
+        QTemporaryDir dir;
+        SingleInstance foreign(dir.path());
+        QVERIFY(foreign.registerInstance());
+        QSignalSpy received(&foreign, &SingleInstance::cmdLineReceived);
+        QVERIFY(::chown(QFile::encodeName(dir.path()).constData(), 65534, 65534) == 0);
+        SingleInstance start(dir.path());
+        QVERIFY(!start.handOver({QStringLiteral("/home/me/secret.qvd")}, 200));
+        QVERIFY(!start.registerInstance());
+        QTest::qWait(20);
+        QCOMPARE(received.size(), 0);
+        QVERIFY(::chown(QFile::encodeName(dir.path()).constData(), 0, 0) == 0);
     }
 
     void garbageIsRefused()
