@@ -65,6 +65,16 @@ ThemeLook themeLook(TmsStyle style)
     return {0xFFEFEFEF, 0xFFF7F7F7, 0xFFD9D9D9, 0xFF3D7BCF, 0xFF000000, 0xFF000000, false};
 }
 
+namespace {
+
+// Light highlights need dark text on them, dark ones light text.
+QColor onHighlight(const ThemeLook &look)
+{
+    return QColor::fromRgb(look.highlight).lightness() > 140 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+} // namespace
+
 QString themeStyleSheet(const ThemeLook &look)
 {
     const auto c = [](QRgb rgb) { return QColor::fromRgb(rgb).name(); };
@@ -80,10 +90,11 @@ QString themeStyleSheet(const ThemeLook &look)
         "QTabBar::tab:selected { background: %3; color: #000000; }\n"
         "QMenuBar { background: %1; color: %2; }\n"
         "QMenu { background: %3; color: #000000; border: 1px solid %4; }\n"
-        "QMenu::item:selected { background: %5; color: #000000; }\n"
+        "QMenu::item:selected { background: %5; color: %6; }\n"
         "QMenu::item:disabled { color: #8C8C8C; }\n"
         "QWidget[stylerPanel=\"true\"] { background: %1; color: %2; }\n");
-    return sheet.arg(bar, c(look.barText), QStringLiteral("#FFFFFF"), c(look.barBottom), c(look.highlight));
+    return sheet.arg(bar, c(look.barText), QStringLiteral("#FFFFFF"), c(look.barBottom), c(look.highlight),
+                     onHighlight(look).name());
 }
 
 namespace {
@@ -100,9 +111,7 @@ QPalette themePalette(const ThemeLook &look)
         palette.setColor(group, QPalette::Button, window.lighter(108));
         palette.setColor(group, QPalette::ButtonText, text);
         palette.setColor(group, QPalette::Highlight, highlight);
-        // Light highlights need dark text on them, dark ones light text.
-        palette.setColor(group, QPalette::HighlightedText,
-                         highlight.lightness() > 140 ? QColor(Qt::black) : QColor(Qt::white));
+        palette.setColor(group, QPalette::HighlightedText, onHighlight(look));
         palette.setColor(group, QPalette::Base, QColor(Qt::white));
         palette.setColor(group, QPalette::Text, QColor(Qt::black));
     }

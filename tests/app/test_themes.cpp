@@ -2,10 +2,30 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QMenu>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
 #include <QtTest>
+
+namespace {
+
+// Pixels of a rectangle that stand out from its background (taken at its
+// left edge): the strokes of a readable text.
+int contrastingPixels(const QImage &image, const QRect &rect)
+{
+    const int background = QColor(image.pixel(rect.left() + 1, rect.center().y())).lightness();
+    int strong = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            if (std::abs(QColor(image.pixel(x, y)).lightness() - background) > 90)
+                ++strong;
+        }
+    }
+    return strong;
+}
+
+} // namespace
 
 class TestThemes : public QObject
 {
@@ -74,6 +94,25 @@ private slots:
         QCOMPARE(changed.size(), 3);
     }
 
+    // Under every theme the selected menu item can be read.
+    void selectedMenuItemStaysReadable()
+    {
+        QMenu menu;
+        QAction *item = menu.addAction(QStringLiteral("MMMMMMMM"));
+        menu.addAction(QStringLiteral("Other"));
+        menu.popup(QPoint(0, 0));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        AppStyler styler;
+        for (const ThemeItem &theme : themeItems()) {
+            styler.setStyle(theme.style);
+            menu.setActiveAction(item);
+            const QImage image = menu.grab().toImage();
+            const QRect rect = menu.actionGeometry(item).adjusted(2, 2, -2, -2);
+            QVERIFY2(contrastingPixels(image, rect) > 20, qPrintable(theme.name));
+        }
+        menu.close();
+    }
+
     // Under every theme the captions of the tabs, selected or not, can be read.
     void tabCaptionsStayReadable()
     {
@@ -89,16 +128,8 @@ private slots:
             const QImage image = tabs.grab().toImage();
             for (int index = 0; index < tabs.count(); ++index) {
                 const QRect tab = tabs.tabRect(index).adjusted(4, 4, -4, -4);
-                // Text pixels stand out from the tab's own background.
-                const QColor background(image.pixel(tab.left() + 1, tab.center().y()));
-                int strong = 0;
-                for (int y = tab.top(); y <= tab.bottom(); ++y) {
-                    for (int x = tab.left(); x <= tab.right(); ++x) {
-                        if (std::abs(QColor(image.pixel(x, y)).lightness() - background.lightness()) > 90)
-                            ++strong;
-                    }
-                }
-                QVERIFY2(strong > 20, qPrintable(item.name + QStringLiteral(", tab ") + QString::number(index)));
+                QVERIFY2(contrastingPixels(image, tab) > 20,
+                         qPrintable(item.name + QStringLiteral(", tab ") + QString::number(index)));
             }
         }
     }
