@@ -109,7 +109,17 @@ std::string ReserveTempFile(const char *prefix)
 int CreateSibling(const std::string &target, const char *suffix, std::string &path)
 {
     const std::string s = suffix;
-    const int fd = makeUnique(folderOf(target) + "/." + baseName(target) + ".XXXXXX" + s, s.size(), path);
+    // a target whose name nearly fills NAME_MAX still gets a temporary file:
+    // the name is cut (at a character boundary) to leave room for the rest
+    std::string base = baseName(target);
+    const size_t room = 255 - std::min<size_t>(255, 1 + 7 + s.size());
+    if (base.size() > room) {
+        size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80)
+            --cut;
+        base.resize(cut);
+    }
+    const int fd = makeUnique(folderOf(target) + "/." + base + ".XXXXXX" + s, s.size(), path);
     if (fd < 0)
         throw std::runtime_error("Cannot create file " + target + " (" + sysError() + ")");
     return fd;

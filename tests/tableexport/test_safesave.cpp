@@ -5,6 +5,7 @@
 #include "tableexport/tableexport.h"
 
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -332,6 +333,33 @@ TEST(PlainSave, QvxLoadedUnderAnotherNameIsSavedAsQvx)
     fs::permissions(dir / "g.QVD", fs::perms::owner_read | fs::perms::owner_write);
     ASSERT_TRUE(fresh.LoadData(dir / "g.QVD"));
     EXPECT_EQ(PlainSaveType(fresh), ExportType::Qvd);
+}
+
+} // namespace
+
+namespace {
+
+// A name that nearly fills a folder entry (255 bytes) is saved in every
+// format: the temporary files next to it get shorter names.
+TEST(SafeSave, LongestFileNames)
+{
+    TempDir dir;
+    QvDocument doc;
+    smallTable(doc);
+    for (const char *ext : kExtensions) {
+        SCOPED_TRACE(ext);
+        // two-byte characters, so that a cut could fall inside one
+        std::string stem = "a";
+        while (stem.size() + 1 + std::strlen(ext) + 2 <= 255)
+            stem += "\xC3\xA9";
+        const std::string t = dir / (stem + "." + ext);
+        ASSERT_LE(fs::path(t).filename().string().size(), 255u);
+        writeFile(t, "old");
+        EXPECT_NO_THROW(SaveToFile(doc, t));
+        EXPECT_NE(readFile(t), "old");
+        fs::remove(t);
+    }
+    EXPECT_TRUE(dir.list().empty());
 }
 
 } // namespace
