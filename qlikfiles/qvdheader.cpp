@@ -350,6 +350,7 @@ void QvdFile::CheckLayout(int64_t fileSize)
                 std::to_string(mRecordByteSize) + " bytes at offset " + std::to_string(Offset) +
                 " ends past the end of the file (" + std::to_string(dataBytes) + " data bytes)");
     }
+    int64_t tableBytes = 0;   // at most 2^31 fields of less than 2^31 bytes: no overflow
     for (size_t i = 0; i < Fields.size(); ++i) {
         QvdField &f = Fields[i];
         const std::string where = fieldLabel(int32_t(i), f.FieldName);
@@ -373,7 +374,14 @@ void QvdFile::CheckLayout(int64_t fileSize)
             bad(where + ": " + std::to_string(f.NoOfSymbols) + " symbols cannot fit in " +
                 std::to_string(f.FieldLength) + " bytes");
         f.RowLayout = QvdRowLayout::Make(f.BitOffset, f.BitWidth, f.Bias, f.NoOfSymbols);
+        if (NoOfRecords > 0 && f.NoOfSymbols > 0)
+            tableBytes += f.FieldLength;
     }
+    // Each table is read into memory of its own: fields that all claim the
+    // same large stretch of the file would need many times its size.
+    if (tableBytes > dataBytes)
+        bad("the symbol tables take " + std::to_string(tableBytes) + " bytes, more than the " +
+            std::to_string(dataBytes) + " data bytes of the file");
 }
 
 int32_t QvdFile::GetEndOfData() const

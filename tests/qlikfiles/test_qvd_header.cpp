@@ -410,6 +410,18 @@ TEST(QvdHeaderRead, HostileHeadersFailCleanly)
         {[] { F f; f.symbols = "4"; return smallFile(f, "a", std::string("\x04" "a\0\x04" "b\0\x04\0", 8)); }(), "symbol 4 of 4 of field \"A\" lies past the end of its table"},
         {[] { F f; f.symbols = "2147483647"; return smallFile(f, "a"); }(), "2147483647 symbols cannot fit in 6 bytes"},
         {[] { F f; return smallFile(f, "a", std::string("\x04" "a\0\x04" "bc", 6)); }(), "has a text without its closing zero byte"},
+        {[] {
+             // three fields that each claim the whole symbol stretch
+             F a, b, c;
+             a.symbols = b.symbols = c.symbols = "2";
+             a.length = b.length = c.length = "8";
+             b.name = "B";
+             c.name = "C";
+             b.bitWidth = c.bitWidth = "0";
+             return headerXml({a, b, c}, "1", "2", "8") + std::string(1, '\0') +
+                    std::string("\x04" "a\0\x04" "bcd\0", 8) + std::string("\x00\x01", 2);
+         }(),
+         "the symbol tables take 24 bytes, more than the 10 data bytes of the file"},
         {[] { F f; return smallFile(f, "a", std::string("\x04" "a\0\x01" "bc", 6)); }(), "is cut off by the end of its table"},
         {[] { F f; return smallFile(f, "a", std::string("\x04" "a\0\x02" "bcdefghi", 11)); }(), "is cut off by the end of its table"},
         {headerXml({}, "1", "-5", "0") + std::string(1, '\0'), "NoOfRecords is negative"},
