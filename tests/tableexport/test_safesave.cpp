@@ -363,3 +363,62 @@ TEST(SafeSave, LongestFileNames)
 }
 
 } // namespace
+
+namespace {
+
+// A folder the user may not write to: every format, with and without a
+// backup, fails with a message naming the file, and the old files stay.
+TEST(FailedSave, ReadOnlyFolder)
+{
+    TempDir dir;
+    fs::permissions(dir.path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    const std::string ro = dir / "ro";
+    fs::create_directory(ro);
+    for (const char *ext : kExtensions) {
+        const std::string t = ro + "/t." + ext;
+        writeFile(t, "old");
+        ::chmod(t.c_str(), 0666);
+    }
+    ::chmod(ro.c_str(), 0555);
+    QvDocument doc;
+    smallTable(doc);
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // root writes anywhere: the save runs as another user
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            _exit(4);
+        int code = 0;
+        for (const char *ext : kExtensions)
+            for (const bool backup : {false, true}) {
+                const std::string t = ro + "/t." + ext;
+                SaveOptions o;
+                o.MakeBackup = backup;
+                try {
+                    SaveToFile(doc, t, o);
+                    code = 1;
+                } catch (const ExportError &e) {
+                    if (std::string(e.what()).find(t) == std::string::npos)
+                        code = 2;
+                } catch (...) {
+                    code = 3;
+                }
+            }
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ::chmod(ro.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved, 2: the message does not name the file, 3: not an ExportError";
+    std::vector<std::string> left;
+    for (const auto &e : fs::directory_iterator(ro))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left.size(), std::size(kExtensions));
+    for (const char *ext : kExtensions)
+        EXPECT_EQ(readFile(ro + "/t." + ext), "old") << ext;
+}
+
+} // namespace
