@@ -1,8 +1,10 @@
 // qvdtool for QVX files: dump prints the shown text of every value as UTF-8
-// TSV (escapes \t \n \r \\, \N for null); load times header and records.
+// TSV (escapes \t \n \r \\, \N for null); load times header and records
+// read as the editor reads them, each value turned into a symbol index.
 #include "qvdtool_qvx.h"
 #include "tsv.h"
 
+#include "qlikfiles/qvdfile.h"
 #include "qlikfiles/qvxfile.h"
 
 #include <chrono>
@@ -13,6 +15,8 @@
 #include <vector>
 
 namespace {
+
+constexpr uint32_t kNullIndex = 0xFFFFFFFF;   // a null cell's index in the row store
 
 int fail(const std::string &path, const std::exception &e)
 {
@@ -73,21 +77,37 @@ int qvxLoad(const std::string &path)
         orvo::QVXFile f;
         f.FileName = path;
         f.ReadHeader();
+        // As the editor loads: each value becomes a symbol index of a QVD
+        // table, each record one row of indexes.
+        const int32_t nf = f.NumberOfFields();
+        orvo::QvdFile q;
+        q.SetNumberOfFields(nf);
+        for (int32_t i = 0; i < nf; ++i)
+            q.Fields[size_t(i)].FieldName = f.Fields[size_t(i)].FieldName;
+        std::vector<uint32_t> rows;
         const auto t1 = Clock::now();
         orvo::TrValues rec;
         f.PrepareRecord(rec);
         long long records = 0;
-        size_t bytes = 0;   // touches every value so that nothing is optimised away
         while (f.ReadRecord(rec)) {
             ++records;
-            for (const orvo::TrValue &v : rec)
-                bytes += v.StrValue.size();
+            for (int32_t i = 0; i < nf; ++i) {
+                const orvo::TrValue &v = rec[size_t(i)];
+                if (v.ValueIsNull)
+                    q.Indexes[size_t(i)] = kNullIndex;
+                else
+                    q.AssignFieldValueString(i, v.StrValue);
+            }
+            rows.insert(rows.end(), q.Indexes.begin(), q.Indexes.end());
         }
         f.CloseStreams();
         const auto t2 = Clock::now();
         const double header = std::chrono::duration<double>(t1 - t0).count();
         const double body = std::chrono::duration<double>(t2 - t1).count();
-        std::printf("fields: %d\nrecords: %lld\ntext bytes: %zu\n", f.NumberOfFields(), records, bytes);
+        long long symbols = 0;
+        for (const orvo::QvdField &fld : q.Fields)
+            symbols += fld.Values.Count();
+        std::printf("fields: %d\nrecords: %lld\ndistinct values: %lld\n", nf, records, symbols);
         std::printf("header: %.3f s\nrecords: %.3f s\ntotal: %.3f s\n", header, body, header + body);
         std::printf("records/second: %.0f\n", body > 0 ? double(records) / body : 0.0);
     } catch (const std::exception &e) {
