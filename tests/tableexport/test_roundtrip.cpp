@@ -340,3 +340,23 @@ TEST(EditedTableRoundTrip, QvdAndQvx)
 }
 
 } // namespace
+
+namespace {
+
+// The most rows an XLS sheet holds: the names row and 65,535 rows of data,
+// numbers written as texts, every cell read back.
+TEST(ExcelRoundTrip, XlsAtTheRowLimit)
+{
+    Rows rows;
+    for (int r = 0; r < 65535; ++r)
+        rows.push_back({Cell(std::to_string(r)), r % 7 ? Cell("t" + std::to_string(r % 1000)) : Cell()});
+    QvDocument doc;
+    setTable(doc, {"N", "T"}, rows);
+    TempDir dir;
+    SaveToFile(doc, dir / "max.xls");
+    const Sheet s = readXls(dir / "max.xls");
+    EXPECT_EQ(s.cells.size(), 65536u);
+    expectSheet(s, doc);
+}
+
+} // namespace
