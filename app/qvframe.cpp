@@ -181,6 +181,7 @@ bool QvFrame::loadData(const QString &fileName)
     if (ok) {
         mLoadedFileName = fileName;
         mModel->reload();
+        mPanels[CellPanel]->clear();   // the cell it described is gone
         mPanels[LoadModePanel]->setText(fromStd(mDoc.LoadModeText()));
         refreshGrid();
         if (mOptions && mOptions->autoFormatGrid())

@@ -928,6 +928,10 @@ private slots:
         QVERIFY(sym >= 0);
         dd.Field(0).Values.SetSelected(sym, true);
         QCOMPARE(f.model()->data(i, Qt::BackgroundRole).value<QColor>(), QColor(0x00, 0x80, 0x00));
+        // a new load leaves no cell selected and describes none
+        QVERIFY(f.loadData(path));
+        QVERIFY(!f.grid()->currentIndex().isValid());
+        QCOMPARE(f.statusText(QvFrame::CellPanel), QString());
     }
 
     void rowNumbersAreGrouped()
