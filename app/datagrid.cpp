@@ -178,7 +178,8 @@ void DataGrid::sectionMoved(int /*logical*/, int oldVisual, int newVisual)
 void DataGrid::keyPressEvent(QKeyEvent *event)
 {
     const QModelIndex cur = currentIndex();
-    if (mModel && event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier && cur.isValid()
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (mModel && event->key() == Qt::Key_Down && mods == Qt::NoModifier && cur.isValid()
         && cur.row() == mModel->rowCount() - 1 && !mModel->loading()) {
         if (mModel->appendRow()) {
             setCurrentIndex(mModel->index(cur.row() + 1, cur.column()));

@@ -430,6 +430,12 @@ private slots:
         QCOMPARE(g->currentIndex(), f.model()->index(9, 0));
         QCOMPARE(f.document().DD().Field(0).NumberOfNulls, 10);
         QVERIFY(f.isModified());
+        // the keypad's Down too; Shift+Down only extends the selection
+        QTest::keyClick(g, Qt::Key_Down, Qt::KeypadModifier);
+        QCOMPARE(f.model()->rowCount(), 11);
+        QCOMPARE(g->currentIndex(), f.model()->index(10, 0));
+        QTest::keyClick(g, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(f.model()->rowCount(), 11);
     }
 
     // Enter on the last row ends the edit and, like Down there, appends a
