@@ -34,8 +34,17 @@ void writeQvd(QvDocument &doc, const std::string &target, ExportProgress &progre
         // a field with nulls is written with Bias -2 in one pass
         f.Bias = dd.WriteBias(i) == -2 ? -2 : s.Bias;
         f.Comment = s.Comment;
+        // a Qlik file's number format and tags go back as they were read
+        f.KeepFormat = s.KeepFormat;
         f.FTypeName = s.FTypeName;
+        f.FType = s.FType;
+        f.nDec = s.nDec;
+        f.UseThou = s.UseThou;
+        f.Fmt = s.Fmt;
+        f.Dec = s.Dec;
+        f.Thou = s.Thou;
         f.Tags = s.Tags;
+        f.IsDate = s.IsDate;
         f.ValFieldType = s.ValFieldType;
         f.ValuesBuffer = s.ValuesBuffer;
         f.Values.Reserve(s.Values.Count());

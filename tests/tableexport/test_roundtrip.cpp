@@ -174,9 +174,24 @@ TEST_P(FixtureRoundTrip, QvdAndQvxReadBackWithTheSameCells)
         ASSERT_TRUE(back.LoadData(out));
         EXPECT_EQ(names(back), names(doc));
         EXPECT_EQ(back.TableName, doc.TableName);
-        if (std::string(ext) == "qvd")
+        if (std::string(ext) == "qvd") {
             EXPECT_EQ(cells(back), cells(doc));   // nulls stay nulls
-        else
+            // a Qlik file's number formats, tags and comments survive the editor's save
+            for (int32_t c = 0; c < doc.DD().FieldsCount(); ++c) {
+                const QvdField &a = doc.DD().Field(c), &b = back.DD().Field(c);
+                if (!a.KeepFormat)
+                    continue;   // a field from a QVX file gets the formats of its kind
+                SCOPED_TRACE(a.FieldName);
+                EXPECT_EQ(b.FTypeName, a.FTypeName);
+                EXPECT_EQ(b.nDec, a.nDec);
+                EXPECT_EQ(b.UseThou, a.UseThou);
+                EXPECT_EQ(b.Fmt, a.Fmt);
+                EXPECT_EQ(b.Dec, a.Dec);
+                EXPECT_EQ(b.Thou, a.Thou);
+                EXPECT_EQ(b.Comment, a.Comment);
+                EXPECT_EQ(b.IsDate, a.IsDate);
+            }
+        } else
             EXPECT_EQ(texts(back), texts(doc));   // a null is written as an empty text
     }
 }
