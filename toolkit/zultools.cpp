@@ -334,6 +334,86 @@ std::u32string upperPoints(std::string_view s)
 
 } // namespace
 
+namespace {
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
+// Length of the entity at s[0] == '&' and its decoded text, or 0.
+size_t entity(std::string_view s, std::string &out)
+{
+    const size_t semi = s.find(';');
+    if (semi == std::string_view::npos || semi < 2 || semi > 12)
+        return 0;
+    const std::string_view name = s.substr(1, semi - 1);
+    static const struct { const char *name; char ch; } named[] = {
+        {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+    for (const auto &e : named)
+        if (name == e.name) {
+            out += e.ch;
+            return semi + 1;
+        }
+    if (name[0] != '#')
+        return 0;
+    uint32_t cp = 0;
+    const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    if (digits.empty())
+        return 0;
+    for (char c : digits) {
+        uint32_t d;
+        if (c >= '0' && c <= '9')
+            d = uint32_t(c - '0');
+        else if (hex && asciiLower(c) >= 'a' && asciiLower(c) <= 'f')
+            d = uint32_t(asciiLower(c) - 'a' + 10);
+        else
+            return 0;
+        cp = cp * (hex ? 16 : 10) + d;
+        if (cp > 0x10FFFF)
+            return 0;
+    }
+    if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    AppendUtf8(out, char32_t(cp));
+    return semi + 1;
+}
+
+} // namespace
+
+std::string XmlDecode(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        const size_t amp = s.find('&', i);
+        if (amp == std::string_view::npos) {
+            out.append(s.substr(i));
+            break;
+        }
+        out.append(s.substr(i, amp - i));
+        const size_t n = entity(s.substr(amp), out);
+        if (n == 0) {
+            out += '&';
+            i = amp + 1;
+        } else {
+            i = amp + n;
+        }
+    }
+    return out;
+}
+
+void AppendXmlEscaped(std::string &out, std::string_view s)
+{
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
+        }
+    }
+}
+
 std::string GetXmlValue(std::string_view xmlText, std::string_view tagName)
 {
     std::string tag("</");

@@ -72,6 +72,12 @@ bool SQLTimeStampToDateTime(const SQLTimeStamp &ts, double &result);
 // entity decoding); empty when it does not occur.
 std::string GetXmlValue(std::string_view xmlText, std::string_view tagName);
 
+// Decodes the predefined XML entities and numeric character references; a
+// stray '&' stays as it is.
+std::string XmlDecode(std::string_view s);
+// Appends s with '&', '<' and '>' escaped.
+void AppendXmlEscaped(std::string &out, std::string_view s);
+
 // Drops one closing then one opening double quote, expands "<CommonDocumentsDir>".
 std::string NormalizeFileName(std::string_view fileName);
 std::string ExpandCommonDocumentsDir(std::string_view s);

@@ -250,6 +250,26 @@ TEST(GetXmlValue, MissingPieces)
     EXPECT_EQ(GetXmlValue("", "a"), "");
 }
 
+TEST(XmlEntities, DecodeWhatIsAnEntityAndKeepTheRest)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"a &amp; b", "a & b"},
+        {"&lt;&gt;&quot;&apos;", "<>\"'"},
+        {"&#65;&#x42;&#X43;", "ABC"},
+        {"&#x1F600;", "\xF0\x9F\x98\x80"},
+        {"A&B", "A&B"},                        // a stray '&'
+        {"&bogus; &amp", "&bogus; &amp"},
+        {"&#0;&#xD800;&#x110000;&#;&#x;", "&#0;&#xD800;&#x110000;&#;&#x;"},
+        {"&amp;amp;", "&amp;"},
+    };
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(XmlDecode(in), out) << in;
+    std::string escaped;
+    AppendXmlEscaped(escaped, "a<b & c>\"'");
+    EXPECT_EQ(escaped, "a&lt;b &amp; c&gt;\"'");
+    EXPECT_EQ(XmlDecode(escaped), "a<b & c>\"'");
+}
+
 // ---------------------------------------------------------------- UTF-8 helpers
 
 TEST(Utf8, MalformedBytesBecomeReplacementCharacters)
