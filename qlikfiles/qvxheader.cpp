@@ -94,7 +94,7 @@ void element(std::string &out, const char *tag, std::string_view value)
     out += '<';
     out += tag;
     out += '>';
-    out.append(value);
+    AppendXmlEscaped(out, value);   // Qlik reads the header with an XML parser
     out += "</";
     out += tag;
     out += ">\r\n";
@@ -114,7 +114,7 @@ std::string intText(int64_t v)
 QwField parseFieldHeader(std::string_view xml)
 {
     QwField f = DefaultQvxField();
-    f.FieldName = GetXmlValue(xml, "FieldName");
+    f.FieldName = XmlDecode(GetXmlValue(xml, "FieldName"));
     const std::string format = GetXmlValue(xml, "FieldFormat");
     const std::string own = withoutElement(xml, "FieldFormat");
 
@@ -131,9 +131,9 @@ QwField parseFieldHeader(std::string_view xml)
     FromText(trim(GetXmlValue(format, "Type")), f.FType);
     parseInt(GetXmlValue(format, "nDec"), f.nDec);
     parseInt(GetXmlValue(format, "UseThou"), f.UseThou);
-    f.Fmt = GetXmlValue(format, "Fmt");
-    f.Dec = GetXmlValue(format, "Dec");
-    f.Thou = GetXmlValue(format, "Thou");
+    f.Fmt = XmlDecode(GetXmlValue(format, "Fmt"));
+    f.Dec = XmlDecode(GetXmlValue(format, "Dec"));
+    f.Thou = XmlDecode(GetXmlValue(format, "Thou"));
     return f;
 }
 
@@ -241,8 +241,8 @@ void QVXFile::resetHeader()
 void QVXFile::SetXmlHeader(std::string_view text)
 {
     resetHeader();
-    MajorVersion = GetXmlValue(text, "MajorVersion");
-    MinorVersion = GetXmlValue(text, "MinorVersion");
+    MajorVersion = XmlDecode(GetXmlValue(text, "MajorVersion"));
+    MinorVersion = XmlDecode(GetXmlValue(text, "MinorVersion"));
     const std::string createdText = GetXmlValue(text, "CreateUtcTime");
     const std::string_view created = trim(createdText);
     if (!created.empty()) {
@@ -256,7 +256,7 @@ void QVXFile::SetXmlHeader(std::string_view text)
             // Not a date: the time stays at its default.
         }
     }
-    TableName = GetXmlValue(text, "TableName");
+    TableName = XmlDecode(GetXmlValue(text, "TableName"));
     parseBool(GetXmlValue(text, "UsesSeparatorByte"), UsesSeparatorByte);
     parseInt(GetXmlValue(text, "BlockSize"), BlockSize);
 

@@ -68,6 +68,7 @@ TEST_F(PinnedLocale, HeaderTextRoundTripsItsValues)
     w.Fields[0].Fmt = "h:mm";
     const std::string text = w.GetXmlHeader();
     EXPECT_NE(text.find("<CreateUtcTime>2020-01-01 12:00:00</CreateUtcTime>"), std::string::npos);
+    EXPECT_NE(text.find("<TableName>Sales &amp; &lt;Costs&gt;</TableName>"), std::string::npos);
 
     QVXFile r;
     r.SetXmlHeader(text);
@@ -111,6 +112,22 @@ TEST(QvxHeader, MissingOrBadElementsTakeTheirDefaultsOneByOne)
     EXPECT_EQ(f.Fields[1].Extent, QvFieldExtent::qvQVX_ZERO_TERMINATED);
     EXPECT_EQ(f.Fields[1].CodePage, 1200);
     EXPECT_EQ(f.Fields[1].FType, QvFieldAttrType::qvFAT_DATE);   // the format's Type, not the field's
+}
+
+// Qlik writes its headers with an XML writer: names come escaped. A header
+// of a writer that did not escape keeps its stray '&'.
+TEST(QvxHeader, EntitiesInNamesAreDecoded)
+{
+    QVXFile f;
+    f.SetXmlHeader("<QvxTableHeader><TableName>R&amp;D &lt;2020&gt; &#233;t&#xE9; A&B</TableName><Fields>"
+                   "<QvxFieldHeader><FieldName>Price &amp; Tax</FieldName><FieldFormat><Type>REAL</Type>"
+                   "<Fmt>#&apos;##0</Fmt><Thou>&quot;</Thou></FieldFormat></QvxFieldHeader></Fields></QvxTableHeader>");
+    EXPECT_EQ(f.TableName, "R&D <2020> \xC3\xA9t\xC3\xA9 A&B");
+    ASSERT_EQ(f.NumberOfFields(), 1);
+    EXPECT_EQ(f.Fields[0].FieldName, "Price & Tax");
+    EXPECT_EQ(f.Fields[0].Fmt, "#'##0");
+    EXPECT_EQ(f.Fields[0].Thou, "\"");
+    EXPECT_NE(f.GetXmlHeader().find("<FieldName>Price &amp; Tax</FieldName>"), std::string::npos);
 }
 
 TEST(QvxHeader, ASecondParseNeverKeepsTheFirstOnesLayout)
