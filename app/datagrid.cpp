@@ -97,6 +97,9 @@ DataGrid::DataGrid(QWidget *parent)
     headerFont.setBold(true);
     cols->setFont(headerFont);
     rows->setFont(headerFont);
+    // The row-number column stays when the table has no rows.
+    rows->setMinimumWidth(QFontMetrics(headerFont).horizontalAdvance(QLatin1Char('0'))
+                          + 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, rows) + 2);
     cols->setSectionResizeMode(QHeaderView::Interactive);
     cols->setSectionsMovable(true);
     cols->setHighlightSections(false);

@@ -50,6 +50,14 @@ int clampInt(qint64 v)
     return int(std::clamp<qint64>(v, 0, INT_MAX));
 }
 
+// A maximum of 0 would turn the bar into a busy indicator: a count of
+// nothing shows as an empty bar.
+void setProgress(QProgressBar *bar, qint64 position, qint64 max)
+{
+    bar->setMaximum(std::max(clampInt(max), 1));
+    bar->setValue(clampInt(position));
+}
+
 // Two decimals, general form: "33.33", "100", "0.5".
 QString uniquenessText(double percent)
 {
@@ -146,8 +154,7 @@ void QvFrame::setStatusText(const QString &text)
 void QvFrame::updateProgress(const QString &name, qint64 value, qint64 values)
 {
     setStatusText(name);
-    mProgress->setMaximum(clampInt(values));
-    mProgress->setValue(clampInt(value));
+    setProgress(mProgress, value, values);
     processEvents();
 }
 
@@ -159,8 +166,7 @@ void QvFrame::showStatus(const orvo::StatusInfo &info)
     orvo::QvdTextToDouble(info.RecSec, rate);
     mPanels[RatePanel]->setText(formatRate(rate));
     mPanels[RecordsPanel]->setText(groupedNumber(QString::fromStdString(info.Records).toLongLong()));
-    mProgress->setMaximum(clampInt(info.Max));
-    mProgress->setValue(clampInt(info.Position));
+    setProgress(mProgress, info.Position, info.Max);
 }
 
 bool QvFrame::loadData(const QString &fileName)

@@ -331,6 +331,26 @@ private slots:
         QCOMPARE(failures, 0);
     }
 
+    // A file without rows: the row-number column stays, and the progress bar
+    // shows a finished count of nothing, not a busy bar.
+    void tableWithoutRows()
+    {
+        const QString path = kFixtures + QStringLiteral("/qvd/qvd4js_empty.qvd");
+        if (!QFile::exists(path))
+            QSKIP("no fixtures");
+        QvFrame f(nullptr);
+        f.resize(800, 400);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QVERIFY(f.loadData(path));
+        QCOMPARE(f.model()->rowCount(), 0);
+        QVERIFY(f.model()->columnCount() > 0);
+        QVERIFY(f.grid()->verticalHeader()->isVisible());
+        QVERIFY(f.grid()->verticalHeader()->width() >= f.grid()->verticalHeader()->fontMetrics().horizontalAdvance(QLatin1Char('0')));
+        QVERIFY(f.progressBar()->maximum() > f.progressBar()->minimum());
+        QCOMPARE(f.statusText(QvFrame::RecordsPanel), QStringLiteral("0"));
+    }
+
     void damagedAndMissingFilesKeepTheTable()
     {
         const QStringList bad{kFixtures + QStringLiteral("/qvd/pyqvd_damaged_old.qvd"),
