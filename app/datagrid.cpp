@@ -166,6 +166,19 @@ void DataGrid::finishFieldNameEdit(bool cancel)
     setFocus();
 }
 
+void DataGrid::commitEdits()
+{
+    finishFieldNameEdit(false);
+    if (state() != EditingState)
+        return;
+    if (QWidget *editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        // no advance: the cell stays current
+        mEditIndex = QPersistentModelIndex();
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 void DataGrid::sectionMoved(int /*logical*/, int oldVisual, int newVisual)
 {
     if (mUndoingMove)

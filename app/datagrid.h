@@ -30,6 +30,9 @@ public:
     // Ends the field-name edit: the name is stored unless `cancel`.
     void finishFieldNameEdit(bool cancel = false);
 
+    // Stores what an open cell or field-name editor holds and closes it.
+    void commitEdits();
+
     // Width of a column fitted to `chars` characters of the grid's font.
     int fitWidth(int chars) const;
 

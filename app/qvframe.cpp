@@ -235,14 +235,19 @@ void QvFrame::tbRefreshClick()
 
 void QvFrame::tbSaveClick()
 {
-    if (!isLoading())
-        mSaver->save(mDoc, saveContext());
+    if (isLoading())
+        return;
+    // a shortcut leaves an open editor open: what it holds belongs to the table
+    mGrid->commitEdits();
+    mSaver->save(mDoc, saveContext());
 }
 
 void QvFrame::tbSaveAsClick()
 {
-    if (!isLoading())
-        mSaver->saveAs(mDoc, saveContext());
+    if (isLoading())
+        return;
+    mGrid->commitEdits();
+    mSaver->saveAs(mDoc, saveContext());
 }
 
 SaveContext QvFrame::saveContext()

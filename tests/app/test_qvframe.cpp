@@ -510,6 +510,38 @@ private slots:
         QCOMPARE(g->currentIndex(), f.model()->index(9, 2));
     }
 
+    // Ctrl+S while a cell or a field name is being edited saves what was typed.
+    void saveTakesTheOpenEdit()
+    {
+        QTemporaryDir dir;
+        QvFrame f(nullptr);
+        QVERIFY(showForTyping(f));
+        DataGrid *g = f.grid();
+        const QString target = dir.filePath(QStringLiteral("typed.qvd"));
+        f.saveController()->setSaveDialogFunction([&](QWidget *, const QString &, int &filterIndex) {
+            filterIndex = 1;
+            return target;
+        });
+        f.saveController()->setMessageFunction(
+            [](QWidget *, QMessageBox::Icon, const QString &, QMessageBox::StandardButtons) { return QMessageBox::Yes; });
+        g->setCurrentIndex(f.model()->index(0, 0));
+        QTest::keyClick(g, Qt::Key_T);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("yped"));
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(QFile::exists(target));
+        QvFrame saved(nullptr);
+        QVERIFY(saved.loadData(target));
+        QCOMPARE(saved.gridText(1, 1), QStringLiteral("typed"));
+
+        g->editFieldName(1);
+        g->fieldNameEditor()->setText(QStringLiteral("Named"));
+        QTest::keyClick(g->fieldNameEditor(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(saved.loadData(target));
+        QCOMPARE(saved.gridText(0, 2), QStringLiteral("Named"));
+    }
+
     // A text a number field cannot take: a clear message and nothing changed.
     void badNumberIsRefused()
     {
