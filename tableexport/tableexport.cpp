@@ -75,8 +75,13 @@ void writeQvx(QvDocument &doc, const std::string &target, ExportProgress &progre
         x.WriteHeader();
         const RowTexts texts(dd);
         ForEachRow(dd, progress, [&](const int32_t *idx) {
-            for (int32_t i = 0; i < nf; ++i)
-                x.AssignFieldValue2(i, texts.Text(size_t(i), idx[i]));
+            for (int32_t i = 0; i < nf; ++i) {
+                // a null stays a null (its marker), not an empty text
+                if (idx[i] < 0)
+                    x.AssignFieldNull(i);
+                else
+                    x.AssignFieldValue2(i, texts.Text(size_t(i), idx[i]));
+            }
             x.WriteRecord();
         }, &texts);
         // ends the records with 0x1C, as Qlik's format has it, and reports a

@@ -191,8 +191,11 @@ TEST_P(FixtureRoundTrip, QvdAndQvxReadBackWithTheSameCells)
                 EXPECT_EQ(b.Comment, a.Comment);
                 EXPECT_EQ(b.IsDate, a.IsDate);
             }
-        } else
-            EXPECT_EQ(texts(back), texts(doc));   // a null is written as an empty text
+        } else {
+            // the file keeps nulls as nulls, but loading a QVX turns an empty
+            // text into a null as well
+            EXPECT_EQ(texts(back), texts(doc));
+        }
     }
 }
 

@@ -131,7 +131,7 @@ TEST(TextExportOrder, EditedRowsOfANewTable)
 namespace {
 
 // Every field a dual written as text: 0x1E, then per field 0x04, the UTF-8
-// text and a zero byte (a null as the empty text); 0x1C after the last record.
+// text and a zero byte, or the null marker 0x00 alone; 0x1C after the last record.
 TEST(QvxExport, RecordBytes)
 {
     QvDocument doc;
@@ -142,7 +142,7 @@ TEST(QvxExport, RecordBytes)
     const size_t end = bytes.find('\0');
     ASSERT_NE(end, std::string::npos);
     EXPECT_NE(bytes.substr(0, end).find("<TableName>T</TableName>"), std::string::npos);
-    EXPECT_EQ(bytes.substr(end + 1), std::string("\x1E\x04" "A\0\x04" "B\0" "\x1E\x04\xC3\xA9\0\x04\0" "\x1C", 15));
+    EXPECT_EQ(bytes.substr(end + 1), std::string("\x1E\x04" "A\0\x04" "B\0" "\x1E\x04\xC3\xA9\0\0" "\x1C", 14));
     setTable(doc, {"A"}, {});
     SaveToFile(doc, dir / "e.qvx");
     const std::string empty = readFile(dir / "e.qvx");
