@@ -134,7 +134,7 @@ QString TableModel::cellHint(int row, int col) const
     // Rich text: the value and the name are escaped, so a value that looks
     // like markup is shown as typed; the value keeps its spaces.
     return QStringLiteral("<b>Field Name: %1</b>"
-                          "<hr><b>Value:</b> <span style=\"white-space:pre\">%2</span><br/>"
+                          "<hr><b>Value:</b> <span style=\"white-space:pre-wrap\">%2</span><br/>"
                           "<b>Type:</b> %3<br/>"
                           "<b>Length:</b> %4<br/>"
                           "<b>Leading Spaces:</b> %5<br/>"

@@ -846,7 +846,7 @@ private slots:
         QVERIFY(f.model()->setHeaderData(0, Qt::Horizontal, QStringLiteral("A<i>")));
         const QString h = hint(f, 1, 1);
         // the value keeps its spaces where rich text would fold them
-        QVERIFY2(h.contains(QStringLiteral("<b>Value:</b> <span style=\"white-space:pre\">  &lt;b&gt;x&lt;/b&gt; &amp; y </span><br/>")),
+        QVERIFY2(h.contains(QStringLiteral("<b>Value:</b> <span style=\"white-space:pre-wrap\">  &lt;b&gt;x&lt;/b&gt; &amp; y </span><br/>")),
                  qPrintable(h));
         QVERIFY2(h.contains(QStringLiteral("Field Name: A&lt;i&gt;")), qPrintable(h));
         QVERIFY(h.contains(QStringLiteral("<b>Type:</b> String")));
@@ -1043,7 +1043,7 @@ private slots:
         QTest::qWait(100);
         QVERIFY(f.grab().save(dir + QStringLiteral("/frame-editing.png")));
 
-        QVERIFY(setCell(f, 2, 2, QStringLiteral("  <b>Q1</b> & ")));
+        QVERIFY(setCell(f, 2, 2, QStringLiteral("  <b>Q1</b> & ") + QStringLiteral("a long text of words ").repeated(30)));
         const QRect cell = f.grid()->visualRect(f.model()->index(1, 1));
         QToolTip::showText(f.grid()->viewport()->mapToGlobal(cell.center()), hint(f, 2, 2), f.grid()->viewport());
         QTest::qWait(300);
