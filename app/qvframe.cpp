@@ -169,10 +169,25 @@ void QvFrame::showStatus(const orvo::StatusInfo &info)
     setProgress(mProgress, info.Position, info.Max);
 }
 
+namespace {
+// Loads of all frames: a QVD load lets events through, and a second load
+// started from another tab then would run inside the first one.
+int gLoadsRunning = 0;
+} // namespace
+
+bool QvFrame::anyLoading()
+{
+    return gLoadsRunning > 0;
+}
+
 bool QvFrame::loadData(const QString &fileName)
 {
-    if (fileName.isEmpty() || isLoading())
+    if (fileName.isEmpty() || anyLoading())
         return false;
+    struct Running {
+        Running() { ++gLoadsRunning; }
+        ~Running() { --gLoadsRunning; }
+    } running;
     mGrid->finishFieldNameEdit(true);
     mDoc.PartialLoad = partialLoad();
     mGrid->viewport()->update();
@@ -194,7 +209,10 @@ bool QvFrame::loadData(const QString &fileName)
             tbAutoFormatClick();
         mSearchField = QStringLiteral("All");
     }
+    // the headers were painted empty while loading
     mGrid->viewport()->update();
+    mGrid->horizontalHeader()->viewport()->update();
+    mGrid->verticalHeader()->viewport()->update();
     emit loadFinished(ok);
     return ok;
 }
@@ -217,7 +235,7 @@ void QvFrame::restoreFileName()
 
 void QvFrame::tbOpenClick()
 {
-    if (isLoading())
+    if (anyLoading())
         return;
     const QString name = QFileDialog::getOpenFileName(this, QString(), QString(),
                                                       QStringLiteral("QlikView Files (*.qvd *.qvx)"));
@@ -269,7 +287,7 @@ SaveContext QvFrame::saveContext()
 
 void QvFrame::tbLoadAllClick()
 {
-    if (isLoading()) {
+    if (anyLoading()) {
         // the button keeps the mode of the running load
         QAction *partial = mActions.value(QStringLiteral("tbPartial"));
         partial->setChecked(!partial->isChecked());

@@ -52,6 +52,9 @@ public:
     // table (also when the name was set for this load); returns false then.
     bool loadData(const QString &fileName);
     bool isLoading() const { return mDoc.Loading(); }
+    // Some frame is loading: no other load starts meanwhile (loadData
+    // refuses, the frames' Open, Reload and Partial do nothing).
+    static bool anyLoading();
     bool isModified() const { return mDoc.Modified(); }
 
     // The "Partial" button's state: the mode of the next load.

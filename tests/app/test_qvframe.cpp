@@ -839,6 +839,40 @@ private slots:
         QCOMPARE(f.fileName(), path);
     }
 
+    // A load started from another tab while one runs would run inside it:
+    // the other frames refuse, and its headers show again after a failure.
+    void otherFramesWaitForALoad()
+    {
+        const QString path = kFixtures + QStringLiteral("/qvd/ecom_Calendar.qvd");
+        const QString other = kFixtures + QStringLiteral("/qvd/ae_GeoData.qvd");
+        if (!QFile::exists(path))
+            QSKIP("no fixtures");
+        Messages messages;
+        QvFrame f(nullptr), g(nullptr);
+        bool checked = false;
+        QTimer timer;
+        timer.setInterval(0);
+        connect(&timer, &QTimer::timeout, &f, [&] {
+            if (checked || !f.isLoading())
+                return;
+            checked = true;
+            QVERIFY(QvFrame::anyLoading());
+            QVERIFY(!g.loadData(other));
+            const bool partial = g.partialLoad();
+            g.action(QStringLiteral("tbPartial"))->trigger();
+            QCOMPARE(g.partialLoad(), partial);
+            QVERIFY(!g.isLoading());
+        });
+        timer.start();
+        QVERIFY(f.loadData(path));
+        timer.stop();
+        QVERIFY(checked);
+        QVERIFY(!QvFrame::anyLoading());
+        QCOMPARE(g.gridText(0, 1), QStringLiteral("F1"));
+        QVERIFY(g.loadData(other));
+        QVERIFY(messages.texts.isEmpty());
+    }
+
     void hintIsEscaped()
     {
         QvFrame f(nullptr);
