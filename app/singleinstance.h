@@ -31,8 +31,9 @@ public:
     // line after the program path) and the caller ends with exit code 0.
     // False: the caller goes on as an instance of its own. A running
     // instance that does not answer within timeoutMs counts as a "no"; every
-    // wait is that short, so a hung instance never holds up the start for long.
-    bool handOver(const QStringList &args, int timeoutMs = 1000);
+    // wait is that short, so a hung instance holds up the start for seconds
+    // at most, while a running one that is busy starting up still answers.
+    bool handOver(const QStringList &args, int timeoutMs = 3000);
 
     // Joins the list of running instances; false when no socket could be made
     // or the folder belongs to another user.
