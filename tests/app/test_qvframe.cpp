@@ -14,6 +14,8 @@
 #include "qlikfiles/qvdtext.h"
 #include "toolkit/zultools.h"
 
+#include "common/fixtures.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
@@ -43,48 +45,14 @@ struct Cell
 };
 using CsvRow = QList<Cell>;
 
-// The fixtures' canonical CSV: quoted only around , " CR LF; \N unquoted is null.
+// The fixtures' expected CSV, null cells keeping their \N text.
 QList<CsvRow> readCsv(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray s = f.readAll();
     QList<CsvRow> rows;
-    CsvRow row;
-    QByteArray cell;
-    bool quoted = false, wasQuoted = false;
-    const auto endCell = [&] {
-        row.append(Cell{QString::fromUtf8(cell), !wasQuoted && cell == "\\N"});
-        cell.clear();
-        wasQuoted = false;
-    };
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < s.size() && s[i + 1] == '"') {
-                cell += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                cell += c;
-            }
-        } else if (c == '"') {
-            quoted = wasQuoted = true;
-        } else if (c == ',') {
-            endCell();
-        } else if (c == '\n') {
-            endCell();
-            rows.append(row);
-            row.clear();
-        } else {
-            cell += c;
-        }
-    }
-    if (!row.isEmpty() || !cell.isEmpty()) {
-        endCell();
-        rows.append(row);
+    for (const auto &line : orvotest::readExpectedCsv(path.toStdString())) {
+        CsvRow &row = rows.emplace_back();
+        for (const orvotest::CsvCell &c : line)
+            row.append(Cell{QString::fromStdString(c.value_or("\\N")), !c});
     }
     return rows;
 }

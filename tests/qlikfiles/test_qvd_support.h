@@ -5,6 +5,8 @@
 #include "qlikfiles/qvdfile.h"
 #include "toolkit/zultools.h"
 
+#include "common/fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,7 +21,7 @@ namespace qvdtest {
 using namespace orvo;
 namespace fs = std::filesystem;
 
-inline fs::path fixturesDir() { return fs::path(ORVO_FIXTURES_DIR); }
+using orvotest::fixturesDir;
 
 // Pins the regional settings the texts are checked against.
 inline void pinSettings() { SetFormatSettings(DefaultFormatSettings()); }
@@ -76,8 +78,7 @@ inline Stored storedValue(const QvdField &f, int32_t index)
     return s;
 }
 
-// Reads the canonical CSV: cells quoted only when needed, "" inside quotes,
-// an unquoted \N for null (returned as the null marker flag).
+// An expected CSV cell as text and null flag; a null keeps its \N text.
 struct Cell {
     std::string text;
     bool null = false;
@@ -86,85 +87,19 @@ using CsvRow = std::vector<Cell>;
 
 inline std::vector<CsvRow> readCsv(const fs::path &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string s = ss.str();
     std::vector<CsvRow> rows;
-    CsvRow row;
-    Cell cell;
-    bool quoted = false, wasQuoted = false;
-    auto endCell = [&] {
-        cell.null = !wasQuoted && cell.text == "\\N";
-        row.push_back(cell);
-        cell = Cell();
-        wasQuoted = false;
-    };
-    for (size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < s.size() && s[i + 1] == '"') {
-                cell.text += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                cell.text += c;
-            }
-        } else if (c == '"') {
-            quoted = wasQuoted = true;
-        } else if (c == ',') {
-            endCell();
-        } else if (c == '\n') {
-            endCell();
-            rows.push_back(row);
-            row.clear();
-        } else {
-            cell.text += c;
-        }
-    }
-    if (!row.empty() || !cell.text.empty()) {
-        endCell();
-        rows.push_back(row);
+    for (const auto &line : orvotest::readExpectedCsv(path)) {
+        CsvRow &row = rows.emplace_back();
+        for (const orvotest::CsvCell &c : line)
+            row.push_back(Cell{c.value_or("\\N"), !c});
     }
     return rows;
 }
 
 // A scratch folder removed with the object.
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        std::string tmpl = (fs::temp_directory_path() / "qvdtest-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path operator/(const std::string &name) const { return path / name; }
-    size_t count() const
-    {
-        size_t n = 0;
-        for ([[maybe_unused]] const auto &e : fs::directory_iterator(path))
-            ++n;
-        return n;
-    }
-};
-
-inline void writeBytes(const fs::path &p, const std::string &bytes)
-{
-    std::ofstream(p, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-inline std::string readBytes(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using TempDir = orvotest::TempDir;
+using orvotest::readBytes;
+using orvotest::writeBytes;
 
 // Row source over the packed rows of a loaded table.
 inline QvdRowSource rowsOf(const Table &t)

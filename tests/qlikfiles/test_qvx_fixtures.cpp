@@ -1,6 +1,8 @@
 // Every QVX file of the fixtures folder reads with the values its expected CSV holds.
 #include "test_qvx_helpers.h"
 
+#include "common/fixtures.h"
+
 #include <charconv>
 #include <filesystem>
 
@@ -10,44 +12,6 @@ using namespace qvxtest;
 namespace {
 
 const std::string kFixtures = ORVO_FIXTURES_DIR;
-
-// The canonical CSV: quoted cells only around , " CR LF; \N unquoted is null.
-std::vector<std::vector<Cell>> readCsv(const std::string &path)
-{
-    const std::string text = readFile(path);
-    std::vector<std::vector<Cell>> rows;
-    std::vector<Cell> row;
-    std::string cell;
-    bool quoted = false, wasQuoted = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                cell += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                cell += c;
-            }
-            continue;
-        }
-        if (c == '"') {
-            quoted = wasQuoted = true;
-        } else if (c == ',' || c == '\n') {
-            row.push_back(!wasQuoted && cell == "\\N" ? Cell() : Cell(cell));
-            cell.clear();
-            wasQuoted = false;
-            if (c == '\n') {
-                rows.push_back(row);
-                row.clear();
-            }
-        } else {
-            cell += c;
-        }
-    }
-    return rows;
-}
 
 double toDouble(const std::string &s)
 {
@@ -65,7 +29,7 @@ TEST_P(QvxFixture, ReadsTheValuesOfItsExpectedCsv)
     const std::string csv = kFixtures + "/expected/" + GetParam() + ".csv";
     if (!std::filesystem::exists(qvx) || !std::filesystem::exists(csv))
         GTEST_SKIP() << "fixture missing: " << qvx;
-    const auto expected = readCsv(csv);
+    const auto expected = orvotest::readExpectedCsv(csv);
     ASSERT_FALSE(expected.empty());
 
     QVXFile f;

@@ -5,6 +5,8 @@
 #include "qlikfiles/qvxfile.h"
 #include "toolkit/zultools.h"
 
+#include "common/fixtures.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -105,11 +107,7 @@ inline std::string writeFile(const std::string &name, const std::string &content
     return path;
 }
 
-inline std::string readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+inline std::string readFile(const std::string &path) { return orvotest::readBytes(path); }
 
 using Cell = std::optional<std::string>;
 using Rows = std::vector<std::vector<Cell>>;

@@ -7,6 +7,9 @@
 #include "tabledoc/qvdocument.h"
 #include "toolkit/zultools.h"
 
+#include "common/fixtures.h"
+#include "common/tables.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,25 +22,12 @@ namespace doctest {
 using namespace orvo;
 namespace fs = std::filesystem;
 
-using Cell = std::optional<std::string>;   // nullopt: null
-using Rows = std::vector<std::vector<Cell>>;
+using orvotest::Cell;
+using orvotest::Rows;
 
-inline fs::path fixturesDir() { return fs::path(ORVO_FIXTURES_DIR); }
+using orvotest::fixturesDir;
 
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        std::string tmpl = (fs::temp_directory_path() / "tabledoc-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string operator/(const std::string &name) const { return (path / name).string(); }
-};
+using TempDir = orvotest::BasicTempDir<std::string>;
 
 // Writes a QVD file of text values.
 inline void writeQvd(const std::string &path, const std::vector<std::string> &names, const Rows &rows,
@@ -65,25 +55,8 @@ inline void writeQvd(const std::string &path, const std::vector<std::string> &na
     });
 }
 
-// Every shown cell of the store, null as nullopt.
-inline Rows cells(const DatArray &d)
-{
-    Rows out(size_t(d.RowCount()));
-    for (int64_t r = 0; r < d.RowCount(); ++r)
-        for (int32_t c = 0; c < d.FieldsCount(); ++c) {
-            const int32_t i = d.CellIndex(r, c);
-            out[size_t(r)].push_back(i < 0 ? Cell() : Cell(d.Field(c).Values.Record(i).StrValue));
-        }
-    return out;
-}
-
-inline std::vector<std::string> names(const DatArray &d)
-{
-    std::vector<std::string> out;
-    for (const QvdField *f : d.FP())
-        out.push_back(f->FieldName);
-    return out;
-}
+using orvotest::cells;
+using orvotest::names;
 
 // The counts of the display fields as they stand.
 struct Counts {

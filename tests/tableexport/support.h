@@ -4,6 +4,9 @@
 
 #include "tabledoc/qvdocument.h"
 
+#include "common/fixtures.h"
+#include "common/tables.h"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -19,10 +22,10 @@ namespace exporttest {
 using namespace orvo;
 namespace fs = std::filesystem;
 
-using Cell = std::optional<std::string>;   // nullopt: null
-using Rows = std::vector<std::vector<Cell>>;
+using orvotest::Cell;
+using orvotest::Rows;
 
-inline fs::path fixturesDir() { return fs::path(ORVO_FIXTURES_DIR); }
+using orvotest::fixturesDir;
 
 // Loads the fixture `name` ("qvd/x.qvd") into doc; false when the fixtures
 // are missing (the caller skips). A fixture that does not load fails the test.
@@ -82,17 +85,7 @@ inline void setTable(QvDocument &doc, const std::vector<std::string> &names, con
 }
 
 // Every shown cell of a document, null as nullopt.
-inline Rows cells(const QvDocument &doc)
-{
-    const DatArray &d = doc.DD();
-    Rows out(size_t(d.RowCount()));
-    for (int64_t r = 0; r < d.RowCount(); ++r)
-        for (int32_t c = 0; c < d.FieldsCount(); ++c) {
-            const int32_t i = d.CellIndex(r, c);
-            out[size_t(r)].push_back(i < 0 ? Cell() : Cell(d.Field(c).Values.Record(i).StrValue));
-        }
-    return out;
-}
+inline Rows cells(const QvDocument &doc) { return orvotest::cells(doc.DD()); }
 
 // The shown texts, null as "".
 inline std::vector<std::vector<std::string>> texts(const QvDocument &doc)
@@ -105,48 +98,11 @@ inline std::vector<std::vector<std::string>> texts(const QvDocument &doc)
     return out;
 }
 
-inline std::vector<std::string> names(const QvDocument &doc)
-{
-    std::vector<std::string> out;
-    for (const QvdField *f : doc.DD().FP())
-        out.push_back(f->FieldName);
-    return out;
-}
+inline std::vector<std::string> names(const QvDocument &doc) { return orvotest::names(doc.DD()); }
 
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        std::string tmpl = (fs::temp_directory_path() / "tableexport-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string operator/(const std::string &name) const { return (path / name).string(); }
-    // Names in the folder, sorted.
-    std::vector<std::string> list() const
-    {
-        std::vector<std::string> out;
-        for (const auto &e : fs::directory_iterator(path))
-            out.push_back(e.path().filename().string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-};
+using TempDir = orvotest::BasicTempDir<std::string>;
 
-inline std::string readFile(const std::string &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void writeFile(const std::string &p, const std::string &bytes)
-{
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
+inline std::string readFile(const std::string &p) { return orvotest::readBytes(p); }
+inline void writeFile(const std::string &p, const std::string &bytes) { orvotest::writeBytes(p, bytes); }
 
 } // namespace exporttest

@@ -1,12 +1,13 @@
 #pragma once
 // A fresh folder per test, removed afterwards, and small file helpers.
 
+#include "common/fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 
 namespace orvo::testing {
@@ -15,34 +16,26 @@ class TempDirTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "orvo-toolkit-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        ASSERT_NO_THROW(tmp_.emplace("orvo-toolkit"));
+        dir = tmp_->path;
     }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
-        std::filesystem::remove_all(dir, ec);
-    }
+    void TearDown() override { tmp_.reset(); }
 
     std::string path(const std::string &name) const { return (dir / name).string(); }
 
     std::string write(const std::string &name, const std::string &bytes) const
     {
         const std::string p = path(name);
-        std::ofstream out(p, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
+        orvotest::writeBytes(p, bytes);
         return p;
     }
 
-    static std::string read(const std::string &p)
-    {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::string read(const std::string &p) { return orvotest::readBytes(p); }
 
     std::filesystem::path dir;
+
+private:
+    std::optional<orvotest::TempDir> tmp_;
 };
 
 // Sets an environment variable for one scope.
