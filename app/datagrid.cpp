@@ -2,11 +2,13 @@
 
 #include "tablemodel.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyleOptionHeader>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -106,7 +108,7 @@ DataGrid::DataGrid(QWidget *parent)
     cols->setDefaultAlignment(Qt::AlignCenter);
     cols->setMinimumHeight(RowHeight);
 
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::AnyKeyPressed);
@@ -131,6 +133,35 @@ int DataGrid::fitWidth(int chars) const
     // Digits are of middle width in proportional fonts.
     const int lineWidth = showGrid() ? 1 : 0;
     return fontMetrics().horizontalAdvance(QString(qMax(chars, 0), QLatin1Char('0'))) + lineWidth + 2;
+}
+
+QRect DataGrid::selectedRect() const
+{
+    QRect box;
+    if (selectionModel()) {
+        // one range in contiguous mode; the bounding box keeps it one rectangle anyway
+        const QItemSelection ranges = selectionModel()->selection();
+        for (const QItemSelectionRange &r : ranges)
+            box |= QRect(QPoint(r.left(), r.top()), QPoint(r.right(), r.bottom()));
+    }
+    if (box.isNull() && currentIndex().isValid())
+        box = QRect(currentIndex().column(), currentIndex().row(), 1, 1);
+    return box;
+}
+
+void DataGrid::selectRect(const QRect &rect)
+{
+    if (!mModel || !selectionModel())
+        return;
+    const QRect r = rect & QRect(0, 0, mModel->columnCount(), mModel->rowCount());
+    if (r.isEmpty()) {
+        selectionModel()->clearSelection();
+        return;
+    }
+    const QModelIndex topLeft = mModel->index(r.top(), r.left());
+    selectionModel()->setCurrentIndex(topLeft, QItemSelectionModel::NoUpdate);
+    selectionModel()->select(QItemSelection(topLeft, mModel->index(r.bottom(), r.right())),
+                             QItemSelectionModel::ClearAndSelect);
 }
 
 void DataGrid::editFieldName(int col)
@@ -237,6 +268,25 @@ void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint h
         return;
     if (cur.row() + 1 < mModel->rowCount())
         setCurrentIndex(mModel->index(cur.row() + 1, cur.column()));
+}
+
+QItemSelectionModel::SelectionFlags DataGrid::selectionCommand(const QModelIndex &index, const QEvent *event) const
+{
+    // Ctrl would toggle cells or start a second range: it counts as no key.
+    const auto *input = dynamic_cast<const QInputEvent *>(event);
+    const Qt::KeyboardModifiers mods = input ? input->modifiers() : QGuiApplication::keyboardModifiers();
+    if (!(mods & Qt::ControlModifier))
+        return QTableView::selectionCommand(index, event);
+    if (input) {
+        const std::unique_ptr<QEvent> plain(event->clone());
+        static_cast<QInputEvent *>(plain.get())->setModifiers(mods & ~Qt::ControlModifier);
+        return QTableView::selectionCommand(index, plain.get());
+    }
+    // no event (a header click): Qt reads the keyboard, which still holds Ctrl
+    QItemSelectionModel::SelectionFlags flags = QTableView::selectionCommand(index, event);
+    if ((flags & QItemSelectionModel::Select) && !(mods & Qt::ShiftModifier))
+        flags = QItemSelectionModel::ClearAndSelect | (flags & (QItemSelectionModel::Rows | QItemSelectionModel::Columns));
+    return flags;
 }
 
 void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)

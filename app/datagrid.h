@@ -11,7 +11,8 @@ class TableModel;
 // Double-clicking a column header edits its field name; dragging a header
 // asks for a column move (the model moves the field, not the view); Enter
 // ends an edit and moves down (a refused value keeps the cell); Down, and
-// Enter after an edit, on the last row append a null row.
+// Enter after an edit, on the last row append a null row. The selection is
+// always one rectangle of cells (Ctrl adds no second range).
 class DataGrid : public QTableView
 {
     Q_OBJECT
@@ -36,6 +37,13 @@ public:
     // Width of a column fitted to `chars` characters of the grid's font.
     int fitWidth(int chars) const;
 
+    // The selected rectangle in model coordinates (inclusive edges); the
+    // current cell when nothing is selected; a null QRect when neither is.
+    QRect selectedRect() const;
+    // Selects the rectangle (clipped to the table) and makes its top-left
+    // cell current; a rectangle outside the table clears the selection.
+    void selectRect(const QRect &rect);
+
 signals:
     // A header was dragged from display column `from` to `to`.
     void columnMoveRequested(int from, int to);
@@ -48,6 +56,8 @@ protected:
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void commitData(QWidget *editor) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event = nullptr) const override;
 
 private:
     void sectionMoved(int logical, int oldVisual, int newVisual);

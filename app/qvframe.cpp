@@ -353,6 +353,28 @@ void QvFrame::SelectAll1Click()
     mGrid->selectAll();
 }
 
+QRect QvFrame::selection() const
+{
+    if (mModel->rowCount() == 0 || mModel->columnCount() == 0)
+        return {};
+    const QRect r = mGrid->selectedRect();
+    return r.isNull() ? QRect(1, 1, 1, 1) : r.translated(1, 1);
+}
+
+void QvFrame::setSelection(const QRect &rect)
+{
+    mGrid->selectRect(rect.translated(-1, -1));
+}
+
+void QvFrame::setCurrentCell(int r, int c)
+{
+    const QModelIndex i = mModel->index(r - 1, c - 1);
+    if (!i.isValid())
+        return;
+    mGrid->setCurrentIndex(i);
+    mGrid->scrollTo(i);
+}
+
 // ---- field statistics -------------------------------------------------------------
 
 std::optional<FieldStats> QvFrame::fieldStats(int r, int c)

@@ -88,6 +88,18 @@ public:
     int foundX() const { return mFoundX; }
     int foundY() const { return mFoundY; }
 
+    // The grid's selection, always one rectangle of data cells, in grid
+    // coordinates: QRect's left(), top(), right() and bottom() are inclusive
+    // and row 1, column 1 is the first data cell. With nothing selected it
+    // is the current cell, else cell (1, 1); a null QRect when the table has
+    // no data cell.
+    QRect selection() const;
+    // Selects a rectangle of grid coordinates (clipped to the data cells)
+    // and makes its top-left cell current.
+    void setSelection(const QRect &rect);
+    // Makes grid cell (r, c) current, alone selected and in view.
+    void setCurrentCell(int r, int c);
+
     // Field statistics of grid cell (r, c); none for the header row, the row
     // numbers, cells past the table or while loading.
     std::optional<FieldStats> fieldStats(int r, int c);

@@ -478,6 +478,59 @@ private slots:
         QCOMPARE(g->currentIndex(), f.model()->index(9, 2));
     }
 
+    // The selection is one rectangle: Ctrl+click starts a new one instead of
+    // adding a second range, Shift+click and Select All make one.
+    void selectionIsOneRectangle()
+    {
+        QvFrame f(nullptr);
+        QCOMPARE(f.selection(), QRect(1, 1, 1, 1));   // nothing selected yet: the first cell
+        QVERIFY(showForTyping(f));
+        DataGrid *g = f.grid();
+        const auto click = [&](int r, int c, Qt::KeyboardModifiers mods) {
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, mods,
+                              g->visualRect(f.model()->index(r - 1, c - 1)).center());
+        };
+        click(2, 2, Qt::NoModifier);
+        QCOMPARE(f.selection(), QRect(2, 2, 1, 1));
+        click(4, 3, Qt::ShiftModifier);
+        QCOMPARE(f.selection(), QRect(QPoint(2, 2), QPoint(3, 4)));
+        click(6, 1, Qt::ControlModifier);
+        QCOMPARE(f.selection(), QRect(1, 6, 1, 1));
+        QCOMPARE(g->selectionModel()->selection().size(), 1);
+        QTest::keyClick(g, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(f.selection(), QRect(QPoint(1, 6), QPoint(1, 7)));
+        // whole rows by their numbers, Ctrl on the second one too
+        QHeaderView *rows = g->verticalHeader();
+        const auto clickRow = [&](int r, Qt::KeyboardModifiers mods) {
+            QTest::mouseClick(rows->viewport(), Qt::LeftButton, mods,
+                              QPoint(rows->width() / 2, rows->sectionViewportPosition(r - 1) + 5));
+        };
+        clickRow(3, Qt::NoModifier);
+        QCOMPARE(f.selection(), QRect(QPoint(1, 3), QPoint(4, 3)));
+        clickRow(5, Qt::ControlModifier);
+        QCOMPARE(g->selectionModel()->selection().size(), 1);
+        QCOMPARE(f.selection(), QRect(QPoint(1, 5), QPoint(4, 5)));
+        clickRow(7, Qt::ShiftModifier);
+        QCOMPARE(f.selection(), QRect(QPoint(1, 5), QPoint(4, 7)));
+
+        // set from code: clipped to the data cells, top-left current
+        f.setSelection(QRect(QPoint(3, 8), QPoint(9, 20)));
+        QCOMPARE(f.selection(), QRect(QPoint(3, 8), QPoint(4, 9)));
+        QCOMPARE(g->currentIndex(), f.model()->index(7, 2));
+        QCOMPARE(f.foundX(), 3);
+        QCOMPARE(f.foundY(), 8);
+        f.setCurrentCell(5, 2);
+        QCOMPARE(f.selection(), QRect(2, 5, 1, 1));
+        f.SelectAll1Click();
+        QCOMPARE(f.selection(), QRect(QPoint(1, 1), QPoint(4, 9)));
+        QCOMPARE(g->selectionModel()->selection().size(), 1);
+
+        // a table without rows has no cell to select
+        f.document().DD().DeleteRows(0, 9);
+        f.model()->reload();
+        QVERIFY(f.selection().isNull());
+    }
+
     // Ctrl+S while a cell or a field name is being edited saves what was typed.
     void saveTakesTheOpenEdit()
     {
