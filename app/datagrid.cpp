@@ -192,9 +192,13 @@ void DataGrid::finishFieldNameEdit(bool cancel)
     if (!cancel && mModel)
         mModel->setHeaderData(mNameColumn, Qt::Horizontal, editor->text());
     mNameColumn = -1;
+    // Hiding the focused editor would hand the focus on as a Tab press does,
+    // which moves the grid's current cell one column to the right: the grid
+    // takes the focus first.
+    if (editor->hasFocus() || window()->focusWidget() == editor)
+        setFocus();
     editor->hide();
     editor->deleteLater();
-    setFocus();
 }
 
 void DataGrid::commitEdits()

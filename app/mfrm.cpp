@@ -41,9 +41,10 @@ bool fileExists(const QString &path)
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
-QString untitledCaption()
+// A tab that may take a file: no file, and no edits of a new table.
+bool isEmptyTab(const QvFrame *f)
 {
-    return QStringLiteral("Unknown");
+    return f->fileName().isEmpty() && !f->hasUnsavedEdits();
 }
 
 QString missingFileText(const QString &path)
@@ -269,7 +270,7 @@ QvFrame *MFrm::addPage()
     frame->formStorage()->setAppStorage(mAps.get());
     frame->formStorage()->restoreFormPlacement();
     frame->setPartialLoad(mOptions->partialLoadByDefault());
-    const int index = mPC->addTab(frame, untitledCaption());
+    const int index = mPC->addTab(frame, frame->displayName());
     for (const auto side : {QTabBar::LeftSide, QTabBar::RightSide}) {
         if (QWidget *button = mPC->tabBar()->tabButton(index, side))
             button->setToolTip(QStringLiteral("Close"));
@@ -288,6 +289,11 @@ bool MFrm::closePage(int index)
         if (!mClosesAfterLoad.contains(closing))
             mClosesAfterLoad.append(closing);
         return false;
+    }
+    if (closing->hasUnsavedEdits()) {
+        mPC->setCurrentWidget(closing);   // the question is about this tab
+        if (!closing->maySaveChanges())
+            return false;
     }
     const int active = mPC->currentIndex();
     if (active > 0)
@@ -334,7 +340,7 @@ void MFrm::setPageCaption(QvFrame *f, const QString &path)
 {
     const int index = indexOfFrame(f);
     if (index >= 0) {
-        mPC->setTabText(index, path.isEmpty() ? untitledCaption() : QFileInfo(path).fileName());
+        mPC->setTabText(index, f->displayName());
         mPC->setTabToolTip(index, path);
     }
 }
@@ -412,6 +418,18 @@ void MFrm::closeEvent(QCloseEvent *event)
         mCloseAfterLoad = true;
         event->ignore();
         return;
+    }
+    // One question per tab holding edits; Cancel, or a save that fails,
+    // keeps the window open.
+    for (int i = 0; i < mPC->count(); ++i) {
+        QvFrame *f = frame(i);
+        if (!f || !f->hasUnsavedEdits())
+            continue;
+        mPC->setCurrentIndex(i);
+        if (!f->maySaveChanges()) {
+            event->ignore();
+            return;
+        }
     }
     QMainWindow::closeEvent(event);
 }
@@ -516,7 +534,7 @@ void MFrm::runOpen(const PendingOpen &open)
     switch (open.road) {
     case Road::StartUp:
         // The first tab, made when the window was first shown.
-        loadInto(frame(0) ? frame(0) : addPage(), open.path);
+        loadInto(frame(0) && isEmptyTab(frame(0)) ? frame(0) : addPage(), open.path);
         return;
     case Road::SecondStart:
         loadInto(addPage(), open.path); // always a new tab
@@ -536,7 +554,7 @@ void MFrm::runOpen(const PendingOpen &open)
                 mPC->setCurrentIndex(i);
             return;
         }
-        if (f->fileName().isEmpty()) {
+        if (isEmptyTab(f)) {
             mPC->setCurrentIndex(i);
             loadInto(f, open.path);
             return;
@@ -547,7 +565,8 @@ void MFrm::runOpen(const PendingOpen &open)
 
 void MFrm::loadInto(QvFrame *f, const QString &path)
 {
-    f->setFileName(path);
+    // The frame takes the name, and the recent files the path, only once the
+    // file has loaded.
     f->loadData(path);
 }
 

@@ -100,6 +100,10 @@ QvFrame::QvFrame(OrvoPropDlgFrm *options, QWidget *parent)
             [this](const QPoint &pos) { mPopup->popup(mGrid->viewport()->mapToGlobal(pos)); });
     connect(mGrid, &DataGrid::cellSelected, this, &QvFrame::dataGridSelectCell);
     connect(mGrid, &DataGrid::columnMoveRequested, this, &QvFrame::dataGridColumnMoved);
+    // "Records Loaded" follows rows the grid or a command adds or removes.
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(mModel, signal, this, &QvFrame::showRowCount);
+    connect(mModel, &QAbstractItemModel::modelReset, this, &QvFrame::showRowCount);
 
     mDoc.OnChangeFile = [this](const std::string &name) { emit fileNameChanged(fromStd(name)); };
     mDoc.OnStatusText = [this](const std::string &text) { setStatusText(fromStd(text)); };
@@ -197,8 +201,13 @@ bool QvFrame::loadData(const QString &fileName)
     } catch (const std::exception &e) {
         usermessage::error(this, QString::fromUtf8(e.what()));
     }
-    if (!ok)
+    if (!ok) {
         restoreFileName();
+        // no step of the failed load is still running; the table is the old one
+        setStatusText(QString());
+        setProgress(mProgress, 0, 0);
+        showRowCount();
+    }
     if (ok) {
         mLoadedFileName = fileName;
         mModel->reload();
@@ -235,43 +244,47 @@ void QvFrame::restoreFileName()
 
 void QvFrame::tbOpenClick()
 {
-    if (anyLoading())
+    if (anyLoading() || !maySaveChanges())
         return;
     const QString name = QFileDialog::getOpenFileName(this, QString(), QString(),
                                                       QStringLiteral("QlikView Files (*.qvd *.qvx)"));
-    if (name.isEmpty())
-        return;
-    setFileName(name);
-    loadData(name);
+    // the frame takes the name once the file has loaded
+    if (!name.isEmpty())
+        loadData(name);
 }
 
 void QvFrame::tbRefreshClick()
 {
-    if (!isLoading())
+    if (!isLoading() && !fileName().isEmpty() && maySaveChanges())
         loadData(fileName());
 }
 
 void QvFrame::tbSaveClick()
 {
-    if (isLoading())
-        return;
-    // a shortcut leaves an open editor open: what it holds belongs to the table
-    mGrid->commitEdits();
-    mSaver->save(mDoc, saveContext());
+    runSave(false);
 }
 
 void QvFrame::tbSaveAsClick()
 {
+    runSave(true);
+}
+
+bool QvFrame::runSave(bool saveAs)
+{
     if (isLoading())
-        return;
+        return false;
+    // a shortcut leaves an open editor open: what it holds belongs to the table
     mGrid->commitEdits();
-    mSaver->saveAs(mDoc, saveContext());
+    setStatusText(QString());   // no step text of an earlier command stays
+    const bool ok = saveAs ? mSaver->saveAs(mDoc, saveContext()) : mSaver->save(mDoc, saveContext());
+    if (!ok)
+        setStatusText(QString());
+    return ok;
 }
 
 SaveContext QvFrame::saveContext()
 {
     SaveContext c;
-    c.partial = partialLoad();
     // Save As to QVD or QVX binds the frame to the new file, loaded in full.
     c.reload = [this](const QString &file) {
         setPartialLoad(false);
@@ -287,13 +300,20 @@ SaveContext QvFrame::saveContext()
 
 void QvFrame::tbLoadAllClick()
 {
-    if (anyLoading()) {
-        // the button keeps the mode of the running load
-        QAction *partial = mActions.value(QStringLiteral("tbPartial"));
+    QAction *partial = mActions.value(QStringLiteral("tbPartial"));
+    if (anyLoading() || (!fileName().isEmpty() && !maySaveChanges())) {
+        // the button keeps the mode of the table as it stands
         partial->setChecked(!partial->isChecked());
         return;
     }
-    tbRefreshClick();
+    if (!fileName().isEmpty())
+        loadData(fileName());
+}
+
+void QvFrame::showRowCount()
+{
+    if (!isLoading())
+        mPanels[RecordsPanel]->setText(groupedNumber(mDoc.DD().RowCount()));
 }
 
 // ---- grid -----------------------------------------------------------------------

@@ -56,6 +56,17 @@ public:
     // refuses, the frames' Open, Reload and Partial do nothing).
     static bool anyLoading();
     bool isModified() const { return mDoc.Modified(); }
+    // The table holds changes its file lacks (a new table nobody touched
+    // holds none); an open editor's text counts once it is committed.
+    bool hasUnsavedEdits() const { return mDoc.HasUnsavedEdits(); }
+    // Before the table is closed or replaced: when it holds unsaved edits,
+    // asks saveChangesQuestion() with Save, Discard and Cancel. Save runs
+    // the Save command. False: keep the table (Cancel, or the save failed or
+    // was cancelled).
+    bool maySaveChanges();
+    static QString saveChangesQuestion(const QString &name);
+    // The name the question and the tab show: the file's name, or "Unknown".
+    QString displayName() const;
 
     // The "Partial" button's state: the mode of the next load.
     bool partialLoad() const;
@@ -148,7 +159,10 @@ private:
     void dataGridColumnMoved(int from, int to);
     void updateLockKeys();
     void restoreFileName();
+    void showRowCount();
     SaveContext saveContext();
+    // Save (or Save As) of the table; false when nothing was written.
+    bool runSave(bool saveAs);
 
     orvo::QvDocument mDoc;
     OrvoPropDlgFrm *mOptions;

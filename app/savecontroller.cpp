@@ -4,7 +4,7 @@
 #include "tabledoc/qvdocument.h"
 #include "tableexport/tableexport.h"
 
-#include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -21,13 +21,6 @@ const Entry kEntries[SaveController::FilterCount] = {
 };
 
 int clampIndex(int i) { return i < 1 || i > SaveController::FilterCount ? 1 : i; }
-
-QMessageBox::StandardButton messageBox(QWidget *parent, QMessageBox::Icon icon, const QString &text,
-                                       QMessageBox::StandardButtons buttons)
-{
-    QMessageBox box(icon, QApplication::applicationName(), text, buttons, parent);
-    return QMessageBox::StandardButton(box.exec());
-}
 
 QString saveDialog(QWidget *parent, const QString &fileName, int &filterIndex)
 {
@@ -78,26 +71,42 @@ QString SaveController::withFilterExtension(const QString &fileName, int filterI
 }
 
 SaveController::SaveController(QWidget *parent, OrvoPropDlgFrm *options)
-    : QObject(parent), mParent(parent), mOptions(options), mMessage(messageBox), mDialog(saveDialog)
+    : QObject(parent), mParent(parent), mOptions(options), mMessage(usermessage::ask), mDialog(saveDialog)
 {
 }
 
-void SaveController::setMessageFunction(MessageFunction f) { mMessage = f ? std::move(f) : messageBox; }
+void SaveController::setMessageFunction(MessageFunction f) { mMessage = f ? std::move(f) : usermessage::Asker(usermessage::ask); }
 
 void SaveController::setSaveDialogFunction(SaveDialogFunction f) { mDialog = f ? std::move(f) : saveDialog; }
 
 void SaveController::error(const QString &text)
 {
     mLastError = text;
-    mMessage(mParent, QMessageBox::Critical, text, QMessageBox::Ok);
+    mMessage(mParent, usermessage::Kind::Error, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-bool SaveController::askPartial(const SaveContext &ctx)
+QString SaveController::overwriteQuestion(const QString &fileName)
 {
-    if (!ctx.partial)
+    return QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(fileName));
+}
+
+bool SaveController::askPartial(const orvo::QvDocument &doc)
+{
+    // Only when the table really lacks rows of its file; No is the safe answer.
+    if (!doc.RowsLeftOut())
         return true;
-    return mMessage(mParent, QMessageBox::Warning, partialQuestion(), QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return mMessage(mParent, usermessage::Kind::Warning, partialQuestion(), QMessageBox::Yes | QMessageBox::No,
+                    QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool SaveController::confirmOverwrite(const QString &chosen, const QString &name)
+{
+    // The dialog asked about the name the user chose, if at all: a file the
+    // extension rule names instead was never shown to the user.
+    if (QFileInfo(chosen).absoluteFilePath() == QFileInfo(name).absoluteFilePath() || !QFileInfo::exists(name))
+        return true;
+    return mMessage(mParent, usermessage::Kind::Warning, overwriteQuestion(name), QMessageBox::Yes | QMessageBox::No,
+                    QMessageBox::No) == QMessageBox::Yes;
 }
 
 bool SaveController::checkNames(const orvo::QvDocument &doc, const SaveContext &ctx)
@@ -124,6 +133,8 @@ bool SaveController::write(orvo::QvDocument &doc, const QString &fileName, bool 
         return false;
     }
     mLastError.clear();
+    if (plainSave)
+        doc.MarkSaved();
     emit saved(fileName, type);
     return true;
 }
@@ -132,7 +143,7 @@ bool SaveController::save(orvo::QvDocument &doc, const SaveContext &ctx)
 {
     if (doc.Loading())
         return false;
-    if (!askPartial(ctx))
+    if (!askPartial(doc))
         return false;
     if (doc.FileName().empty())
         return saveAsImpl(doc, ctx, true);
@@ -154,7 +165,7 @@ bool SaveController::saveAsImpl(orvo::QvDocument &doc, const SaveContext &ctx, b
     if (!checkNames(doc, ctx))
         return false;
     // only the loaded rows would be written: the same question as Save
-    if (!askedPartial && !askPartial(ctx))
+    if (!askedPartial && !askPartial(doc))
         return false;
     // the dialog starts at the frame's file, or at the name last chosen
     // while the frame kept its file
@@ -169,6 +180,8 @@ bool SaveController::saveAsImpl(orvo::QvDocument &doc, const SaveContext &ctx, b
         return false;
     mFilterIndex = clampIndex(index);
     const QString name = withFilterExtension(chosen, mFilterIndex);
+    if (!confirmOverwrite(chosen, name))
+        return false;
     mDialogName = name;
     orvo::ExportType type;
     if (!write(doc, name, false, type))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tableexport/exportnames.h"
+#include "usermessage.h"
 
 #include <QMessageBox>
 #include <QObject>
@@ -17,8 +18,6 @@ class QvDocument;
 
 // What the frame gives each Save or Save As command.
 struct SaveContext {
-    // The "Partial" button is down: only the loaded rows would be written.
-    bool partial = false;
     // After Save As to QVD or QVX: bind the frame to the new file, release
     // the "Partial" button and load the file in full. False: the load failed.
     std::function<bool(const QString &fileName)> reload;
@@ -26,7 +25,8 @@ struct SaveContext {
     std::function<void(int column)> showColumn;
 };
 
-// Save and Save As of a table frame: the partial-load question, the field
+// Save and Save As of a table frame: the partial-load question (asked only
+// when a partial load left rows of the file out of the table), the field
 // name check, the save dialog with its filter and extension rules, the save
 // itself (tableexport) and, after Save As to QVD or QVX, the frame's rebind
 // and full reload. Every message box and the dialog go through replaceable
@@ -52,9 +52,8 @@ public:
     // when it has none).
     static QString withFilterExtension(const QString &fileName, int filterIndex);
 
-    // Box: icon, text, buttons; returns the button pressed.
-    using MessageFunction = std::function<QMessageBox::StandardButton(
-        QWidget *parent, QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons)>;
+    // Box: kind, text, buttons, default button; returns the button pressed.
+    using MessageFunction = usermessage::Asker;
     // Save dialog: the name to start with and the entry selected (1 .. 7,
     // updated to the user's); returns the chosen name, empty on Cancel.
     using SaveDialogFunction =
@@ -63,10 +62,11 @@ public:
     // options: read for "Make a backup" at each save; may be null (no backup).
     SaveController(QWidget *parent, OrvoPropDlgFrm *options);
 
-    void setMessageFunction(MessageFunction f);       // empty: QMessageBox
+    void setMessageFunction(MessageFunction f);       // empty: usermessage::ask
     void setSaveDialogFunction(SaveDialogFunction f); // empty: QFileDialog
 
-    // The Save command: false when nothing was written.
+    // The Save command: false when nothing was written. A table written to
+    // its own file holds no unsaved edits afterwards.
     bool save(orvo::QvDocument &doc, const SaveContext &ctx = {});
     // The Save As command: false when nothing was written (or the reload failed).
     bool saveAs(orvo::QvDocument &doc, const SaveContext &ctx = {});
@@ -77,6 +77,9 @@ public:
     QString lastError() const { return mLastError; }
 
     static QString partialQuestion() { return QStringLiteral("The file was only partually loaded, continue?"); }
+    // Asked when the extension rule turned the chosen name into the name of
+    // another file that exists.
+    static QString overwriteQuestion(const QString &fileName);
 
 signals:
     // A file was written: its name and type.
@@ -84,7 +87,8 @@ signals:
 
 private:
     bool saveAsImpl(orvo::QvDocument &doc, const SaveContext &ctx, bool askedPartial);
-    bool askPartial(const SaveContext &ctx);
+    bool askPartial(const orvo::QvDocument &doc);
+    bool confirmOverwrite(const QString &chosen, const QString &name);
     bool checkNames(const orvo::QvDocument &doc, const SaveContext &ctx);
     bool write(orvo::QvDocument &doc, const QString &fileName, bool plainSave, orvo::ExportType &type);
     void error(const QString &text);

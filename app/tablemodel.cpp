@@ -216,7 +216,10 @@ bool TableModel::setHeaderData(int section, Qt::Orientation orientation, const Q
     if (section < 0 || section >= dd.FieldsCount())
         return false;
     // A name another field has is accepted here; saving refuses it.
-    dd.Field(section).FieldName = value.toString().toStdString();
+    const std::string name = value.toString().toStdString();
+    if (dd.Field(section).FieldName != name)
+        mDoc.MarkEdited();   // not "modified": the file's header is still the table's
+    dd.Field(section).FieldName = name;
     emit headerDataChanged(Qt::Horizontal, section, section);
     return true;
 }

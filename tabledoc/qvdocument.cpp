@@ -15,7 +15,21 @@ struct QvDocument::Table {
     std::unique_ptr<DatArray> dd = std::make_unique<DatArray>();
     std::string xml;
     std::string tableName;
+    bool rowsLeftOut = false;   // a partial load stopped before the file's end
 };
+
+namespace {
+
+// Load errors name the file they come from, unless their text does already.
+[[noreturn]] void RethrowNamingFile(const std::string &fileName, const std::exception &e)
+{
+    const std::string what = e.what();
+    if (what.find(fileName) != std::string::npos)
+        throw;
+    throw std::runtime_error("Cannot open \"" + fileName + "\": " + what);
+}
+
+} // namespace
 
 QvDocument::QvDocument()
 {
@@ -50,6 +64,16 @@ void QvDocument::NewTable()
     mFileName.clear();
     mLoadMode = NotLoadedText;
     mModified = true;
+    mEdited = false;
+    mRowsLeftOut = false;
+    mSavedTableName = TableName;
+}
+
+void QvDocument::MarkSaved()
+{
+    mEdited = false;
+    mRowsLeftOut = false;
+    mSavedTableName = TableName;
 }
 
 void QvDocument::SetFileName(const std::string &value)
@@ -104,10 +128,14 @@ bool QvDocument::LoadData(const std::string &fileName)
     std::string ext = std::filesystem::path(path).extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::toupper(c)); });
     Table t;
-    if (ext == ".QVD")
-        LoadQvd(path, t);
-    else
-        LoadQvx(path, t);
+    try {
+        if (ext == ".QVD")
+            LoadQvd(path, t);
+        else
+            LoadQvx(path, t);
+    } catch (const std::exception &e) {
+        RethrowNamingFile(fileName, e);
+    }
 
     // the new table replaces the old one only now that it is complete
     mDD = std::move(t.dd);
@@ -115,6 +143,9 @@ bool QvDocument::LoadData(const std::string &fileName)
     mXML = std::move(t.xml);
     TableName = std::move(t.tableName);
     mModified = false;
+    mEdited = false;
+    mRowsLeftOut = t.rowsLeftOut;
+    mSavedTableName = TableName;
     StepText(DoneText);
     RefreshStatus(Status.Records(), Status.Info().Position);
     mLoadMode = PartialLoad ? PartialLoadText : FullLoadText;
@@ -151,6 +182,7 @@ void QvDocument::LoadQvd(const std::string &fileName, Table &t)
     Status.Info().Max = rows;
     RefreshStatus(0);
     Yield();
+    t.rowsLeftOut = rows < q.NoOfRecords;
     dd.SetPackedRows(rows > 0 ? q.ReadRecords(rows, progress) : QvdPackedRows());
     RefreshStatus(rows);
     dd.ReadingData = false;
@@ -198,6 +230,15 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
         ++records;
         if (records % Status.UpdateFrequency() == 0)
             RefreshStatus(records, x.SourceFilePosition());
+    }
+    if (records == limit) {
+        // Whether the file goes on: one record more tells. A record that
+        // cannot be read there still counts as one left out.
+        try {
+            t.rowsLeftOut = x.ReadRecord(rec);
+        } catch (const std::exception &) {
+            t.rowsLeftOut = true;
+        }
     }
     dd.CountValues();
     dd.CalculateLength();

@@ -72,7 +72,20 @@ public:
     WriteData OnChangeFile;
 
     bool Modified() const { return mModified; }
-    void SetModified(bool value) { mModified = value; }
+    // Also marks the table as edited (or, false, as holding no edits).
+    void SetModified(bool value) { mModified = value; mEdited = value; }
+
+    // The user changed the table (cells, rows, columns, field or table names)
+    // since it was loaded, made or saved to its file: closing or reloading it
+    // would lose those changes. A new table nobody touched holds none.
+    bool HasUnsavedEdits() const { return mEdited || TableName != mSavedTableName; }
+    // A change that does not make the table modified (a field renamed).
+    void MarkEdited() { mEdited = true; }
+    // The table was written to its own file: that file now holds it whole.
+    void MarkSaved();
+    // The last load was partial and stopped before the end of the file:
+    // saving the table over its file would drop the rows left out.
+    bool RowsLeftOut() const { return mRowsLeftOut; }
     bool Loading() const { return mLoading; }
     bool PartialLoad = false;   // the partial mode of the next load
     // NotLoadedText, or the mode of the last successful load.
@@ -105,6 +118,9 @@ private:
     std::string mFileName;
     std::string mLoadMode = NotLoadedText;
     bool mModified = true;
+    bool mEdited = false;
+    bool mRowsLeftOut = false;
+    std::string mSavedTableName = "Table";
     bool mLoading = false;
 };
 

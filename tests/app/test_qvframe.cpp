@@ -162,7 +162,8 @@ private slots:
         });
         QStringList questions;
         f.saveController()->setMessageFunction(
-            [&](QWidget *, QMessageBox::Icon, const QString &text, QMessageBox::StandardButtons) {
+            [&](QWidget *, usermessage::Kind, const QString &text, QMessageBox::StandardButtons,
+                QMessageBox::StandardButton) {
                 questions << text;
                 return QMessageBox::Yes;
             });
@@ -544,7 +545,9 @@ private slots:
             return target;
         });
         f.saveController()->setMessageFunction(
-            [](QWidget *, QMessageBox::Icon, const QString &, QMessageBox::StandardButtons) { return QMessageBox::Yes; });
+            [](QWidget *, usermessage::Kind, const QString &, QMessageBox::StandardButtons, QMessageBox::StandardButton) {
+                return QMessageBox::Yes;
+            });
         g->setCurrentIndex(f.model()->index(0, 0));
         QTest::keyClick(g, Qt::Key_T);
         auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());

@@ -18,9 +18,12 @@ using orvo::QvDocument;
 
 namespace {
 
+using usermessage::Kind;
+
 struct Message {
-    QMessageBox::Icon icon;
+    Kind kind;
     QString text;
+    QMessageBox::StandardButton defaultButton;
 };
 
 // Records boxes and dialog calls; answers with the planned buttons and names.
@@ -36,9 +39,9 @@ struct Script {
 
     void attach(SaveController &c)
     {
-        c.setMessageFunction([this](QWidget *, QMessageBox::Icon icon, const QString &text,
-                                    QMessageBox::StandardButtons buttons) {
-            messages.append({icon, text});
+        c.setMessageFunction([this](QWidget *, Kind kind, const QString &text, QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton) {
+            messages.append({kind, text, defaultButton});
             if (buttons & QMessageBox::Yes)
                 return answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
             return QMessageBox::Ok;
@@ -51,10 +54,9 @@ struct Script {
             return names.isEmpty() ? QString() : names.takeFirst();
         });
     }
-    SaveController::SaveContext context(bool partial = false)
+    SaveController::SaveContext context()
     {
         SaveController::SaveContext ctx;
-        ctx.partial = partial;
         ctx.reload = [this](const QString &name) {
             reloads.append(name);
             return true;
@@ -166,48 +168,151 @@ private slots:
         QCOMPARE(back.DD().RowCount(), doc.DD().RowCount());
     }
 
-    // Save As asks the question of Save when only the loaded rows would be written.
+    // Save and Save As ask, with No as the default, when a partial load left
+    // rows of the file out of the table; No writes nothing.
     void partialQuestion()
     {
+        const QString src = QStringLiteral(ORVO_FIXTURES_DIR "/qvd/ae_Orders.qvd");
+        if (!QFile::exists(src))
+            QSKIP("no fixtures");
         QTemporaryDir dir;
+        const QString t = dir.filePath(QStringLiteral("t.qvd")), u = dir.filePath(QStringLiteral("u.qvd"));
+        QVERIFY(QFile::copy(src, t));
+        QFile::setPermissions(t, QFile::ReadOwner | QFile::WriteOwner);
+        const QByteArray before = readAll(t);
         SaveController c(nullptr, nullptr);
         Script s;
         s.attach(c);
         QvDocument doc;
-        doc.SetFileName(dir.filePath(QStringLiteral("t.qvd")).toStdString());
+        doc.PartialLoad = true;
+        QVERIFY(doc.LoadData(t.toStdString()));
+        QVERIFY(doc.RowsLeftOut());
 
         s.answers << QMessageBox::No;
-        QVERIFY(!c.save(doc, s.context(true)));
+        QVERIFY(!c.save(doc, s.context()));
         s.answers << QMessageBox::No;
-        QVERIFY(!c.saveAs(doc, s.context(true)));
+        QVERIFY(!c.saveAs(doc, s.context()));
         QCOMPARE(s.dialogs, 0);
-        QVERIFY(filesIn(dir.path()).isEmpty());
+        QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("t.qvd")});
+        QCOMPARE(readAll(t), before);
         QCOMPARE(s.messages.size(), 2);
-        QCOMPARE(s.messages.at(0).text, SaveController::partialQuestion());
-        QCOMPARE(s.messages.at(1).icon, QMessageBox::Warning);
+        for (const Message &m : std::as_const(s.messages)) {
+            QCOMPARE(m.text, SaveController::partialQuestion());
+            QCOMPARE(m.kind, Kind::Warning);
+            QCOMPARE(m.defaultButton, QMessageBox::No);
+        }
 
         s.answers << QMessageBox::Yes;
-        QVERIFY(c.save(doc, s.context(true)));
-        QVERIFY(s.reloads.isEmpty());   // a plain Save never reloads
+        s.names << u;
+        QVERIFY(c.saveAs(doc, s.context()));
+        QCOMPARE(s.reloads, QStringList{u});
         s.answers << QMessageBox::Yes;
-        s.names << dir.filePath(QStringLiteral("u.qvd"));
-        QVERIFY(c.saveAs(doc, s.context(true)));
-        QCOMPARE(filesIn(dir.path()), QStringList({QStringLiteral("t.qvd"), QStringLiteral("u.qvd")}));
-        QCOMPARE(s.reloads, QStringList{dir.filePath(QStringLiteral("u.qvd"))});
+        QVERIFY(c.save(doc, s.context()));   // the user chose to keep the loaded rows only
+        QCOMPARE(s.reloads.size(), 1);       // a plain Save never reloads
+        QCOMPARE(s.messages.size(), 4);
+        // the file now holds the table: no more question
+        QVERIFY(!doc.RowsLeftOut());
+        QVERIFY(c.save(doc, s.context()));
+        QCOMPARE(s.messages.size(), 4);
+        QvDocument back;
+        QVERIFY(back.LoadData(t.toStdString()));
+        QCOMPARE(back.DD().RowCount(), 1000);
     }
 
-    void saveWithoutNameRunsSaveAsAndAsksOnce()
+    // No question when every row of the file is in the table, or the table
+    // never came from a file.
+    void noPartialQuestion_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("partial");
+        QTest::newRow("new table") << QString() << true;
+        QTest::newRow("small file, partial") << QStringLiteral("qvd/ecom_NewJerseyMalls.qvd") << true;
+        QTest::newRow("large file, full") << QStringLiteral("qvd/ae_Orders.qvd") << false;
+        QTest::newRow("small qvx, partial") << QStringLiteral("qvx/qvx_DateTimeQlik.qvx") << true;
+    }
+    void noPartialQuestion()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, partial);
+        QTemporaryDir dir;
+        QvDocument doc;
+        doc.PartialLoad = partial;
+        const QString t = dir.filePath(file.isEmpty() ? QStringLiteral("t.qvd") : QFileInfo(file).fileName());
+        if (!file.isEmpty()) {
+            const QString src = QStringLiteral(ORVO_FIXTURES_DIR "/") + file;
+            if (!QFile::exists(src))
+                QSKIP("no fixtures");
+            QVERIFY(QFile::copy(src, t));
+            QFile::setPermissions(t, QFile::ReadOwner | QFile::WriteOwner);
+            QVERIFY(doc.LoadData(t.toStdString()));
+        }
+        SaveController c(nullptr, nullptr);
+        Script s;
+        s.attach(c);
+        s.names << dir.filePath(QStringLiteral("other.qvd"));
+        if (file.isEmpty())
+            s.names << t;   // a new table's Save runs Save As
+        QVERIFY(c.saveAs(doc, s.context()));
+        QVERIFY(c.save(doc, s.context()));
+        QVERIFY(s.messages.isEmpty());
+    }
+
+    // The extension rule may turn the chosen name into the name of another
+    // file: replacing that one is asked first (No by default). A name that
+    // keeps its extension, or one of no existing file, is not asked about.
+    void overwriteQuestion()
+    {
+        QTemporaryDir dir;
+        const QString victim = dir.filePath(QStringLiteral("victim.qvd"));
+        QFile f(victim);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("precious");
+        f.close();
+        SaveController c(nullptr, nullptr);
+        Script s;
+        s.attach(c);
+        QvDocument doc;
+
+        s.names << dir.filePath(QStringLiteral("victim.txt"));
+        s.filters << 1;
+        s.answers << QMessageBox::No;
+        QVERIFY(!c.saveAs(doc, s.context()));
+        QCOMPARE(readAll(victim), QByteArray("precious"));
+        QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("victim.qvd")});
+        QCOMPARE(s.messages.size(), 1);
+        QCOMPARE(s.messages.at(0).text, SaveController::overwriteQuestion(victim));
+        QVERIFY(s.messages.at(0).text.contains(QStringLiteral("victim.qvd")));
+        QCOMPARE(s.messages.at(0).kind, Kind::Warning);
+        QCOMPARE(s.messages.at(0).defaultButton, QMessageBox::No);
+        QVERIFY(s.reloads.isEmpty());
+
+        s.names << dir.filePath(QStringLiteral("victim.txt"));
+        s.filters << 1;
+        s.answers << QMessageBox::Yes;
+        QVERIFY(c.saveAs(doc, s.context()));
+        QVERIFY(readAll(victim).size() > 8);
+        QCOMPARE(s.reloads, QStringList{victim});
+
+        s.names << victim << dir.filePath(QStringLiteral("fresh.txt"));
+        s.filters << 1 << 1;
+        QVERIFY(c.saveAs(doc, s.context()));
+        QVERIFY(c.saveAs(doc, s.context()));
+        QCOMPARE(s.messages.size(), 2);
+        QCOMPARE(filesIn(dir.path()), QStringList({QStringLiteral("fresh.qvd"), QStringLiteral("victim.qvd")}));
+    }
+
+    // A new table's Save goes to Save As and asks nothing on the way.
+    void saveWithoutNameRunsSaveAs()
     {
         QTemporaryDir dir;
         SaveController c(nullptr, nullptr);
         Script s;
         s.attach(c);
         QvDocument doc;
-        s.answers << QMessageBox::Yes;
         s.names << dir.filePath(QStringLiteral("n.qvd"));
-        QVERIFY(c.save(doc, s.context(true)));
+        QVERIFY(c.save(doc, s.context()));
         QCOMPARE(s.dialogs, 1);
-        QCOMPARE(s.messages.size(), 1);
+        QVERIFY(s.messages.isEmpty());
         QCOMPARE(s.reloads.size(), 1);
         // Cancel in the dialog writes nothing
         QVERIFY(!c.saveAs(doc, s.context()));
@@ -228,7 +333,7 @@ private slots:
         QCOMPARE(s.dialogs, 0);
         QCOMPARE(s.columns, QList<int>({0, 0}));
         QCOMPARE(s.messages.size(), 2);
-        QCOMPARE(s.messages.at(0).icon, QMessageBox::Critical);
+        QCOMPARE(s.messages.at(0).kind, Kind::Error);
         QCOMPARE(s.messages.at(0).text, QStringLiteral("Field: F1 is duplicated, Please currect it first!"));
         QVERIFY(filesIn(dir.path()).isEmpty());
     }
@@ -248,7 +353,7 @@ private slots:
         QVERIFY(!c.saveAs(doc, s.context()));
         QVERIFY(s.reloads.isEmpty());
         QCOMPARE(s.messages.size(), 1);
-        QCOMPARE(s.messages.at(0).icon, QMessageBox::Critical);
+        QCOMPARE(s.messages.at(0).kind, Kind::Error);
         QVERIFY2(s.messages.at(0).text.contains(dir.filePath(QStringLiteral("file/t.qvd"))),
                  qPrintable(s.messages.at(0).text));
         QCOMPARE(c.lastError(), s.messages.at(0).text);

@@ -166,6 +166,8 @@ TEST_P(FailedLoad, FailsClearlyAndKeepsTheDocument)
         FAIL() << "loaded";
     } catch (const std::runtime_error &e) {
         EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
+        // the message names the file it is about
+        EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
     }
     EXPECT_EQ(Snapshot(doc), before);
     EXPECT_FALSE(doc.Loading());
@@ -285,6 +287,76 @@ TEST(Document, APartialQvxLoadKeepsTheFirstThousandRecords)
         EXPECT_EQ(doc.DD().CellText(want - 1, 0), std::to_string(want));
         EXPECT_EQ(doc.Status.Info().Records, std::to_string(want));
     }
+}
+
+// Rows are left out only when a partial load stops before the file's end;
+// saving such a table over its file would lose them.
+TEST(Document, RowsLeftOutOnlyWhenAPartialLoadStopsShort)
+{
+    struct Case {
+        const char *ext;
+        int rows;
+        bool partial;
+        bool leftOut;
+    };
+    const Case cases[] = {
+        {".qvd", 999, true, false}, {".qvd", 1000, true, false}, {".qvd", 1001, true, true},
+        {".qvd", 1001, false, false}, {".qvd", 0, true, false},  {".qvx", 1000, true, false},
+        {".qvx", 1001, true, true},   {".qvx", 1001, false, false}, {".qvx", 10, true, false},
+    };
+    TempDir dir;
+    for (const Case &c : cases) {
+        const std::string path = dir / ("r" + std::to_string(c.rows) + c.ext);
+        if (!fs::exists(path)) {
+            if (std::string(c.ext) == ".qvx") {
+                writeQvxNumbers(path, c.rows);
+            } else {
+                Rows rows;
+                for (int i = 0; i < c.rows; ++i)
+                    rows.push_back({std::to_string(i)});
+                writeQvd(path, {"A"}, rows);
+            }
+        }
+        QvDocument doc;
+        doc.PartialLoad = c.partial;
+        ASSERT_TRUE(doc.LoadData(path)) << path;
+        EXPECT_EQ(doc.RowsLeftOut(), c.leftOut) << path << (c.partial ? " partial" : " full");
+        EXPECT_EQ(doc.DD().RowCount(), c.partial ? std::min(c.rows, 1000) : c.rows) << path;
+        doc.MarkSaved();   // the file now holds the table as it is
+        EXPECT_FALSE(doc.RowsLeftOut());
+    }
+    EXPECT_FALSE(QvDocument().RowsLeftOut());   // a new table has no file
+}
+
+// What closing a table would lose: edits since it was made, loaded or saved.
+TEST(Document, UnsavedEditsFollowEditsLoadsAndSaves)
+{
+    TempDir dir;
+    const std::string path = dir / "t.qvd";
+    writeQvd(path, {"A"}, {{"a"}});
+    QvDocument doc;
+    EXPECT_TRUE(doc.Modified());
+    EXPECT_FALSE(doc.HasUnsavedEdits());   // a new table nobody touched
+    const std::vector<std::pair<const char *, std::function<void()>>> edits = {
+        {"cell edit", [&] { doc.SetModified(true); }},
+        {"field renamed", [&] { doc.MarkEdited(); }},
+        {"table renamed", [&] { doc.TableName = "Other"; }},
+    };
+    for (const auto &[what, edit] : edits) {
+        ASSERT_TRUE(doc.LoadData(path));
+        EXPECT_FALSE(doc.HasUnsavedEdits()) << what;
+        edit();
+        EXPECT_TRUE(doc.HasUnsavedEdits()) << what;
+        doc.MarkSaved();
+        EXPECT_FALSE(doc.HasUnsavedEdits()) << what;
+        edit();
+        doc.NewTable();
+        EXPECT_FALSE(doc.HasUnsavedEdits()) << what;
+    }
+    // a failed load keeps the edits it did not replace
+    doc.SetModified(true);
+    EXPECT_THROW(doc.LoadData(dir / "missing.qvd"), std::runtime_error);
+    EXPECT_TRUE(doc.HasUnsavedEdits());
 }
 
 // A QVX load refreshes every 5000 records with the share of the file read,
