@@ -3,6 +3,7 @@
 
 #include "flowlayout.h"
 #include "lockkeys.h"
+#include "themes.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -159,9 +160,11 @@ void QvFrame::buildToolbar()
     fallback("tbMetaData", QStyle::SP_FileDialogDetailedView);
     fallback("tbPartial", QStyle::SP_FileDialogListView);
     fallback("tbAutoFormat", QStyle::SP_TitleBarMaxButton);
-    for (QAction *a : std::as_const(mActions))
+    for (QAction *a : std::as_const(mActions)) {
         if (a->icon().isNull())
             a->setIcon(letterIcon(a->text()));
+        a->setIcon(withFadedDisabledState(a->icon()));
+    }
     static_cast<QVBoxLayout *>(layout())->addWidget(pager);
 }
 

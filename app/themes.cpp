@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QImage>
+#include <QPixmap>
 #include <QPalette>
 #include <QStyle>
 
@@ -135,4 +137,29 @@ void AppStyler::setStyle(TmsStyle style)
         qApp->setStyleSheet(themeStyleSheet(look));
     }
     emit changed();
+}
+
+QIcon withFadedDisabledState(const QIcon &icon, const QList<int> &sizes)
+{
+    if (icon.isNull())
+        return icon;
+    QIcon out;
+    for (const int size : sizes) {
+        const QPixmap normal = icon.pixmap(QSize(size, size), QIcon::Normal, QIcon::Off);
+        if (normal.isNull())
+            continue;
+        out.addPixmap(normal, QIcon::Normal, QIcon::Off);
+        QImage faded = normal.toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < faded.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(faded.scanLine(y));
+            for (int x = 0; x < faded.width(); ++x) {
+                const int grey = qGray(line[x]);
+                line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) * 35 / 100);
+            }
+        }
+        QPixmap pm = QPixmap::fromImage(faded);
+        pm.setDevicePixelRatio(normal.devicePixelRatio());
+        out.addPixmap(pm, QIcon::Disabled, QIcon::Off);
+    }
+    return out.isNull() ? icon : out;
 }

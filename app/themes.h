@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QList>
 #include <QObject>
 #include <QRgb>
@@ -79,3 +80,8 @@ private:
 
 // The style sheet of a look (exposed for tests).
 QString themeStyleSheet(const ThemeLook &look);
+
+// The icon with its own grey, faded pixmaps for the disabled state. The
+// style's own disabled pixmaps shade towards the window colour, which leaves
+// them as bright as the enabled ones under the dark themes.
+QIcon withFadedDisabledState(const QIcon &icon, const QList<int> &sizes = {16, 24, 32});

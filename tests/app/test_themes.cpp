@@ -1,3 +1,4 @@
+#include "qvframe.h"
 #include "themes.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -23,6 +25,21 @@ int contrastingPixels(const QImage &image, const QRect &rect)
         }
     }
     return strong;
+}
+
+// How far the icon of a toolbar button stands out from the bar: the summed
+// lightness difference of the button's icon area to its corner pixel.
+qint64 iconContrast(QToolButton *button)
+{
+    const QImage image = button->grab().toImage();
+    const int background = QColor(image.pixel(1, 1)).lightness();
+    const QRect icon(QPoint((image.width() - button->iconSize().width()) / 2, 2), button->iconSize());
+    qint64 sum = 0;
+    for (int y = icon.top(); y <= icon.bottom() && y < image.height(); ++y) {
+        for (int x = icon.left(); x <= icon.right() && x < image.width(); ++x)
+            sum += std::abs(QColor(image.pixel(x, y)).lightness() - background);
+    }
+    return sum;
 }
 
 } // namespace
@@ -132,6 +149,35 @@ private slots:
                          qPrintable(item.name + QStringLiteral(", tab ") + QString::number(index)));
             }
         }
+    }
+
+    // Under every theme, the dark ones too, a command that is not available
+    // shows a faded icon: well below the contrast of the same icon enabled.
+    void disabledToolbarIconsAreFaded()
+    {
+        QvFrame frame(nullptr);
+        frame.resize(1200, 300);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QAction *paste = frame.action(QStringLiteral("tbPaste"));
+        QToolButton *button = nullptr;
+        for (QToolBar *bar : frame.findChildren<QToolBar *>()) {
+            if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(paste)))
+                button = b;
+        }
+        QVERIFY(button);
+        const bool wasEnabled = paste->isEnabled();
+        AppStyler styler;
+        for (const ThemeItem &theme : themeItems()) {
+            styler.setStyle(theme.style);
+            paste->setEnabled(true);
+            const qint64 enabled = iconContrast(button);
+            paste->setEnabled(false);
+            const qint64 disabled = iconContrast(button);
+            QVERIFY2(disabled * 2 < enabled, qPrintable(QStringLiteral("%1: %2 disabled, %3 enabled")
+                                                            .arg(theme.name).arg(disabled).arg(enabled)));
+        }
+        paste->setEnabled(wasEnabled);
     }
 };
 
