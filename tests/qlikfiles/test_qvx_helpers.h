@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace qvxtest {
 
 struct Spec {
@@ -95,7 +97,10 @@ inline std::string tempPath(const std::string &name)
     for (char &c : test)
         if (c == '/')
             c = '_';
-    const std::string path = (std::filesystem::temp_directory_path() / ("orvo_qvx_" + test + "_" + name)).string();
+    // the process id keeps runs of other checkouts on this machine apart
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("orvo_qvx_" + std::to_string(::getpid()) + "_" + test + "_" + name))
+                                 .string();
     tempFiles().push_back(path);
     return path;
 }
