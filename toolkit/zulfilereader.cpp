@@ -269,10 +269,9 @@ void ZulFileReader::SetLineTerminator(std::string_view value)
         mStopByte = -1;
 }
 
-std::string ZulFileReader::readLine()
+void ZulFileReader::readByteLine(std::string *out)
 {
     const auto has = [this](ReaderEOLType t) { return (mLineTerminator & eolBit(t)) != 0; };
-    std::string line;
     for (;;) {
         // Take everything up to the next stop byte, a buffer load at a time.
         for (;;) {
@@ -281,7 +280,8 @@ std::string ZulFileReader::readLine()
             const size_t a = avail();
             const uint8_t *p = mBuffer.data() + (mPos - mBufStart);
             const size_t j = mStopCount == 0 ? a : scan(p, a, mNewLineChars, false, mStopByte);
-            line.append(reinterpret_cast<const char *>(p), j);
+            if (out)
+                out->append(reinterpret_cast<const char *>(p), j);
             mPos += int64_t(j);
             if (j < a)
                 break;
@@ -308,20 +308,22 @@ std::string ZulFileReader::readLine()
             }
         }
         // A stop byte that turned out to be data.
-        line += static_cast<char>(b);
+        if (out)
+            *out += static_cast<char>(b);
     }
     ++mCurrentLine;
-    return line;
 }
 
 std::string ZulFileReader::ReadLn()
 {
-    return readLine();
+    std::string line;
+    readByteLine(&line);
+    return line;
 }
 
 std::string ZulFileReader::ReadLnUTF8()
 {
-    return SanitizeUtf8(readLine());
+    return SanitizeUtf8(ReadLn());
 }
 
 } // namespace orvo

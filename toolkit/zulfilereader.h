@@ -1,8 +1,9 @@
 #pragma once
 // Buffered file reader: bytes, blocks, positions, and lines ended by a
-// configurable set of terminators. Errors are std::runtime_error with the
-// texts "File open error", "Read error", "Seek error", "File error",
-// "File seek error".
+// configurable set of terminators; text files in the encoding their
+// byte-order mark announces, with header and footer lines. Errors are
+// std::runtime_error with the texts "File open error", "Read error",
+// "Seek error", "File error", "File seek error".
 
 #include "toolkit/zultypes.h"
 
@@ -54,8 +55,59 @@ public:
     std::string ReadLn();        // the line's bytes, undecoded
     std::string ReadLnUTF8();    // the same, malformed UTF-8 replaced by U+FFFD
 
-    int32_t CurrentLine() const { return mCurrentLine; }
-    void SetCurrentLine(int32_t v) { mCurrentLine = v; }
+    // Lines read so far by any line read; only StartReading and
+    // SetCurrentLine reset it.
+    int64_t CurrentLine() const { return mCurrentLine; }
+    void SetCurrentLine(int64_t v) { mCurrentLine = v; }
+
+    // --- Text files. Calling order: construct; set Encoding, HeaderLines and
+    // FooterLines as wanted; SetLineTerminator; StartReading; then ReadLine
+    // per line, asking IsHeaderLine, IsLastLine and IsFooterLine after each.
+
+    // The encoding forced by the caller; ftAuto lets the byte-order mark decide.
+    ZulFileEncoding Encoding() const { return mForcedEncoding; }
+    void SetEncoding(ZulFileEncoding e) { mForcedEncoding = e; }
+    // The encoding in use after StartReading.
+    ZulFileEncoding FileEncoding() const { return mEncoding; }
+    int64_t HeaderLines() const { return mHeaderLines; }
+    void SetHeaderLines(int64_t n) { mHeaderLines = n; }
+    int64_t FooterLines() const { return mFooterLines; }
+    void SetFooterLines(int64_t n) { mFooterLines = n; }
+
+    // At the start of the file: takes the encoding from the byte-order mark
+    // (FF FE UTF-16 LE, FE FF UTF-16 BE, EF BB BF UTF-8, FF FE 00 00 UTF-32 LE,
+    // 00 00 FE FF UTF-32 BE, else ANSI), moves behind the mark (also when an
+    // encoding is forced), chooses ReadLine, finds where the last line and the
+    // footer start, comes back and sets CurrentLine to 0.
+    void StartReading();
+    // The next line in FileEncoding(), as UTF-8. std::logic_error before
+    // StartReading.
+    std::string ReadLine();
+
+    bool IsHeaderLine() const { return mCurrentLine <= mHeaderLines; }
+    bool IsFooterLine() const { return mFooterLines > 0 && mPos > mFooterPosition; }
+    bool IsLastLine() const { return mPos > mLastLinePosition; }
+    // Where the last line before the footer starts, and where the footer
+    // starts (the file size without footer lines); set by StartReading.
+    int64_t LastLinePosition() const { return mLastLinePosition; }
+    int64_t FooterPosition() const { return mFooterPosition; }
+
+    // Where the last `lines` lines of the file start, reading in
+    // FileEncoding(); 0 when the file has no more lines than that. Scans
+    // blocks from the end that double in size until enough line ends are
+    // found; position and CurrentLine are left as they were.
+    int64_t LinePositionFromEnd(int64_t lines);
+
+    // The line readers ReadLine chooses from. The ANSI reader decodes
+    // Windows-1252. The UTF-16 and UTF-32 readers join surrogate pairs, turn
+    // invalid units into U+FFFD, ignore the zero terminator and fail with
+    // "Read error" when no whole code unit is left.
+    std::string ReadAnsiLine();
+    std::string ReadUTF8Line() { return ReadLnUTF8(); }
+    std::string ReadUTF16LELine();
+    std::string ReadUTF16BELine();
+    std::string ReadUTF32LELine();
+    std::string ReadUTF32BELine();
 
 private:
     bool fill();                 // refills the buffer at mPos; false at the end
@@ -65,7 +117,14 @@ private:
                    ? size_t(mBufStart + int64_t(mBufLen) - mPos)
                    : 0;
     }
-    std::string readLine();
+    // The line up to its terminator, appended to out; a null out skips it.
+    void readByteLine(std::string *out);
+    template <class Unit, bool BigEndian> void readUnitLine(std::basic_string<Unit> *out);
+    template <class Unit, bool BigEndian> std::string readUnitText();
+    template <class Unit, bool BigEndian> Unit readUnit();
+    template <class Unit, bool BigEndian> bool takeUnits(std::basic_string<Unit> *out);
+    void skipLine();
+    int64_t lineEndAfter(int64_t start, int64_t lines);
     int64_t locate(const bool (&bytes)[256], bool nonMatch, int single, int64_t maxOffset);
 
     int mFd = -1;
@@ -74,7 +133,15 @@ private:
     int64_t mBufStart = 0;       // file offset of mBuffer[0]
     int64_t mPos = 0;            // file offset of the next byte
     int64_t mSize = 0;
-    int32_t mCurrentLine = 0;
+    int64_t mCurrentLine = 0;
+    int64_t mHeaderLines = 0;
+    int64_t mFooterLines = 0;
+    int64_t mLastLinePosition = 0;
+    int64_t mFooterPosition = 0;
+    int64_t mDataStart = 0;      // first byte behind the byte-order mark
+    ZulFileEncoding mForcedEncoding = ZulFileEncoding::ftAuto;
+    ZulFileEncoding mEncoding = ZulFileEncoding::ftAuto;
+    std::string (ZulFileReader::*mReadLine)() = nullptr;
     ReaderEOLTypes mLineTerminator = 0;
     bool mNewLineChars[256] = {};
     int mStopCount = 0;          // stop bytes in mNewLineChars
