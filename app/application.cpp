@@ -2,6 +2,9 @@
 
 #include "usermessage.h"
 
+#include "toolkit/odbcun.h"
+
+#include <cstdio>
 #include <exception>
 
 OrvoApplication::OrvoApplication(int &argc, char **argv)
@@ -19,4 +22,25 @@ bool OrvoApplication::notify(QObject *receiver, QEvent *event)
         usermessage::error(activeWindow(), QStringLiteral("Unexpected error."));
     }
     return false;
+}
+
+QString initialiseToolkit()
+{
+    const QByteArray library = qgetenv("ORVO_ODBC_LIBRARY");
+    if (!library.isEmpty())
+        orvo::SetOdbcLibraryName(library.toStdString());
+    try {
+        orvo::DetectSqlServerDriver();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+int stopStart(const QString &message)
+{
+    // Also on the console: a start without a desktop shows no box.
+    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+    usermessage::error(nullptr, message);
+    return 1;
 }

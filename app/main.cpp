@@ -7,7 +7,11 @@
 
 int main(int argc, char *argv[])
 {
+    // A driver manager that cannot be loaded stops the start.
+    const QString stopMessage = initialiseToolkit();
     OrvoApplication app(argc, argv);
+    if (!stopMessage.isEmpty())
+        return stopStart(stopMessage);
 
     // The command line after the program path; a relative file name is made
     // absolute here, as a running instance may sit in another folder.
