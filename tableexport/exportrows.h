@@ -106,6 +106,10 @@ void WriteTextExport(QvDocument &doc, ExportType type, const std::string &path, 
 // names row and the rows, the columns, and cells (field names included) of
 // more than 32,767 characters.
 void CheckExcelLimits(const DatArray &dd, bool xls, const std::string &target);
+// The sheet-size part of it: `dataRows` rows under the names row, `columns` columns.
+void CheckSheetSize(int64_t dataRows, int64_t columns, bool xls, const std::string &target);
+// The message for a cell text too long for Excel (row counted from 1).
+std::string CellTooLongMessage(const std::string &target, int64_t row, const std::string &fieldName);
 void WriteXls(const DatArray &dd, const std::string &path, ExportProgress &progress);
 void WriteXlsx(const DatArray &dd, const std::string &path, ExportProgress &progress);
 

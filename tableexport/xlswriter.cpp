@@ -16,7 +16,8 @@ namespace {
 
 constexpr size_t kMaxRecordData = 8224;
 constexpr uint32_t kMaxChars = 32767;
-constexpr uint16_t kCellXf = 15;
+constexpr uint16_t kCellXf = 15, kDateXf = 16;
+constexpr uint16_t kDateFormat = 164;   // the first number format a workbook may define
 constexpr uint32_t kSector = 512;
 constexpr uint32_t kEndOfChain = 0xFFFFFFFEu, kFreeSect = 0xFFFFFFFFu, kFatSect = 0xFFFFFFFDu,
                    kDifSect = 0xFFFFFFFCu, kNoStream = 0xFFFFFFFFu;
@@ -121,16 +122,17 @@ std::vector<uint8_t> bof(uint16_t dt)
     return d;
 }
 
-std::vector<uint8_t> xf(bool style)
+std::vector<uint8_t> xf(bool style, uint16_t format = 0)
 {
     std::vector<uint8_t> d;
     put16(d, 0);                       // font
-    put16(d, 0);                       // number format "General"
+    put16(d, format);                  // number format, 0 "General"
     put16(d, style ? 0xFFF5 : 0x0001); // style XF (parent none) or cell XF of style 0, locked
     d.push_back(0x20);                 // bottom aligned
     d.push_back(0);
     d.push_back(0);
-    d.push_back(style ? 0xF4 : 0x00);  // attributes used
+    // attributes used: a cell XF with a number format of its own says so
+    d.push_back(style ? 0xF4 : format ? 0x04 : 0x00);
     put32(d, 0);                       // borders
     put32(d, 0);
     put16(d, 0x20C0);                  // default pattern colours
@@ -199,6 +201,17 @@ uint32_t XlsWriter::AddString(std::string_view utf8)
 void XlsWriter::Write(const std::string &path, std::string_view sheetName, uint32_t rows, uint32_t columns,
                       const RowSource &row)
 {
+    std::vector<uint32_t> indexes(columns);
+    WriteCells(path, sheetName, rows, columns, [&](uint32_t r, XlsCell *cells) {
+        row(r, indexes.data());
+        for (uint32_t c = 0; c < columns; ++c)
+            cells[c] = indexes[c] == NoCell ? XlsCell{} : XlsCell{XlsCell::Text, indexes[c], 0};
+    });
+}
+
+void XlsWriter::WriteCells(const std::string &path, std::string_view sheetName, uint32_t rows, uint32_t columns,
+                           const CellSource &row)
+{
     if (rows > MaxRows || columns > MaxColumns)
         throw std::runtime_error("Cannot write " + path + ": an XLS sheet holds at most 65,536 rows and 256 columns");
 
@@ -223,9 +236,19 @@ void XlsWriter::Write(const std::string &path, std::string_view sheetName, uint3
         putShortText(d, "Arial");
         g.Record(0x0031, d);   // FONT
     }
+    {
+        std::vector<uint8_t> d;
+        put16(d, kDateFormat);
+        const std::string_view format = "dd/mm/yyyy";
+        put16(d, uint32_t(format.size()));
+        d.push_back(0);   // 8-bit characters
+        d.insert(d.end(), format.begin(), format.end());
+        g.Record(0x041E, d);   // FORMAT
+    }
     for (int i = 0; i < 15; ++i)
         g.Record(0x00E0, xf(true));
     g.Record(0x00E0, xf(false));
+    g.Record(0x00E0, xf(false, kDateFormat));
     g.Record(0x0293, {0x00, 0x80, 0x00, 0xFF});   // STYLE: built-in Normal
     size_t sheetPosAt;
     {
@@ -316,7 +339,7 @@ void XlsWriter::Write(const std::string &path, std::string_view sheetName, uint3
         put32(d, 0);
         record(out, 0x023E, d);   // WINDOW2
     }
-    std::vector<uint32_t> cells(size_t(32) * columns);
+    std::vector<XlsCell> cells(size_t(32) * columns);
     std::vector<uint8_t> d;
     for (uint32_t block = 0; block < rows; block += 32) {
         const uint32_t n = std::min<uint32_t>(32, rows - block);
@@ -335,15 +358,24 @@ void XlsWriter::Write(const std::string &path, std::string_view sheetName, uint3
         }
         for (uint32_t r = 0; r < n; ++r)
             for (uint32_t c = 0; c < columns; ++c) {
-                const uint32_t s = cells[size_t(r) * columns + c];
-                if (s == NoCell)
+                const XlsCell &cell = cells[size_t(r) * columns + c];
+                if (cell.kind == XlsCell::Empty)
                     continue;
                 d.clear();
                 put16(d, block + r);
                 put16(d, c);
-                put16(d, kCellXf);
-                put32(d, s);
-                record(out, 0x00FD, d);   // LABELSST
+                if (cell.kind == XlsCell::Text) {
+                    put16(d, kCellXf);
+                    put32(d, cell.text);
+                    record(out, 0x00FD, d);   // LABELSST
+                    continue;
+                }
+                put16(d, cell.kind == XlsCell::Date ? kDateXf : kCellXf);
+                uint64_t bits;
+                std::memcpy(&bits, &cell.number, sizeof bits);
+                put32(d, uint32_t(bits));
+                put32(d, uint32_t(bits >> 32));
+                record(out, 0x0203, d);   // NUMBER
             }
     }
     record(out, 0x000A, {});

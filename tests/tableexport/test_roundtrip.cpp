@@ -29,29 +29,6 @@ struct Sheet {
     std::vector<std::vector<std::string>> cells;
 };
 
-std::string zipEntry(zip_t *z, const char *name)
-{
-    zip_file_t *f = zip_fopen(z, name, 0);
-    if (!f)
-        return {};
-    std::string out;
-    char buf[65536];
-    zip_int64_t n;
-    while ((n = zip_fread(f, buf, sizeof buf)) > 0)
-        out.append(buf, size_t(n));
-    zip_fclose(f);
-    return out;
-}
-
-// Column letters of a cell reference to a 0-based number.
-size_t columnOf(const char *ref)
-{
-    size_t c = 0;
-    for (; *ref >= 'A' && *ref <= 'Z'; ++ref)
-        c = c * 26 + size_t(*ref - 'A' + 1);
-    return c - 1;
-}
-
 Sheet readXlsx(const std::string &path)
 {
     Sheet s;
