@@ -1,7 +1,7 @@
 #include "application.h"
+#include "dmtools.h"
 #include "mfrm.h"
 #include "singleinstance.h"
-#include "themes.h"
 
 #include <QFileInfo>
 
@@ -25,8 +25,8 @@ int main(int argc, char *argv[])
         return 0;
     instance.registerInstance();
 
-    AppStyler styler; // the application styler the theme drives
-    MFrm window(&styler);
+    DmTools tools; // made before the main window; its styler carries the theme
+    MFrm window(tools.aas());
     window.setSingleInstance(&instance);
     window.setStartupFileName(args.value(0));
     window.setWindowTitle(MFrm::applicationTitle());

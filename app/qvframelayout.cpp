@@ -2,6 +2,7 @@
 #include "qvframe.h"
 
 #include "flowlayout.h"
+#include "images.h"
 #include "lockkeys.h"
 #include "themes.h"
 
@@ -9,47 +10,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
-
-namespace {
-
-// The desktop's icon theme, else the one most Linux systems carry.
-void themeIconsFallback()
-{
-    static const bool once = [] {
-        if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
-            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
-        return true;
-    }();
-    Q_UNUSED(once);
-}
-
-// A plain icon of a command's first letter, where no theme has one.
-QIcon letterIcon(const QString &caption)
-{
-    QPixmap pm(24, 24);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0x3A, 0x7B, 0xD5));
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRectF(1, 1, 22, 22), 4, 4);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setPixelSize(14);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, caption.trimmed().left(1));
-    return QIcon(pm);
-}
-
-} // namespace
 
 QAction *QvFrame::makeAction(const QString &name, const QString &caption, const QString &hint,
                              void (QvFrame::*handler)())

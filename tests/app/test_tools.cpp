@@ -1,0 +1,360 @@
+// The tools module's themes and grid commands: theme numbers, optimal
+// widths, the export with its question, and the grid preview window.
+#include "dmtools.h"
+#include "previewgrid.h"
+#include "usermessage.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPrintPreviewWidget>
+#include <QPrinterInfo>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+
+// Records what the export opens.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+// A grid of `rows` rows and three columns: Name, Amount, Note.
+struct Grid
+{
+    QStandardItemModel model;
+    QTableView view;
+    explicit Grid(int rows, QWidget *parent = nullptr)
+        : model(rows, 3)
+        , view(parent)
+    {
+        model.setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Amount"), QStringLiteral("Note")});
+        for (int r = 0; r < rows; ++r) {
+            model.setItem(r, 0, new QStandardItem(QStringLiteral("Row%1").arg(r + 1)));
+            model.setItem(r, 1, new QStandardItem(QString::number(r)));
+            model.setItem(r, 2, new QStandardItem(QStringLiteral("a,b \"c\"")));
+        }
+        view.setModel(&model);
+    }
+};
+
+QAction *act(ZulPreviewFormEh *w, const char *name)
+{
+    return w->action(QString::fromLatin1(name));
+}
+
+} // namespace
+
+class TestTools : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { usermessage::setErrorShower([this](QWidget *, const QString &t) { mErrors << t; }); }
+    void cleanup()
+    {
+        usermessage::setErrorShower({});
+        mErrors.clear();
+    }
+
+    // The tools module's numbering: 1 is Olive (not Silver), 12 and beyond
+    // keep the style but still restyle every window.
+    void themeNumbers()
+    {
+        DmTools tools;
+        QCOMPARE(DmTools::instance(), &tools);
+        QCOMPARE(tools.themeId(), -1);
+        QSignalSpy changed(tools.aas(), &AppStyler::changed);
+        tools.setTheme(1);
+        QCOMPARE(tools.aas()->style(), TmsStyle::Office2003Olive);
+        tools.setTheme(9);
+        QCOMPARE(tools.aas()->style(), TmsStyle::WindowsVista);
+        tools.setTheme(12);
+        QCOMPARE(tools.themeId(), 12);
+        QCOMPARE(tools.aas()->style(), TmsStyle::WindowsVista);
+        QCOMPARE(changed.size(), 3);
+        tools.setTheme(-5);
+        QCOMPARE(tools.themeId(), -5);
+        QCOMPARE(changed.size(), 4);
+    }
+
+    // A theme reaches the windows already open and those made afterwards.
+    void themeReachesOldAndNewWindows()
+    {
+        DmTools tools;
+        QMainWindow before;
+        QToolBar *bar = before.addToolBar(QStringLiteral("T"));
+        bar->addAction(QStringLiteral("A"));
+        before.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&before));
+        tools.setTheme(6);   // Office 2010 Black
+        const QColor window = QColor::fromRgb(themeLook(TmsStyle::Office2010Black).window);
+        QCOMPARE(before.palette().color(QPalette::Window), window);
+        QWidget after;
+        after.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&after));
+        QCOMPARE(after.palette().color(QPalette::Window), window);
+        const QImage image = bar->grab().toImage();
+        QVERIFY(QColor(image.pixel(image.width() - 3, image.height() / 2)).lightness() < 128);
+    }
+
+    // Every row is measured; a column wider than the grid gets half its width.
+    void optimizeGrid()
+    {
+        Grid g(3000);
+        g.model.setItem(2500, 0, new QStandardItem(QStringLiteral("Far down the grid")));
+        g.model.setItem(10, 2, new QStandardItem(QString(400, QLatin1Char('W'))));
+        g.view.resize(301, 200);
+        DmTools tools;
+        tools.optimizeGrid(&g.view);
+        const int nameWidth = g.view.fontMetrics().horizontalAdvance(QStringLiteral("Far down the grid"));
+        QVERIFY2(g.view.columnWidth(0) > nameWidth, qPrintable(QStringLiteral("%1 %2").arg(g.view.columnWidth(0)).arg(nameWidth)));
+        QVERIFY(g.view.columnWidth(0) <= 301);
+        QCOMPARE(g.view.columnWidth(2), 150);
+        QVERIFY(g.view.columnWidth(1) < 150);
+    }
+
+    // The save filter, the format its entry gives, and the question after it.
+    void exportWithQuestion()
+    {
+        QTemporaryDir dir;
+        Grid g(3);
+        g.view.setColumnHidden(1, true);
+        g.view.horizontalHeader()->moveSection(2, 0);
+        DmTools tools;
+        QStringList filters;
+        QString target;
+        int entry = 0;
+        tools.prompts().saveFileName = [&](QWidget *, const QStringList &f, int *chosen) {
+            filters = f;
+            *chosen = entry;
+            return target;
+        };
+        QStringList questions;
+        bool answer = true;
+        tools.prompts().yesNo = [&](QWidget *, const QString &q) {
+            questions << q;
+            return answer;
+        };
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+
+        // the format follows the entry, not the name typed
+        target = dir.filePath(QStringLiteral("out.txt"));
+        entry = 1;   // "Tab delimited"
+        tools.exportGrid(&g.view, nullptr);
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("Note\tName\r\n\"a,b \"\"c\"\"\"\tRow1\r\n\"a,b \"\"c\"\"\"\tRow2\r\n"
+                                            "\"a,b \"\"c\"\"\"\tRow3\r\n"));
+        QCOMPARE(questions, QStringList{QStringLiteral("File is saved.\rWould you like to open file \"") + target +
+                                        QStringLiteral("\" ?")});
+        QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(target)});
+
+        // CSV, and No leaves the file unopened
+        target = dir.filePath(QStringLiteral("out.csv"));
+        entry = 0;
+        answer = false;
+        tools.exportGrid(&g.view, nullptr);
+        file.close();
+        file.setFileName(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readLine(), QByteArray("Note,Name\r\n"));
+        QCOMPARE(file.readLine(), QByteArray("\"a,b \"\"c\"\"\",Row1\r\n"));
+        QCOMPARE(catcher.opened.size(), 1);
+
+        // a workbook of the shown texts when no data set is given
+        target = dir.filePath(QStringLiteral("out.xlsx"));
+        entry = 3;
+        tools.exportGrid(&g.view, nullptr);
+        file.close();
+        file.setFileName(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(2), QByteArray("PK"));
+
+        QCOMPARE(filters.size(), 6);
+        QCOMPARE(filters.at(4), QStringLiteral("Rich Text Format (*.rtf)"));
+        QVERIFY(filters.at(0).startsWith(QStringLiteral("Comma delimited (*.csv) ")));
+        QCOMPARE(mErrors, QStringList());
+
+        // cancelled: nothing happens
+        target.clear();
+        tools.exportGrid(&g.view, nullptr);
+        QCOMPARE(questions.size(), 3);
+    }
+
+    // A failed export shows its error naming the file, keeps the old file
+    // and asks nothing.
+    void failedExportKeepsOldFile()
+    {
+        QTemporaryDir dir;
+        Grid g(2);
+        DmTools tools;
+        QDir(dir.path()).mkdir(QStringLiteral("folder.csv"));
+        const QString target = dir.filePath(QStringLiteral("folder.csv"));
+        tools.prompts().saveFileName = [&](QWidget *, const QStringList &, int *chosen) {
+            *chosen = 0;
+            return target;
+        };
+        int asked = 0;
+        tools.prompts().yesNo = [&](QWidget *, const QString &) { return ++asked, true; };
+        tools.exportGrid(&g.view, nullptr);
+        QCOMPARE(asked, 0);
+        QCOMPARE(mErrors.size(), 1);
+        QVERIFY2(mErrors.first().contains(target), qPrintable(mErrors.first()));
+        QVERIFY(QFileInfo(target).isDir());
+    }
+
+    // Page texts and the enabling rules of the grid preview.
+    void gridPreviewPagesAndButtons()
+    {
+        Grid g(300);
+        g.view.show();
+        DmTools tools;
+        QPointer<ZulPreviewFormEh> w = tools.printPreviewGrid(&g.view, QStringLiteral("Fields"));
+        QVERIFY(w);
+        QVERIFY(w->isVisible());
+        QVERIFY(w->windowState() & Qt::WindowMaximized);
+        QCOMPARE(w->parentWidget(), g.view.window());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Preview - Fields"));
+        const int pages = w->pageCount();
+        QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
+        QCOMPARE(w->printer()->pageLayout().orientation(), QPageLayout::Landscape);
+        QCOMPARE(w->statusPanel(0)->text(), QStringLiteral("Page 1 of %1").arg(pages));
+        QVERIFY(!act(w, "tbPrevPage")->isEnabled());
+        QVERIFY(act(w, "tbNextPage")->isEnabled());
+        QVERIFY(!act(w, "tbStop")->isEnabled());
+        QVERIFY(act(w, "tbClose")->isEnabled());
+        QVERIFY(act(w, "tbPrinterSetupDialog")->isEnabled());
+        QCOMPARE(act(w, "tbPrint")->isEnabled(), !QPrinterInfo::availablePrinterNames().isEmpty());
+        QVERIFY(w->scaleItems().at(9)->isChecked());   // Whole Page
+
+        w->tbtNextPageClick(nullptr);
+        QCOMPARE(w->pageIndex(), 2);
+        QVERIFY(act(w, "tbPrevPage")->isEnabled());
+        for (int i = 0; i < pages + 3; ++i)
+            w->tbtNextPageClick(nullptr);   // stays on the last page
+        QCOMPARE(w->pageIndex(), pages);
+        QVERIFY(!act(w, "tbNextPage")->isEnabled());
+        QCOMPARE(w->statusPanel(0)->text(), QStringLiteral("Page %1 of %1").arg(pages));
+
+        w->mniScaleClick(4);
+        QVERIFY(w->scaleItems().at(4)->isChecked());
+        QCOMPARE(w->preview()->zoomFactor(), 0.75);
+        w->mniScaleClick(8);
+        QCOMPARE(w->preview()->zoomMode(), QPrintPreviewWidget::FitToWidth);
+        QVERIFY(w->scaleItems().at(8)->isChecked());
+
+        // freed when closed
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(w.isNull());
+    }
+
+    // Page buttons repeat while held: one page at the first tick (400 ms),
+    // one at every later tick (100 ms), none on release; a short click moves one.
+    void gridPreviewHeldButtons()
+    {
+        Grid g(600);
+        g.view.show();
+        DmTools tools;
+        ZulPreviewFormEh *w = tools.printPreviewGrid(&g.view, QString());
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QToolButton *next = w->button(QStringLiteral("tbNextPage"));
+        QVERIFY(w->pageCount() >= 10);
+
+        QTest::mouseClick(next, Qt::LeftButton);
+        QCOMPARE(w->pageIndex(), 2);
+        QVERIFY(!w->timerActive());
+
+        QTest::mousePress(next, Qt::LeftButton);
+        QVERIFY(w->timerActive());
+        QCOMPARE(w->timerInterval(), 400);
+        QCOMPARE(w->pageIndex(), 2);
+        for (int tick = 0; tick < 7; ++tick)
+            w->timer1Timer();
+        QCOMPARE(w->timerInterval(), 100);
+        QCOMPARE(w->pageIndex(), 9);
+        QTest::mouseRelease(next, Qt::LeftButton);
+        QVERIFY(!w->timerActive());
+        QCOMPARE(w->pageIndex(), 9);
+
+        // a tick after release moves nothing
+        w->timer1Timer();
+        QCOMPARE(w->pageIndex(), 9);
+        // the next short click starts from 400 ms again and moves one page back
+        QTest::mouseClick(w->button(QStringLiteral("tbPrevPage")), Qt::LeftButton);
+        QCOMPARE(w->pageIndex(), 8);
+        w->close();
+    }
+
+    // Esc while pages are made stops the job; a second Esc closes. Closing
+    // while pages are made closes once the job has stopped.
+    void gridPreviewStopAndClose()
+    {
+        Grid g(3000);
+        g.view.show();
+        DmTools tools;
+        QPointer<ZulPreviewFormEh> w = tools.printPreviewGrid(&g.view, QString());
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const int all = w->pageCount();
+        QVERIFY(all > 5);
+
+        // Esc waits in the queue and is seen between the first pages
+        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        w->preview()->updatePreview();
+        QVERIFY(!w->printing());
+        QVERIFY(w->pageCount() < all);
+        QVERIFY(w->isVisible());
+        QVERIFY(!act(w, "tbStop")->isEnabled());
+        QTest::keyClick(w, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(w.isNull());
+
+        w = tools.printPreviewGrid(&g.view, QString());
+        QMetaObject::invokeMethod(w, "close", Qt::QueuedConnection);
+        w->preview()->updatePreview();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(w.isNull());
+    }
+
+    // A preview opened from a modal dialog belongs to it and takes input.
+    void gridPreviewOverModalDialog()
+    {
+        QDialog dialog;
+        auto *layout = new QVBoxLayout(&dialog);
+        Grid g(300, &dialog);
+        layout->addWidget(&g.view);
+        dialog.setModal(true);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(QApplication::activeModalWidget(), &dialog);
+        DmTools tools;
+        QPointer<ZulPreviewFormEh> w = tools.printPreviewGrid(&g.view, QString());
+        QCOMPARE(w->parentWidget(), &dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTest::mouseClick(w->button(QStringLiteral("tbNextPage")), Qt::LeftButton);
+        QCOMPARE(w->pageIndex(), 2);
+        dialog.close();
+        w->close();
+    }
+
+private:
+    QStringList mErrors;
+};
+
+QTEST_MAIN(TestTools)
+#include "test_tools.moc"
