@@ -442,10 +442,13 @@ void DataSet::setRecNo(int row)
     checkActive();
     if (row == mCurrent)
         return;
+    // Leaving an untouched insert drops a row: aim at the record, not the row.
+    const Record *target = row >= 0 && row < int(mView.size()) ? recordAt(row) : nullptr;
     checkBrowseMode();
     if (mView.empty())
         return;
-    setCurrent(std::clamp(row, 0, int(mView.size()) - 1));
+    const auto it = std::find(mView.begin(), mView.end(), target);
+    setCurrent(it != mView.end() ? int(it - mView.begin()) : std::clamp(row, 0, int(mView.size()) - 1));
 }
 
 DataSet::Bookmark DataSet::bookmark() const

@@ -139,6 +139,12 @@ private slots:
         ds->insert();
         ds->setRecNo(0);
         QCOMPARE(ds->recordCount(), 2);
+        // The row asked for is the record that was there, after the drop too.
+        ds->setRecNo(0);
+        ds->insert(); // before "a", at row 0
+        ds->setRecNo(2);
+        QCOMPARE(ds->text(Name), QStringLiteral("b"));
+        ds->setRecNo(0);
         ds->edit();
         ds->setValue(Name, QStringLiteral("A"));
         ds->setRecNo(1);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDialog>
+
+class DbGrid;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+// The grid's find dialog: a text, the column to look in (or all), the
+// case option; "Find Next" moves the grid to the next cell holding the text.
+class DbGridFindDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit DbGridFindDialog(DbGrid *grid);
+
+    QLineEdit *textEdit() const { return mText; }
+    QComboBox *columnBox() const { return mColumn; }
+    QCheckBox *caseBox() const { return mCase; }
+    QLabel *statusLabel() const { return mStatus; }
+    // Returns whether a cell was found.
+    bool findNext();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    DbGrid *mGrid;
+    QLineEdit *mText;
+    QComboBox *mColumn;
+    QCheckBox *mCase;
+    QLabel *mStatus;
+};

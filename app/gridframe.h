@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class AppStorage;
+class DataSet;
+class DbGrid;
+class FormStorage;
+class QAction;
+class QMenu;
+class QToolBar;
+
+// A frame showing a data set in a DbGrid under a toolbar of commands:
+// refresh keeping the layout, post, delete, copy of the current record,
+// print and preview, export, export into a spreadsheet program, column
+// chooser, optimal widths, grouping panel, incremental search panel, find,
+// import. A host places it, gives it a data set (setDataSet) and a store
+// (setAppStorage), calls one of the prepare routines and hides the commands
+// it does not want (action(name)->setVisible(false)).
+//
+// The toolbar's buttons and separators and the popup menu's items are
+// QActions named as the commands ("tbRefresh", "s1", "Refresh1", ...).
+// Commands that need the grid tools (gridtools.h) stay disabled until those
+// are installed.
+//
+// Layouts: a frame whose store is a RegistryStorage keeps its grids' column
+// order, widths, sort markers and visibility in the per-user store under the
+// key <store's root key>\G_<tag>, written by refresh and after the column
+// chooser, read back by refresh. A frame without such a store keeps no
+// layout, so frames never share one by accident.
+class GridFrame : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit GridFrame(QWidget *parent = nullptr);
+    ~GridFrame() override;
+
+    // Colour and grid as designed (tmpGrid() is the frame's grid again).
+    void prepare();
+    // prepare(), no separators s1, s8, AdvToolBarSeparator1; titles in the theme's panel colour.
+    void prepare1();
+    // prepare1(), no "Open Package", "Execute Now" or "Properties"; "Import Data" shown.
+    void prepare2();
+
+    DbGrid *grid() const { return mGrid; }
+    // The grid print, preview, export, find, copy and the column chooser act on.
+    DbGrid *tmpGrid() const { return mTmpGrid ? mTmpGrid.data() : mGrid; }
+    void setTmpGrid(DbGrid *grid) { mTmpGrid = grid; }
+    void setDataSet(DataSet *ds);
+    DataSet *dataSet() const;
+
+    int tag() const { return mTag; }
+    void setTag(int tag) { mTag = tag; }
+    // The frame storage's store; a RegistryStorage gives the layout key its root.
+    void setAppStorage(AppStorage *store);
+    AppStorage *appStorage() const { return mStore; }
+    FormStorage *formStorage() const { return mFs; }
+    // "<root key>\G_<tag>", or empty when the frame keeps no layout.
+    QString layoutKey() const;
+
+    QAction *action(const QString &name) const { return mActions.value(name); }
+    QToolBar *toolBar() const { return mTb; }
+    QMenu *popupMenu() const { return mPm; }
+    QWidget *dockPanel() const { return mAdp; }
+    // Actions in toolbar order (buttons and separators).
+    QList<QAction *> toolBarActions() const;
+
+    // Layout storage.
+    void fsSavePlacement();
+    void fsRestorePlacement();
+
+    // The commands.
+    void tbRefreshClick();
+    void tbPost2Click();
+    void tbDeleteClick();
+    void tbCopyScrClick();
+    void tbPrintClick();
+    void tbPreviewClick();
+    void tbFindClick();
+    void tbExportClick();
+    void tbImportClick();
+    void tbExcelExportClick();
+    void tbCustGridClick();
+    void tbResetGridClick();
+    void tbAutoFormatClick();
+    void tbShowGrouppingClick();
+    void tbIncSClick();
+
+    // Preview windows opened from this frame and still open.
+    QList<QWidget *> openPreviews() const;
+
+private:
+    void buildToolbar();
+    void buildMenu();
+    void updateToolCommands();
+    void rebuildFormStorage();
+    // Runs a command; a data set error goes to the user.
+    void run(const std::function<void()> &command);
+
+    QWidget *mAdp;
+    QToolBar *mTb;
+    DbGrid *mGrid;
+    QMenu *mPm;
+    FormStorage *mFs = nullptr;
+    AppStorage *mStore = nullptr;
+    QPointer<DbGrid> mTmpGrid;
+    QHash<QString, QAction *> mActions;
+    QList<QAction *> mToolOrder;
+    QList<QPointer<QWidget>> mPreviews;
+    int mTag = 0;
+    bool mResetGrid = false;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class DataSet;
+class DbGrid;
+class QWidget;
+
+// The shared grid commands that grid frames call and that other parts of the
+// program provide (printing, export, optimal widths, record deletion, the
+// import wizard). Each is optional: a frame's command stays disabled while
+// its routine is not installed, and follows at once when one is.
+struct GridTools
+{
+    // Prints a grid with a title (after its own print setup dialog).
+    std::function<void(DbGrid *grid, const QString &title)> printGrid;
+    // Opens a print preview of a grid and returns its window (or null). The
+    // frame parents the window to its own window, deletes it on close and
+    // never lets it outlive the frame.
+    std::function<QWidget *(DbGrid *grid, const QString &title)> printPreviewGrid;
+    // Exports a grid to a file the user chooses.
+    std::function<void(DbGrid *grid)> exportGrid;
+    // Fits the columns' widths to their contents.
+    std::function<void(DbGrid *grid)> optimizeGrid;
+    // Deletes the current record or the selection, after asking.
+    std::function<void(DbGrid *grid)> deleteGridRecord;
+    // Hands all rows of an open grid to a spreadsheet program ("Export Data Into Excel").
+    std::function<void(DbGrid *grid)> exportToSpreadsheet;
+    // Runs the import wizard on a data set, modal over `parent`.
+    std::function<void(QWidget *parent, DataSet *ds)> showImportWizard;
+};
+
+// The program's grid tools (empty until installed).
+const GridTools &gridTools();
+// Installs the routines; frames enable and disable their commands at once.
+void setGridTools(const GridTools &tools);
+
+// Tells grid frames that the tools changed.
+class GridToolsNotifier : public QObject
+{
+    Q_OBJECT
+public:
+    static GridToolsNotifier *instance();
+signals:
+    void changed();
+};
