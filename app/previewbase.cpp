@@ -1,6 +1,7 @@
 #include "previewbase.h"
 
 #include "images.h"
+#include "themes.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -93,7 +94,7 @@ DefPreviewFrm::DefPreviewFrm(QWidget *parent)
 
 QAction *DefPreviewFrm::addButton(const char *name, const QString &caption, const QString &hint, const QString &icon)
 {
-    auto *a = new QAction(commandIcon(icon, caption), caption, this);
+    auto *a = new QAction(withFadedDisabledState(commandIcon(icon, caption)), caption, this);
     a->setObjectName(QString::fromLatin1(name));
     a->setToolTip(hint);
     mBar->addAction(a);

@@ -1,5 +1,7 @@
 // The tools module's themes and grid commands: theme numbers, optimal
 // widths, the export with its question, and the grid preview window.
+#include "dataset.h"
+#include "datasettable.h"
 #include "dmtools.h"
 #include "previewgrid.h"
 #include "usermessage.h"
@@ -216,6 +218,56 @@ private slots:
         QCOMPARE(mErrors.size(), 1);
         QVERIFY2(mErrors.first().contains(target), qPrintable(mErrors.first()));
         QVERIFY(QFileInfo(target).isDir());
+    }
+
+    // A data set as a workbook reads it: every field (hidden ones too) under
+    // its display name, 64-bit integers, dates as days, booleans as text,
+    // nulls as nulls.
+    void dataSetAsTypedTable()
+    {
+        DataSet ds;
+        ds.addField({QStringLiteral("Id"), FieldType::LargeInt});
+        ds.addField({QStringLiteral("Price"), FieldType::Float});
+        ds.addField({QStringLiteral("Born"), FieldType::Date});
+        ds.addField({QStringLiteral("Name"), FieldType::String});
+        ds.addField({QStringLiteral("Flag"), FieldType::Boolean});
+        ds.addField({QStringLiteral("Small"), FieldType::Integer});
+        ds.setDisplayLabel(1, QStringLiteral("Unit price"));
+        ds.setFieldVisible(3, false);
+        ds.open();
+        ds.append();
+        ds.setValue(0, QVariant(qint64(9007199254740993)));
+        ds.setValue(1, 2.5);
+        ds.setValue(2, 43058.0);
+        ds.setValue(3, QStringLiteral("caf\u00e9"));
+        ds.setValue(4, true);
+        ds.setValue(5, -7);
+        ds.post();
+        ds.append();
+        ds.post();   // every value null
+
+        const DataSetTable table(ds);
+        QCOMPARE(table.FieldCount(), size_t(6));
+        QCOMPARE(table.FieldTitle(1), std::string("Unit price"));
+        QCOMPARE(table.FieldTitle(3), std::string("Name"));
+        using K = orvo::FieldKind;
+        const K kinds[] = {K::Integer, K::Float, K::DateTime, K::Text, K::Text, K::Integer};
+        for (size_t f = 0; f < 6; ++f)
+            QCOMPARE(int(table.Kind(f)), int(kinds[f]));
+        QCOMPARE(table.RecordCount(), int64_t(2));
+        std::vector<orvo::FieldValue> v;
+        table.Record(0, v);
+        QCOMPARE(v.at(0).Integer, int64_t(9007199254740993));
+        QCOMPARE(v.at(1).Number, 2.5);
+        QCOMPARE(v.at(2).Number, 43058.0);
+        QCOMPARE(v.at(3).Text, std::string("caf\xc3\xa9"));
+        QCOMPARE(QString::fromStdString(v.at(4).Text), ds.text(0, 4));
+        QCOMPARE(v.at(5).Integer, int64_t(-7));
+        for (const auto &value : v)
+            QVERIFY(!value.Null);
+        table.Record(1, v);
+        for (const auto &value : v)
+            QVERIFY(value.Null);
     }
 
     // Page texts and the enabling rules of the grid preview.
