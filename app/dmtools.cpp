@@ -79,6 +79,8 @@ DmTools::DmTools(QObject *parent)
 
 DmTools::~DmTools()
 {
+    if (mGridToolsInstalled)
+        uninstallGridTools();
     if (current() == this)
         current() = nullptr;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class DbGrid;
 class QDialog;
 class QPrinter;
 class QsciScintilla;
@@ -56,18 +57,27 @@ public:
     void previewSynEdit(QsciScintilla *se, const QString &title);
     TextPrinter *synEditPrint() const { return mSynEditPrint.get(); }
 
-    // --- the grids' commands
+    // --- the grids' commands (the grid frames reach them through their grid
+    // tools, which installGridTools() sets)
+    void installGridTools();
     // Every column as wide as its widest text (every row measured); one wider
     // than the grid then gets half the grid's width.
-    void optimizeGrid(QTableView *grid);
+    void optimizeGrid(DbGrid *grid);
     // Asks for a file and a format, exports, and offers to open the file.
-    // The workbook formats write `dataSet` (every field, every record); the
-    // others what the grid shows.
+    // The workbook formats write the grid's data set (every field, every
+    // record); the others what the grid shows.
+    void exportGrid(DbGrid *grid);
     void exportGrid(QTableView *grid, const orvo::TypedTable *dataSet);
+    void printGrid(DbGrid *grid, const QString &title);
     void printGrid(QTableView *grid, const QString &title);
     // Opens a preview window on the grid (a child window of the grid's
     // window, freed when closed).
+    ZulPreviewFormEh *printPreviewGrid(DbGrid *grid, const QString &title);
     ZulPreviewFormEh *printPreviewGrid(QTableView *grid, const QString &title);
+    // Deletes the current record after asking "Delete record?", or the
+    // grid's selection after the grid's own question; nothing in an empty
+    // data set. Grid keys that delete ask from now on too.
+    void deleteGridRecord(DbGrid *grid);
     // The export's save filter, in the order of orvo::GridExportFormat.
     static QStringList exportFilters();
     // The question after an export.
@@ -88,10 +98,13 @@ public:
     Prompts &prompts() { return mPrompts; }
 
 private:
+    void uninstallGridTools();
+
     AppStyler mAas;
     int mThemeId = -1;
     TextSearchState mSearch;
     std::unique_ptr<TextPrinter> mSynEditPrint;
     std::unique_ptr<QPrinter> mGridPrinter;
     Prompts mPrompts;
+    bool mGridToolsInstalled = false;
 };

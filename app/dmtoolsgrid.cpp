@@ -45,21 +45,6 @@ private:
 
 } // namespace
 
-void DmTools::optimizeGrid(QTableView *grid)
-{
-    if (!grid)
-        return;
-    QHeaderView *header = grid->horizontalHeader();
-    const int precision = header->resizeContentsPrecision();
-    header->setResizeContentsPrecision(-1);   // every row is measured
-    grid->resizeColumnsToContents();
-    header->setResizeContentsPrecision(precision);
-    const int gridWidth = grid->width();
-    for (int c = 0; c < header->count(); ++c)
-        if (grid->columnWidth(c) > gridWidth)
-            grid->setColumnWidth(c, gridWidth / 2);
-}
-
 QStringList DmTools::exportFilters()
 {
     // shown without their patterns: the texts are the entries' names

@@ -26,6 +26,7 @@ int main(int argc, char *argv[])
     instance.registerInstance();
 
     DmTools tools; // made before the main window; its styler carries the theme
+    tools.installGridTools();
     MFrm window(tools.aas());
     window.setSingleInstance(&instance);
     window.setStartupFileName(args.value(0));

@@ -2,7 +2,10 @@
 // widths, the export with its question, and the grid preview window.
 #include "dataset.h"
 #include "datasettable.h"
+#include "dbgrid.h"
 #include "dmtools.h"
+#include "gridfixture.h"
+#include "gridframe.h"
 #include "previewgrid.h"
 #include "usermessage.h"
 
@@ -115,17 +118,116 @@ private slots:
     // Every row is measured; a column wider than the grid gets half its width.
     void optimizeGrid()
     {
-        Grid g(3000);
-        g.model.setItem(2500, 0, new QStandardItem(QStringLiteral("Far down the grid")));
-        g.model.setItem(10, 2, new QStandardItem(QString(400, QLatin1Char('W'))));
-        g.view.resize(301, 200);
+        QStringList names, cities;
+        for (int i = 0; i < 3000; ++i) {
+            names << QStringLiteral("N%1").arg(i);
+            cities << QStringLiteral("C");
+        }
+        names[2500] = QStringLiteral("Far down the grid");
+        cities[10] = QString(40, QLatin1Char('W'));
+        auto ds = makePeople(names, cities);
+        DbGrid grid;
+        grid.setDataSet(ds.get());
+        grid.resize(301, 200);
         DmTools tools;
-        tools.optimizeGrid(&g.view);
-        const int nameWidth = g.view.fontMetrics().horizontalAdvance(QStringLiteral("Far down the grid"));
-        QVERIFY2(g.view.columnWidth(0) > nameWidth, qPrintable(QStringLiteral("%1 %2").arg(g.view.columnWidth(0)).arg(nameWidth)));
-        QVERIFY(g.view.columnWidth(0) <= 301);
-        QCOMPARE(g.view.columnWidth(2), 150);
-        QVERIFY(g.view.columnWidth(1) < 150);
+        tools.optimizeGrid(&grid);
+        const int nameWidth = grid.view()->fontMetrics().horizontalAdvance(QStringLiteral("Far down the grid"));
+        QVERIFY(grid.columnWidth(1) >= nameWidth);
+        QVERIFY(grid.columnWidth(1) <= 301);
+        QCOMPARE(grid.columnWidth(2), 150);
+        QVERIFY(grid.columnWidth(0) < 150);
+    }
+
+    // Delete asks "Delete record?" when nothing is selected (Cancel keeps
+    // the record), leaves a selection to the grid's own question, does
+    // nothing in an empty data set and only sets the grid's confirmation on
+    // a closed one.
+    void deleteGridRecord()
+    {
+        DmTools tools;
+        QStringList asked;
+        bool answer = false;
+        tools.prompts().okCancel = [&](QWidget *, const QString &q) {
+            asked << q;
+            return answer;
+        };
+        auto ds = makePeople(words({"Ann"}));
+        DbGrid grid;
+        grid.setDataSet(ds.get());
+        QVERIFY(!grid.confirmDelete());
+        tools.deleteGridRecord(&grid);
+        QCOMPARE(asked, QStringList{QStringLiteral("Delete record?")});
+        QCOMPARE(ds->recordCount(), 1);
+        QVERIFY(grid.confirmDelete());
+        answer = true;
+        tools.deleteGridRecord(&grid);
+        QCOMPARE(ds->recordCount(), 0);
+        tools.deleteGridRecord(&grid);
+        QCOMPARE(asked.size(), 2);
+
+        auto closed = makePeople(words({"A", "B"}));
+        closed->close();
+        DbGrid closedGrid;
+        closedGrid.setDataSet(closed.get());
+        tools.deleteGridRecord(&closedGrid);
+        QCOMPARE(asked.size(), 2);
+        QVERIFY(closedGrid.confirmDelete());
+        closed->open();
+        QCOMPARE(closed->recordCount(), 2);
+
+        auto three = makePeople(words({"A", "B", "C"}));
+        DbGrid selected;
+        selected.setDataSet(three.get());
+        selected.selectRow(0, true);
+        selected.selectRow(2, true);
+        QStringList gridAsked;
+        DbGrid::setAsker([&](QWidget *, const QString &q) {
+            gridAsked << q;
+            return true;
+        });
+        const auto unset = qScopeGuard([] { DbGrid::setAsker({}); });
+        tools.deleteGridRecord(&selected);
+        QCOMPARE(column(*three, 1), words({"B"}));
+        QCOMPARE(gridAsked.size(), 1);
+        QCOMPARE(asked.size(), 2);
+    }
+
+    // Installed, the module's routines serve the grid frames' commands; the
+    // workbook export writes the frame's data set with its types.
+    void gridFrameCommands()
+    {
+        QTemporaryDir dir;
+        auto ds = makePeople(words({"Ann", "Bob"}), words({"Oslo", "Rome"}));
+        GridFrame frame;
+        frame.setDataSet(ds.get());
+        frame.prepare2();
+        {
+            DmTools tools;
+            tools.installGridTools();
+            for (const char *name : {"tbPrint", "tbPreview", "tbExport", "tbAutoFormat", "tbDelete"})
+                QVERIFY2(frame.action(QString::fromLatin1(name))->isEnabled(), name);
+            const QString target = dir.filePath(QStringLiteral("people.xls"));
+            tools.prompts().saveFileName = [&](QWidget *, const QStringList &, int *chosen) {
+                *chosen = 2;
+                return target;
+            };
+            tools.prompts().yesNo = [](QWidget *, const QString &) { return false; };
+            frame.tbExportClick();
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.read(4), QByteArray("\xD0\xCF\x11\xE0", 4));
+            QVERIFY(!ds->controlsDisabled());
+
+            frame.tbPreviewClick();
+            QCOMPARE(frame.openPreviews().size(), 1);
+            auto *preview = qobject_cast<ZulPreviewFormEh *>(frame.openPreviews().first());
+            QVERIFY(preview);
+            QCOMPARE(preview->pageCount(), 1);
+            preview->close();
+        }
+        // gone with the module
+        QVERIFY(!frame.action(QStringLiteral("tbPrint"))->isEnabled());
+        QVERIFY(!frame.action(QStringLiteral("tbDelete"))->isEnabled());
     }
 
     // The save filter, the format its entry gives, and the question after it.

@@ -1,0 +1,88 @@
+// The tools module's commands on the grid frames' grids, and their
+// installation as the frames' grid tools.
+#include "dmtools.h"
+
+#include "dataset.h"
+#include "datasettable.h"
+#include "dbgrid.h"
+#include "gridtools.h"
+#include "previewgrid.h"
+
+#include <optional>
+
+void DmTools::installGridTools()
+{
+    GridTools tools = gridTools();   // what other parts installed stays
+    tools.printGrid = [this](DbGrid *grid, const QString &title) { printGrid(grid, title); };
+    tools.printPreviewGrid = [this](DbGrid *grid, const QString &title) -> QWidget * {
+        return printPreviewGrid(grid, title);
+    };
+    tools.exportGrid = [this](DbGrid *grid) { exportGrid(grid); };
+    tools.optimizeGrid = [this](DbGrid *grid) { optimizeGrid(grid); };
+    tools.deleteGridRecord = [this](DbGrid *grid) { deleteGridRecord(grid); };
+    setGridTools(tools);
+    mGridToolsInstalled = true;
+}
+
+void DmTools::uninstallGridTools()
+{
+    GridTools tools = gridTools();
+    tools.printGrid = nullptr;
+    tools.printPreviewGrid = nullptr;
+    tools.exportGrid = nullptr;
+    tools.optimizeGrid = nullptr;
+    tools.deleteGridRecord = nullptr;
+    setGridTools(tools);
+    mGridToolsInstalled = false;
+}
+
+void DmTools::optimizeGrid(DbGrid *grid)
+{
+    if (!grid)
+        return;
+    grid->optimizeAllColsWidth();
+    const int gridWidth = grid->width();
+    for (int c = 0; c < grid->columnCount(); ++c)
+        if (grid->columnWidth(c) > gridWidth)
+            grid->setColumnWidth(c, gridWidth / 2);
+}
+
+void DmTools::exportGrid(DbGrid *grid)
+{
+    if (!grid)
+        return;
+    DataSet *ds = grid->dataSet();
+    // the grid stays where it is while the export reads the data set
+    std::optional<ControlsDisabler> still;
+    std::optional<DataSetTable> table;
+    if (ds) {
+        still.emplace(*ds);
+        table.emplace(*ds);
+    }
+    exportGrid(grid->view(), table ? &*table : nullptr);
+}
+
+void DmTools::printGrid(DbGrid *grid, const QString &title)
+{
+    if (grid)
+        printGrid(grid->view(), title);
+}
+
+ZulPreviewFormEh *DmTools::printPreviewGrid(DbGrid *grid, const QString &title)
+{
+    return grid ? printPreviewGrid(grid->view(), title) : nullptr;
+}
+
+void DmTools::deleteGridRecord(DbGrid *grid)
+{
+    DataSet *ds = grid ? grid->dataSet() : nullptr;
+    if (!ds || (ds->isActive() && ds->isEmpty()))
+        return;
+    grid->setConfirmDelete(true);
+    if (!ds->isActive())
+        return;
+    if (grid->selectionType() != DbGrid::SelectionType::None)
+        grid->deleteSelection();
+    else if (mPrompts.okCancel(grid, QStringLiteral("Delete record?")))
+        ds->deleteRecord();
+}
