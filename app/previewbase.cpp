@@ -63,9 +63,9 @@ DefPreviewFrm::DefPreviewFrm(QWidget *parent)
     addButton("tbPrint", QStringLiteral("Print"), QStringLiteral("Print"), QStringLiteral("document-print"));
     addButton("tbPrinterSetupDialog", QStringLiteral("Setup"), QStringLiteral("Printer setup"),
               QStringLiteral("document-page-setup"));
-    QAction *scale = addButton("tbScale", QStringLiteral("Scale"), QStringLiteral("Scale"), QStringLiteral("zoom-in"));
-    scale->setMenu(mScaleMenu);
+    addButton("tbScale", QStringLiteral("Scale"), QStringLiteral("Scale"), QStringLiteral("zoom-in"));
     // a click opens the menu under the button
+    button(QStringLiteral("tbScale"))->setMenu(mScaleMenu);
     button(QStringLiteral("tbScale"))->setPopupMode(QToolButton::InstantPopup);
     mBar->addSeparator();
     addButton("tbPrevPage", QStringLiteral("Previous"), QStringLiteral("Previous page"), QStringLiteral("go-previous"));

@@ -8,6 +8,7 @@
 
 #include "toolkit/zultools.h"
 
+#include <Qsci/qscilexerxml.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
@@ -145,6 +146,37 @@ private slots:
         QVERIFY2(lineOf(QStringLiteral("word120")) > lineOf(QStringLiteral("word1")), qPrintable(page));
         QVERIFY(lineOf(QStringLiteral("word60")) >= 0);
         QVERIFY(hasLine(page, QStringLiteral("A\\s{3,}B")));
+    }
+
+    // A highlighted text prints without colours; its editor keeps them.
+    void highlightedText()
+    {
+        QTemporaryDir dir;
+        QsciScintilla editor;
+        QsciLexerXML lexer;
+        editor.setLexer(&lexer);
+        editor.setText(QStringLiteral("<QvdTableHeader>\n  <TableName>Sales</TableName>\n</QvdTableHeader>"));
+        const QColor tagColour = lexer.color(QsciLexerHTML::Tag);
+        TextPrinter printer;
+        toPdf(printer, dir.filePath(QStringLiteral("x.pdf")));
+        QVERIFY(printer.printEditor(&editor));
+        const QString page = pdfText(dir.filePath(QStringLiteral("x.pdf"))).value(0);
+        QVERIFY(hasLine(page, QStringLiteral("^\\s*2\\s+<TableName>Sales</TableName>")));
+        QCOMPARE(editor.lexer(), &lexer);
+        QCOMPARE(lexer.color(QsciLexerHTML::Tag), tagColour);
+        // no colour on the page: every pixel is grey
+        const QString png = dir.filePath(QStringLiteral("x"));
+        poppler(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"),
+                                              QStringLiteral("-singlefile"), dir.filePath(QStringLiteral("x.pdf")), png});
+        const QImage image(png + QStringLiteral(".png"));
+        QVERIFY(!image.isNull());
+        int coloured = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c(image.pixel(x, y));
+                coloured += std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 40;
+            }
+        QCOMPARE(coloured, 0);
     }
 
     // An empty text still prints its page with header and footer.

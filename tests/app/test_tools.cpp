@@ -6,6 +6,7 @@
 #include "dmtools.h"
 #include "gridfixture.h"
 #include "gridframe.h"
+#include "previewbase.h"
 #include "previewgrid.h"
 #include "usermessage.h"
 
@@ -15,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPrintPreviewWidget>
 #include <QPrinterInfo>
 #include <QStandardItemModel>
@@ -370,6 +372,54 @@ private slots:
         table.Record(1, v);
         for (const auto &value : v)
             QVERIFY(value.Null);
+    }
+
+    // The preview windows' frame: buttons in order with their captions and
+    // hints, the scale menu ("Whole Page" checked), two status panels, and
+    // large buttons only when switched on.
+    void previewFrame()
+    {
+        DefPreviewFrm frm;
+        QCOMPARE(frm.windowTitle(), QStringLiteral("Print Preview"));
+        const std::tuple<const char *, const char *, const char *> buttons[] = {
+            {"tbPrint", "Print", "Print"},           {"tbPrinterSetupDialog", "Setup", "Printer setup"},
+            {"tbScale", "Scale", "Scale"},           {"tbPrevPage", "Previous", "Previous page"},
+            {"tbNextPage", "Next", "Next page"},     {"tbStop", "Stop", "Stop"},
+            {"tbClose", "Close", "Close preview"}};
+        QStringList order;
+        for (QAction *a : frm.findChild<QToolBar *>()->actions())
+            order << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+        QCOMPARE(order, (QStringList{QStringLiteral("tbPrint"), QStringLiteral("tbPrinterSetupDialog"),
+                                     QStringLiteral("tbScale"), QStringLiteral("|"), QStringLiteral("tbPrevPage"),
+                                     QStringLiteral("tbNextPage"), QStringLiteral("tbStop"), QStringLiteral("tbClose")}));
+        for (const auto &[name, caption, hint] : buttons) {
+            QAction *a = frm.action(QString::fromLatin1(name));
+            QCOMPARE(a->text(), QString::fromLatin1(caption));
+            QCOMPARE(a->toolTip(), QString::fromLatin1(hint));
+        }
+        QCOMPARE(frm.button(QStringLiteral("tbClose"))->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        QCOMPARE(frm.button(QStringLiteral("tbPrint"))->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        QStringList items;
+        for (QAction *a : frm.scaleMenu()->actions())
+            items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(items.join(QLatin1Char(' ')), QStringLiteral("500% 200% 150% 100% 75% 50% 25% 10% - Page Width Whole Page"));
+        QVERIFY(frm.scaleItems().at(9)->isChecked());
+        QCOMPARE(frm.scaleItems().size(), 10);
+        QCOMPARE(frm.button(QStringLiteral("tbScale"))->menu(), frm.scaleMenu());
+        QVERIFY(frm.statusPanel(0) && frm.statusPanel(1) && !frm.statusPanel(2));
+        QCOMPARE(frm.statusPanel(1)->width(), 78);
+
+        QVERIFY(!frm.useLargeIcons());
+        frm.setUseLargeIcons(true);
+        for (const auto &[name, caption, hint] : buttons) {
+            QToolButton *b = frm.button(QString::fromLatin1(name));
+            QCOMPARE(b->size(), QSize(63, 52));
+            QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        }
+        // Close closes
+        frm.show();
+        frm.action(QStringLiteral("tbClose"))->trigger();
+        QVERIFY(!frm.isVisible());
     }
 
     // Page texts and the enabling rules of the grid preview.
