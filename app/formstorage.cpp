@@ -3,6 +3,9 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,6 +48,35 @@ QSize fitScreens(const QSize &size)
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? size.boundedTo(screen->availableVirtualGeometry().size()) : size;
+}
+
+// The window manager's frame around a window. Some window systems know it
+// only once the window is on the screen (0 before); the widget's own frame
+// geometry is not updated when a window comes back where it was.
+QMargins frameMargins(const QWidget *w)
+{
+    const QWindow *handle = w->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+bool isNormal(const QWidget *w)
+{
+    return !(w->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+}
+
+// The title bar stays on the screen: a client area starts no higher than
+// the frame's top margin (titleBar) below the top of the work area.
+QRect keepTitleBarOnScreen(const QWidget *w, QRect rect, int titleBar)
+{
+    const QScreen *screen = QGuiApplication::screenAt(rect.center());
+    if (!screen)
+        screen = w->screen();
+    if (!screen)
+        return rect;
+    const int top = screen->availableGeometry().top() + titleBar;
+    if (rect.top() < top)
+        rect.moveTop(top);
+    return rect;
 }
 
 } // namespace
@@ -112,6 +144,10 @@ void FormStorage::ownerDestroying()
     mProperties.clear(); // they refer to the owner's widgets
 }
 
+// The rectangle stored is the window's client area (geometry()), and it is
+// given back as such: a window manager frames the window around it. Storing
+// the frame's position made the window come back lower, or higher, by the
+// title bar at every start.
 void FormStorage::restorePlacement()
 {
     QWidget *w = mOwner;
@@ -120,12 +156,22 @@ void FormStorage::restorePlacement()
     if (mKeep & (KeepSize | KeepPosition)) {
         const QRect rect = parseRect(mStore->readString(path(settings::placement::normPos), QString()));
         if (rect.isValid()) {
-            // The rectangle is the frame's position with the client size, so
-            // that move() and resize() give back exactly what was saved.
-            if ((mKeep & KeepPosition) && onSomeScreen(rect))
-                w->move(rect.topLeft());
+            // setGeometry() places the client area on every window system;
+            // move() places the frame where the frame is known already.
+            QRect target = w->geometry();
             if (mKeep & KeepSize)
-                w->resize(fitScreens(rect.size()));
+                target.setSize(fitScreens(rect.size()));
+            const bool position = (mKeep & KeepPosition) && onSomeScreen(rect);
+            if (position) {
+                w->winId();
+                target.moveTopLeft(rect.topLeft());
+            }
+            w->setGeometry(target);
+            // a position the window has already is not passed on, and the
+            // window manager would place the window
+            if (QWindow *handle = w->windowHandle(); handle && position)
+                handle->setPosition(rect.topLeft());
+            mNormalRect = QRect(w->geometry().topLeft(), w->size());
             mPlacementKnown = true;
         }
     }
@@ -137,6 +183,18 @@ void FormStorage::restorePlacement()
         else if (showCmd == ShowNormal || showCmd == ShowMinimized) // never start minimised
             w->setWindowState(state);
     }
+}
+
+void FormStorage::noteNormalGeometry()
+{
+    QWidget *w = mOwner;
+    if (!w || !w->isWindow() || !w->isVisible())
+        return;
+    // the frame may read as none for a moment while the window manager
+    // reframes the window: the title bar's height is the largest seen
+    mTitleBar = std::max(mTitleBar, frameMargins(w).top());
+    if (isNormal(w))
+        mNormalRect = w->geometry();
 }
 
 void FormStorage::savePlacement()
@@ -151,12 +209,16 @@ void FormStorage::savePlacement()
         mStore->writeInteger(path(settings::placement::showCmd), showCmd);
     }
     if (mKeep & (KeepSize | KeepPosition)) {
-        const bool normal = !(w->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
-        QRect rect(w->pos(), w->size());
-        if (!normal && w->normalGeometry().isValid()) {
-            const QPoint frameOffset = w->geometry().topLeft() - w->frameGeometry().topLeft();
-            rect = QRect(w->normalGeometry().topLeft() - frameOffset, w->normalGeometry().size());
+        QRect rect = w->geometry();
+        if (!isNormal(w)) {
+            // where the window was last seen normal, or was placed from the
+            // store; else where the window system keeps it
+            if (mNormalRect.isValid())
+                rect = mNormalRect;
+            else if (w->normalGeometry().isValid())
+                rect = w->normalGeometry();
         }
+        rect = keepTitleBarOnScreen(w, rect, std::max(mTitleBar, frameMargins(w).top()));
         mStore->writeInteger(path(settings::placement::flags), 0);
         mStore->writeInteger(path(settings::placement::pixelsPerInch), w->logicalDpiY());
         mStore->writeString(path(settings::placement::minMaxPos), rectText(-1, -1, -1, -1));
@@ -172,8 +234,11 @@ bool FormStorage::eventFilter(QObject *watched, QEvent *event)
             if (!mRestored)
                 restoreFormPlacement();
             mPlacementKnown = true;
+            noteNormalGeometry();
         } else if (event->type() == QEvent::Hide && !event->spontaneous()) {
             saveFormPlacement();
+        } else if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+            noteNormalGeometry();
         }
     }
     return QObject::eventFilter(watched, event);

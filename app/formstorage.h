@@ -78,6 +78,7 @@ private:
     QString path(const QString &name) const { return mPrefix + QLatin1Char('\\') + name; }
     void restorePlacement();
     void savePlacement();
+    void noteNormalGeometry();
 
     QPointer<QWidget> mOwner;
     AppStorage *mStore = nullptr;
@@ -88,6 +89,8 @@ private:
     bool mRestored = false;
     bool mSaved = false;
     bool mPlacementKnown = false; // shown once, or placed from the store
+    QRect mNormalRect;            // the client area when last seen normal (or as restored)
+    int mTitleBar = 0;            // the frame's top margin, once the window manager has framed the window
     QList<Property> mProperties;
 };
 

@@ -146,15 +146,17 @@ private slots:
     // Moving one of the dialogs on the base storage moves where the others open.
     void dialogsShareOneStoredPosition()
     {
+        QPoint client;   // the dialog's client area is what is stored
         {
             SizeDlgFrm size;
             size.show();
             size.move(40, 50);
+            client = size.geometry().topLeft();
             size.reject();
         }
         const QString hklm = storelocations::registryFileName(RegistryStorage::Hive::LocalMachine);
         QVERIFY2(readText(hklm).contains(QStringLiteral("[SOFTWARE\\Tarvell\\DlgFrm]\n")), qPrintable(readText(hklm)));
-        QVERIFY(readText(hklm).contains(QStringLiteral("\nNormPos=40,50,")));
+        QVERIFY(readText(hklm).contains(QStringLiteral("\nNormPos=%1,%2,").arg(client.x()).arg(client.y())));
         {
             OtherDlgA a;
             a.show();
@@ -218,6 +220,7 @@ private slots:
     // Cancel keeps and stores what was changed; the next start restores it.
     void optionsCancelWritesAndNextStartRestores()
     {
+        QPoint client;   // the dialog's client area is what is stored
         {
             IniStorage ini(iniName());
             AppStyler styler;
@@ -231,13 +234,14 @@ private slots:
             emit style->activated(9);
             QCOMPARE(styler.style(), TmsStyle::WindowsXP);
             dlg.move(25, 35);
+            client = dlg.geometry().topLeft();
             QTest::mouseClick(dlg.cancelBtn(), Qt::LeftButton);
             QVERIFY(!dlg.isVisible());
             QVERIFY(!dlg.singleCopy()); // in force at once, despite Cancel
         }
         const QString text = readText(iniName());
         QVERIFY2(text.contains(QStringLiteral("[DlgFrm]\nFlags=0\nPixelsPerInch=")), qPrintable(text));
-        QVERIFY(text.contains(QStringLiteral("\nMinMaxPos=-1,-1,-1,-1\nNormPos=25,35,")));
+        QVERIFY(text.contains(QStringLiteral("\nMinMaxPos=-1,-1,-1,-1\nNormPos=%1,%2,").arg(client.x()).arg(client.y())));
         QVERIFY(text.contains(QStringLiteral("\nFormVersion=0\ncbBackup_Checked=FALSE\ncbStyle_ItemIndex=9\n"
                                              "cbSingleCopy_Checked=FALSE\ncbAutoFormatGrid_Checked=TRUE\n"
                                              "cbPartilalLoad_Checked=TRUE\n")));

@@ -236,6 +236,7 @@ private slots:
     // values written by its own save handler; no "FormVersion".
     void mainWindowPlacementRoundTrip()
     {
+        QRect client;   // the window's client area is what is stored
         {
             MainWindowLike main(iniName());
             main.banner = false;
@@ -250,13 +251,17 @@ private slots:
             main.window.showNormal();
             main.window.move(30, 40);
             main.window.resize(500, 300);
+            client = main.window.geometry();
             main.banner = false;
             QVERIFY(main.window.close());
         }
         const QString text = readText(iniName());
         QVERIFY2(text.startsWith(QStringLiteral("[P]\nShowCmd=1\nFlags=0\nPixelsPerInch=")), qPrintable(text));
-        QVERIFY(text.contains(QStringLiteral("\nMinMaxPos=-1,-1,-1,-1\nNormPos=30,40,530,340\nD_Visible=FALSE\n"
-                                             "f0=/data/new.qvd\nf1=/data/old.qvd\n")));
+        QVERIFY2(text.contains(QStringLiteral("\nMinMaxPos=-1,-1,-1,-1\nNormPos=%1,%2,%3,%4\nD_Visible=FALSE\n"
+                                              "f0=/data/new.qvd\nf1=/data/old.qvd\n")
+                                   .arg(client.left()).arg(client.top())
+                                   .arg(client.left() + 500).arg(client.top() + 300)),
+                 qPrintable(text));
         QVERIFY(!text.contains(QStringLiteral("FormVersion")));
 
         MainWindowLike main(iniName());
