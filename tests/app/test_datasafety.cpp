@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -243,6 +244,36 @@ private slots:
         QVERIFY(clean.loadData(file));
         clean.action(QStringLiteral("tbRefresh"))->trigger();
         QCOMPARE(boxes.asked.size(), 3);
+    }
+
+    // Open asks before its file dialog: Cancel shows no dialog; Discard goes
+    // on to it, and cancelling the dialog still keeps the table.
+    void openAsksFirst()
+    {
+        Boxes boxes;
+        QvFrame f(nullptr);
+        editNewTable(&f);
+        int dialogs = 0;
+        const auto closeDialogs = [&dialogs] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                ++dialogs;
+                if (auto *d = qobject_cast<QDialog *>(modal))
+                    d->reject();
+            }
+        };
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, &watcher, closeDialogs);
+        watcher.start(100);
+
+        f.action(QStringLiteral("tbOpen"))->trigger();   // Cancel
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Save changes to Unknown?")});
+        QCOMPARE(dialogs, 0);
+        boxes.answers << QMessageBox::Discard;
+        f.action(QStringLiteral("tbOpen"))->trigger();
+        QCOMPARE(boxes.asked.size(), 2);
+        QCOMPARE(dialogs, 1);
+        QCOMPARE(f.gridText(1, 1), QStringLiteral("typed"));
+        QVERIFY(f.hasUnsavedEdits());
     }
 
     // What an open cell editor holds is one of the edits the question is about.
