@@ -1,0 +1,151 @@
+// How number cells are told apart and shown: format kinds, date texts, ISO
+// dates, the escapes of XML texts.
+#include "workbook/cellformat.h"
+#include "workbook/workbook.h"
+
+#include "toolkit/zultools.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvo;
+using namespace orvo::workbook;
+
+namespace {
+
+class CellFormat : public ::testing::Test {
+protected:
+    void SetUp() override { SetFormatSettings(DefaultFormatSettings()); }
+};
+
+TEST_F(CellFormat, KindOfFormatCode)
+{
+    const struct {
+        const char *code;
+        NumberKind kind;
+    } cases[] = {
+        {"General", NumberKind::Number},
+        {"0.00", NumberKind::Number},
+        {"#,##0.00 \"days\"", NumberKind::Number},      // quoted text holds d, a, y, s
+        {"0.00E+00", NumberKind::Number},
+        {"[Red]#,##0;[Blue]-#,##0", NumberKind::Number}, // colours are no dates
+        {"\\d0", NumberKind::Number},                    // escaped d
+        {"_d0* ", NumberKind::Number},                   // width and fill characters
+        {"yyyy-mm-dd", NumberKind::Date},
+        {"d-mmm-yy", NumberKind::Date},
+        {"mmm", NumberKind::Date},                       // a month alone
+        {"[$-409]mmmm d, yyyy", NumberKind::Date},
+        {"yyyy-mm-dd;@", NumberKind::Date},
+        {"h:mm AM/PM", NumberKind::DateTime},            // AM/PM's M is no month
+        {"mm:ss", NumberKind::DateTime},
+        {"[h]:mm", NumberKind::DateTime},                // elapsed hours
+        {"[mm]", NumberKind::DateTime},
+        {"yyyy-mm-dd hh:mm:ss", NumberKind::DateTime},
+        {"0;\"d\"yyyy", NumberKind::Number},             // only the first section counts
+        {"\"unclosed", NumberKind::Number},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(KindOfFormatCode(c.code), c.kind) << c.code;
+}
+
+TEST_F(CellFormat, KindOfBuiltInFormat)
+{
+    for (uint32_t id : {0u, 1u, 2u, 9u, 10u, 11u, 37u, 44u, 48u, 49u})
+        EXPECT_EQ(KindOfBuiltInFormat(id), NumberKind::Number) << id;
+    for (uint32_t id : {14u, 15u, 16u, 17u, 27u, 36u, 50u, 57u})
+        EXPECT_EQ(KindOfBuiltInFormat(id), NumberKind::Date) << id;
+    for (uint32_t id : {18u, 19u, 20u, 21u, 22u, 45u, 46u, 47u})
+        EXPECT_EQ(KindOfBuiltInFormat(id), NumberKind::DateTime) << id;
+}
+
+TEST_F(CellFormat, NumberText)
+{
+    EXPECT_EQ(NumberText(42, NumberKind::Number), "42");
+    EXPECT_EQ(NumberText(-1.5, NumberKind::Number), "-1.5");
+    EXPECT_EQ(NumberText(0.1 + 0.2, NumberKind::Number), "0.3"); // 15 significant digits
+    EXPECT_EQ(NumberText(45356, NumberKind::Date), "2024-03-05");
+    EXPECT_EQ(NumberText(45356.5, NumberKind::Date), "2024-03-05");
+    EXPECT_EQ(NumberText(45356.75, NumberKind::DateTime), "2024-03-05 18:00:00.000");
+    EXPECT_EQ(NumberText(0.5, NumberKind::DateTime), "1899-12-30 12:00:00.000");
+    // Day 0 of a 1904 workbook is 1904-01-01.
+    EXPECT_EQ(NumberText(0, NumberKind::Date, true), "1904-01-01");
+    // Dates the program cannot show stay numbers.
+    EXPECT_EQ(NumberText(-800000, NumberKind::Date), "-800000");
+    EXPECT_EQ(NumberText(5e6, NumberKind::Date), "5000000");
+
+    FormatSettings fs = DefaultFormatSettings();
+    fs.DecimalSeparator = ",";
+    fs.TimeSeparator = ".";
+    SetFormatSettings(fs);
+    EXPECT_EQ(NumberText(2.25, NumberKind::Number), "2,25");
+    EXPECT_EQ(NumberText(45356.75, NumberKind::DateTime), "2024-03-05 18.00.00.000");
+}
+
+TEST_F(CellFormat, IsoDateTimeToSerial)
+{
+    const struct {
+        const char *text;
+        bool ok;
+        double serial;
+    } cases[] = {
+        {"2024-03-05", true, 45356},
+        {"2024-03-05T18:00:00", true, 45356.75},
+        {"2024-03-05T18:00:00Z", true, 45356.75},
+        {"2024-03-05T06:00:00.5", true, 45356.25 + 0.5 / 86400},
+        {"1899-12-30", true, 0},
+        {"1900-01-01", true, 2},
+        {"12:00:00", true, 0.5},
+        {"12:00", true, 0.5},
+        {"2024-02-29", true, 45351},
+        {"2023-02-29", false, 0},
+        {"2024-13-01", false, 0},
+        {"2024-04-31", false, 0},
+        {"2024-03-05X", false, 0},
+        {"2024-03-05T25:00:00", false, 0},
+        {"", false, 0},
+        {"yesterday", false, 0},
+    };
+    for (const auto &c : cases) {
+        double d = -1;
+        EXPECT_EQ(IsoDateTimeToSerial(c.text, d), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_NEAR(d, c.serial, 1e-9) << c.text;
+        }
+    }
+}
+
+TEST_F(CellFormat, DecodeXmlEscapes)
+{
+    const struct {
+        const char *in, *out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"a_x000D_b", "a\rb"},
+        {"_x005F_x000D_", "_x000D_"},       // an escaped underscore keeps the rest as text
+        {"_x00e9_", "\xC3\xA9"},
+        {"_xD83D__xDE00_", "\xF0\x9F\x98\x80"}, // a UTF-16 pair
+        {"_xD83D_", "\xEF\xBF\xBD"},         // a lone half
+        {"_x12_", "_x12_"},
+        {"_xZZZZ_", "_xZZZZ_"},
+        {"_x", "_x"},
+    };
+    for (const auto &c : cases) {
+        std::string s = c.in;
+        DecodeXmlEscapes(s);
+        EXPECT_EQ(s, c.out) << c.in;
+    }
+}
+
+TEST(SheetCells, SortedWithTheLaterOfTwoCellsAtOnePlace)
+{
+    const Sheet s({{2, 1, "c"}, {0, 3, "a"}, {2, 1, "d"}, {1, 0, "b"}});
+    ASSERT_EQ(s.Cells().size(), 3u);
+    EXPECT_EQ(s.RowCount(), 3u);
+    EXPECT_EQ(s.ColumnCount(), 4u);
+    EXPECT_EQ(*s.Text(2, 1), "d");
+    EXPECT_EQ(*s.Text(0, 3), "a");
+    EXPECT_EQ(s.Text(0, 0), nullptr);
+    EXPECT_EQ(s.Text(9, 9), nullptr);
+    EXPECT_EQ(Sheet().RowCount(), 0u);
+}
+
+} // namespace

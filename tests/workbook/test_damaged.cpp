@@ -1,0 +1,200 @@
+// Files that are no workbooks or damaged ones: a clear message naming the
+// file, when opened or when the sheet is read; never a crash.
+#include "support.h"
+
+#include "tableexport/xlswriter.h"
+
+#include <xlsxwriter.h>
+
+#include <filesystem>
+#include <functional>
+
+using namespace orvo;
+using namespace workbooktest;
+using orvotest::TempDir;
+
+namespace {
+
+std::string goodXlsx(const TempDir &dir)
+{
+    const std::string path = dir / "good.xlsx";
+    lxw_workbook *wb = workbook_new(path.c_str());
+    lxw_worksheet *ws = workbook_add_worksheet(wb, "S");
+    for (int r = 0; r < 200; ++r)
+        worksheet_write_string(ws, lxw_row_t(r), 0, ("text number " + std::to_string(r)).c_str(), nullptr);
+    workbook_close(wb);
+    return path;
+}
+
+std::string goodXls(const TempDir &dir)
+{
+    const std::string path = dir / "good.xls";
+    XlsWriter w;
+    const uint32_t id = w.AddString("hello");
+    w.CountReferences(1000);
+    w.Write(path, "S", 1000, 1, [&](uint32_t, uint32_t *cells) { cells[0] = id; });
+    return path;
+}
+
+// A hand-made XLSX whose workbook, shared strings and sheet are given.
+Parts xlsxParts(const std::string &sheetData, const std::string &book = "")
+{
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    Parts p;
+    p["_rels/.rels"] = "<Relationships><Relationship Id=\"r\" Type=\"" + rel +
+                       "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
+    p["xl/_rels/workbook.xml.rels"] =
+        "<Relationships><Relationship Id=\"s1\" Type=\"" + rel + "worksheet\" Target=\"sheet.xml\"/>"
+        "<Relationship Id=\"ss\" Type=\"" + rel + "sharedStrings\" Target=\"strings.xml\"/></Relationships>";
+    p["xl/workbook.xml"] =
+        book.empty() ? "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" r:id=\"s1\"/></sheets></workbook>" : book;
+    p["xl/strings.xml"] = "<sst><si><t>only</t></si></sst>";
+    p["xl/sheet.xml"] = "<worksheet><sheetData>" + sheetData + "</sheetData></worksheet>";
+    return p;
+}
+
+struct Case {
+    const char *name;
+    // Makes the file in dir and returns its path.
+    std::function<std::string(const TempDir &dir)> make;
+    bool failsOnOpen;
+    const char *hint; // part of the message
+};
+
+std::string bytesFile(const TempDir &dir, const std::string &name, const std::string &bytes)
+{
+    const std::string path = dir / name;
+    orvotest::writeBytes(path, bytes);
+    return path;
+}
+
+std::string zipFile(const TempDir &dir, const std::string &name, const Parts &parts)
+{
+    const std::string path = dir / name;
+    writeZip(path, parts);
+    return path;
+}
+
+std::string xlsbFile(const TempDir &dir, const std::string &sheet, const std::string &strings = "")
+{
+    XlsbPackage pkg;
+    pkg.sheets = {{"S", sheet}};
+    pkg.sharedStrings = strings;
+    const std::string path = dir / "bad.xlsb";
+    pkg.write(path);
+    return path;
+}
+
+const std::vector<Case> &cases()
+{
+    static const std::vector<Case> all = {
+        {"missing", [](const TempDir &d) { return std::string(d / "none.xlsx"); }, true, "does not exist"},
+        {"folder", [](const TempDir &d) {
+             std::filesystem::create_directory(d / "dir.xlsx");
+             return std::string(d / "dir.xlsx");
+         }, true, "not a file"},
+        {"empty", [](const TempDir &d) { return bytesFile(d, "e.xlsx", ""); }, true, "empty"},
+        {"text", [](const TempDir &d) { return bytesFile(d, "t.xls", "Name;City\nA;B\n"); }, true,
+         "not an Excel workbook"},
+        {"ole2 header only", [](const TempDir &d) {
+             return bytesFile(d, "o.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, '\x5A'));
+         }, true, "o.xls"},
+        {"xls cut short", [](const TempDir &d) {
+             const std::string bytes = orvotest::readBytes(goodXls(d));
+             return bytesFile(d, "cut.xls", bytes.substr(0, bytes.size() / 3));
+         }, true, "cut.xls"},
+        {"xlsx cut short", [](const TempDir &d) {
+             const std::string bytes = orvotest::readBytes(goodXlsx(d));
+             return bytesFile(d, "cut.xlsx", bytes.substr(0, bytes.size() / 2));
+         }, true, "zip"},
+        {"xlsx with a damaged deflate stream", [](const TempDir &d) {
+             std::string bytes = orvotest::readBytes(goodXlsx(d));
+             // The sheet part's compressed data: flip bytes in its middle.
+             const size_t at = bytes.find("xl/worksheets/sheet1.xml");
+             for (size_t i = at + 60; i < at + 90 && i < bytes.size(); ++i)
+                 bytes[i] = char(~bytes[i]);
+             return bytesFile(d, "flip.xlsx", bytes);
+         }, false, "sheet1.xml"},
+        {"zip without a workbook", [](const TempDir &d) {
+             return zipFile(d, "other.xlsx", {{"readme.txt", "hello"}});
+         }, true, "not an Excel workbook"},
+        {"main part of another kind", [](const TempDir &d) {
+             return zipFile(d, "doc.xlsx", xlsxParts("", "<document/>"));
+         }, true, "no workbook"},
+        {"workbook part no XML", [](const TempDir &d) {
+             return zipFile(d, "x.xlsx", xlsxParts("", "<workbook><sheets>"));
+         }, true, "well-formed"},
+        {"sheet part no XML", [](const TempDir &d) {
+             return zipFile(d, "x.xlsx", xlsxParts("<row><c><v>1</v></c></rox>"));
+         }, false, "well-formed"},
+        {"shared string past the table", [](const TempDir &d) {
+             return zipFile(d, "x.xlsx", xlsxParts("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c></row>"));
+         }, false, "shared string"},
+        {"negative shared string", [](const TempDir &d) {
+             return zipFile(d, "x.xlsx", xlsxParts("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>-1</v></c></row>"));
+         }, false, "shared string"},
+        {"row 0", [](const TempDir &d) {
+             return zipFile(d, "x.xlsx", xlsxParts("<row r=\"0\"><c><v>1</v></c></row>"));
+         }, false, "row number"},
+        {"cell past the last row", [](const TempDir &d) {
+             return zipFile(d, "x.xlsx", xlsxParts("<row><c r=\"A1048577\"><v>1</v></c></row>"));
+         }, false, "cell reference"},
+        {"cell past the last column", [](const TempDir &d) {
+             return zipFile(d, "x.xlsx", xlsxParts("<row><c r=\"XFE1\"><v>1</v></c></row>"));
+         }, false, "cell reference"},
+        {"number that is none", [](const TempDir &d) {
+             return zipFile(d, "x.xlsx", xlsxParts("<row><c><v>12abc</v></c></row>"));
+         }, false, "number"},
+        {"xlsb record past the end", [](const TempDir &d) {
+             return xlsbFile(d, sheetPart(rowHeader(0) + record(5, cell(0) + f64(1))).substr(0, 40));
+         }, false, "ends inside a record"},
+        {"xlsb record header cut", [](const TempDir &d) {
+             return xlsbFile(d, record(129, "") + std::string("\x80", 1));
+         }, false, "record header"},
+        {"xlsb cell shorter than its fields", [](const TempDir &d) {
+             return xlsbFile(d, sheetPart(rowHeader(0) + record(5, cell(0) + "abc")));
+         }, false, "shorter than its fields"},
+        {"xlsb text longer than its record", [](const TempDir &d) {
+             return xlsbFile(d, sheetPart(rowHeader(0) + record(6, cell(0) + u32(0x7FFFFFFF) + "ab")));
+         }, false, "text runs past"},
+        {"xlsb shared string past the table", [](const TempDir &d) {
+             return xlsbFile(d, sheetPart(rowHeader(0) + record(7, cell(0) + u32(5))),
+                             record(19, u8(0) + wide(std::string("one"))));
+         }, false, "shared string"},
+        {"xlsb row past the last", [](const TempDir &d) {
+             return xlsbFile(d, sheetPart(rowHeader(1048576) + record(5, cell(0) + f64(1))));
+         }, false, "row number"},
+        {"xlsb column past the last", [](const TempDir &d) {
+             return xlsbFile(d, sheetPart(rowHeader(0) + record(5, cell(16384) + f64(1))));
+         }, false, "column number"},
+        {"xlsb damaged shared strings", [](const TempDir &d) {
+             return xlsbFile(d, sheetPart(""), record(19, u8(0) + u32(9)));
+         }, true, "text runs past"},
+    };
+    return all;
+}
+
+TEST(DamagedWorkbook, ClearMessageNamingTheFile)
+{
+    for (const Case &c : cases()) {
+        SCOPED_TRACE(c.name);
+        TempDir dir("orvo-bad");
+        const std::string path = c.make(dir);
+        std::string message;
+        bool opened = false;
+        try {
+            const auto wb = OpenWorkbook(path);
+            opened = true;
+            ASSERT_FALSE(wb->SheetNames().empty());
+            wb->ReadSheet(0);
+        } catch (const WorkbookError &e) {
+            message = e.what();
+        }
+        ASSERT_FALSE(message.empty()) << "no error";
+        EXPECT_EQ(!opened, c.failsOnOpen) << message;
+        EXPECT_NE(message.find("\"" + path + "\""), std::string::npos) << message;
+        EXPECT_NE(message.find(c.hint), std::string::npos) << message;
+    }
+}
+
+} // namespace

@@ -1,0 +1,269 @@
+#include "workbook/cellformat.h"
+
+#include "qlikfiles/qvdtext.h"
+
+#include <cctype>
+#include <cmath>
+
+namespace orvo::workbook {
+
+namespace {
+
+char lower(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
+
+bool startsWithNoCase(std::string_view s, size_t at, std::string_view what)
+{
+    if (s.size() - at < what.size())
+        return false;
+    for (size_t i = 0; i < what.size(); ++i)
+        if (lower(s[at + i]) != lower(what[i]))
+            return false;
+    return true;
+}
+
+// Days from 1970-01-01 of a calendar date (proleptic Gregorian).
+int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + int64_t(doe) - 719468;
+}
+
+constexpr int64_t kDays1899To1970 = 25569;
+
+int hexValue(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+// The four hex digits of "_xHHHH_" at `at`; false when there is no such escape.
+bool escapeAt(const std::string &s, size_t at, uint32_t &cp)
+{
+    if (at + 7 > s.size() || s.compare(at, 2, "_x") != 0 || s[at + 6] != '_')
+        return false;
+    cp = 0;
+    for (size_t i = at + 2; i < at + 6; ++i) {
+        const int v = hexValue(s[i]);
+        if (v < 0)
+            return false;
+        cp = cp * 16 + uint32_t(v);
+    }
+    return true;
+}
+
+bool digits(std::string_view s, size_t at, size_t n, unsigned &out)
+{
+    if (at + n > s.size())
+        return false;
+    out = 0;
+    for (size_t i = at; i < at + n; ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+        out = out * 10 + unsigned(s[i] - '0');
+    }
+    return true;
+}
+
+// "HH:MM:SS(.fff)" at `at`; the fraction of a day.
+bool parseTime(std::string_view s, size_t at, double &out)
+{
+    unsigned h = 0, m = 0, sec = 0;
+    if (!digits(s, at, 2, h) || at + 2 >= s.size() || s[at + 2] != ':' || !digits(s, at + 3, 2, m))
+        return false;
+    size_t p = at + 5;
+    double frac = 0;
+    if (p < s.size() && s[p] == ':') {
+        if (!digits(s, p + 1, 2, sec))
+            return false;
+        p += 3;
+        if (p < s.size() && s[p] == '.') {
+            double scale = 0.1;
+            for (++p; p < s.size() && s[p] >= '0' && s[p] <= '9'; ++p, scale /= 10)
+                frac += (s[p] - '0') * scale;
+        }
+    }
+    // A zone designator may follow; the value is taken as written.
+    if (p < s.size() && s[p] != 'Z' && s[p] != '+' && s[p] != '-')
+        return false;
+    if (h > 24 || m > 59 || sec > 60)
+        return false;
+    out = (h * 3600.0 + m * 60.0 + sec + frac) / 86400.0;
+    return true;
+}
+
+} // namespace
+
+NumberKind KindOfFormatCode(std::string_view code)
+{
+    bool date = false, time = false, month = false;
+    for (size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (c == ';')
+            break; // the first section (positive numbers) decides
+        if (c == '"') {
+            const size_t end = code.find('"', i + 1);
+            if (end == std::string_view::npos)
+                break;
+            i = end;
+            continue;
+        }
+        if (c == '\\' || c == '_' || c == '*') {
+            ++i; // escaped character, width of a character, fill character
+            continue;
+        }
+        if (c == '[') {
+            const size_t end = code.find(']', i + 1);
+            if (end == std::string_view::npos)
+                break;
+            const std::string_view inner = code.substr(i + 1, end - i - 1);
+            if (!inner.empty() && inner.find_first_not_of(inner[0]) == std::string_view::npos &&
+                (lower(inner[0]) == 'h' || lower(inner[0]) == 'm' || lower(inner[0]) == 's'))
+                time = true; // elapsed hours, minutes or seconds
+            i = end;
+            continue;
+        }
+        if (startsWithNoCase(code, i, "am/pm")) {
+            i += 4;
+            continue;
+        }
+        if (startsWithNoCase(code, i, "a/p")) {
+            i += 2;
+            continue;
+        }
+        switch (lower(c)) {
+        case 'd':
+        case 'y':
+            date = true;
+            break;
+        case 'h':
+        case 's':
+            time = true;
+            break;
+        case 'm':
+            month = true; // minutes when the format shows a time
+            break;
+        default:
+            break;
+        }
+    }
+    if (time)
+        return NumberKind::DateTime;
+    return date || month ? NumberKind::Date : NumberKind::Number;
+}
+
+NumberKind KindOfBuiltInFormat(uint32_t id)
+{
+    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 54) || id == 57 ||
+        id == 58)
+        return NumberKind::Date;
+    if ((id >= 18 && id <= 22) || (id >= 32 && id <= 35) || (id >= 45 && id <= 47) || id == 55 || id == 56)
+        return NumberKind::DateTime;
+    return NumberKind::Number;
+}
+
+std::string NumberText(double value, NumberKind kind, bool date1904)
+{
+    if (kind != NumberKind::Number && std::isfinite(value)) {
+        std::string s;
+        if (QvdDateText(date1904 ? value + 1462 : value, s))
+            return kind == NumberKind::Date ? s.substr(0, 10) : s;
+    }
+    return QvdNumberText(value);
+}
+
+bool IsoDateTimeToSerial(std::string_view s, double &out)
+{
+    unsigned y = 0, m = 0, d = 0;
+    if (digits(s, 0, 4, y) && s.size() >= 10 && s[4] == '-' && digits(s, 5, 2, m) && s[7] == '-' &&
+        digits(s, 8, 2, d)) {
+        if (m < 1 || m > 12 || d < 1 || d > 31)
+            return false;
+        // The day must exist (2023-02-30 would roll over into March).
+        const int64_t days = daysFromCivil(y, m, d);
+        if (days >= daysFromCivil(y + (m == 12), m % 12 + 1, 1))
+            return false;
+        double time = 0;
+        if (s.size() > 10) {
+            if (s[10] != 'T' && s[10] != ' ')
+                return false;
+            if (!parseTime(s, 11, time))
+                return false;
+        }
+        out = double(days + kDays1899To1970) + time;
+        return true;
+    }
+    double time = 0;
+    if (!parseTime(s, 0, time))
+        return false;
+    out = time;
+    return true;
+}
+
+std::string ErrorText(uint8_t code)
+{
+    switch (code) {
+    case 0x00: return "#NULL!";
+    case 0x07: return "#DIV/0!";
+    case 0x0F: return "#VALUE!";
+    case 0x17: return "#REF!";
+    case 0x1D: return "#NAME?";
+    case 0x24: return "#NUM!";
+    case 0x2A: return "#N/A";
+    case 0x2B: return "#GETTING_DATA";
+    default: return "#ERROR!";
+    }
+}
+
+void AppendCodePoint(std::string &out, uint32_t cp)
+{
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        cp = 0xFFFD;
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+void DecodeXmlEscapes(std::string &s)
+{
+    size_t at = s.find("_x");
+    if (at == std::string::npos)
+        return;
+    std::string out;
+    out.reserve(s.size());
+    size_t from = 0;
+    for (; at != std::string::npos; at = s.find("_x", at)) {
+        uint32_t cp = 0, lo = 0;
+        if (!escapeAt(s, at, cp)) {
+            at += 2;
+            continue;
+        }
+        out.append(s, from, at - from);
+        at += 7;
+        // UTF-16 pairs join; a lone half becomes U+FFFD.
+        if (cp >= 0xD800 && cp <= 0xDBFF && escapeAt(s, at, lo) && lo >= 0xDC00 && lo <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+            at += 7;
+        }
+        AppendCodePoint(out, cp);
+        from = at;
+    }
+    out.append(s, from, std::string::npos);
+    s = std::move(out);
+}
+
+} // namespace orvo::workbook

@@ -1,0 +1,41 @@
+#pragma once
+// How a number cell is shown: by the kind of its number format.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace orvo::workbook {
+
+enum class NumberKind : uint8_t {
+    Number,   // any format that shows no date or time
+    Date,     // shows a date and no time
+    DateTime, // shows a time (with or without a date)
+};
+
+// The kind of a format code such as "yyyy-mm-dd" or "#,##0.00": it shows a
+// date when it has d, m or y, a time when it has h or s (or elapsed [h] [m]
+// [s]), outside quoted texts, escaped characters and other [..] parts.
+NumberKind KindOfFormatCode(std::string_view code);
+// The kind of a built-in format number (14 to 22, 45 to 47 and the East Asian
+// date formats are dates or times); Number for any other.
+NumberKind KindOfBuiltInFormat(uint32_t id);
+
+// The text of a number of the given kind (see workbook.h). `date1904`: the
+// workbook counts days from 1904-01-01.
+std::string NumberText(double value, NumberKind kind, bool date1904 = false);
+
+// An ISO 8601 date-time ("2024-03-05", "2024-03-05T10:20:30.5", "10:20:30")
+// as days since 1899-12-30; false when it is not one.
+bool IsoDateTimeToSerial(std::string_view s, double &out);
+
+// The text of an Excel error code of the binary formats (0x07 "#DIV/0!"...).
+std::string ErrorText(uint8_t code);
+
+// Appends one Unicode code point as UTF-8 (invalid ones as U+FFFD).
+void AppendCodePoint(std::string &out, uint32_t cp);
+
+// Decodes the "_xHHHH_" escapes of XML spreadsheet texts in place.
+void DecodeXmlEscapes(std::string &s);
+
+} // namespace orvo::workbook

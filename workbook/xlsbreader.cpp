@@ -1,0 +1,311 @@
+// XLSB workbooks: binary records in a zip package. Each record is a type
+// (one or two bytes of 7 bits, low first, the high bit saying that another
+// byte follows), a size (one to four such bytes) and that many bytes of data.
+// Only the records that carry sheet names, strings, number formats and cells
+// are read; all others are skipped by their size.
+#include "workbook/packageworkbook.h"
+
+#include <cstring>
+
+namespace orvo::workbook {
+
+namespace {
+
+// Record types.
+enum : uint32_t {
+    RowHdr = 0,
+    CellBlank = 1,
+    CellRk = 2,
+    CellError = 3,
+    CellBool = 4,
+    CellReal = 5,
+    CellSt = 6,
+    CellIsst = 7,
+    FmlaString = 8,
+    FmlaNum = 9,
+    FmlaBool = 10,
+    FmlaError = 11,
+    // Short forms of CellBlank .. CellIsst: no column, the cell follows the
+    // row's previous one.
+    ShortBlank = 12,
+    ShortIsst = 18,
+    SstItem = 19,
+    Fmt = 44,
+    Xf = 47,
+    CellRString = 62,
+    BeginSheetData = 145,
+    EndSheetData = 146,
+    WbProp = 153,
+    BundleSh = 156,
+    BeginCellXfs = 617,
+    EndCellXfs = 618,
+};
+
+// Reads the fields of one record's data; running past its end is damage.
+class Fields {
+public:
+    explicit Fields(std::string_view data)
+        : mData(data)
+    {
+    }
+    uint32_t U8() { return uint8_t(take(1)[0]); }
+    uint32_t U16() { return le(take(2)); }
+    uint32_t U32() { return le(take(4)); }
+    double F64()
+    {
+        const std::string_view b = take(8);
+        uint64_t bits = 0;
+        for (int i = 7; i >= 0; --i)
+            bits = bits << 8 | uint8_t(b[size_t(i)]);
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return d;
+    }
+    // A count of UTF-16 code units and the units; as UTF-8.
+    std::string WideString()
+    {
+        const uint32_t n = U32();
+        if (n > mData.size() / 2)
+            throw Damaged("a text runs past the end of its record");
+        const std::string_view units = take(size_t(n) * 2);
+        std::string out;
+        out.reserve(n);
+        for (size_t i = 0; i < units.size(); i += 2) {
+            uint32_t cp = uint8_t(units[i]) | uint32_t(uint8_t(units[i + 1])) << 8;
+            if (cp >= 0xD800 && cp <= 0xDBFF && i + 3 < units.size()) {
+                const uint32_t lo = uint8_t(units[i + 2]) | uint32_t(uint8_t(units[i + 3])) << 8;
+                if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+                    i += 2;
+                }
+            }
+            AppendCodePoint(out, cp);
+        }
+        return out;
+    }
+    // A wide string that may be null (count 0xFFFFFFFF): empty then.
+    std::string NullableWideString()
+    {
+        if (mData.size() >= 4 && le(mData.substr(0, 4)) == 0xFFFFFFFFu) {
+            mData.remove_prefix(4);
+            return {};
+        }
+        return WideString();
+    }
+
+private:
+    static uint32_t le(std::string_view b)
+    {
+        uint32_t v = 0;
+        for (size_t i = b.size(); i-- > 0;)
+            v = v << 8 | uint8_t(b[i]);
+        return v;
+    }
+    std::string_view take(size_t n)
+    {
+        if (n > mData.size())
+            throw Damaged("a record is shorter than its fields");
+        const std::string_view out = mData.substr(0, n);
+        mData.remove_prefix(n);
+        return out;
+    }
+    std::string_view mData;
+};
+
+class Records {
+public:
+    Records(std::string_view data, std::string part)
+        : mData(data)
+        , mPart(std::move(part))
+    {
+    }
+    // The next record; false at the end of the part.
+    bool Next(uint32_t &type, std::string_view &body)
+    {
+        if (mAt >= mData.size())
+            return false;
+        type = varint(2);
+        const uint32_t size = varint(4);
+        if (size > mData.size() - mAt)
+            throw Damaged("the part " + mPart + " ends inside a record");
+        body = mData.substr(mAt, size);
+        mAt += size;
+        return true;
+    }
+
+private:
+    uint32_t varint(int maxBytes)
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < maxBytes; ++i) {
+            if (mAt >= mData.size())
+                throw Damaged("the part " + mPart + " ends inside a record header");
+            const uint8_t b = uint8_t(mData[mAt++]);
+            v |= uint32_t(b & 0x7F) << (7 * i);
+            if (!(b & 0x80))
+                return v;
+        }
+        throw Damaged("the part " + mPart + " holds an invalid record header");
+    }
+
+    std::string_view mData;
+    std::string mPart;
+    size_t mAt = 0;
+};
+
+// An RK number: 30 bits of an integer or of the top of a double, maybe
+// times 100.
+double rkValue(uint32_t rk)
+{
+    double d;
+    if (rk & 2) {
+        d = double(int32_t(rk) >> 2);
+    } else {
+        const uint64_t bits = uint64_t(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&d, &bits, sizeof d);
+    }
+    return rk & 1 ? d / 100 : d;
+}
+
+class XlsbWorkbook final : public PackageWorkbook {
+public:
+    XlsbWorkbook(const std::string &file, std::unique_ptr<Package> pkg, const std::string &mainPart)
+        : PackageWorkbook(file, std::move(pkg))
+    {
+        ReadRelationships(mainPart);
+        const std::string data = mPkg->Read(mainPart);
+        Records records(data, mainPart);
+        uint32_t type = 0;
+        std::string_view body;
+        while (records.Next(type, body)) {
+            Fields f(body);
+            if (type == WbProp) {
+                mDate1904 = f.U32() & 1;
+            } else if (type == BundleSh) {
+                f.U32(); // visibility
+                f.U32(); // tab id
+                const std::string relId = f.NullableWideString();
+                AddSheet(f.WideString(), relId);
+            }
+        }
+    }
+
+protected:
+    Sheet ReadCells(size_t index) override
+    {
+        const std::string &part = SheetPart(index);
+        const std::string data = mPkg->Read(part);
+        Records records(data, part);
+        std::vector<SheetCell> cells;
+        uint32_t type = 0, row = 0, nextColumn = 0;
+        std::string_view body;
+        bool inData = false;
+        while (records.Next(type, body)) {
+            if (type == BeginSheetData || type == EndSheetData) {
+                inData = type == BeginSheetData;
+                continue;
+            }
+            if (!inData)
+                continue;
+            Fields f(body);
+            if (type == RowHdr) {
+                row = f.U32();
+                nextColumn = 0;
+                if (row >= kMaxRows)
+                    throw Damaged("the row number " + std::to_string(row + 1) + " is invalid");
+                continue;
+            }
+            const bool isShort = type >= ShortBlank && type <= ShortIsst;
+            if (!(type <= FmlaError || type == CellRString || isShort))
+                continue;
+            SheetCell cell{row, isShort ? nextColumn : f.U32(), {}};
+            if (isShort)
+                type -= ShortBlank - CellBlank;
+            if (cell.column >= kMaxColumns)
+                throw Damaged("the column number " + std::to_string(cell.column + 1) + " is invalid");
+            nextColumn = cell.column + 1;
+            const uint32_t style = f.U16() | f.U8() << 16;
+            f.U8(); // flags
+            if (type == CellBlank)
+                continue;
+            cell.text = valueText(type, f, style);
+            cells.push_back(std::move(cell));
+        }
+        return Sheet(std::move(cells));
+    }
+
+private:
+    std::string valueText(uint32_t type, Fields &f, uint32_t style) const
+    {
+        switch (type) {
+        case CellRk:
+            return NumberText(rkValue(f.U32()), KindOf(style), mDate1904);
+        case CellReal:
+        case FmlaNum:
+            return NumberText(f.F64(), KindOf(style), mDate1904);
+        case CellError:
+        case FmlaError:
+            return ErrorText(uint8_t(f.U8()));
+        case CellBool:
+        case FmlaBool:
+            return f.U8() ? "TRUE" : "FALSE";
+        case CellIsst: {
+            const uint32_t i = f.U32();
+            return Shared(i, std::to_string(i));
+        }
+        case CellRString:
+            f.U8(); // flags of the rich text; its runs follow the text
+            return f.WideString();
+        default: // CellSt, FmlaString
+            return f.WideString();
+        }
+    }
+
+    void LoadSharedStrings(const std::string &part) override
+    {
+        const std::string data = mPkg->Read(part);
+        Records records(data, part);
+        uint32_t type = 0;
+        std::string_view body;
+        while (records.Next(type, body)) {
+            if (type != SstItem)
+                continue;
+            Fields f(body);
+            f.U8(); // flags: rich runs and phonetic text follow the text
+            mShared.push_back(f.WideString());
+        }
+    }
+
+    void LoadStyles(const std::string &part) override
+    {
+        const std::string data = mPkg->Read(part);
+        Records records(data, part);
+        std::unordered_map<uint32_t, NumberKind> custom;
+        std::vector<uint32_t> xfFormats;
+        uint32_t type = 0;
+        std::string_view body;
+        bool inCellXfs = false;
+        while (records.Next(type, body)) {
+            Fields f(body);
+            if (type == Fmt) {
+                const uint32_t id = f.U16();
+                custom[id] = KindOfFormatCode(f.WideString());
+            } else if (type == BeginCellXfs || type == EndCellXfs) {
+                inCellXfs = type == BeginCellXfs;
+            } else if (type == Xf && inCellXfs) {
+                f.U16(); // parent
+                xfFormats.push_back(f.U16());
+            }
+        }
+        SetCellFormats(custom, xfFormats);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Workbook> OpenXlsb(const std::string &file, std::unique_ptr<Package> pkg, const std::string &mainPart)
+{
+    return std::make_unique<XlsbWorkbook>(file, std::move(pkg), mainPart);
+}
+
+} // namespace orvo::workbook
