@@ -1,6 +1,7 @@
 #include "datasetimportwizardfrm.h"
 
 #include "dataset.h"
+#include "gridtools.h"
 #include "importpreviewmodel.h"
 #include "usermessage.h"
 #include "versioninfo.h"
@@ -116,6 +117,16 @@ DatasetImportWizardFrm::DatasetImportWizardFrm(QWidget *parent)
 }
 
 DatasetImportWizardFrm::~DatasetImportWizardFrm() = default;
+
+DataSet *DatasetImportWizardFrm::dataSet() const
+{
+    return mDs;
+}
+
+void DatasetImportWizardFrm::setDataSet(DataSet *ds)
+{
+    mDs = ds;
+}
 
 QWizardPage *DatasetImportWizardFrm::makeWelcomePage()
 {
@@ -509,4 +520,11 @@ void showImportWizard(QWidget *parent, DataSet *ds)
     DatasetImportWizardFrm wizard(parent);
     wizard.setDataSet(ds);
     wizard.exec();
+}
+
+void installImportWizard()
+{
+    GridTools tools = gridTools(); // what other parts installed stays
+    tools.showImportWizard = &showImportWizard;
+    setGridTools(tools);
 }

@@ -32,8 +32,8 @@ public:
     explicit DatasetImportWizardFrm(QWidget *parent = nullptr);
     ~DatasetImportWizardFrm() override;
 
-    DataSet *dataSet() const { return mDs; }
-    void setDataSet(DataSet *ds) { mDs = ds; }
+    DataSet *dataSet() const;
+    void setDataSet(DataSet *ds);
 
     // The parts a caller or a test drives.
     QLineEdit *fe() const { return mFe; }
@@ -91,3 +91,7 @@ private:
 // Runs the wizard modally over `parent` on a data set; grids showing the data
 // set do not follow the inserted records until it closes.
 void showImportWizard(QWidget *parent, DataSet *ds);
+
+// Makes the wizard the grid frames' import command (shown only by frames
+// whose host shows "Import Data").
+void installImportWizard();

@@ -1,4 +1,5 @@
 #include "application.h"
+#include "datasetimportwizardfrm.h"
 #include "dmtools.h"
 #include "mfrm.h"
 #include "singleinstance.h"
@@ -27,6 +28,7 @@ int main(int argc, char *argv[])
 
     DmTools tools; // made before the main window; its styler carries the theme
     tools.installGridTools();
+    installImportWizard();
     MFrm window(tools.aas());
     window.setSingleInstance(&instance);
     window.setStartupFileName(args.value(0));

@@ -2,6 +2,9 @@
 // preview, and the import of workbooks of every kind into a data set.
 #include "datasetimportwizardfrm.h"
 #include "dataset.h"
+#include "dbgrid.h"
+#include "gridframe.h"
+#include "gridtools.h"
 #include "importpreviewmodel.h"
 #include "usermessage.h"
 
@@ -11,6 +14,7 @@
 #include "toolkit/zultools.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -141,8 +145,8 @@ void writeXlsx(const std::string &path, const char *vba = nullptr)
     QCOMPARE(workbook_close(wb), LXW_NO_ERROR);
 }
 
-// XLSB: strings inline, numbers as reals and RK numbers, the dates under a
-// date format.
+// XLSB: texts inline, numbers as reals, the dates under a built-in date
+// format.
 void writeXlsb(const std::string &path)
 {
     using namespace orvotest;
@@ -168,19 +172,24 @@ void writeXlsb(const std::string &path)
     pkg.write(path);
 }
 
-// XLS through the program's writer: text cells only.
+// XLS through the program's writer.
 void writeXls(const std::string &path)
 {
     orvo::XlsWriter w;
-    std::vector<std::vector<uint32_t>> ids;
-    for (const QStringList &r : kData) {
-        ids.emplace_back();
-        for (const QString &t : r)
-            ids.back().push_back(t.isEmpty() ? orvo::XlsWriter::NoCell : w.AddString(t.toStdString()));
-    }
-    w.CountReferences(16);
-    w.Write(path, "Data", uint32_t(ids.size()), 4, [&](uint32_t r, uint32_t *cells) {
-        std::copy(ids[r].begin(), ids[r].end(), cells);
+    std::vector<std::vector<orvo::XlsCell>> rows(size_t(kData.size()), std::vector<orvo::XlsCell>(4));
+    forEachCell([&](int r, int c, const QString &text, double number, bool isDate) {
+        orvo::XlsCell &cell = rows[size_t(r)][size_t(c)];
+        if (!text.isNull()) {
+            cell.kind = orvo::XlsCell::Text;
+            cell.text = w.AddString(text.toStdString());
+            w.CountReferences(1);
+        } else {
+            cell.kind = isDate ? orvo::XlsCell::Date : orvo::XlsCell::Number;
+            cell.number = number;
+        }
+    });
+    w.WriteCells(path, "Data", uint32_t(rows.size()), 4, [&](uint32_t r, orvo::XlsCell *cells) {
+        std::copy(rows[r].begin(), rows[r].end(), cells);
     });
 }
 
@@ -588,6 +597,42 @@ private slots:
         QVERIFY(toReadyPage(w, QString::fromStdString(file), QStringLiteral("S")));
         QCOMPARE(w.preview()->rowCount(), 2);
         QCOMPARE(w.preview()->columnCount(), 3);
+    }
+
+    void reachableThroughTheGridFramesImportCommand()
+    {
+        // A host that shows "Import Data", as no window of the program does.
+        TempDir dir("orvo-wiz");
+        const std::string file = dir / "book.xlsx";
+        writeXlsx(file);
+        const GridTools before = gridTools();
+        installImportWizard();
+        auto ds = makeSet();
+        QWidget host;
+        auto *frame = new GridFrame(&host);
+        frame->setDataSet(ds.get());
+        frame->prepare2();
+        host.show();
+        QAction *import = frame->action(QStringLiteral("tbImport"));
+        QVERIFY(import->isVisible());
+        QVERIFY(import->isEnabled());
+        bool ran = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *w = qobject_cast<DatasetImportWizardFrm *>(QApplication::activeModalWidget());
+            QVERIFY(w);
+            ran = true;
+            QCOMPARE(w->dataSet(), ds.get());
+            QVERIFY(ds->controlsDisabled()); // grids do not follow the inserts
+            QVERIFY(toReadyPage(*w, QString::fromStdString(file), QStringLiteral("Data")));
+            w->startBtn()->click();
+            w->button(QWizard::FinishButton)->click();
+        });
+        import->trigger();
+        setGridTools(before);
+        QVERIFY(ran);
+        QCOMPARE(ds->recordCount(), 2);
+        QVERIFY(!ds->controlsDisabled());
+        QVERIFY(!QApplication::activeModalWidget());
     }
 };
 

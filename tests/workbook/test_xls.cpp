@@ -41,6 +41,32 @@ TEST(Xls, ReadsTextCellsWithGaps)
     EXPECT_EQ(grid(s), rows);
 }
 
+TEST(Xls, NumbersAndDates)
+{
+    // The writer's date cells carry the format "dd/mm/yyyy".
+    SetFormatSettings(DefaultFormatSettings());
+    TempDir dir("orvo-xls");
+    const std::string path = dir / "typed.xls";
+    XlsWriter w;
+    const uint32_t head = w.AddString("Amount");
+    w.CountReferences(1);
+    const std::vector<std::vector<XlsCell>> rows = {
+        {{XlsCell::Text, head, 0}, {XlsCell::Empty, 0, 0}},
+        {{XlsCell::Number, 0, 1234.5}, {XlsCell::Date, 0, 45356}},
+        {{XlsCell::Number, 0, -7}, {XlsCell::Date, 0, 36525}},
+        {{XlsCell::Number, 0, 0.1 + 0.2}, {XlsCell::Empty, 0, 0}},
+    };
+    w.WriteCells(path, "Typed", uint32_t(rows.size()), 2, [&](uint32_t r, XlsCell *cells) {
+        std::copy(rows[r].begin(), rows[r].end(), cells);
+    });
+    EXPECT_EQ(grid(OpenWorkbook(path)->ReadSheet(0)), (Rows{
+                                                         {"Amount", "-"},
+                                                         {"1234.5", "2024-03-05"},
+                                                         {"-7", "1999-12-31"},
+                                                         {"0.3", "-"},
+                                                     }));
+}
+
 TEST(Xls, EmptySheetHasNoRows)
 {
     TempDir dir("orvo-xls");
