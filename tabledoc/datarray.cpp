@@ -212,16 +212,25 @@ void DatArray::ReadRow(int64_t row, int32_t *out) const
 
 void DatArray::ReadRows(int64_t first, int64_t count, int32_t *out) const
 {
-    const size_t nf = mFFPPos.size();
-    std::vector<int32_t> symbols(nf);
-    for (size_t p = 0; p < nf; ++p)
-        symbols[p] = mFP[p]->Values.Count();
+    ReadBlock(first, count, 0, FieldsCount() - 1, out);
+}
+
+void DatArray::ReadBlock(int64_t first, int64_t count, int32_t left, int32_t right, int32_t *out) const
+{
+    left = std::max(left, 0);
+    right = std::min(right, FieldsCount() - 1);
+    const size_t nf = size_t(std::max(right - left + 1, 0));
+    std::vector<int32_t> symbols(nf), fieldNos(nf);
+    for (size_t p = 0; p < nf; ++p) {
+        symbols[p] = mFP[size_t(left) + p]->Values.Count();
+        fieldNos[p] = mFFPPos[size_t(left) + p];
+    }
     int64_t done = 0;
     mMap.ForEach(first, count, [&](int64_t, const RowMap::Span &s) {
         for (int64_t i = 0; i < s.count; ++i) {
             const Ref ref = ReadingData ? RowMap::NullRow : s.At(i);
             for (size_t p = 0; p < nf; ++p) {
-                const int32_t v = IndexAt(ref, mFFPPos[p]);
+                const int32_t v = IndexAt(ref, fieldNos[p]);
                 *out++ = v < symbols[p] ? v : -1;
             }
         }

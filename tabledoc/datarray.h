@@ -106,6 +106,9 @@ public:
     // source of the writers (QvdRowSource when the target's fields are the
     // display fields).
     void ReadRows(int64_t first, int64_t count, int32_t *out) const;
+    // Display columns left .. right of rows first .. first+count-1, row after
+    // row (right - left + 1 indexes a row); rows past the end read null.
+    void ReadBlock(int64_t first, int64_t count, int32_t left, int32_t right, int32_t *out) const;
     QvdRowSource RowSource() const;
 
     // The classic accessors: a read at or past RowCount first grows the store

@@ -90,4 +90,29 @@ inline std::ostream &operator<<(std::ostream &os, const Counts &c)
     return os;
 }
 
+// A document and a scratch folder; load() writes a QVD file of text values
+// and loads it.
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetFormatSettings(DefaultFormatSettings()); }
+
+    DatArray &load(const std::vector<std::string> &fieldNames, const Rows &rows)
+    {
+        const std::string path = dir / "t.qvd";
+        writeQvd(path, fieldNames, rows);
+        doc.LoadData(path);
+        return doc.DD();
+    }
+    // Counts kept by the edits must equal counts made from scratch.
+    void expectCountsConsistent()
+    {
+        const Counts kept = counts(doc.DD());
+        doc.DD().CountValues();
+        EXPECT_EQ(kept, counts(doc.DD()));
+    }
+
+    TempDir dir;
+    QvDocument doc;
+};
+
 } // namespace doctest

@@ -9,28 +9,7 @@ using namespace doctest;
 
 namespace {
 
-class Store : public ::testing::Test {
-protected:
-    void SetUp() override { SetFormatSettings(DefaultFormatSettings()); }
-
-    DatArray &load(const std::vector<std::string> &fieldNames, const Rows &rows)
-    {
-        const std::string path = dir / "t.qvd";
-        writeQvd(path, fieldNames, rows);
-        doc.LoadData(path);
-        return doc.DD();
-    }
-    // Counts kept by the edits must equal counts made from scratch.
-    void expectCountsConsistent()
-    {
-        const Counts kept = counts(doc.DD());
-        doc.DD().CountValues();
-        EXPECT_EQ(kept, counts(doc.DD()));
-    }
-
-    TempDir dir;
-    QvDocument doc;
-};
+using Store = StoreTest;
 
 const Cell N;   // null
 
