@@ -20,6 +20,7 @@ class QMenu;
 class QProgressBar;
 class QTimer;
 class SaveController;
+class SpreadsheetTransfer;
 struct SaveContext;
 class TableModel;
 
@@ -117,6 +118,14 @@ public:
     // The filled statistics dialog for grid cell (r, c), or null.
     std::unique_ptr<FieldPropDlgFrm> fieldStatsDialog(int r, int c);
 
+    // Where the "Excel" command sends the table (by default a workbook file
+    // opened by the desktop's program for it).
+    void setSpreadsheet(std::shared_ptr<SpreadsheetTransfer> transfer) { mSpreadsheet = std::move(transfer); }
+    // The largest table Change Size offers: the rows a grid of fixed-height
+    // rows can scroll through, the columns of an XLSX sheet.
+    static const qint64 MaxRows;
+    static const int MaxColumns;
+
     // Widens display column k to its longest text at the last load.
     void fitColumn(int k);
     // Fixed header row and column back, repaint, focus to the grid.
@@ -137,6 +146,18 @@ public slots:
     void FieldMetadata1Click();   // "Field Metadata..." on the current cell
     void RenameField1Click();     // asks a new name for the current column's field
     void SelectAll1Click();
+    // Clipboard, rows and columns over the selection, the table's name and
+    // size, the spreadsheet transfer.
+    void tbCopyClick();
+    void tbCutClick();
+    void tbPasteClick();
+    void tbDeleteRowClick();
+    void AddRowClick();
+    void tbAddColClick();
+    void tbDeleteFieldClick();
+    void Size1Click();
+    void tbTableNameClick();
+    void tbExcelExportClick();
 
 signals:
     // A new file name (TWriteData of the frame): the host updates its recent
@@ -163,6 +184,10 @@ private:
     SaveContext saveContext();
     // Save (or Save As) of the table; false when nothing was written.
     bool runSave(bool saveAs);
+    // False while loading; else commits an open edit first.
+    bool startCommand();
+    void resizeRows(qint64 n);
+    void resizeColumns(qint64 n);
 
     orvo::QvDocument mDoc;
     OrvoPropDlgFrm *mOptions;
@@ -180,4 +205,5 @@ private:
     int mFoundY = 0;
     QString mSearchField;
     QString mLoadedFileName;   // the file the table came from; empty for a new table
+    std::shared_ptr<SpreadsheetTransfer> mSpreadsheet;
 };

@@ -40,17 +40,17 @@ void QvFrame::buildToolbar()
                          {"tbSave", "Save     ", "Save", "document-save", &QvFrame::tbSaveClick},
                          {"tbSaveAs", "Save As", "Save As", "document-save-as", &QvFrame::tbSaveAsClick},
                          {"tbAddTab", "New", "New", "document-new", nullptr}}},
-        {"tb2", "Clipboard", {{"tbPaste", "Paste", "Paste", "edit-paste", nullptr},
-                              {"tbCopy", "Copy", "Copy", "edit-copy", nullptr},
-                              {"tbCut", "Cut", "Cut", "edit-cut", nullptr}}},
-        {"tb4", "Layout", {{"tbDeleteRow", "Delete Row(s)", "Delete Row", "list-remove", nullptr},
-                           {"AddRow", "Add Row  ", "Insert Row", "list-add", nullptr},
-                           {"tbAddCol", "Insert Column", "Insert Column", "insert-object", nullptr},
-                           {"tbDeleteField", "Delete Colum(s)", "Delete Column", "edit-delete", nullptr}}},
+        {"tb2", "Clipboard", {{"tbPaste", "Paste", "Paste", "edit-paste", &QvFrame::tbPasteClick},
+                              {"tbCopy", "Copy", "Copy", "edit-copy", &QvFrame::tbCopyClick},
+                              {"tbCut", "Cut", "Cut", "edit-cut", &QvFrame::tbCutClick}}},
+        {"tb4", "Layout", {{"tbDeleteRow", "Delete Row(s)", "Delete Row", "list-remove", &QvFrame::tbDeleteRowClick},
+                           {"AddRow", "Add Row  ", "Insert Row", "list-add", &QvFrame::AddRowClick},
+                           {"tbAddCol", "Insert Column", "Insert Column", "insert-object", &QvFrame::tbAddColClick},
+                           {"tbDeleteField", "Delete Colum(s)", "Delete Column", "edit-delete", &QvFrame::tbDeleteFieldClick}}},
         {"tb5", "Find", {{"tbFind", "Search ", "Search", "edit-find", nullptr},
                          {"tbReS", "Replace", "Replace", "edit-find-replace", nullptr},
                          {"rbRepeatSearch", "Repeat ", "Repeat Search", "go-next", nullptr}}},
-        {"tb6", "Export", {{"tbExcelExport", "Excel", "Export Data Into Excel", "x-office-spreadsheet", nullptr}}},
+        {"tb6", "Export", {{"tbExcelExport", "Excel", "Export Data Into Excel", "x-office-spreadsheet", &QvFrame::tbExcelExportClick}}},
         {"tb7", "Miscellaneous", {{"tbMark", "Mark", "Mark Value", "bookmark-new", nullptr},
                                   {"tbUnMarkAll", "UnMark", "Un Mark Values", "edit-clear", nullptr},
                                   {"tbAutoFormat", "Fit to content", "Fit to content", "zoom-fit-best", &QvFrame::tbAutoFormatClick},
@@ -141,10 +141,13 @@ void QvFrame::buildPopup()
     const auto item = [this](const char *name, const char *caption, const QKeySequence &key,
                              const char *sameAs, void (QvFrame::*handler)()) {
         QAction *a = makeAction(QString::fromLatin1(name), QString::fromLatin1(caption), QString(), handler);
-        if (sameAs)   // the toolbar's command under another name
-            a->setEnabled(mActions.value(QString::fromLatin1(sameAs))->isEnabled());
-        if (sameAs && a->isEnabled())
-            connect(a, &QAction::triggered, mActions.value(QString::fromLatin1(sameAs)), &QAction::trigger);
+        if (sameAs) {
+            // the toolbar's command under another name: enabled with it
+            QAction *command = mActions.value(QString::fromLatin1(sameAs));
+            a->setEnabled(command->isEnabled());
+            connect(command, &QAction::enabledChanged, a, &QAction::setEnabled);
+            connect(a, &QAction::triggered, command, &QAction::trigger);
+        }
         a->setShortcut(key);
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(a);
@@ -159,6 +162,7 @@ void QvFrame::buildPopup()
     item("MenuItem9", "Cut", QKeySequence(Qt::CTRL | Qt::Key_X), "tbCut", nullptr);
     item("MenuItem6", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C), "tbCopy", nullptr);
     item("MenuItem8", "Paste", QKeySequence(Qt::CTRL | Qt::Key_V), "tbPaste", nullptr);
+    mPopup->addSeparator()->setVisible(false);   // MenuItem7
     item("Find1", "Search...", QKeySequence(Qt::CTRL | Qt::Key_F), "tbFind", nullptr);
     item("RepeatSearch1", "Repeat Search...", QKeySequence(Qt::Key_F3), "rbRepeatSearch", nullptr);
     item("Replace1", "Replace...", QKeySequence(Qt::CTRL | Qt::Key_R), "tbReS", nullptr);
@@ -166,8 +170,8 @@ void QvFrame::buildPopup()
     item("ableMetadata1", "Metadata...", QKeySequence(Qt::Key_F5), "tbMetaData", nullptr);
     item("FieldMetadata1", "Field Metadata...", QKeySequence(Qt::Key_F6), nullptr, &QvFrame::FieldMetadata1Click);
     mPopup->addSeparator();
-    item("RenameTable1", "Rename Table...", none, nullptr, nullptr);
-    item("Size1", "Change Size...", none, nullptr, nullptr);
+    item("RenameTable1", "Rename Table...", none, nullptr, &QvFrame::tbTableNameClick);
+    item("Size1", "Change Size...", none, nullptr, &QvFrame::Size1Click);
     mPopup->addSeparator();
     item("InsertColumn1", "Insert Column", QKeySequence(Qt::CTRL | Qt::Key_Insert), "tbAddCol", nullptr);
     item("DeleteColumn1", "Delete Column(s)", QKeySequence(Qt::CTRL | Qt::Key_Delete), "tbDeleteField", nullptr);

@@ -34,3 +34,9 @@ void SizeDlgFrm::setColumns(int columns)
 {
     ui->seColumns->setValue(columns);
 }
+
+void SizeDlgFrm::setMaximums(int rows, int columns)
+{
+    ui->seRows->setMaximum(rows);
+    ui->seColumns->setMaximum(columns);
+}

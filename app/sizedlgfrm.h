@@ -19,6 +19,8 @@ public:
     void setRows(int rows);
     int columns() const;
     void setColumns(int columns);
+    // The largest values the spin edits take (from 1 upwards).
+    void setMaximums(int rows, int columns);
 
 private:
     Ui::SizeDlgFrm *ui;

@@ -246,15 +246,7 @@ bool TableModel::moveColumn(int from, int to)
 
 bool TableModel::appendRow()
 {
-    if (loading() || mRows == INT_MAX)
-        return false;
-    DatArray &dd = mDoc.DD();
-    beginInsertRows(QModelIndex(), mRows, mRows);
-    dd.InsertRow(dd.RowCount());
-    mRows = clampToInt(dd.RowCount());
-    mDoc.SetModified(true);
-    endInsertRows();
-    return true;
+    return insertRows(mRows, 1);
 }
 
 void TableModel::refreshColumn(int col)

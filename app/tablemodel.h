@@ -53,6 +53,23 @@ public:
     // or a type change of a whole column).
     void refreshColumn(int col);
 
+    // Rows and columns, each change told to the view and the document
+    // modified; false, with nothing changed, while loading or for a range
+    // outside the table. Rows: null rows inserted before `row` (`row` equal
+    // to rowCount() appends), rows deleted with their counts. Columns: new
+    // fields inserted at display column `col`, display columns taken out
+    // (refused when no column would be left). Rows never go past MaxRows:
+    // a view places rows by int pixel positions, and the grid's rows are
+    // 18 pixels high.
+    static constexpr int MaxRows = 2147483647 / 18;
+    bool insertRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+    bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+    bool insertColumns(int col, int count, const QModelIndex &parent = QModelIndex()) override;
+    bool removeColumns(int col, int count, const QModelIndex &parent = QModelIndex()) override;
+    // Takes rows and columns that a change made outside the model appended
+    // at the end of the table (a paste).
+    void takeAppended();
+
     // Where edit errors go; the default shows a message box.
     using ErrorReporter = std::function<void(const QString &text)>;
     void setErrorReporter(ErrorReporter reporter) { mReportError = std::move(reporter); }

@@ -4,6 +4,7 @@
 #include "tableexport/tableexport.h"
 #include "tableexport/xlsxsheet.h"
 #include "tableexport/xlswriter.h"
+#include "tabledoc/qvdocument.h"
 
 namespace orvo {
 
@@ -150,6 +151,18 @@ void WriteXlsx(const DatArray &dd, const std::string &path, ExportProgress &prog
         }
     }, &texts);
     sheet.Close();
+}
+
+void WriteWorkbook(const DatArray &dd, const std::string &path)
+{
+    CheckExcelLimits(dd, false, path);
+    QvDocument quiet;   // the progress of a save, shown nowhere
+    ExportProgress progress(quiet);
+    try {
+        WriteXlsx(dd, path, progress);
+    } catch (const std::exception &e) {
+        throw ExportError("Cannot write \"" + path + "\": " + e.what());
+    }
 }
 
 } // namespace orvo

@@ -41,6 +41,7 @@
 
 namespace orvo {
 
+class DatArray;
 class QvDocument;
 
 // A save that failed; the message names the file.
@@ -90,5 +91,11 @@ std::string BackupName(const std::string &fileName, std::time_t t, int n = 0);
 // loads; names checked first, then the target, the size limits, the backup,
 // the writing itself).
 SaveResult SaveToFile(QvDocument &doc, const std::string &fileName, const SaveOptions &options = {});
+
+// The table as an XLSX workbook for a spreadsheet program to open: the sheet
+// of an Excel save, straight into `path`, without the names check, backup or
+// progress of a save. Throws ExportError when the table does not fit a sheet
+// or the file cannot be written.
+void WriteWorkbook(const DatArray &dd, const std::string &path);
 
 } // namespace orvo

@@ -220,13 +220,12 @@ private slots:
         QvFrame f(nullptr);
         for (const char *name : {"tbOpen", "tbSave", "tbSaveAs", "tbAddTab", "tbAutoFormat", "tbAbout", "tbWeb",
                                  "tbDonate", "tbPartial", "tbRefresh", "SelectAll1", "FieldMetadata1", "MenuItem1",
-                                 "MenuItem2", "SavetotheRepository1"}) {
+                                 "MenuItem2", "SavetotheRepository1", "tbPaste", "tbCopy", "tbCut", "tbDeleteRow",
+                                 "AddRow", "tbAddCol", "tbDeleteField", "tbExcelExport"}) {
             QVERIFY2(f.action(QLatin1String(name)), name);
             QVERIFY2(f.action(QLatin1String(name))->isEnabled(), name);
         }
-        for (const char *name : {"tbPaste", "tbCopy", "tbCut", "tbDeleteRow", "AddRow",
-                                 "tbAddCol", "tbDeleteField", "tbFind", "tbReS", "rbRepeatSearch", "tbExcelExport",
-                                 "tbMark", "tbUnMarkAll", "tbMetaData"}) {
+        for (const char *name : {"tbFind", "tbReS", "rbRepeatSearch", "tbMark", "tbUnMarkAll", "tbMetaData"}) {
             QVERIFY2(f.action(QLatin1String(name)), name);
             QVERIFY2(!f.action(QLatin1String(name))->isEnabled(), name);
         }

@@ -6,6 +6,7 @@
 
 #include "common/fixtures.h"
 #include "common/tables.h"
+#include "common/xlsxsheet.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -106,28 +107,9 @@ using TempDir = orvotest::BasicTempDir<std::string>;
 inline std::string readFile(const std::string &p) { return orvotest::readBytes(p); }
 inline void writeFile(const std::string &p, const std::string &bytes) { orvotest::writeBytes(p, bytes); }
 
-// One entry of a zip file ("" when missing).
-inline std::string zipEntry(zip_t *z, const char *name)
-{
-    zip_file_t *f = zip_fopen(z, name, 0);
-    if (!f)
-        return {};
-    std::string out;
-    char buf[65536];
-    zip_int64_t n;
-    while ((n = zip_fread(f, buf, sizeof buf)) > 0)
-        out.append(buf, size_t(n));
-    zip_fclose(f);
-    return out;
-}
-
-// Column letters of a cell reference to a 0-based number.
-inline size_t columnOf(const char *ref)
-{
-    size_t c = 0;
-    for (; *ref >= 'A' && *ref <= 'Z'; ++ref)
-        c = c * 26 + size_t(*ref - 'A' + 1);
-    return c - 1;
-}
+// One entry of a zip file ("" when missing); column letters of a cell
+// reference to a 0-based number.
+using orvotest::zipEntry;
+inline size_t columnOf(const char *ref) { return orvotest::xlsxColumnOf(ref); }
 
 } // namespace exporttest

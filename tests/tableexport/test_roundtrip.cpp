@@ -3,9 +3,9 @@
 #include "support.h"
 #include "tableexport/tableexport.h"
 
+#include "common/xlsxsheet.h"
+
 #include <freexl.h>
-#include <pugixml.hpp>
-#include <zip.h>
 
 using namespace exporttest;
 
@@ -24,48 +24,13 @@ std::vector<fs::path> fixtureFiles()
 }
 
 // The cells of a workbook's single sheet as texts ("" for no cell), with its name.
-struct Sheet {
-    std::string name;
-    std::vector<std::vector<std::string>> cells;
-};
+using Sheet = orvotest::XlsxSheet;
 
 Sheet readXlsx(const std::string &path)
 {
-    Sheet s;
-    int err = 0;
-    zip_t *z = zip_open(path.c_str(), ZIP_RDONLY, &err);
-    if (!z) {
-        ADD_FAILURE() << "not a zip file: " << path;
-        return s;
-    }
-    pugi::xml_document wb, sheet, shared;
-    wb.load_string(zipEntry(z, "xl/workbook.xml").c_str());
-    s.name = wb.child("workbook").child("sheets").child("sheet").attribute("name").value();
-    EXPECT_TRUE(sheet.load_string(zipEntry(z, "xl/worksheets/sheet1.xml").c_str()));
-    const std::string sst = zipEntry(z, "xl/sharedStrings.xml");
-    std::vector<std::string> strings;
-    if (!sst.empty() && shared.load_string(sst.c_str()))
-        for (auto si : shared.child("sst").children("si"))
-            strings.push_back(si.child("t").text().get());
-    zip_close(z);
-    for (auto row : sheet.child("worksheet").child("sheetData").children("row")) {
-        const size_t r = size_t(row.attribute("r").as_ullong()) - 1;
-        if (s.cells.size() <= r)
-            s.cells.resize(r + 1);
-        for (auto c : row.children("c")) {
-            const size_t col = columnOf(c.attribute("r").value());
-            auto &line = s.cells[r];
-            if (line.size() <= col)
-                line.resize(col + 1);
-            const std::string t = c.attribute("t").value();
-            if (t == "inlineStr")
-                line[col] = c.child("is").child("t").text().get();
-            else if (t == "s")
-                line[col] = strings.at(size_t(c.child("v").text().as_ullong()));
-            else
-                ADD_FAILURE() << "cell " << c.attribute("r").value() << " is not text";
-        }
-    }
+    Sheet s = orvotest::readXlsxSheet(path);
+    if (!s.error.empty())
+        ADD_FAILURE() << s.error;
     return s;
 }
 

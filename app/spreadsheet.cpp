@@ -1,0 +1,48 @@
+#include "spreadsheet.h"
+
+#include "tabledoc/qvdocument.h"
+#include "tableexport/tableexport.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <algorithm>
+
+QString excelColumnName(int n)
+{
+    QString name;
+    for (; n > 0; n = (n - 1) / 26)
+        name.prepend(QLatin1Char(char('A' + (n - 1) % 26)));
+    return name;
+}
+
+WorkbookFileTransfer::WorkbookFileTransfer(Opener opener)
+    : mOpener(std::move(opener))
+{
+    if (!mOpener)
+        mOpener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+}
+
+bool WorkbookFileTransfer::send(const orvo::QvDocument &doc)
+{
+    const QString folder = mFolder.isEmpty() ? QDir::tempPath() : mFolder;
+    QTemporaryFile file(QDir(folder).filePath(QStringLiteral("Orvo-XXXXXX.xlsx")));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return false;
+    const QString path = file.fileName();
+    file.close();
+    try {
+        orvo::WriteWorkbook(doc.DD(), QFile::encodeName(path).toStdString());
+    } catch (const std::exception &) {
+        QFile::remove(path);
+        return false;
+    }
+    mLastFile = path;
+    if (mOpener(QUrl::fromLocalFile(path)))
+        return true;
+    QFile::remove(path);
+    return false;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace orvo {
+class QvDocument;
+}
+
+// Sending a table to a spreadsheet program ("Excel" on the toolbar). Where
+// a spreadsheet program can be driven (automation), an implementation puts
+// the field names in row 1 and each row's shown texts below, addressing the
+// cells by column name and row number ("AA1"); where none can, the table
+// goes to the program through a workbook file.
+class SpreadsheetTransfer
+{
+public:
+    virtual ~SpreadsheetTransfer() = default;
+    // Sends the table's display columns and rows; false when no program took
+    // it. Reports nothing to the user.
+    virtual bool send(const orvo::QvDocument &doc) = 0;
+};
+
+// The name of sheet column n, counted from 1: A .. Z, AA .. ZZ, AAA .. (the
+// letters as digits of base 26 without a zero); empty for n < 1.
+QString excelColumnName(int n);
+
+// The table as an XLSX workbook in a new file of the temporary folder,
+// opened with the desktop's program for such files. The file stays: the
+// program reads it after send() returns. A table that does not fit a sheet,
+// a file that cannot be written or a desktop without such a program ends
+// the transfer quietly (the file is then removed).
+class WorkbookFileTransfer : public SpreadsheetTransfer
+{
+public:
+    using Opener = std::function<bool(const QUrl &)>;
+    // opener: how the file is opened; QDesktopServices::openUrl by default.
+    explicit WorkbookFileTransfer(Opener opener = {});
+    bool send(const orvo::QvDocument &doc) override;
+
+    // Where the files go (the temporary folder by default).
+    void setFolder(const QString &folder) { mFolder = folder; }
+    // The file of the last send that wrote one.
+    QString lastFile() const { return mLastFile; }
+
+private:
+    Opener mOpener;
+    QString mFolder;
+    QString mLastFile;
+};
