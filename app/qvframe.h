@@ -186,6 +186,7 @@ private:
     bool runSave(bool saveAs);
     // False while loading; else commits an open edit first.
     bool startCommand();
+    void showCurrentCell();
     void resizeRows(qint64 n);
     void resizeColumns(qint64 n);
 

@@ -32,6 +32,14 @@ bool QvFrame::startCommand()
     return true;
 }
 
+// The current cell's description, also when the cell stayed current while
+// its value changed.
+void QvFrame::showCurrentCell()
+{
+    const QModelIndex cur = mGrid->currentIndex();
+    dataGridSelectCell(cur.isValid() ? cur.row() : -1, cur.isValid() ? cur.column() : -1);
+}
+
 // ---- clipboard --------------------------------------------------------------------
 
 void QvFrame::tbCopyClick()
@@ -58,6 +66,7 @@ void QvFrame::tbCutClick()
     mDoc.SetModified(true);
     for (int c = s.left() - 1; c < s.right(); ++c)
         mModel->refreshColumn(c);
+    showCurrentCell();
     refreshGrid();
 }
 
@@ -84,6 +93,7 @@ void QvFrame::tbPasteClick()
     mGrid->setCurrentIndex(mModel->index(top - 1, left - 1));
     mGrid->verticalScrollBar()->setValue(topRow);
     mGrid->horizontalScrollBar()->setValue(leftColumn);
+    showCurrentCell();
     refreshGrid();
     if (!r.Error.empty())
         usermessage::error(this, QString::fromUtf8(r.Error.data(), qsizetype(r.Error.size())));

@@ -318,6 +318,7 @@ private slots:
         QTest::keyClick(f.grid(), Qt::Key_X, Qt::ControlModifier);
         QCOMPARE(clipboard(), QStringLiteral("c"));
         QCOMPARE(f.gridText(2, 1), QString());
+        QCOMPARE(f.statusText(QvFrame::CellPanel), QStringLiteral("Null"));
         QVERIFY(messages.texts.isEmpty());
     }
 
@@ -435,6 +436,7 @@ private slots:
         QVERIFY(t[50] == (std::vector<Cell>{N, N, "c", N, N}));
         QVERIFY(f.document().DD().Field(4).HasDouble);
         QCOMPARE(f.grid()->currentIndex(), f.model()->index(48, 2));
+        QCOMPARE(f.statusText(QvFrame::CellPanel), QStringLiteral("String: a"));
         QCOMPARE(f.selection(), cells(49, 3, 49, 3));
         QCOMPARE(f.grid()->verticalScrollBar()->value(), scrolled);
         QVERIFY(f.isModified());
@@ -686,6 +688,35 @@ private slots:
         QCOMPARE(opened.size(), 2);
         QVERIFY(messages.texts.isEmpty());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+    }
+
+    // Screenshots of the Change Size dialog, the popup menu and a frame
+    // after a paste (only when ORVO_SCREENSHOTS names a folder).
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("ORVO_SCREENSHOTS");
+        if (dir.isEmpty())
+            QSKIP("ORVO_SCREENSHOTS not set");
+        QvFrame f(nullptr);
+        f.resize(1000, 500);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        setClipboard(QStringLiteral("a\t12\t1.5\r\nb\t13\t2.5\r\nc\t\t3.5\t2020-01-31\t2020-01-31"));
+        f.setSelection(cells(8, 2, 8, 2));
+        trigger(f, "tbPaste");
+        QTest::qWait(100);
+        QVERIFY(f.grab().save(dir + QStringLiteral("/frame-pasted.png")));
+        f.model()->insertRows(f.model()->rowCount(), 1234567);
+        whenModal([dir](QWidget *w) {
+            QTest::qWait(100);
+            w->grab().save(dir + QStringLiteral("/changesize.png"));
+            static_cast<QDialog *>(w)->reject();
+        });
+        f.action(QStringLiteral("Size1"))->trigger();
+        f.popupMenu()->popup(f.mapToGlobal(QPoint(200, 200)));
+        QTest::qWait(200);
+        QVERIFY(f.popupMenu()->grab().save(dir + QStringLiteral("/popup.png")));
+        f.popupMenu()->hide();
     }
 
     // While a file loads the commands do nothing: the table shown meanwhile
