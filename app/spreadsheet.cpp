@@ -1,9 +1,10 @@
 #include "spreadsheet.h"
 
+#include "weblinks.h"
+
 #include "tabledoc/qvdocument.h"
 #include "tableexport/tableexport.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
@@ -22,7 +23,7 @@ WorkbookFileTransfer::WorkbookFileTransfer(Opener opener)
     : mOpener(std::move(opener))
 {
     if (!mOpener)
-        mOpener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+        mOpener = weblinks::open;
 }
 
 bool WorkbookFileTransfer::send(const orvo::QvDocument &doc)

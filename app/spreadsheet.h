@@ -36,7 +36,8 @@ class WorkbookFileTransfer : public SpreadsheetTransfer
 {
 public:
     using Opener = std::function<bool(const QUrl &)>;
-    // opener: how the file is opened; QDesktopServices::openUrl by default.
+    // opener: how the file is opened; by default as the web pages are
+    // (weblinks::open: the desktop's program for the file).
     explicit WorkbookFileTransfer(Opener opener = {});
     bool send(const orvo::QvDocument &doc) override;
 

@@ -627,6 +627,31 @@ private slots:
         QVERIFY(!f.isModified());
     }
 
+    // Help and Donate open the support forum and the donation page, Excel a
+    // workbook file; none marks the table modified.
+    void links()
+    {
+        QList<QUrl> pages;
+        weblinks::setOpener([&](const QUrl &url) {
+            pages << url;
+            return true;
+        });
+        QvFrame f(nullptr);
+        f.document().SetModified(false);
+        trigger(f, "tbWeb");
+        trigger(f, "tbDonate");
+        // the workbook of "Excel" goes to the desktop the same way
+        trigger(f, "tbExcelExport");
+        weblinks::setOpener([](const QUrl &) { return false; });
+        QCOMPARE(pages.size(), 3);
+        QCOMPARE(pages.mid(0, 2), QList<QUrl>({weblinks::supportForum(), weblinks::donationPage()}));
+        const QString workbook = pages[2].toLocalFile();
+        QVERIFY2(workbook.startsWith(QDir::tempPath()) && workbook.endsWith(QStringLiteral(".xlsx")),
+                 qPrintable(workbook));
+        QVERIFY(QFile::remove(workbook));
+        QVERIFY(!f.isModified());
+    }
+
     void excelColumnNames()
     {
         const struct { int n; const char *name; } cases[] = {
