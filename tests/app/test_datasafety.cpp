@@ -487,6 +487,11 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_COMPARE(f.model()->rowCount(), 87);
         QCOMPARE(f.statusText(QvFrame::RecordsPanel), QStringLiteral("87"));
+        // and rows the row commands insert or delete
+        QVERIFY(f.model()->removeRows(0, 80));
+        QCOMPARE(f.statusText(QvFrame::RecordsPanel), QStringLiteral("7"));
+        QVERIFY(f.model()->insertRows(3, 1000));
+        QCOMPARE(f.statusText(QvFrame::RecordsPanel), groupedNumber(1007));
     }
 
     // Enter and Esc in the field-name editor leave the current cell where it
