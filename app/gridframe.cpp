@@ -240,6 +240,11 @@ void GridFrame::buildMenu()
     addAction(find);
 }
 
+void GridFrame::addBelowToolBar(QWidget *widget)
+{
+    static_cast<QVBoxLayout *>(layout())->insertWidget(1, widget);
+}
+
 QList<QAction *> GridFrame::toolBarActions() const
 {
     return mToolOrder;
@@ -316,6 +321,9 @@ void GridFrame::rebuildFormStorage()
     delete mFs;
     mFs = new FormStorage(this, prefix, FormStorage::KeepNone, false);
     mFs->setAppStorage(mStore);
+    // Its placement events are the layout's (nothing saves or restores it as a whole).
+    connect(mFs, &FormStorage::saving, this, &GridFrame::fsSavePlacement);
+    connect(mFs, &FormStorage::restored, this, &GridFrame::fsRestorePlacement);
     for (const char *n : {"tbShowGroupping", "tbAutoFormat", "tbIncS"}) {
         QAction *a = action(QString::fromLatin1(n));
         mFs->addProperty<bool>(Setting<bool>{prefix + QLatin1Char('\\') + a->objectName() + QLatin1String("_Down"),

@@ -67,6 +67,8 @@ public:
     QToolBar *toolBar() const { return mTb; }
     QMenu *popupMenu() const { return mPm; }
     QWidget *dockPanel() const { return mAdp; }
+    // Puts a widget between the toolbar and the grid (the frame takes it).
+    void addBelowToolBar(QWidget *widget);
     // Actions in toolbar order (buttons and separators).
     QList<QAction *> toolBarActions() const;
 

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QScopeGuard>
 #include <QListWidget>
 #include <QMenu>
@@ -186,6 +187,12 @@ private slots:
                  QStringLiteral("tbProp s1 tbRefresh tbAdd tbPost2 tbDelete tbCopyScr s2 tbPrint tbPreview s5 tbIncS s6 "
                                 "tbExport tbImport tbExcelExport s7 tbCustGrid tbResetGrid tbAutoFormat tbShowGroupping "
                                 "s8 tbOpenPackage AdvToolBarSeparator1 tbExecuteNow"));
+        // A host's widget goes between the toolbar and the grid.
+        auto *label = new QLabel(QStringLiteral("Total rows:  5"));
+        h.frame->addBelowToolBar(label);
+        QCOMPARE(h.frame->layout()->indexOf(h.frame->dockPanel()), 0);
+        QCOMPARE(h.frame->layout()->indexOf(label), 1);
+        QCOMPARE(h.frame->layout()->indexOf(h.grid()), 2);
         // The designed toggles: search panel on, grouping panel hidden.
         QVERIFY(h.grid()->searchPanelEnabled());
         QVERIFY(!h.grid()->groupingPanelVisible());
@@ -269,6 +276,8 @@ private slots:
         QVERIFY(h.store.readBoolean(QStringLiteral("MetadataDlgFrm.GFFLD\\tbIncS_Down"), false));
         QVERIFY(h.store.readBoolean(QStringLiteral("MetadataDlgFrm.GFFLD\\tbShowGroupping_Down"), false));
         QVERIFY(!h.store.readBoolean(QStringLiteral("MetadataDlgFrm.GFFLD\\tbAutoFormat_Down"), true));
+        // Its save and restore events are the layout's.
+        QVERIFY(userHive().keys(QStringLiteral("SOFTWARE\\Tarvell\\G_0")).contains(QStringLiteral("Name")));
     }
 
     // Commands of the grid tools are disabled until they are installed; then
