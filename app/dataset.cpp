@@ -801,14 +801,15 @@ void DataSet::rebuildView()
 
 void DataSet::disableControls()
 {
-    ++mDisabled;
+    if (mDisabled++ == 0)
+        emit controlsChanged(true);
 }
 
 void DataSet::enableControls()
 {
     if (mDisabled == 0 || --mDisabled > 0)
         return;
-    emit controlsEnabled();
+    emit controlsChanged(false);
     emit currentChanged(mCurrent);
 }
 

@@ -168,8 +168,9 @@ public:
     bool isFiltered() const { return bool(mFilter); }
 
     // ---- grids following the data set ----
-    // While disabled (nesting counts), grids do not follow the current
-    // record; controlsEnabled() tells them to catch up.
+    // While disabled (nesting counts), grids neither repaint nor follow the
+    // current record (rows can be added fast); controlsChanged() tells them
+    // when this starts and when it ends, so they catch up.
     void disableControls();
     void enableControls();
     bool controlsDisabled() const { return mDisabled > 0; }
@@ -185,7 +186,7 @@ signals:
     void stateChanged(DataSet::State state);
     // The current row changed (not sent while controls are disabled).
     void currentChanged(int row);
-    void controlsEnabled();
+    void controlsChanged(bool disabled);
     // A field's title, format, alignment or visibility changed.
     void fieldChanged(int field);
 

@@ -166,17 +166,21 @@ void DbGrid::setDataSet(DataSet *ds)
     // The view lets go of a destroyed model itself; the rest goes here.
     mDsConnections << connect(ds, &QObject::destroyed, this, &DbGrid::forgetDataSet)
                    << connect(ds, &DataSet::currentChanged, this, &DbGrid::followCurrent)
-                   << connect(ds, &DataSet::controlsEnabled, this, [this] {
-                          if (mGroups)
+                   << connect(ds, &DataSet::controlsChanged, this, [this](bool disabled) {
+                          // Rows may come by the thousand: no painting until they are in.
+                          mTable->setUpdatesEnabled(!disabled);
+                          if (!disabled && mGroups)
                               rebuildGroups();
                       })
                    << connect(ds, &DataSet::fieldChanged, this, [this](int f) {
                           setColumnVisible(f, mDs->field(f).visible);
                           mTable->horizontalHeader()->viewport()->update();
                       })
-                   << connect(ds, &QAbstractItemModel::columnsInserted, this, [this] {
+                   << connect(ds, &QAbstractItemModel::columnsInserted, this, [this](const QModelIndex &, int from, int to) {
                           mMarkers.resize(size_t(mDs->fieldCount()), SortMarker::None);
                           mFilters.resize(size_t(mDs->fieldCount()));
+                          for (int f = from; f <= to; ++f)
+                              mTable->setColumnHidden(f, !mDs->field(f).visible);
                       });
     for (int f = 0; f < n; ++f)
         mTable->setColumnHidden(f, !ds->field(f).visible);

@@ -286,11 +286,11 @@ DbGridIndicator::DbGridIndicator(DbGrid *grid)
 
 QSize DbGridIndicator::sizeHint() const
 {
-    QSize s = QHeaderView::sizeHint();
+    // From the widest record number alone: the base measures sections, which
+    // costs far too much while records pour in.
     const int rows = model() ? model()->rowCount() : 0;
     const int digits = fontMetrics().horizontalAdvance(QString::number(std::max(rows, 9)));
-    s.setWidth(10 + BoxSize + 6 + digits + 6);
-    return s;
+    return QSize(10 + BoxSize + 6 + digits + 6, defaultSectionSize());
 }
 
 QRect DbGridIndicator::boxRect(const QRect &section) const

@@ -408,6 +408,7 @@ private slots:
     {
         auto ds = makeSet();
         QSignalSpy current(ds.get(), &DataSet::currentChanged);
+        QSignalSpy controls(ds.get(), &DataSet::controlsChanged);
         {
             ControlsDisabler off(*ds);
             ControlsDisabler nested(*ds);
@@ -418,6 +419,9 @@ private slots:
         QVERIFY(!ds->controlsDisabled());
         QCOMPARE(current.count(), 1);
         QCOMPARE(current.at(0).at(0).toInt(), 2);
+        QCOMPARE(controls.count(), 2);
+        QCOMPARE(controls.at(0).at(0).toBool(), true);
+        QCOMPARE(controls.at(1).at(0).toBool(), false);
     }
 
     // The copy goes before the current record, stays unposted, and a field
