@@ -161,6 +161,24 @@ private slots:
         QCOMPARE(s.ds->recNo(), 1);
     }
 
+    // With the data set's controls disabled the grid neither paints nor
+    // follows; afterwards it shows the current record.
+    void disabledControlsFreezeTheGrid()
+    {
+        Shown s(makePeople(kNames));
+        QTableView *view = s.grid->view();
+        {
+            ControlsDisabler still(*s.ds);
+            QVERIFY(!view->updatesEnabled());
+            s.ds->append();
+            s.ds->setValue(Name, QStringLiteral("new"));
+            s.ds->post();
+            QCOMPARE(view->currentIndex().row(), 0);
+        }
+        QVERIFY(view->updatesEnabled());
+        QCOMPARE(view->currentIndex().row(), 5);
+    }
+
     void selectionTypes()
     {
         Shown s(makePeople(kNames));
