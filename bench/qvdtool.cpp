@@ -1,5 +1,6 @@
 // Developer tool for QVD and QVX files: dump, load, rewrite, gen.
 #include "qvdtool_qvx.h"
+#include "qvdtool_workbook.h"
 #include "tsv.h"
 
 #include "qlikfiles/qvdfile.h"
@@ -25,6 +26,7 @@ const char kUsage[] =
     "  qvdtool load FILE            load as the editor does and print the time of each phase\n"
     "  qvdtool rewrite IN OUT       read IN and write it unedited to OUT (prints load and save times)\n"
     "  qvdtool gen OUT [options]    write a synthetic QVD\n"
+    "  qvdtool sheets FILE [SHEET]  a workbook's sheets with sizes and read times, or one sheet as TSV\n"
     "gen options:\n"
     "  --rows N           rows (default 1000)\n"
     "  --fields N         fields (default 4)\n"
@@ -259,6 +261,8 @@ int main(int argc, char **argv)
             return rewrite(path, argv[3]);
         if (cmd == "gen")
             return gen(path, argc - 3, argv + 3);
+        if (cmd == "sheets" && argc <= 4)
+            return workbookSheets(path, argc == 4 ? argv[3] : nullptr);
     } catch (const std::exception &e) {
         // one line, whatever a field name in the message holds
         std::string m = e.what();

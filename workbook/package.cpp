@@ -104,11 +104,11 @@ std::string Package::Read(std::string_view part) const
     return out;
 }
 
-void Package::ReadXml(std::string_view part, pugi::xml_document &doc) const
+void Package::ReadXml(std::string_view part, XmlPart &out) const
 {
-    const std::string bytes = Read(part);
-    const pugi::xml_parse_result r =
-        doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
+    out.bytes = Read(part);
+    const pugi::xml_parse_result r = out.doc.load_buffer_inplace(out.bytes.data(), out.bytes.size(),
+                                                                 pugi::parse_default | pugi::parse_ws_pcdata_single);
     if (!r)
         throw Damaged("the part " + partName(part) + " is no well-formed XML (" + r.description() + " at byte " +
                       std::to_string(r.offset) + ")");
@@ -124,9 +124,9 @@ std::vector<Package::Relationship> Package::Relationships(std::string_view part)
     std::vector<Relationship> out;
     if (!Has(relsName))
         return out;
-    pugi::xml_document doc;
-    ReadXml(relsName, doc);
-    for (pugi::xml_node n : Child(doc, "Relationships").children()) {
+    XmlPart rels;
+    ReadXml(relsName, rels);
+    for (pugi::xml_node n : Child(rels.doc, "Relationships").children()) {
         if (LocalName(n.name()) != "Relationship")
             continue;
         if (std::strcmp(n.attribute("TargetMode").value(), "External") == 0)

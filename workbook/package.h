@@ -25,8 +25,13 @@ public:
     // The whole part; throws Damaged when it is missing, larger than the
     // readers take, or does not decompress.
     std::string Read(std::string_view part) const;
-    // The part parsed as XML; throws Damaged when it is not well-formed.
-    void ReadXml(std::string_view part, pugi::xml_document &doc) const;
+    // A part parsed as XML in place: the document points into its bytes.
+    struct XmlPart {
+        std::string bytes;
+        pugi::xml_document doc;
+    };
+    // Throws Damaged when the part is not well-formed.
+    void ReadXml(std::string_view part, XmlPart &out) const;
 
     struct Relationship {
         std::string id;

@@ -14,18 +14,25 @@ namespace orvo {
 Sheet::Sheet(std::vector<SheetCell> cells)
     : mCells(std::move(cells))
 {
-    std::stable_sort(mCells.begin(), mCells.end(), [](const SheetCell &a, const SheetCell &b) {
+    const auto before = [](const SheetCell &a, const SheetCell &b) {
         return a.row != b.row ? a.row < b.row : a.column < b.column;
-    });
-    // Of two cells at one place the later one stays.
-    auto out = mCells.begin();
-    for (auto it = mCells.begin(); it != mCells.end(); ++it) {
-        if (out != mCells.begin() && (out - 1)->row == it->row && (out - 1)->column == it->column)
-            *(out - 1) = std::move(*it);
-        else if (out++ != it)
-            *(out - 1) = std::move(*it);
+    };
+    // Files list their cells in order: sort only when they do not.
+    const bool ordered = std::adjacent_find(mCells.begin(), mCells.end(), [&](const SheetCell &a, const SheetCell &b) {
+                             return !before(a, b);
+                         }) == mCells.end();
+    if (!ordered) {
+        std::stable_sort(mCells.begin(), mCells.end(), before);
+        // Of two cells at one place the later one stays.
+        auto out = mCells.begin();
+        for (auto it = mCells.begin(); it != mCells.end(); ++it) {
+            if (out != mCells.begin() && !before(*(out - 1), *it))
+                *(out - 1) = std::move(*it);
+            else if (out++ != it)
+                *(out - 1) = std::move(*it);
+        }
+        mCells.erase(out, mCells.end());
     }
-    mCells.erase(out, mCells.end());
     for (const SheetCell &c : mCells) {
         mRows = std::max(mRows, c.row + 1);
         mColumns = std::max(mColumns, c.column + 1);

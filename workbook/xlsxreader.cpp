@@ -47,9 +47,9 @@ public:
     XlsxWorkbook(const std::string &file, std::unique_ptr<Package> pkg, const std::string &mainPart)
         : PackageWorkbook(file, std::move(pkg))
     {
-        pugi::xml_document doc;
-        mPkg->ReadXml(mainPart, doc);
-        const pugi::xml_node root = doc.document_element();
+        Package::XmlPart book;
+        mPkg->ReadXml(mainPart, book);
+        const pugi::xml_node root = book.doc.document_element();
         if (LocalName(root.name()) != "workbook")
             throw Damaged("its main part " + mainPart + " is no workbook");
         const char *d1904 = Attribute(Child(root, "workbookPr"), "date1904").value();
@@ -64,11 +64,11 @@ public:
 protected:
     Sheet ReadCells(size_t index) override
     {
-        pugi::xml_document doc;
-        mPkg->ReadXml(SheetPart(index), doc);
+        Package::XmlPart sheet;
+        mPkg->ReadXml(SheetPart(index), sheet);
         std::vector<SheetCell> cells;
         uint32_t nextRow = 0;
-        for (pugi::xml_node row : Child(doc.document_element(), "sheetData").children()) {
+        for (pugi::xml_node row : Child(sheet.doc.document_element(), "sheetData").children()) {
             if (LocalName(row.name()) != "row")
                 continue;
             uint32_t rowIndex = nextRow;
@@ -147,18 +147,18 @@ private:
 
     void LoadSharedStrings(const std::string &part) override
     {
-        pugi::xml_document doc;
-        mPkg->ReadXml(part, doc);
-        for (pugi::xml_node si : doc.document_element().children())
+        Package::XmlPart strings;
+        mPkg->ReadXml(part, strings);
+        for (pugi::xml_node si : strings.doc.document_element().children())
             if (LocalName(si.name()) == "si")
                 mShared.push_back(richText(si));
     }
 
     void LoadStyles(const std::string &part) override
     {
-        pugi::xml_document doc;
-        mPkg->ReadXml(part, doc);
-        const pugi::xml_node root = doc.document_element();
+        Package::XmlPart styles;
+        mPkg->ReadXml(part, styles);
+        const pugi::xml_node root = styles.doc.document_element();
         std::unordered_map<uint32_t, NumberKind> custom;
         for (pugi::xml_node f : Child(root, "numFmts").children()) {
             uint32_t id = 0;
