@@ -5,6 +5,7 @@
 #include "dbgrid.h"
 #include "ehgridprop.h"
 #include "formstorage.h"
+#include "gridspreadsheet.h"
 #include "gridtools.h"
 #include "images.h"
 #include "usermessage.h"
@@ -262,7 +263,6 @@ void GridFrame::updateToolCommands()
     enable({"tbExport", "ExportGrid1"}, bool(t.exportGrid));
     enable({"tbAutoFormat"}, bool(t.optimizeGrid));
     enable({"tbDelete", "Delete1"}, bool(t.deleteGridRecord));
-    enable({"tbExcelExport"}, bool(t.exportToSpreadsheet));
     enable({"tbImport"}, bool(t.showImportWizard));
 }
 
@@ -474,8 +474,13 @@ void GridFrame::tbImportClick()
 void GridFrame::tbExcelExportClick()
 {
     DataSet *ds = dataSet();
-    if (gridTools().exportToSpreadsheet && ds && ds->isActive())
+    if (!ds || !ds->isActive())
+        return;
+    // Without a spreadsheet program to drive, the rows go there through a workbook file.
+    if (gridTools().exportToSpreadsheet)
         run([this] { gridTools().exportToSpreadsheet(mGrid); });
+    else
+        sendGridToSpreadsheet(*mGrid);
 }
 
 void GridFrame::tbCustGridClick()

@@ -12,7 +12,8 @@ class QWidget;
 // The shared grid commands that grid frames call and that other parts of the
 // program provide (printing, export, optimal widths, record deletion, the
 // import wizard). Each is optional: a frame's command stays disabled while
-// its routine is not installed, and follows at once when one is.
+// its routine is not installed (except "Export Data Into Excel", which has a
+// stand-in), and follows at once when one is.
 struct GridTools
 {
     // Prints a grid with a title (after its own print setup dialog).
@@ -27,7 +28,8 @@ struct GridTools
     std::function<void(DbGrid *grid)> optimizeGrid;
     // Deletes the current record or the selection, after asking.
     std::function<void(DbGrid *grid)> deleteGridRecord;
-    // Hands all rows of an open grid to a spreadsheet program ("Export Data Into Excel").
+    // Hands all rows of an open grid to a spreadsheet program ("Export Data
+    // Into Excel"); without it a workbook file goes to the desktop's program.
     std::function<void(DbGrid *grid)> exportToSpreadsheet;
     // Runs the import wizard on a data set, modal over `parent`.
     std::function<void(QWidget *parent, DataSet *ds)> showImportWizard;

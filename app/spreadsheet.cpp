@@ -28,6 +28,11 @@ WorkbookFileTransfer::WorkbookFileTransfer(Opener opener)
 
 bool WorkbookFileTransfer::send(const orvo::QvDocument &doc)
 {
+    return sendWorkbook([&doc](const std::string &path) { orvo::WriteWorkbook(doc.DD(), path); });
+}
+
+bool WorkbookFileTransfer::sendWorkbook(const std::function<void(const std::string &path)> &write)
+{
     const QString folder = mFolder.isEmpty() ? QDir::tempPath() : mFolder;
     QTemporaryFile file(QDir(folder).filePath(QStringLiteral("Orvo-XXXXXX.xlsx")));
     file.setAutoRemove(false);
@@ -36,7 +41,7 @@ bool WorkbookFileTransfer::send(const orvo::QvDocument &doc)
     const QString path = file.fileName();
     file.close();
     try {
-        orvo::WriteWorkbook(doc.DD(), QFile::encodeName(path).toStdString());
+        write(QFile::encodeName(path).toStdString());
     } catch (const std::exception &) {
         QFile::remove(path);
         return false;

@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <string>
 
 namespace orvo {
 class QvDocument;
@@ -40,6 +41,9 @@ public:
     // (weblinks::open: the desktop's program for the file).
     explicit WorkbookFileTransfer(Opener opener = {});
     bool send(const orvo::QvDocument &doc) override;
+    // The same for any workbook: `write` writes it to the path it is given
+    // (and throws when it cannot).
+    bool sendWorkbook(const std::function<void(const std::string &path)> &write);
 
     // Where the files go (the temporary folder by default).
     void setFolder(const QString &folder) { mFolder = folder; }

@@ -9,6 +9,9 @@
 #include "inifile.h"
 #include "storefixture.h"
 #include "usermessage.h"
+#include "weblinks.h"
+
+#include "workbook/workbook.h"
 
 #include <QAction>
 #include <QApplication>
@@ -289,7 +292,8 @@ private slots:
         auto *other = new DbGrid(&h.window);
         other->setDataSet(h.ds.get());
         const QStringList hooked = words({"tbPrint", "Print1", "tbPreview", "Preview1", "tbExport", "ExportGrid1",
-                                          "tbAutoFormat", "tbDelete", "Delete1", "tbExcelExport", "tbImport"});
+                                          "tbAutoFormat", "tbDelete", "Delete1", "tbImport"});
+        QVERIFY(h.action("tbExcelExport")->isEnabled()); // it has a stand-in
         for (const QString &n : hooked)
             QVERIFY2(!h.frame->action(n)->isEnabled(), qPrintable(n));
         h.action("tbPrint")->trigger();
@@ -318,6 +322,38 @@ private slots:
         h.ds->close();
         h.action("tbExcelExport")->trigger();
         QVERIFY(calls.calls.isEmpty());
+    }
+
+    // Without a spreadsheet program to drive, "Export Data Into Excel" hands
+    // the desktop a workbook of what the grid shows; a closed data set
+    // sends nothing.
+    void spreadsheetStandIn()
+    {
+        Host h(makePeople(kNames, words({"Riga", "Oslo", "Riga", "Bern", "Oslo"})));
+        h.grid()->moveColumn(City, 0);
+        h.grid()->setColumnVisible(Name, false);
+        QList<QUrl> opened;
+        weblinks::setOpener([&](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        const auto restore = qScopeGuard([] { weblinks::setOpener({}); });
+        h.action("tbExcelExport")->trigger();
+        QCOMPARE(opened.size(), 1);
+        const QString file = opened.first().toLocalFile();
+        const auto remove = qScopeGuard([file] { QFile::remove(file); });
+        QVERIFY(file.endsWith(QStringLiteral(".xlsx")));
+        const orvo::Sheet sheet = orvo::OpenWorkbook(QFile::encodeName(file).toStdString())->ReadSheet(0);
+        QCOMPARE(sheet.RowCount(), 6u);
+        QCOMPARE(sheet.ColumnCount(), 2u);
+        QCOMPARE(QString::fromStdString(*sheet.Text(0, 0)), QStringLiteral("City"));
+        QCOMPARE(QString::fromStdString(*sheet.Text(0, 1)), QStringLiteral("Id"));
+        QCOMPARE(QString::fromStdString(*sheet.Text(4, 0)), QStringLiteral("Bern"));
+        QCOMPARE(QString::fromStdString(*sheet.Text(4, 1)), QStringLiteral("4"));
+
+        h.ds->close();
+        h.action("tbExcelExport")->trigger();
+        QCOMPARE(opened.size(), 1);
     }
 
     // The preview window belongs to the host window, goes when closed and

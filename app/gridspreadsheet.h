@@ -1,0 +1,10 @@
+#pragma once
+
+class DbGrid;
+
+// A grid frame's "Export Data Into Excel" where no spreadsheet program can be
+// driven: what the grid shows (its visible columns in screen order, titled
+// as on screen, with their typed values, every row) goes into an XLSX
+// workbook in the temporary folder, which the desktop's program for such
+// files opens. Quiet when it cannot (false), as the table frame's transfer.
+bool sendGridToSpreadsheet(const DbGrid &grid);
