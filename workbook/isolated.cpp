@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,9 @@ void writeAll(int fd, std::string_view data)
 // The child: runs the work and answers "O" and the result, or "E" and a message.
 [[noreturn]] void child(int fd, const std::function<std::string()> &work)
 {
+    // A reader that crashes leaves no core file in the user's folder.
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
     std::string answer;
     try {
         answer = "O" + work();
