@@ -9,6 +9,7 @@
 #include "gridtools.h"
 #include "images.h"
 #include "usermessage.h"
+#include "zultbu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,26 +85,7 @@ GridFrame::GridFrame(QWidget *parent)
 {
     Q_UNUSED(ourStartUp);
     setObjectName(QStringLiteral("GridFrame"));
-    auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(0);
-    box->addWidget(mAdp);
-    box->addWidget(mGrid, 1);
-
-    mAdp->setObjectName(QStringLiteral("adp"));
-    mAdp->setProperty("dockPanel", true);
-    mAdp->setProperty("stylerPanel", true);
-    mAdp->setFixedHeight(30);
-    auto *dock = new QVBoxLayout(mAdp);
-    dock->setContentsMargins(2, 1, 2, 1);
-    dock->addWidget(mTb);
-    mTb->setObjectName(QStringLiteral("tb"));
-    mTb->setMovable(false);
-    mTb->setFloatable(false);
-    mTb->setWindowTitle(QString());
-    mTb->setIconSize(QSize(16, 16));
-    mTb->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    mTb->setFixedHeight(28);
+    layOutDockedToolbar(this, mAdp, mTb, mGrid);
     mPm->setObjectName(QStringLiteral("PM"));
 
     buildToolbar();

@@ -13,6 +13,7 @@
 class AppStyler;
 class DataGrid;
 class FormStorage;
+class MetadataDlgFrm;
 class OrvoPropDlgFrm;
 class QAction;
 class QLabel;
@@ -126,6 +127,9 @@ public:
     static const qint64 MaxRows;
     static const int MaxColumns;
 
+    // The prepared "Metadata" dialog of the table, or null while loading.
+    std::unique_ptr<MetadataDlgFrm> metadataDialog();
+
     // Widens display column k to its longest text at the last load.
     void fitColumn(int k);
     // Fixed header row and column back, repaint, focus to the grid.
@@ -144,6 +148,7 @@ public slots:
     // Shows the field statistics of grid cell (r, c) modally.
     void DataGridDblClickCell(int r, int c);
     void FieldMetadata1Click();   // "Field Metadata..." on the current cell
+    void tbMetaDataClick();       // "Metadata" of the table, shown modally
     void RenameField1Click();     // asks a new name for the current column's field
     void SelectAll1Click();
     // Clipboard, rows and columns over the selection, the table's name and

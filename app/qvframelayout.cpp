@@ -57,7 +57,7 @@ void QvFrame::buildToolbar()
                                   {"tbAbout", "About", "About", "help-about", &QvFrame::tbAboutClick},
                                   {"tbWeb", "Help", "Ask question and hope for the best", "help-browser", &QvFrame::tbWebClick},
                                   {"tbDonate", "Donate", "Donate", "emblem-favorite", &QvFrame::tbDonateClick},
-                                  {"tbMetaData", "Metadata", "Table Metadata", "document-properties", nullptr}}},
+                                  {"tbMetaData", "Metadata", "Table Metadata", "document-properties", &QvFrame::tbMetaDataClick}}},
         {"AdvToolBar1", "Load", {{"tbPartial", "Partial", "Load 1000 Records Only", "format-justify-fill", &QvFrame::tbLoadAllClick},
                                  {"tbRefresh", "Reload", "Reload Data", "view-refresh", &QvFrame::tbRefreshClick}}},
     };

@@ -2,6 +2,7 @@
 
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QVariant>
 #include <QWidget>
 
@@ -35,4 +36,28 @@ void fixFormToolbars(QWidget *form)
 void fixFrameToolbars(QWidget *frame)
 {
     fixToolbars(frame);
+}
+
+void layOutDockedToolbar(QWidget *frame, QWidget *adp, QToolBar *tb, QWidget *body)
+{
+    auto *box = new QVBoxLayout(frame);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    box->addWidget(adp);
+    box->addWidget(body, 1);
+
+    adp->setObjectName(QStringLiteral("adp"));
+    adp->setProperty("dockPanel", true);
+    adp->setProperty("stylerPanel", true);
+    adp->setFixedHeight(30);
+    auto *dock = new QVBoxLayout(adp);
+    dock->setContentsMargins(2, 1, 2, 1);
+    dock->addWidget(tb);
+    tb->setObjectName(QStringLiteral("tb"));
+    tb->setMovable(false);
+    tb->setFloatable(false);
+    tb->setWindowTitle(QString());
+    tb->setIconSize(QSize(16, 16));
+    tb->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    tb->setFixedHeight(28);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+class QToolBar;
 class QWidget;
 
 // Toolbar sizing shared by the dialogs and the text editor frame. For every
@@ -11,3 +12,7 @@ class QWidget;
 //  4. any widget placed on a toolbar (its buttons too) gets height 24.
 void fixFormToolbars(QWidget *form);
 void fixFrameToolbars(QWidget *frame);
+
+// A frame's dock panel ("adp", 30 high) holding its toolbar ("tb": locked,
+// small pictures, 28 high), laid out above the frame's body.
+void layOutDockedToolbar(QWidget *frame, QWidget *adp, QToolBar *tb, QWidget *body);

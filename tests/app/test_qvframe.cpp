@@ -221,11 +221,12 @@ private slots:
         for (const char *name : {"tbOpen", "tbSave", "tbSaveAs", "tbAddTab", "tbAutoFormat", "tbAbout", "tbWeb",
                                  "tbDonate", "tbPartial", "tbRefresh", "SelectAll1", "FieldMetadata1", "MenuItem1",
                                  "MenuItem2", "SavetotheRepository1", "tbPaste", "tbCopy", "tbCut", "tbDeleteRow",
-                                 "AddRow", "tbAddCol", "tbDeleteField", "tbExcelExport"}) {
+                                 "AddRow", "tbAddCol", "tbDeleteField", "tbExcelExport", "tbMetaData",
+                                 "ableMetadata1"}) {
             QVERIFY2(f.action(QLatin1String(name)), name);
             QVERIFY2(f.action(QLatin1String(name))->isEnabled(), name);
         }
-        for (const char *name : {"tbFind", "tbReS", "rbRepeatSearch", "tbMark", "tbUnMarkAll", "tbMetaData"}) {
+        for (const char *name : {"tbFind", "tbReS", "rbRepeatSearch", "tbMark", "tbUnMarkAll"}) {
             QVERIFY2(f.action(QLatin1String(name)), name);
             QVERIFY2(!f.action(QLatin1String(name))->isEnabled(), name);
         }
