@@ -26,7 +26,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+
+constexpr int MaxColumnWidth = 480;
 
 QString fromStd(const std::string &s)
 {
@@ -229,6 +233,13 @@ void MetadataDlgFrm::prepare(const QString &xml, const std::vector<orvo::QvdFiel
         for (DataSet *ds : {mFSList.get(), mFM.get()})
             if (!ds->isEmpty())
                 ds->setRecNo(0);
+    }
+    // columns as wide as their texts, a long lineage statement within reason
+    for (GridFrame *f : {mGFFLD, mGFFM}) {
+        DbGrid *grid = f->grid();
+        grid->optimizeAllColsWidth();
+        for (int c = 0; c < grid->columnCount(); ++c)
+            grid->setColumnWidth(c, std::min(grid->columnWidth(c), MaxColumnWidth));
     }
 }
 

@@ -14,7 +14,7 @@ QString fromStd(const std::string &s)
 
 std::unique_ptr<MetadataDlgFrm> QvFrame::metadataDialog()
 {
-    if (isLoading())
+    if (!startCommand())
         return nullptr;
     const orvo::DatArray &dd = mDoc.DD();
     auto dialog = std::make_unique<MetadataDlgFrm>(this);

@@ -194,6 +194,7 @@ private slots:
             {"tbAbout", "About", "About"},
             {"tbWeb", "Help", "Ask question and hope for the best"},
             {"tbDonate", "Donate", "Donate"},
+            {"tbMetaData", "Metadata", "Table Metadata"},
         };
         for (const auto &r : rows)
             QTest::newRow(r[0]) << QString::fromLatin1(r[0]) << QString::fromLatin1(r[1]) << QString::fromLatin1(r[2]);
@@ -209,7 +210,6 @@ private slots:
         QCOMPARE(a->text(), caption);
         QCOMPARE(a->toolTip(), hint);
         QVERIFY(a->isEnabled());
-        QVERIFY(!f.action(QStringLiteral("tbMetaData"))->isEnabled());   // comes with the metadata dialog
     }
 
     // The popup menu top to bottom: captions, shortcuts, separators.
@@ -253,9 +253,8 @@ private slots:
         };
         QCOMPARE(got, want);
         for (const char *name : {"MenuItem9", "MenuItem6", "MenuItem8", "RenameTable1", "Size1", "InsertColumn1",
-                                 "DeleteColumn1", "InsertRow1", "DeleteRow1"})
+                                 "DeleteColumn1", "InsertRow1", "DeleteRow1", "ableMetadata1"})
             QVERIFY2(f.action(QLatin1String(name))->isEnabled(), name);
-        QVERIFY(!f.action(QStringLiteral("ableMetadata1"))->isEnabled());
     }
 
     // A popup item follows its toolbar command: enabling the command

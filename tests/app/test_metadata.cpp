@@ -4,12 +4,14 @@
 // clipboard, and the table frame's Metadata command.
 #include "dataset.h"
 #include "dbgrid.h"
+#include "dmtools.h"
 #include "formstorage.h"
 #include "gridfixture.h"
 #include "gridframe.h"
 #include "loadstatementfrm.h"
 #include "metadatadlgfrm.h"
 #include "metadatatext.h"
+#include "datagrid.h"
 #include "qvframe.h"
 #include "storefixture.h"
 #include "tablemodel.h"
@@ -26,6 +28,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -450,6 +453,27 @@ private slots:
         QVERIFY(dlg->loadStatement.endsWith(QStringLiteral("(QVD);\r\n")));
     }
 
+    // A value still in the cell editor belongs to the table the dialog shows.
+    void openCellEditor()
+    {
+        auto f = loaded(fixture("qvd", "sbentley_test_qvd_null.qvd"));
+        QVERIFY(f);
+        const int last = int(f->document().DD().FieldsCount()) - 1;
+        f->resize(800, 500);
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        QApplication::setActiveWindow(f.get());
+        f->grid()->setFocus();
+        f->grid()->setCurrentIndex(f->model()->index(0, last));
+        f->grid()->edit(f->grid()->currentIndex());
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("x"));
+        const auto dlg = f->metadataDialog();
+        QVERIFY(!dlg->pc()->tabBar()->isVisibleTo(dlg.get()));
+        QCOMPARE(dlg->fieldList()->displayText(last, MetadataDlgFrm::NumberOfNulls), QStringLiteral("11"));
+    }
+
     // A new table: its name, the frame's field names with brackets as given,
     // "[]" for the missing file.
     void newTableStatement()
@@ -672,6 +696,8 @@ private slots:
         const QString dir = qEnvironmentVariable("ORVO_SCREENSHOTS");
         if (dir.isEmpty())
             QSKIP("ORVO_SCREENSHOTS not set");
+        DmTools tools;   // the grid commands as the program has them
+        tools.installGridTools();
         auto f = loaded(fixture("qvd", "ae_Orders.qvd"));
         QVERIFY(f);
         const auto dlg = f->metadataDialog();
