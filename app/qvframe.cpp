@@ -334,8 +334,7 @@ void QvFrame::refreshGrid()
 void QvFrame::dataGridSelectCell(int row, int col)
 {
     // Grid coordinates; searching starts from here, also while loading.
-    mFoundX = col + 1;
-    mFoundY = row + 1;
+    mWalk.CellSelected(row + 1, col + 1);
     if (isLoading())
         return;
     orvo::DatArray &dd = mDoc.DD();

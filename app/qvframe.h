@@ -3,10 +3,12 @@
 #include "fieldpropdlgfrm.h"
 
 #include "tabledoc/qvdocument.h"
+#include "tabledoc/searchwalk.h"
 
 #include <QHash>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,6 +18,7 @@ class FormStorage;
 class MetadataDlgFrm;
 class OrvoPropDlgFrm;
 class QAction;
+class QDialog;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -97,9 +100,18 @@ public:
     // The theme the statistics dialog takes its colours from (optional).
     void setStyler(AppStyler *styler) { mStyler = styler; }
 
-    // The grid cell last selected (grid coordinates; searching starts there).
-    int foundX() const { return mFoundX; }
-    int foundY() const { return mFoundY; }
+    // Where the next search walk resumes (grid coordinates): the cell last
+    // selected, or the one after the last found.
+    int foundX() const { return mWalk.FoundX; }
+    int foundY() const { return int(mWalk.FoundY); }
+    const orvo::SearchWalk &searchWalk() const { return mWalk; }
+    // The field choice of the last search: "All" or a field name.
+    QString searchField() const { return mSearchField; }
+    // Runs the search commands' modal dialogs (the search and replace
+    // dialogs, the replace question) and returns their result; tests answer
+    // them here. Empty: exec().
+    using DialogRunner = std::function<int(QDialog &dialog)>;
+    void setDialogRunner(DialogRunner runner) { mRunDialog = std::move(runner); }
 
     // The grid's selection, always one rectangle of data cells, in grid
     // coordinates: QRect's left(), top(), right() and bottom() are inclusive
@@ -163,6 +175,13 @@ public slots:
     void Size1Click();
     void tbTableNameClick();
     void tbExcelExportClick();
+    // Searching (qvframesearch.cpp): Search, Replace, Repeat, Mark the
+    // values of the selected cells, UnMark all.
+    void tbFindClick();
+    void tbReSClick();
+    void rbRepeatSearchClick();
+    void tbMarkClick();
+    void tbUnMarkAllClick();
 
 signals:
     // A new file name (TWriteData of the frame): the host updates its recent
@@ -194,6 +213,9 @@ private:
     void showCurrentCell();
     void resizeRows(qint64 n);
     void resizeColumns(qint64 n);
+    void startSearch();
+    void findNextMarked();
+    int runDialog(QDialog &dialog);
 
     orvo::QvDocument mDoc;
     OrvoPropDlgFrm *mOptions;
@@ -207,9 +229,9 @@ private:
     QTimer *mLockTimer = nullptr;
     FormStorage *mFs = nullptr;
     SaveController *mSaver = nullptr;
-    int mFoundX = 0;
-    int mFoundY = 0;
-    QString mSearchField;
+    orvo::SearchWalk mWalk;
+    DialogRunner mRunDialog;
+    QString mSearchField = QStringLiteral("All");
     QString mLoadedFileName;   // the file the table came from; empty for a new table
     std::shared_ptr<SpreadsheetTransfer> mSpreadsheet;
 };

@@ -1,5 +1,6 @@
 #include "toolkit/zulbinarytree.h"
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <utility>
@@ -20,6 +21,7 @@ struct ZulBinaryTree::Impl {
     size_t used = 0;
     int32_t rebuiltUpTo = 0;      // records below this are indexed as a full rebuild would
     bool textsChanged = false;    // MutableRecord was used: the next rebuild starts over
+    bool equalTexts = false;      // some record has the text of an indexed one
     bool needsRebuilding = false;
 
     static uint32_t hashOf(std::string_view s)
@@ -65,6 +67,7 @@ struct ZulBinaryTree::Impl {
         slots.clear();
         used = 0;
         rebuiltUpTo = 0;
+        equalTexts = false;
     }
 
     TreeRecord &at(int32_t i)
@@ -161,8 +164,10 @@ bool ZulBinaryTree::AddToTree(int32_t index)
     const std::string &s = d->records[size_t(index)].StrValue;
     const uint32_t h = Impl::hashOf(s);
     const size_t pos = d->findSlot(s, h);
-    if (d->slots[pos].idx >= 0)
+    if (d->slots[pos].idx >= 0) {
+        d->equalTexts = d->equalTexts || d->slots[pos].idx != index;
         return false;
+    }
     d->slots[pos] = {index, h};
     ++d->used;
     return true;
@@ -175,6 +180,22 @@ int32_t ZulBinaryTree::IndexOf(std::string_view strValue) const
     const size_t pos = d->findSlot(strValue, Impl::hashOf(strValue));
     const int32_t idx = d->slots[pos].idx;
     return idx < 0 ? -1 : d->records[size_t(idx)].ID;
+}
+
+std::vector<int32_t> ZulBinaryTree::IndexesOf(std::string_view strValue) const
+{
+    std::vector<int32_t> ids;
+    const int32_t first = IndexOf(strValue);
+    if (first < 0)
+        return ids;
+    ids.push_back(first);
+    if (!d->equalTexts)
+        return ids;
+    const size_t n = std::min(d->records.size(), size_t(d->rebuiltUpTo));
+    for (size_t k = size_t(first) + 1; k < n; ++k)
+        if (d->records[k].StrValue == strValue)
+            ids.push_back(int32_t(k));
+    return ids;
 }
 
 void ZulBinaryTree::ResetDATA()
@@ -206,9 +227,12 @@ void ZulBinaryTree::RebuildTree()
         if (sl.idx < 0) {
             sl = {static_cast<int32_t>(k), h};
             ++d->used;
-        } else if (size_t(sl.idx) > k) {
-            sl.idx = static_cast<int32_t>(k);
+            continue;
         }
+        if (size_t(sl.idx) != k)
+            d->equalTexts = true;
+        if (size_t(sl.idx) > k)
+            sl.idx = static_cast<int32_t>(k);
     }
     d->rebuiltUpTo = static_cast<int32_t>(n);
 }

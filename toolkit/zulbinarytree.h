@@ -48,6 +48,10 @@ public:
     int32_t AddStringToTree(std::string S);    // appended and indexed unless the text is there
     bool AddToTree(int32_t index);             // indexes record `index`; false when its text is there
     int32_t IndexOf(std::string_view strValue) const;   // lowest indexed ID with that text, or -1
+    // Every ID with that text, lowest first (duals may share a text); empty
+    // when IndexOf finds none. Complete for the records indexed by the last
+    // RebuildTree; a single lookup unless the tree holds equal texts.
+    std::vector<int32_t> IndexesOf(std::string_view strValue) const;
     void ResetDATA();
     void RebuildTree();    // indexes every record in order; cheap when nothing changed
     void UnMark();

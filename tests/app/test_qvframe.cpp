@@ -214,7 +214,7 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("[SQL]")), qPrintable(text));
     }
 
-    // Commands of later work are there but disabled; those of this frame work.
+    // Every command of the toolbar and the popup is there and works.
     void toolbarCommands()
     {
         QvFrame f(nullptr);
@@ -222,13 +222,10 @@ private slots:
                                  "tbDonate", "tbPartial", "tbRefresh", "SelectAll1", "FieldMetadata1", "MenuItem1",
                                  "MenuItem2", "SavetotheRepository1", "tbPaste", "tbCopy", "tbCut", "tbDeleteRow",
                                  "AddRow", "tbAddCol", "tbDeleteField", "tbExcelExport", "tbMetaData",
-                                 "ableMetadata1"}) {
+                                 "ableMetadata1", "tbFind", "tbReS", "rbRepeatSearch", "tbMark", "tbUnMarkAll",
+                                 "Find1", "RepeatSearch1", "Replace1"}) {
             QVERIFY2(f.action(QLatin1String(name)), name);
             QVERIFY2(f.action(QLatin1String(name))->isEnabled(), name);
-        }
-        for (const char *name : {"tbFind", "tbReS", "rbRepeatSearch", "tbMark", "tbUnMarkAll"}) {
-            QVERIFY2(f.action(QLatin1String(name)), name);
-            QVERIFY2(!f.action(QLatin1String(name))->isEnabled(), name);
         }
         QCOMPARE(f.action(QStringLiteral("tbPartial"))->toolTip(), QStringLiteral("Load 1000 Records Only"));
         QCOMPARE(f.action(QStringLiteral("FieldMetadata1"))->shortcut(), QKeySequence(Qt::Key_F6));

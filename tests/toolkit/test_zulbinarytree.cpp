@@ -64,6 +64,35 @@ TEST(SymbolTree, RebuildPrefersTheLowestIndex)
     EXPECT_EQ(t.IndexOf("v"), 0);
 }
 
+// Duals may share a text: every record with it is found, lowest first.
+TEST(SymbolTree, IndexesOfFindsEveryEqualText)
+{
+    ZulBinaryTree t;
+    for (const char *s : {"Jan", "Feb", "Jan", "jan", "Jan"})
+        t.AddStringToArray(s);
+    EXPECT_TRUE(t.IndexesOf("Jan").empty());   // nothing indexed yet
+    t.RebuildTree();
+    EXPECT_EQ(t.IndexesOf("Jan"), (std::vector<int32_t>{0, 2, 4}));
+    EXPECT_EQ(t.IndexesOf("jan"), (std::vector<int32_t>{3}));
+    EXPECT_EQ(t.IndexesOf("Feb"), (std::vector<int32_t>{1}));
+    EXPECT_TRUE(t.IndexesOf("Mar").empty());
+    // an equal text refused by the index counts after the next rebuild
+    t.AddStringToTree("Feb");
+    t.RebuildTree();
+    EXPECT_EQ(t.IndexesOf("Feb"), (std::vector<int32_t>{1, 5}));
+    // a changed text: the next rebuild starts over
+    t.MutableRecord(2).StrValue = "Mar";
+    t.RebuildTree();
+    EXPECT_EQ(t.IndexesOf("Jan"), (std::vector<int32_t>{0, 4}));
+    EXPECT_EQ(t.IndexesOf("Mar"), (std::vector<int32_t>{2}));
+
+    ZulBinaryTree distinct;
+    for (const char *s : {"a", "b", "c"})
+        distinct.AddStringToTree(s);
+    distinct.RebuildTree();
+    EXPECT_EQ(distinct.IndexesOf("b"), (std::vector<int32_t>{1}));
+}
+
 TEST(SymbolTree, KeysAreOrdinalAndCaseSensitive)
 {
     ZulBinaryTree t;

@@ -1,0 +1,140 @@
+#include "tabledoc/searchwalk.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace orvo {
+
+bool MarkSearch(DatArray &dd, int32_t fieldItem, const TextMatcher &matcher)
+{
+    bool found = false;
+    if (fieldItem >= 1) {
+        if (fieldItem > dd.FieldsCount())
+            return false;
+        dd.UnMarkAll();
+        found = MarkMatchingValues(dd.Field(fieldItem - 1).Values, matcher);
+    } else {
+        for (int32_t c = 0; c < dd.FieldsCount(); ++c)
+            found = MarkMatchingValues(dd.Field(c).Values, matcher) || found;
+    }
+    if (found)
+        dd.SetMarked(true);
+    return found;
+}
+
+void MarkCells(DatArray &dd, int64_t top, int32_t left, int64_t bottom, int32_t right)
+{
+    top = std::max<int64_t>(top, 1);
+    left = std::max(left, 1);
+    bottom = std::min(bottom, dd.RowCount());
+    right = std::min(right, dd.FieldsCount());
+    for (int64_t r = top; r <= bottom; ++r) {
+        for (int32_t c = left; c <= right; ++c) {
+            const int32_t i = dd.CellIndex(r - 1, c - 1);
+            if (i >= 0)
+                dd.Field(c - 1).Values.SetSelected(i, true);
+        }
+    }
+    dd.SetMarked(true);
+}
+
+void SearchWalk::Reset()
+{
+    StartY = 1;
+    StartX = 1;
+    FoundX = 0;
+    FoundY = 0;
+    Action = ReplaceAction::Cancel;
+}
+
+namespace {
+
+// The marks of a field's values as they stand, one byte each: the walk reads
+// them for every row, and the values' records are too large to stay cached.
+// Empty when no value is marked.
+std::vector<uint8_t> markBytes(const ZulBinaryTree &values)
+{
+    const std::vector<TreeRecord> &records = values.Records();
+    std::vector<uint8_t> marks;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (!records[i].Selected)
+            continue;
+        if (marks.empty())
+            marks.assign(records.size(), 0);
+        marks[i] = 1;
+    }
+    return marks;
+}
+
+} // namespace
+
+bool SearchWalk::FindNextMarked(DatArray &dd, const Hooks &hooks)
+{
+    EverSearched = true;
+    const int64_t rows = dd.RowCount();
+    const int32_t endX = std::min(EndX, dd.FieldsCount());
+    // Marks do not change during a walk (a replacement adds an unmarked
+    // value at most): columns without any are never tested.
+    std::vector<int32_t> columns;
+    std::vector<std::vector<uint8_t>> marks;
+    for (int32_t e = std::max(StartX, 1); e <= endX; ++e) {
+        std::vector<uint8_t> m = markBytes(dd.Field(e - 1).Values);
+        if (m.empty())
+            continue;
+        columns.push_back(e);
+        marks.push_back(std::move(m));
+    }
+
+    constexpr int64_t progressRows = 4096;
+    bool found = false;
+    for (int64_t i = std::max(StartY, FoundY); i <= rows; ++i) {
+        if (columns.empty()) {
+            // nothing to find: straight to the end
+            FoundY = rows + 1;
+            FoundX = StartX - 1;
+            break;
+        }
+        const int32_t from = std::max(StartX, FoundX);
+        for (auto it = std::lower_bound(columns.begin(), columns.end(), from); it != columns.end(); ++it) {
+            const int32_t e = *it;
+            const int32_t v = dd.CellIndex(i - 1, e - 1);
+            const std::vector<uint8_t> &m = marks[size_t(it - columns.begin())];
+            if (v < 0 || size_t(v) >= m.size() || !m[size_t(v)])
+                continue;
+            found = true;
+            if (hooks.Select)
+                hooks.Select(i, e);
+            FoundY = i;
+            FoundX = e + 1;
+            if (!Replace) {
+                if (e == EndX) {
+                    FoundY = i + 1;
+                    FoundX = StartX - 1;
+                }
+                return true;
+            }
+            if (Action != ReplaceAction::ReplaceAll) {
+                const ReplaceAction answer = hooks.Confirm ? hooks.Confirm() : ReplaceAction::ReplaceAll;
+                if (answer == ReplaceAction::Cancel)
+                    return true;
+                Action = answer;
+                if (answer == ReplaceAction::Skip)
+                    continue;
+            }
+            dd.SetCellValue(i - 1, e - 1, ReplaceWith);
+            if (hooks.Replaced)
+                hooks.Replaced(i, e);
+        }
+        FoundY = i + 1;
+        FoundX = StartX - 1;
+        if (i % progressRows == 0 && hooks.Progress)
+            hooks.Progress();
+    }
+    if (!Replace) {
+        FoundY = StartY - 1;
+        FoundX = StartX - 1;
+    }
+    return found;
+}
+
+} // namespace orvo

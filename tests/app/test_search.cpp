@@ -1,0 +1,640 @@
+// The table frame's search commands: the three dialogs, marking, the walk
+// over marked cells, replacing with its question, Mark and UnMark, and what
+// the dialogs keep in the INI file. The dialogs are answered by a script
+// that fills and closes them as a user would.
+#include "datagrid.h"
+#include "dlgconfirmreplace.h"
+#include "dlgreplace.h"
+#include "formstorage.h"
+#include "qvframe.h"
+#include "storefixture.h"
+#include "tablemodel.h"
+#include "usermessage.h"
+
+#include "toolkit/zultools.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+using Step = std::function<int(QDialog &)>;
+
+// Answers the frame's dialogs in order; records the questions asked.
+struct Script
+{
+    QList<Step> steps;
+    QStringList questions;
+    int unexpected = 0;
+
+    void attach(QvFrame &f)
+    {
+        f.setDialogRunner([this](QDialog &d) {
+            if (auto *confirm = qobject_cast<ConfirmReplaceDialog *>(&d))
+                questions << confirm->question();
+            if (steps.isEmpty()) {
+                ++unexpected;
+                return int(QDialog::Rejected);
+            }
+            return steps.takeFirst()(d);
+        });
+    }
+};
+
+struct SearchInput
+{
+    SearchInput(const QString &text, bool caseSensitive = true, const QString &field = QStringLiteral("All"),
+                const QString &replaceWith = {}, bool ok = true)
+        : text(text), caseSensitive(caseSensitive), field(field), replaceWith(replaceWith), ok(ok)
+    {
+    }
+    QString text;
+    bool caseSensitive;
+    QString field;
+    QString replaceWith;   // replace dialog only
+    bool ok;
+};
+
+// Shows the search or replace dialog (its store restores), types the
+// input and presses OK or Cancel. `seen` gets what the dialog showed.
+Step fillSearch(const SearchInput &in, qSearchDialog **seen = nullptr)
+{
+    return [in, seen](QDialog &d) {
+        auto *dlg = qobject_cast<qSearchDialog *>(&d);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        dlg->show();
+        if (seen)
+            *seen = dlg;
+        dlg->cbSearchText()->setEditText(in.text);
+        dlg->setCaseSensitive(in.caseSensitive);
+        dlg->cbFieldName()->setCurrentIndex(dlg->cbFieldName()->findText(in.field));
+        if (auto *r = qobject_cast<qReplaceDialog *>(dlg))
+            r->cbReplaceText()->setEditText(in.replaceWith);
+        (in.ok ? dlg->btnOK() : dlg->btnCancel())->click();
+        return dlg->result();
+    };
+}
+
+// Presses one button of the replace question.
+Step answer(ConfirmReplaceDialog::Answer a)
+{
+    return [a](QDialog &d) {
+        auto *confirm = qobject_cast<ConfirmReplaceDialog *>(&d);
+        if (!confirm)
+            return -1;
+        confirm->button(a)->click();
+        return confirm->result();
+    };
+}
+
+bool setCell(QvFrame &f, int r, int c, const QString &text)
+{
+    return f.model()->setData(f.model()->index(r - 1, c - 1), text);
+}
+
+// Fills the new table's first rows (grid rows 1 ..); "" leaves a cell null.
+void fill(QvFrame &f, const QList<QStringList> &rows)
+{
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c)
+            if (!rows[r][c].isEmpty())
+                QVERIFY(setCell(f, r + 1, c + 1, rows[r][c]));
+}
+
+using CellList = QList<QPoint>;   // (column, row) in grid coordinates
+
+CellList markedCells(QvFrame &f)
+{
+    CellList out;
+    orvo::DatArray &dd = f.document().DD();
+    for (int r = 0; r < dd.RowCount(); ++r)
+        for (int c = 0; c < dd.FieldsCount(); ++c)
+            if (dd.GetCellValueMarked(r, c))
+                out << QPoint(c + 1, r + 1);
+    return out;
+}
+
+QPoint current(QvFrame &f)
+{
+    const QModelIndex i = f.grid()->currentIndex();
+    return i.isValid() ? QPoint(i.column() + 1, i.row() + 1) : QPoint();
+}
+
+QStringList column(QvFrame &f, int c, int rows)
+{
+    QStringList out;
+    for (int r = 1; r <= rows; ++r)
+        out << f.gridText(r, c);
+    return out;
+}
+
+// Collects error messages instead of showing boxes.
+struct Messages
+{
+    QStringList texts;
+    Messages() { usermessage::setErrorShower([this](QWidget *, const QString &t) { texts << t; }); }
+    ~Messages() { usermessage::setErrorShower({}); }
+};
+
+// The dialog's named controls in tab order, from the search text on.
+QStringList tabOrder(qSearchDialog &dlg)
+{
+    const QStringList names{QStringLiteral("cbSearchText"), QStringLiteral("cbReplaceText"),
+                            QStringLiteral("cbSearchCaseSensitive"), QStringLiteral("btnOK"),
+                            QStringLiteral("btnCancel"), QStringLiteral("cbFieldName")};
+    QStringList order;
+    QWidget *w = dlg.cbSearchText();
+    for (int guard = 0; guard < 100; ++guard) {
+        if (names.contains(w->objectName()) && !order.contains(w->objectName()) && (w->focusPolicy() & Qt::TabFocus))
+            order << w->objectName();
+        w = w->nextInFocusChain();
+        if (w == dlg.cbSearchText())
+            break;
+    }
+    return order;
+}
+
+} // namespace
+
+class TestSearch : public StoreTest
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { orvo::SetFormatSettings(orvo::DefaultFormatSettings()); }
+    void cleanupTestCase() { ConfirmReplaceDialog::freeInstance(); }
+
+    // Captions, labels, buttons and the field list of the three dialogs.
+    void dialogs()
+    {
+        qSearchDialog s;
+        QCOMPARE(s.windowTitle(), QStringLiteral("Search Text"));
+        QCOMPARE(s.findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("&Search for:"));
+        QCOMPARE(s.findChild<QLabel *>(QStringLiteral("Label3"))->text(), QStringLiteral("&Field Name:"));
+        QCOMPARE(s.findChild<QGroupBox *>(QStringLiteral("gbSearchOptions"))->title(), QStringLiteral("Options"));
+        QCOMPARE(s.cbSearchCaseSensitive()->text(), QStringLiteral("C&ase sensitivity"));
+        QCOMPARE(s.btnOK()->text(), QStringLiteral("OK"));
+        QVERIFY(s.btnOK()->isDefault());
+        QCOMPARE(s.btnCancel()->text(), QStringLiteral("Cancel"));
+        QVERIFY(!s.findChild<QComboBox *>(QStringLiteral("cbReplaceText")));
+        QCOMPARE(tabOrder(s), (QStringList{QStringLiteral("cbSearchText"), QStringLiteral("cbSearchCaseSensitive"),
+                                           QStringLiteral("btnOK"), QStringLiteral("btnCancel"),
+                                           QStringLiteral("cbFieldName")}));
+        s.setFieldNames({QStringLiteral("A"), QStringLiteral("B")}, QStringLiteral("B"));
+        QCOMPARE(s.cbFieldName()->count(), 3);
+        QCOMPARE(s.cbFieldName()->itemText(0), QStringLiteral("All"));
+        QCOMPARE(s.fieldIndex(), 2);
+        s.setFieldNames({QStringLiteral("A"), QStringLiteral("B")}, QStringLiteral("Gone"));
+        QCOMPARE(s.fieldIndex(), 0);
+        s.cbFieldName()->setEditText(QStringLiteral("A"));   // typed: names the first field
+        QCOMPARE(s.fieldIndex(), 1);
+        s.cbFieldName()->setEditText(QStringLiteral("nothing"));   // names no field: All
+        QCOMPARE(s.fieldIndex(), 0);
+        QCOMPARE(s.fieldText(), QStringLiteral("All"));
+
+        qReplaceDialog r;
+        QCOMPARE(r.windowTitle(), QStringLiteral("Replace text"));
+        QCOMPARE(r.findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("&Replace with:"));
+        QVERIFY(r.cbReplaceText()->isEditable());
+        QCOMPARE(tabOrder(r), (QStringList{QStringLiteral("cbSearchText"), QStringLiteral("cbReplaceText"),
+                                           QStringLiteral("cbSearchCaseSensitive"), QStringLiteral("btnOK"),
+                                           QStringLiteral("btnCancel"), QStringLiteral("cbFieldName")}));
+
+        ConfirmReplaceDialog *c = ConfirmReplaceDialog::instance();
+        QCOMPARE(ConfirmReplaceDialog::instance(), c);   // one for the program
+        QCOMPARE(c->windowTitle(), QStringLiteral("Confirm replace"));
+        QCOMPARE(c->button(ConfirmReplaceDialog::Yes)->text(), QStringLiteral("&Yes"));
+        QVERIFY(c->button(ConfirmReplaceDialog::Yes)->isDefault());
+        QCOMPARE(c->button(ConfirmReplaceDialog::No)->text(), QStringLiteral("&No"));
+        QCOMPARE(c->button(ConfirmReplaceDialog::Cancel)->text(), QStringLiteral("Cancel"));
+        QCOMPARE(c->button(ConfirmReplaceDialog::YesToAll)->text(), QStringLiteral("Yes to &all"));
+        QVERIFY(c->findChild<QLabel *>(QStringLiteral("Image1"))->pixmap().width() > 0);
+        c->prepareCentred(QStringLiteral("new"));
+        QCOMPARE(c->question(), QStringLiteral("Replace this occurence of \"new\"?"));
+        ConfirmReplaceDialog::freeInstance();
+        QVERIFY(!ConfirmReplaceDialog::hasInstance());
+    }
+
+    // Where the question goes near an editor position: above the line in
+    // the lower third, below it elsewhere; kept within the editor's width.
+    void confirmPlacement_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y1");
+        QTest::addColumn<int>("y2");
+        QTest::addColumn<QPoint>("want");
+        // editor: left 100, top 50, 600 x 300 (right 700); two thirds = 200
+        QTest::newRow("below") << QSize(200, 80) << 150 << 60 << 76 << QPoint(150, 80);
+        QTest::newRow("above") << QSize(200, 80) << 150 << 260 << 276 << QPoint(150, 176);
+        QTest::newRow("at two thirds") << QSize(200, 80) << 150 << 234 << 250 << QPoint(150, 254);
+        QTest::newRow("past the right") << QSize(200, 80) << 650 << 60 << 76 << QPoint(500, 80);
+        QTest::newRow("wider than the editor") << QSize(700, 80) << 650 << 60 << 76 << QPoint(50, 80);
+    }
+
+    void confirmPlacement()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, x);
+        QFETCH(int, y1);
+        QFETCH(int, y2);
+        QFETCH(QPoint, want);
+        QCOMPARE(ConfirmReplaceDialog::placeNear(size, QRect(100, 50, 600, 300), x, y1, y2), want);
+    }
+
+    void toolbarAndMenu()
+    {
+        QvFrame f(nullptr);
+        const struct { const char *name, *caption, *hint; } buttons[] = {
+            {"tbFind", "Search ", "Search"}, {"tbReS", "Replace", "Replace"},
+            {"rbRepeatSearch", "Repeat ", "Repeat Search"}, {"tbMark", "Mark", "Mark Value"},
+            {"tbUnMarkAll", "UnMark", "Un Mark Values"}};
+        for (const auto &b : buttons) {
+            QAction *a = f.action(QLatin1String(b.name));
+            QVERIFY2(a && a->isEnabled(), b.name);
+            QCOMPARE(a->text(), QLatin1String(b.caption));
+            QCOMPARE(a->toolTip(), QLatin1String(b.hint));
+        }
+        QCOMPARE(f.action(QStringLiteral("Find1"))->text(), QStringLiteral("Search..."));
+        QCOMPARE(f.action(QStringLiteral("Find1"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+        QCOMPARE(f.action(QStringLiteral("Replace1"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+        QCOMPARE(f.action(QStringLiteral("RepeatSearch1"))->shortcut(), QKeySequence(Qt::Key_F3));
+        // the popup's items run the toolbar's commands
+        Script s;
+        s.attach(f);
+        s.steps << fillSearch({QStringLiteral("x"), true, QStringLiteral("All"), {}, false});
+        f.action(QStringLiteral("Find1"))->trigger();
+        QVERIFY(s.steps.isEmpty());
+        QCOMPARE(s.unexpected, 0);
+    }
+
+    // A search run selects one marked cell per Repeat, row by row; after
+    // the last, Repeat selects nothing and the next one starts at the top.
+    // Repeat before any search opens the search dialog.
+    void searchAndRepeat()
+    {
+        QvFrame f(nullptr);
+        fill(f, {{QStringLiteral("x"), QStringLiteral("a")}, {QStringLiteral("b"), QStringLiteral("x")},
+                 {}, {QStringLiteral("x"), QStringLiteral("X")}});
+        Script s;
+        s.attach(f);
+        s.steps << fillSearch({QStringLiteral("x")});
+        f.rbRepeatSearchClick();   // no search yet: the search dialog
+        QVERIFY(s.steps.isEmpty());
+        QCOMPARE(f.statusText(QvFrame::StepPanel), QStringLiteral("Done!"));
+        QCOMPARE(current(f), QPoint(1, 1));
+        QCOMPARE(markedCells(f), (CellList{{1, 1}, {2, 2}, {1, 4}}));
+        f.rbRepeatSearchClick();
+        QCOMPARE(current(f), QPoint(2, 2));
+        f.rbRepeatSearchClick();
+        QCOMPARE(current(f), QPoint(1, 4));
+        f.rbRepeatSearchClick();   // the end: nothing selected, no message
+        QCOMPARE(current(f), QPoint(1, 4));
+        f.rbRepeatSearchClick();
+        QCOMPARE(current(f), QPoint(1, 1));
+        // a cell the user selects: the walk resumes there, that cell first
+        f.setCurrentCell(2, 2);
+        f.rbRepeatSearchClick();
+        QCOMPARE(current(f), QPoint(2, 2));
+        QCOMPARE(s.unexpected, 0);
+
+        // case-insensitive: X too; Cancel in the dialog changes nothing
+        s.steps << fillSearch({QStringLiteral("x"), false});
+        f.tbFindClick();
+        QCOMPARE(markedCells(f), (CellList{{1, 1}, {2, 2}, {1, 4}, {2, 4}}));
+        s.steps << fillSearch({QStringLiteral("b"), true, QStringLiteral("All"), {}, false});
+        f.tbFindClick();
+        QCOMPARE(markedCells(f).size(), 4);
+        QCOMPARE(s.unexpected, 0);
+    }
+
+    // A search in one field clears every mark first; with "All" an exact
+    // search keeps the earlier marks and the walk visits them too.
+    void fieldSearchAndAllFields()
+    {
+        QvFrame f(nullptr);
+        fill(f, {{QStringLiteral("x"), QStringLiteral("a")}, {QStringLiteral("a"), QStringLiteral("x")}});
+        Script s;
+        s.attach(f);
+        s.steps << fillSearch({QStringLiteral("a"), true, QStringLiteral("F2")});
+        f.tbFindClick();
+        QCOMPARE(markedCells(f), (CellList{{2, 1}}));
+        QCOMPARE(f.searchField(), QStringLiteral("F2"));
+        s.steps << fillSearch({QStringLiteral("x"), true, QStringLiteral("F1")});
+        f.tbFindClick();
+        QCOMPARE(markedCells(f), (CellList{{1, 1}}));
+        QCOMPARE(current(f), QPoint(1, 1));
+        f.rbRepeatSearchClick();   // only F1 is walked
+        QCOMPARE(current(f), QPoint(1, 1));
+        s.steps << fillSearch({QStringLiteral("x"), true, QStringLiteral("All")});
+        f.tbFindClick();
+        QCOMPARE(markedCells(f), (CellList{{1, 1}, {2, 2}}));
+        s.steps << fillSearch({QStringLiteral("a"), true, QStringLiteral("All")});
+        f.tbFindClick();
+        QCOMPARE(markedCells(f), (CellList{{1, 1}, {2, 1}, {1, 2}, {2, 2}}));
+        QCOMPARE(current(f), QPoint(1, 1));   // an earlier mark is visited first
+        // the dialog offers the last field choice
+        qSearchDialog *seen = nullptr;
+        s.steps << [&seen](QDialog &d) {
+            seen = qobject_cast<qSearchDialog *>(&d);
+            return seen ? seen->cbFieldName()->currentIndex() : -1;
+        };
+        f.tbFindClick();
+        QVERIFY(seen);
+        QCOMPARE(s.unexpected, 0);
+    }
+
+    void replaceAnswers_data()
+    {
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<QStringList>("result");
+        QTest::addColumn<int>("questions");
+        using A = ConfirmReplaceDialog;
+        const QString a = QStringLiteral("a"), b = QStringLiteral("b"), R = QStringLiteral("R");
+        QTest::newRow("yes to each") << QList<int>{A::Yes, A::Yes, A::Yes} << QStringList{R, R, b, R} << 3;
+        QTest::newRow("no to the second") << QList<int>{A::Yes, A::No, A::Yes} << QStringList{R, a, b, R} << 3;
+        QTest::newRow("cancel at the second") << QList<int>{A::Yes, A::Cancel} << QStringList{R, a, b, a} << 2;
+        QTest::newRow("yes to all at the first") << QList<int>{A::YesToAll} << QStringList{R, R, b, R} << 1;
+    }
+
+    // Each answer of the replace question over the cells a, a, b, a.
+    void replaceAnswers()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(QStringList, result);
+        QFETCH(int, questions);
+        QvFrame f(nullptr);
+        fill(f, {{QStringLiteral("a")}, {QStringLiteral("a")}, {QStringLiteral("b")}, {QStringLiteral("a")}});
+        f.document().SetModified(false);
+        Script s;
+        s.attach(f);
+        s.steps << fillSearch({QStringLiteral("a"), true, QStringLiteral("F1"), QStringLiteral("R")});
+        for (int ans : answers)
+            s.steps << answer(ConfirmReplaceDialog::Answer(ans));
+        f.tbReSClick();
+        QCOMPARE(column(f, 1, 4), result);
+        QCOMPARE(s.questions.size(), questions);
+        QCOMPARE(s.questions.value(0), QStringLiteral("Replace this occurence of \"R\"?"));
+        QCOMPARE(f.isModified(), answers.first() != ConfirmReplaceDialog::Cancel);
+        QCOMPARE(s.unexpected, 0);
+    }
+
+    // Cancel ends the run at its cell and Repeat goes on asking; after the
+    // end of a replace run Repeat does nothing. Every run asks with its own
+    // text, also after Yes to all in the one before.
+    void replaceRuns()
+    {
+        QvFrame f(nullptr);
+        fill(f, {{QStringLiteral("a"), QStringLiteral("a")}, {QStringLiteral("a")}});
+        Script s;
+        s.attach(f);
+        s.steps << fillSearch({QStringLiteral("a"), true, QStringLiteral("All"), QStringLiteral("one")})
+                << answer(ConfirmReplaceDialog::Cancel);
+        f.tbReSClick();
+        QCOMPARE(current(f), QPoint(1, 1));
+        s.steps << answer(ConfirmReplaceDialog::YesToAll);
+        f.rbRepeatSearchClick();   // from the cell after the cancelled one
+        QCOMPARE(column(f, 1, 2), (QStringList{QStringLiteral("a"), QStringLiteral("one")}));
+        QCOMPARE(f.gridText(1, 2), QStringLiteral("one"));
+        QCOMPARE(s.questions.size(), 2);
+        // without questions the grid shows the last cell replaced, and the
+        // walk stays past the end of the table (9 rows)
+        QCOMPARE(current(f), QPoint(1, 2));
+        QCOMPARE(f.foundY(), 10);
+        f.rbRepeatSearchClick();   // past the end: nothing
+        QCOMPARE(s.questions.size(), 2);
+        QCOMPARE(current(f), QPoint(1, 2));
+        QCOMPARE(s.unexpected, 0);
+
+        s.steps << fillSearch({QStringLiteral("?*"), true, QStringLiteral("All"), QStringLiteral("two")})
+                << answer(ConfirmReplaceDialog::Yes) << answer(ConfirmReplaceDialog::No)
+                << answer(ConfirmReplaceDialog::No);
+        f.tbReSClick();
+        QCOMPARE(s.questions.size(), 5);
+        QCOMPARE(s.questions.value(2), QStringLiteral("Replace this occurence of \"two\"?"));
+        QCOMPARE(f.gridText(1, 1), QStringLiteral("two"));
+        QCOMPARE(s.unexpected, 0);
+        // a search run empties the replacement: the next Replace offers the
+        // stored text only
+        s.steps << fillSearch({QStringLiteral("zz")});
+        f.tbFindClick();
+        QVERIFY(f.searchWalk().ReplaceWith.empty());
+    }
+
+    // A value the field refuses stops the run with the field's message and
+    // leaves the cell as it was.
+    void refusedReplacementStops()
+    {
+        Messages messages;
+        QvFrame f(nullptr);
+        fill(f, {{QStringLiteral("12")}, {QStringLiteral("13")}});
+        f.document().SetModified(false);
+        Script s;
+        s.attach(f);
+        s.steps << fillSearch({QStringLiteral("1?"), true, QStringLiteral("F1"), QStringLiteral("abc")})
+                << answer(ConfirmReplaceDialog::YesToAll);
+        f.tbReSClick();
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY2(messages.texts[0].contains(QStringLiteral("'abc'")), qPrintable(messages.texts[0]));
+        QCOMPARE(column(f, 1, 2), (QStringList{QStringLiteral("12"), QStringLiteral("13")}));
+        QVERIFY(!f.isModified());
+        QCOMPARE(s.unexpected, 0);
+    }
+
+    // An empty search text in a mode that matches patterns: a message box,
+    // no marks changed, nothing walked, the status not left on "Searching".
+    void blankPatternIsRefused()
+    {
+        Messages messages;
+        QvFrame f(nullptr);
+        fill(f, {{QStringLiteral("a")}, {QStringLiteral("b")}});
+        f.setCurrentCell(2, 1);
+        f.tbMarkClick();
+        Script s;
+        s.attach(f);
+        s.steps << fillSearch({QString(), false});
+        f.tbFindClick();
+        QCOMPARE(messages.texts, QStringList{QStringLiteral("Search string cannot be blank")});
+        QCOMPARE(markedCells(f), (CellList{{1, 2}}));
+        QVERIFY(f.statusText(QvFrame::StepPanel) != QStringLiteral("Searching"));
+        QCOMPARE(current(f), QPoint(1, 2));
+        // case-sensitive, it looks for the empty value: none, so nothing
+        s.steps << fillSearch({QString(), true});
+        f.tbFindClick();
+        QCOMPARE(messages.texts.size(), 1);
+        QCOMPARE(f.statusText(QvFrame::StepPanel), QStringLiteral("Done!"));
+    }
+
+    // Mark marks the values of the selected cells (every cell holding them
+    // shows marked); null cells are skipped. UnMark clears all and leaves
+    // the walk where it was.
+    void markAndUnMark()
+    {
+        QvFrame f(nullptr);
+        fill(f, {{QStringLiteral("a"), QString()}, {QString(), QStringLiteral("c")},
+                 {QStringLiteral("b"), QStringLiteral("a")}, {QStringLiteral("a"), QStringLiteral("c")}});
+        f.setSelection(QRect(QPoint(1, 1), QPoint(2, 2)));
+        f.tbMarkClick();
+        QVERIFY(f.document().DD().Marked());
+        QCOMPARE(markedCells(f), (CellList{{1, 1}, {2, 2}, {1, 4}, {2, 4}}));
+        QCOMPARE(f.model()->data(f.model()->index(3, 0), Qt::BackgroundRole).value<QColor>(), QColor(0x00, 0x80, 0x00));
+        QVERIFY(!f.model()->data(f.model()->index(1, 0), Qt::BackgroundRole).isValid());   // null
+        // the walk goes to the marks
+        Script s;
+        s.attach(f);
+        s.steps << fillSearch({QStringLiteral("b"), true, QStringLiteral("All")});
+        f.tbFindClick();
+        QCOMPARE(current(f), QPoint(1, 1));
+        const int x = f.foundX(), y = f.foundY();
+        f.tbUnMarkAllClick();
+        QVERIFY(markedCells(f).isEmpty());
+        QVERIFY(!f.document().DD().Marked());
+        QCOMPARE(f.foundX(), x);
+        QCOMPARE(f.foundY(), y);
+    }
+
+    // Values with equal texts (duals such as month names): an exact search
+    // marks every one, and the walk visits each cell.
+    void dualsWithEqualTexts()
+    {
+        QvFrame f(nullptr);
+        fill(f, {{QStringLiteral("Jan")}, {QStringLiteral("Feb")}, {QStringLiteral("Jan")}});
+        orvo::DatArray &dd = f.document().DD();
+        orvo::QvdField &field = dd.Field(0);
+        const int32_t twin = field.Values.AddStringToArray("Jan");   // a second symbol "Jan"
+        orvo::DataRecord row = dd.GetData(2);
+        row[0] = uint32_t(twin);
+        dd.SetData(2, row);
+        QCOMPARE(dd.CellIndex(2, 0), twin);
+        QVERIFY(dd.CellIndex(0, 0) != twin);
+        Script s;
+        s.attach(f);
+        s.steps << fillSearch({QStringLiteral("Jan")});
+        f.tbFindClick();
+        QCOMPARE(markedCells(f), (CellList{{1, 1}, {1, 3}}));
+        f.rbRepeatSearchClick();
+        QCOMPARE(current(f), QPoint(1, 3));
+    }
+
+    // The dialogs keep their values and histories in the INI file: newest
+    // first, no duplicates; Cancel adds nothing to a history but the dialog
+    // still writes what it shows.
+    void historiesInTheIni()
+    {
+        IniStorage ini(iniName());
+        QvFrame f(nullptr);
+        f.formStorage()->setAppStorage(&ini);
+        Script s;
+        s.attach(f);
+        qSearchDialog *seen = nullptr;
+        for (const char *text : {"abc", "xyz", "abc"})
+            s.steps << fillSearch({QLatin1String(text), false});
+        s.steps << fillSearch({QStringLiteral("zzz"), true, QStringLiteral("All"), {}, false}, &seen);
+        for (int i = 0; i < 4; ++i)
+            f.tbFindClick();
+        QCOMPARE(s.unexpected, 0);
+        namespace sd = settings::searchdialog;
+        IniStorage back(iniName());
+        QCOMPARE(sd::searchHistory.read(back), (QStringList{QStringLiteral("abc"), QStringLiteral("xyz")}));
+        QCOMPARE(sd::searchText.read(back), QStringLiteral("zzz"));
+        QCOMPARE(sd::caseSensitive.read(back), true);
+        QVERIFY(back.hasValue(QStringLiteral("TextSearchDialog\\NormPos")));
+        const QString text = readText(iniName());
+        QVERIFY2(text.contains(QStringLiteral("cbSearchCaseSensitive_Checked=TRUE")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("[TextSearchDialog\\cbSearchText_Items]\nCount=2\nItem0=abc\nItem1=xyz")),
+                 qPrintable(text));
+
+        // the next dialog shows what was stored
+        QStringList shown;
+        s.steps << [&shown](QDialog &d) {
+            auto *dlg = qobject_cast<qSearchDialog *>(&d);
+            dlg->show();
+            shown << dlg->searchText() << (dlg->caseSensitive() ? QStringLiteral("cs") : QStringLiteral("ci"));
+            for (int i = 0; i < dlg->cbSearchText()->count(); ++i)
+                shown << dlg->cbSearchText()->itemText(i);
+            dlg->reject();
+            return dlg->result();
+        };
+        f.tbFindClick();
+        QCOMPARE(shown, (QStringList{QStringLiteral("zzz"), QStringLiteral("cs"), QStringLiteral("abc"),
+                                     QStringLiteral("xyz")}));
+
+        // the replace dialog keeps both texts, both histories and their items
+        for (const char *with : {"one", "two", "one"})
+            s.steps << fillSearch({QStringLiteral("q"), false, QStringLiteral("All"), QLatin1String(with)});
+        for (int i = 0; i < 3; ++i)
+            f.tbReSClick();
+        QCOMPARE(s.unexpected, 0);
+        namespace rd = settings::replacedialog;
+        IniStorage again(iniName());
+        QCOMPARE(rd::replaceHistory.read(again), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+        QCOMPARE(rd::replaceText.read(again), QStringLiteral("one"));
+        QCOMPARE(rd::replaceIndex.read(again), 0);
+        QCOMPARE(rd::searchHistory.read(again), QStringList{QStringLiteral("q")});
+        QCOMPARE(rd::searchText.read(again), QStringLiteral("q"));
+        QCOMPARE(rd::searchIndex.read(again), 0);
+        QCOMPARE(rd::caseSensitive.read(again), false);
+        // the search dialog's section is left alone
+        QCOMPARE(sd::searchHistory.read(again), (QStringList{QStringLiteral("abc"), QStringLiteral("xyz")}));
+    }
+
+    // Screenshots of the three dialogs (only when ORVO_SCREENSHOTS names a
+    // folder).
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("ORVO_SCREENSHOTS");
+        if (dir.isEmpty())
+            QSKIP("ORVO_SCREENSHOTS not set");
+        IniStorage ini(iniName());
+        qSearchDialog s;
+        s.setAppStorage(&ini);
+        s.setFieldNames({QStringLiteral("CustomerID"), QStringLiteral("Name")}, QStringLiteral("Name"));
+        s.show();
+        s.cbSearchText()->addItems({QStringLiteral("Sm?th*"), QStringLiteral("Jones")});
+        s.setSearchText(QStringLiteral("Sm?th*"));
+        QVERIFY(QTest::qWaitForWindowExposed(&s));
+        QTest::qWait(200);
+        QVERIFY(s.grab().save(dir + QStringLiteral("/search-dialog.png")));
+        qReplaceDialog r;
+        r.setAppStorage(&ini);
+        r.setFieldNames({QStringLiteral("CustomerID"), QStringLiteral("Name")}, QStringLiteral("All"));
+        r.show();
+        r.setSearchText(QStringLiteral("jones"));
+        r.setReplaceText(QStringLiteral("Johnson"));
+        QVERIFY(QTest::qWaitForWindowExposed(&r));
+        QTest::qWait(200);
+        QVERIFY(r.grab().save(dir + QStringLiteral("/replace-dialog.png")));
+        ConfirmReplaceDialog *c = ConfirmReplaceDialog::instance();
+        c->prepareCentred(QStringLiteral("Johnson"));
+        c->show();
+        QVERIFY(QTest::qWaitForWindowExposed(c));
+        QTest::qWait(200);
+        QVERIFY(c->grab().save(dir + QStringLiteral("/confirm-replace.png")));
+        c->hide();
+
+        // a frame after a search: marked cells green, the found cell current
+        QvFrame f(nullptr);
+        f.resize(900, 400);
+        fill(f, {{QStringLiteral("Smith"), QStringLiteral("1")}, {QStringLiteral("Jones"), QStringLiteral("2")},
+                 {QStringLiteral("Smyth"), QStringLiteral("3")}, {QString(), QStringLiteral("4")}});
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        Script script;
+        script.attach(f);
+        script.steps << fillSearch({QStringLiteral("sm?th"), false});
+        f.tbFindClick();
+        f.rbRepeatSearchClick();
+        QTest::qWait(200);
+        QVERIFY(f.grab().save(dir + QStringLiteral("/frame-marks.png")));
+    }
+};
+
+QTEST_MAIN(TestSearch)
+#include "test_search.moc"
