@@ -99,6 +99,12 @@ public:
 
 private:
     void uninstallGridTools();
+    // Asks for the export's file; empty when cancelled.
+    QString askExportName(QTableView *grid, int *filter);
+    // Writes the export; a failure is shown in a box and gives false.
+    bool writeGridExport(QTableView *grid, const orvo::TypedTable *dataSet, const QString &fileName,
+                         int filter);
+    void offerToOpen(QTableView *grid, const QString &fileName);
 
     AppStyler mAas;
     int mThemeId = -1;

@@ -64,9 +64,19 @@ void DmTools::exportGrid(QTableView *grid, const orvo::TypedTable *dataSet)
     if (!grid)
         return;
     int filter = 0;
-    const QString fileName = mPrompts.saveFileName(grid, exportFilters(), &filter);
-    if (fileName.isEmpty())
-        return;
+    const QString fileName = askExportName(grid, &filter);
+    if (!fileName.isEmpty() && writeGridExport(grid, dataSet, fileName, filter))
+        offerToOpen(grid, fileName);
+}
+
+QString DmTools::askExportName(QTableView *grid, int *filter)
+{
+    return mPrompts.saveFileName(grid, exportFilters(), filter);
+}
+
+bool DmTools::writeGridExport(QTableView *grid, const orvo::TypedTable *dataSet, const QString &fileName,
+                              int filter)
+{
     const auto format = orvo::GridExportFormat(std::clamp(filter, 0, int(exportFilters().size()) - 1));
     const std::string path = QFile::encodeName(fileName).toStdString();
     try {
@@ -79,8 +89,13 @@ void DmTools::exportGrid(QTableView *grid, const orvo::TypedTable *dataSet)
         }
     } catch (const std::exception &e) {
         usermessage::error(grid, QString::fromUtf8(e.what()));
-        return;
+        return false;
     }
+    return true;
+}
+
+void DmTools::offerToOpen(QTableView *grid, const QString &fileName)
+{
     if (mPrompts.yesNo(grid, openFileQuestion(fileName)))
         QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
 }

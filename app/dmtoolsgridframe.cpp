@@ -51,15 +51,25 @@ void DmTools::exportGrid(DbGrid *grid)
 {
     if (!grid)
         return;
-    DataSet *ds = grid->dataSet();
-    // the grid stays where it is while the export reads the data set
-    std::optional<ControlsDisabler> still;
-    std::optional<DataSetTable> table;
-    if (ds) {
-        still.emplace(*ds);
-        table.emplace(*ds);
+    int filter = 0;
+    const QString fileName = askExportName(grid->view(), &filter);
+    if (fileName.isEmpty())
+        return;
+    bool written = false;
+    {
+        // the grid stays where it is while the export reads the data set;
+        // not during the dialogs, so it still repaints under them
+        DataSet *ds = grid->dataSet();
+        std::optional<ControlsDisabler> still;
+        std::optional<DataSetTable> table;
+        if (ds) {
+            still.emplace(*ds);
+            table.emplace(*ds);
+        }
+        written = writeGridExport(grid->view(), table ? &*table : nullptr, fileName, filter);
     }
-    exportGrid(grid->view(), table ? &*table : nullptr);
+    if (written)
+        offerToOpen(grid->view(), fileName);
 }
 
 void DmTools::printGrid(DbGrid *grid, const QString &title)
