@@ -126,12 +126,18 @@ bool SaveController::write(orvo::QvDocument &doc, const QString &fileName, bool 
     o.MakeBackup = mOptions && mOptions->makeBackup();
     if (plainSave)
         o.Type = orvo::PlainSaveType(doc);   // a QVX file under another name stays QVX
+    orvo::SaveResult r;
     try {
-        type = orvo::SaveToFile(doc, fileName.toStdString(), o).Type;
+        r = orvo::SaveToFile(doc, fileName.toStdString(), o);
     } catch (const std::exception &e) {
         error(QString::fromStdString(e.what()));
         return false;
     }
+    type = r.Type;
+    // saved, but the user should know (an owner that could not be kept)
+    if (!r.Notice.empty())
+        mMessage(mParent, usermessage::Kind::Warning, QString::fromStdString(r.Notice), QMessageBox::Ok,
+                 QMessageBox::Ok);
     mLastError.clear();
     if (plainSave)
         doc.MarkSaved();

@@ -21,6 +21,7 @@
 
 #include "qlikfiles/qvdrows.h"
 #include "toolkit/zulbinarytree.h"
+#include "toolkit/zulsavefile.h"
 #include "toolkit/zultypes.h"
 
 #include <cstdint>
@@ -115,7 +116,8 @@ public:
     const std::string &FileName() const { return mFileName; }
     // Closes the streams, remembers the name and reserves an empty temporary
     // file with the prefix "QVD" in the temporary folder (the previous one is
-    // removed).
+    // given up). The file's name is removed as soon as it is made: an open
+    // descriptor holds the reservation, and nothing stays behind.
     void SetFileName(std::string_view value);
     int32_t NumberOfFields() const { return int32_t(Fields.size()); }
     void SetNumberOfFields(int32_t value);
@@ -186,6 +188,10 @@ public:
     // saved under a new name, or over the file it was read from).
     void WriteFile(const std::string &target, int64_t rowCount, const QvdRowSource &rows,
                    const CallBackProc &progress = {}, bool scanForNulls = true);
+    // The same into a sink, which the caller commits; `target` is the name
+    // the header's lineage gives. A second pass starts the sink again.
+    void WriteFile(OutputSink &out, const std::string &target, int64_t rowCount, const QvdRowSource &rows,
+                   const CallBackProc &progress = {}, bool scanForNulls = true);
     // Row by row: StartWriting opens a temporary row-values file in the
     // target's folder, WriteRecord appends Indexes; the caller sets
     // NoOfRecords to the rows written; FinishWriting writes the file with
@@ -231,6 +237,7 @@ private:
 
     std::string mFileName;
     std::string mTmpFileName;
+    int mTmpFd = -1;              // the reserved temporary file (its name already removed)
     std::string mValuesMapFileName;
     int mFd = -1;                 // the open QVD file while reading
     int64_t mFileSize = 0;

@@ -141,9 +141,9 @@ void QvdFile::SetFileName(std::string_view value)
     CloseStreams();
     mFileName = std::string(value);
     // one reserved file at a time: the previous one goes
-    if (!mTmpFileName.empty())
-        qvdio::RemoveQuietly(mTmpFileName);
-    mTmpFileName = qvdio::ReserveTempFile("QVD");
+    if (mTmpFd >= 0)
+        qvdio::Close(mTmpFd);
+    mTmpFd = qvdio::ReserveTempFile("QVD", mTmpFileName);
 }
 
 void QvdFile::SetNumberOfFields(int32_t value)
@@ -171,11 +171,14 @@ void QvdFile::CloseStreams()
 
 void QvdFile::DeleteTempFiles()
 {
-    for (std::string *name : {&mValuesMapFileName, &mTmpFileName}) {
-        if (!name->empty())
-            qvdio::RemoveQuietly(*name);
-        name->clear();
-    }
+    if (!mValuesMapFileName.empty())
+        qvdio::RemoveQuietly(mValuesMapFileName);
+    mValuesMapFileName.clear();
+    // the reserved file has no name left: closing it frees it
+    if (mTmpFd >= 0)
+        qvdio::Close(mTmpFd);
+    mTmpFd = -1;
+    mTmpFileName.clear();
 }
 
 void QvdFile::Log(const char *status, const std::string &text) const

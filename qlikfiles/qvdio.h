@@ -1,7 +1,8 @@
 #pragma once
 // File access of the QVD classes: positioned reads into buffers we own, and
-// an output file that is written under a unique temporary name in the
-// target's folder and renamed over the target only when complete.
+// the buffered output of the writer into a sink (a SaveFile for a file).
+
+#include "toolkit/zulsavefile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,36 +19,31 @@ int64_t SizeOf(int fd);
 void ReadAt(int fd, void *buffer, size_t count, int64_t pos);
 void Close(int fd);
 void RemoveQuietly(const std::string &path);
-// An empty, uniquely named file "<prefix>XXXXXX" in the temporary folder
-// ($TMPDIR or /tmp); empty text when none can be made.
-std::string ReserveTempFile(const char *prefix);
-// A uniquely named empty file next to `target` (never an existing name);
-// returns its descriptor and sets `path`. Throws "Cannot create file ...".
-int CreateSibling(const std::string &target, const char *suffix, std::string &path);
+// Reserves a uniquely named file "<prefix>XXXXXX" in the temporary folder
+// ($TMPDIR or /tmp): the file is made and its name removed at once, so a
+// killed process leaves nothing behind; the returned descriptor (-1 when
+// none can be made) holds the reservation. Sets `path` to the name it had.
+int ReserveTempFile(const char *prefix, std::string &path);
 
+// Buffered output of the QVD writer into a sink.
 class OutFile {
 public:
-    explicit OutFile(const std::string &target);
-    ~OutFile();   // removes the temporary file unless committed
+    explicit OutFile(OutputSink &sink);
     OutFile(const OutFile &) = delete;
     OutFile &operator=(const OutFile &) = delete;
 
     void Write(const void *data, size_t size);
-    // Room for `size` bytes in the buffer (size <= BufferSize()); Commit() after filling.
+    // Room for `size` bytes in the buffer (size <= BufferSize()); Advance after filling.
     uint8_t *Reserve(size_t size);
     void Advance(size_t size) { mUsed += size; }
     static constexpr size_t BufferSize() { return size_t(4) << 20; }
-    // Flushes, syncs and renames over the target.
-    void Commit();
-    const std::string &TempPath() const { return mTemp; }
+    // Hands what is buffered to the sink.
+    void Flush();
 
 private:
-    void flush();
-    std::string mTarget, mTemp;
-    int mFd = -1;
+    OutputSink &mSink;
     std::vector<uint8_t> mBuf;
     size_t mUsed = 0;
-    bool mDone = false;
 };
 
 } // namespace orvo::qvdio

@@ -110,6 +110,14 @@ void QvdFile::WriteFile(const std::string &target, int64_t rowCount, const QvdRo
 {
     if (target.empty())
         throw std::runtime_error("No file name to write to");
+    SaveFile out(target);
+    WriteFile(out, target, rowCount, rows, progress, scanForNulls);
+    out.Commit();
+}
+
+void QvdFile::WriteFile(OutputSink &sink, const std::string &target, int64_t rowCount, const QvdRowSource &rows,
+                        const CallBackProc &progress, bool scanForNulls)
+{
     if (rowCount < 0 || rowCount > INT32_MAX)
         throw std::runtime_error("Cannot write " + std::to_string(rowCount) + " rows: at most 2147483647");
     if (rowCount > 0 && !rows)
@@ -172,7 +180,8 @@ void QvdFile::WriteFile(const std::string &target, int64_t rowCount, const QvdRo
         const QvdRowPacker packer(widths.data(), nf);
         const size_t rbs = packer.RecordByteSize();
 
-        qvdio::OutFile out(target);
+        sink.Rewind();
+        qvdio::OutFile out(sink);
         out.Write(header.data(), header.size());
         const uint8_t zero = 0;
         out.Write(&zero, 1);
@@ -221,7 +230,7 @@ void QvdFile::WriteFile(const std::string &target, int64_t rowCount, const QvdRo
                 progress("Writing data", r0 + n, rowCount);
         }
         if (!scanning) {
-            out.Commit();
+            out.Flush();
             break;
         }
         for (size_t j = 0; j < nf; ++j)
@@ -239,7 +248,7 @@ void QvdFile::StartWriting()
     CloseStreams();
     if (!mValuesMapFileName.empty())
         qvdio::RemoveQuietly(mValuesMapFileName);
-    const int fd = qvdio::CreateSibling(mFileName, ".qvdvm", mValuesMapFileName);
+    const int fd = CreateSiblingFile(mFileName, ".qvdvm", mValuesMapFileName);
     mValuesMap = fdopen(fd, "w+b");
     if (!mValuesMap) {
         ::close(fd);

@@ -286,15 +286,18 @@ void QVXFile::ReadHeader()
     const std::string path = NormalizeFileName(FileName);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
-        throw std::runtime_error("Cannot open file \"" + FileName + "\": it does not exist");
+        throw std::runtime_error("Cannot open file \"" + FileName + "\": " +
+                                 (std::filesystem::exists(path, ec) ? "it is not a file" : "it does not exist"));
     try {
         mReader = std::make_unique<ZulFileReader>(FileName, ReadBufferSize);
     } catch (const std::exception &e) {
         throw std::runtime_error("Cannot open file \"" + FileName + "\": " + e.what());
     }
     mFileSize = mReader->Size();
-    if (mFileSize == 0)
-        throw std::runtime_error("Read error");
+    if (mFileSize == 0) {
+        CloseStreams();
+        throw std::runtime_error("Cannot open file \"" + FileName + "\": the file is empty");
+    }
 
     int64_t len = mReader->LocateL(EndOfHeader, kMaxHeaderSize);
     if (len < 0) {

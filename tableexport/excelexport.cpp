@@ -70,21 +70,11 @@ void CheckExcelLimits(const DatArray &dd, bool xls, const std::string &target)
     if (!any)
         return;
     // only a long text that a cell holds stops the save
-    const int64_t rows = dd.RowCount();
-    std::vector<int32_t> idx(size_t(std::max(nf, 1)) * 4096);
-    for (int64_t r0 = 0; r0 < rows; r0 += 4096) {
-        const int64_t n = std::min<int64_t>(4096, rows - r0);
-        dd.ReadRows(r0, n, idx.data());
-        for (int64_t r = 0; r < n; ++r)
-            for (int32_t c = 0; c < nf; ++c) {
-                const int32_t v = idx[size_t(r) * size_t(nf) + size_t(c)];
-                if (v >= 0 && !tooLong[size_t(c)].empty() && tooLong[size_t(c)][size_t(v)])
-                    throw ExportError(CellTooLongMessage(target, r0 + r + 1, dd.Field(c).FieldName));
-            }
-    }
+    if (const auto cell = FirstCellHolding(dd, tooLong))
+        throw ExportError(CellTooLongMessage(target, cell->Row + 1, dd.Field(cell->Column).FieldName));
 }
 
-void WriteXls(const DatArray &dd, const std::string &path, ExportProgress &progress)
+void WriteXls(const DatArray &dd, OutputSink &out, ExportProgress &progress)
 {
     const int32_t nf = dd.FieldsCount();
     const int64_t rows = dd.RowCount();
@@ -117,7 +107,7 @@ void WriteXls(const DatArray &dd, const std::string &path, ExportProgress &progr
         }
     }
     w.CountReferences(refs);
-    w.Write(path, kSheetName, uint32_t(rows + 1), uint32_t(nf), [&](uint32_t row, uint32_t *cells) {
+    w.Write(out, kSheetName, uint32_t(rows + 1), uint32_t(nf), [&](uint32_t row, uint32_t *cells) {
         if (row == 0) {
             std::copy(names.begin(), names.end(), cells);
             return;
@@ -131,10 +121,10 @@ void WriteXls(const DatArray &dd, const std::string &path, ExportProgress &progr
     });
 }
 
-void WriteXlsx(const DatArray &dd, const std::string &path, ExportProgress &progress)
+void WriteXlsx(const DatArray &dd, OutputSink &out, const std::string &target, ExportProgress &progress)
 {
     const int32_t nf = dd.FieldsCount();
-    XlsxSheet sheet(path, kSheetName);
+    XlsxSheet sheet(target, kSheetName);
     for (int32_t c = 0; c < nf; ++c) {
         const std::string &name = dd.Field(c).FieldName;
         if (!name.empty())
@@ -150,7 +140,7 @@ void WriteXlsx(const DatArray &dd, const std::string &path, ExportProgress &prog
                 sheet.Text(row, uint16_t(c), text);
         }
     }, &texts);
-    sheet.Close();
+    sheet.Close(out);
 }
 
 void WriteWorkbook(const DatArray &dd, const std::string &path)
@@ -159,7 +149,11 @@ void WriteWorkbook(const DatArray &dd, const std::string &path)
     QvDocument quiet;   // the progress of a save, shown nowhere
     ExportProgress progress(quiet);
     try {
-        WriteXlsx(dd, path, progress);
+        SaveFile out(path);
+        WriteXlsx(dd, out, path, progress);
+        out.Commit();
+    } catch (const SinkError &e) {
+        throw ExportError("Cannot write \"" + path + "\": " + e.Reason());
     } catch (const std::exception &e) {
         throw ExportError("Cannot write \"" + path + "\": " + e.what());
     }

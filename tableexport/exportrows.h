@@ -4,9 +4,11 @@
 
 #include "tabledoc/datarray.h"
 #include "tableexport/exportnames.h"
+#include "toolkit/zulsavefile.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,9 +100,22 @@ void ForEachRow(const DatArray &dd, ExportProgress &progress, F &&f, const RowTe
     }
 }
 
-// Text, XML or SQL into `path` (created or emptied) through the delimited
-// text writer.
-void WriteTextExport(QvDocument &doc, ExportType type, const std::string &path, ExportProgress &progress);
+// Text, XML or SQL into `out` through the delimited text writer.
+void WriteTextExport(QvDocument &doc, ExportType type, OutputSink &out, ExportProgress &progress);
+
+// The first cell, row by row in display order, that holds a symbol marked
+// in marks[column][symbol] (an empty list marks none of the column's).
+struct CellPlace {
+    int64_t Row = 0;
+    int32_t Column = 0;
+};
+std::optional<CellPlace> FirstCellHolding(const DatArray &dd, const std::vector<std::vector<char>> &marks);
+
+// Throws ExportError when a text of the table (a value, a field name, the
+// table name) holds a zero byte, which
+// QVD and QVX files (zero-terminated texts) cannot store; the message names
+// the first row and field holding one.
+void CheckZeroBytes(const DatArray &dd, const std::string &tableName, ExportType type, const std::string &target);
 
 // Throws ExportError when the table does not fit an XLS or XLSX sheet: the
 // names row and the rows, the columns, and cells (field names included) of
@@ -110,7 +125,9 @@ void CheckExcelLimits(const DatArray &dd, bool xls, const std::string &target);
 void CheckSheetSize(int64_t dataRows, int64_t columns, bool xls, const std::string &target);
 // The message for a cell text too long for Excel (row counted from 1).
 std::string CellTooLongMessage(const std::string &target, int64_t row, const std::string &fieldName);
-void WriteXls(const DatArray &dd, const std::string &path, ExportProgress &progress);
-void WriteXlsx(const DatArray &dd, const std::string &path, ExportProgress &progress);
+void WriteXls(const DatArray &dd, OutputSink &out, ExportProgress &progress);
+// The workbook is made by libxlsxwriter in a temporary file next to `target`,
+// then copied into `out`.
+void WriteXlsx(const DatArray &dd, OutputSink &out, const std::string &target, ExportProgress &progress);
 
 } // namespace orvo

@@ -6,13 +6,11 @@
 #include "tableexport/tableexport.h"
 #include "tableexport/xlsxsheet.h"
 #include "tableexport/xlswriter.h"
+#include "toolkit/zulsavefile.h"
 #include "toolkit/zultools.h"
 
 #include <charconv>
 #include <cmath>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <stdexcept>
 
 namespace orvo {
@@ -23,20 +21,10 @@ constexpr const char *kCrLf = "\r\n";
 constexpr int64_t kMaxCellChars = 32767;
 constexpr double kExactIntegers = 9007199254740992.0;   // 2^53: doubles hold every integer up to here
 
-// A text file written through a buffer; every failure names the file.
+// Text written through a buffer into a sink.
 class TextOut {
 public:
-    explicit TextOut(const std::string &path) : mPath(path), mFile(std::fopen(path.c_str(), "wb"))
-    {
-        if (!mFile)
-            Fail();
-        mBuf.reserve(1 << 16);
-    }
-    ~TextOut()
-    {
-        if (mFile)
-            std::fclose(mFile);
-    }
+    explicit TextOut(OutputSink &out) : mOut(out) { mBuf.reserve(1 << 16); }
     TextOut(const TextOut &) = delete;
     TextOut &operator=(const TextOut &) = delete;
 
@@ -47,29 +35,15 @@ public:
             Flush();
         return *this;
     }
-    void Close()
+    void Flush()
     {
-        Flush();
-        FILE *f = mFile;
-        mFile = nullptr;
-        if (std::fclose(f) != 0)
-            Fail();
+        mOut.Write(mBuf.data(), mBuf.size());
+        mBuf.clear();
     }
 
 private:
-    void Flush()
-    {
-        if (!mBuf.empty() && std::fwrite(mBuf.data(), 1, mBuf.size(), mFile) != mBuf.size())
-            Fail();
-        mBuf.clear();
-    }
-    [[noreturn]] void Fail() const
-    {
-        throw std::runtime_error("Cannot write file " + mPath + " (" + std::strerror(errno) + ")");
-    }
-
-    std::string mPath, mBuf;
-    FILE *mFile;
+    OutputSink &mOut;
+    std::string mBuf;
 };
 
 void appendCsv(std::string &out, std::string_view text, char separator)
@@ -194,18 +168,20 @@ void writeRtf(const ShownGrid &grid, TextOut &out)
     out << "\\pard" << kCrLf << "}" << kCrLf;
 }
 
-// Writes through a temporary file beside the target; every failure becomes
-// an ExportError naming the target.
+// Writes into a SaveFile of the target; every failure becomes an
+// ExportError naming the target.
 template <class F>
 void writeSafely(const std::string &fileName, F &&write)
 {
     const std::string target = exportio::ResolveTarget(fileName);
     try {
-        exportio::TempTarget tmp(target);
-        write(tmp.Path(), target);
-        tmp.Commit();
+        SaveFile out(target);
+        write(out, target);
+        out.Commit();
     } catch (const ExportError &) {
         throw;
+    } catch (const SinkError &e) {
+        throw ExportError("Cannot save \"" + target + "\": " + e.Reason());
     } catch (const std::exception &e) {
         throw ExportError("Cannot save \"" + target + "\": " + e.what());
     }
@@ -287,7 +263,7 @@ void checkBook(const TypedTable &table, bool xls, const std::string &target)
                               " is longer than the 32,767 characters a cell holds");
 }
 
-void writeXls(const TypedTable &table, const std::string &path, const std::string &target)
+void writeXls(const TypedTable &table, OutputSink &out, const std::string &target)
 {
     const size_t nf = table.FieldCount();
     const int64_t rows = table.RecordCount();
@@ -317,7 +293,7 @@ void writeXls(const TypedTable &table, const std::string &path, const std::strin
         }
     }
     w.CountReferences(refs);
-    w.WriteCells(path, "Sheet1", uint32_t(rows + 1), uint32_t(nf), [&](uint32_t row, XlsCell *cells) {
+    w.WriteCells(out, "Sheet1", uint32_t(rows + 1), uint32_t(nf), [&](uint32_t row, XlsCell *cells) {
         if (row == 0) {
             for (size_t f = 0; f < nf; ++f)
                 cells[f] = titles[f] == XlsWriter::NoCell ? XlsCell{} : XlsCell{XlsCell::Text, titles[f], 0};
@@ -336,10 +312,10 @@ void writeXls(const TypedTable &table, const std::string &path, const std::strin
     });
 }
 
-void writeXlsx(const TypedTable &table, const std::string &path, const std::string &target)
+void writeXlsx(const TypedTable &table, OutputSink &out, const std::string &target)
 {
     const size_t nf = table.FieldCount();
-    XlsxSheet sheet(path, "Sheet1");
+    XlsxSheet sheet(target, "Sheet1");
     lxw_format *date = workbook_add_format(sheet.Book());
     format_set_num_format(date, "dd/mm/yyyy");
     for (size_t f = 0; f < nf; ++f) {
@@ -366,7 +342,7 @@ void writeXlsx(const TypedTable &table, const std::string &path, const std::stri
             }
         }
     }
-    sheet.Close();
+    sheet.Close(out);
 }
 
 } // namespace
@@ -430,8 +406,8 @@ void ExportShownGrid(const ShownGrid &grid, GridExportFormat format, const std::
 {
     if (format == GridExportFormat::Xls || format == GridExportFormat::Xlsx)
         throw std::invalid_argument("ExportShownGrid writes separated text, RTF or HTML");
-    writeSafely(fileName, [&](const std::string &path, const std::string &) {
-        TextOut out(path);
+    writeSafely(fileName, [&](OutputSink &sink, const std::string &) {
+        TextOut out(sink);
         switch (format) {
         case GridExportFormat::Csv: writeSeparated(grid, ',', out); break;
         case GridExportFormat::Tab: writeSeparated(grid, '\t', out); break;
@@ -440,7 +416,7 @@ void ExportShownGrid(const ShownGrid &grid, GridExportFormat format, const std::
         case GridExportFormat::Xls:
         case GridExportFormat::Xlsx: break;
         }
-        out.Close();
+        out.Flush();
     });
 }
 
@@ -449,12 +425,12 @@ void ExportDataSet(const TypedTable &table, GridExportFormat format, const std::
     if (format != GridExportFormat::Xls && format != GridExportFormat::Xlsx)
         throw std::invalid_argument("ExportDataSet writes XLS or XLSX");
     const bool xls = format == GridExportFormat::Xls;
-    writeSafely(fileName, [&](const std::string &path, const std::string &target) {
+    writeSafely(fileName, [&](OutputSink &out, const std::string &target) {
         checkBook(table, xls, target);
         if (xls)
-            writeXls(table, path, target);
+            writeXls(table, out, target);
         else
-            writeXlsx(table, path, target);
+            writeXlsx(table, out, target);
     });
 }
 

@@ -1,7 +1,6 @@
 // Target checks, backups and temporary files of a save.
 #include "tableexport/safesave.h"
 
-#include "qlikfiles/qvdio.h"
 #include "tableexport/tableexport.h"
 #include "toolkit/zultools.h"
 
@@ -136,49 +135,6 @@ void Backup::Undo() noexcept
         ::unlink(mName.c_str());
     }
     mName.clear();
-}
-
-TempTarget::TempTarget(const std::string &target) : mTarget(target)
-{
-    try {
-        ::close(qvdio::CreateSibling(target, ".tmp", mPath));
-    } catch (const std::exception &e) {
-        fail(target, e.what());
-    }
-}
-
-TempTarget::~TempTarget()
-{
-    if (!mDone && !mPath.empty())
-        ::unlink(mPath.c_str());
-}
-
-void TempTarget::Commit()
-{
-    struct stat st;
-    mode_t mode;
-    if (::lstat(mTarget.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode))
-            fail(mTarget, "it is no longer a regular file");
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    const int fd = ::open(mPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        fail(mTarget, "the written file is gone (" + sysError(errno) + ")");
-    ::fchmod(fd, mode);
-    if (::fsync(fd) != 0) {
-        const int err = errno;
-        ::close(fd);
-        fail(mTarget, sysError(err));
-    }
-    ::close(fd);
-    if (::rename(mPath.c_str(), mTarget.c_str()) != 0)
-        fail(mTarget, "cannot replace it (" + sysError(errno) + ")");
-    mDone = true;
 }
 
 } // namespace orvo::exportio

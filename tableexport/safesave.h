@@ -1,7 +1,6 @@
 #pragma once
-// The file side of a save: checking the target, keeping a backup, and a
-// temporary file in the target's folder that replaces the target only when
-// it is complete.
+// The file side of a save: checking the target and keeping a backup (the
+// temporary file that replaces the target is a SaveFile, zulsavefile.h).
 
 #include <ctime>
 #include <string>
@@ -37,26 +36,6 @@ private:
     std::string mTarget, mName;
     bool mMoved = false;
     unsigned long long mDev = 0, mIno = 0;
-};
-
-// A uniquely named empty file next to the target, removed on destruction
-// unless committed.
-class TempTarget {
-public:
-    explicit TempTarget(const std::string &target);   // throws ExportError
-    ~TempTarget();
-    TempTarget(const TempTarget &) = delete;
-    TempTarget &operator=(const TempTarget &) = delete;
-
-    const std::string &Path() const { return mPath; }
-    // Syncs the file, gives it the target's permissions (or those of a new
-    // file) and renames it over the target, which must still be a regular
-    // file or absent. Throws ExportError.
-    void Commit();
-
-private:
-    std::string mTarget, mPath;
-    bool mDone = false;
 };
 
 } // namespace orvo::exportio

@@ -7,6 +7,7 @@
 #include "tableexport/exportrows.h"
 #include "qlikfiles/qvdio.h"
 #include "tableexport/safesave.h"
+#include "toolkit/zulsavefile.h"
 #include "toolkit/zultools.h"
 
 #include <cmath>
@@ -20,7 +21,7 @@ std::string quoted(const std::string &s) { return "\"" + s + "\""; }
 
 // A QVD target: the display fields with their names, biases, value kinds and
 // symbols; the rows come straight from the row store.
-void writeQvd(QvDocument &doc, const std::string &target, ExportProgress &progress)
+void writeQvd(QvDocument &doc, OutputSink &out, const std::string &target, ExportProgress &progress)
 {
     DatArray &dd = doc.DD();
     const int32_t nf = dd.FieldsCount();
@@ -53,19 +54,19 @@ void writeQvd(QvDocument &doc, const std::string &target, ExportProgress &progre
             f.Values.SetRecordId(f.Values.AddStringToArray(r.StrValue), r.RecordId);
         }
     }
-    q.WriteFile(target, dd.RowCount(), [&](int64_t first, int64_t count, int32_t *out) {
-        dd.ReadRows(first, count, out);
+    q.WriteFile(out, target, dd.RowCount(), [&](int64_t first, int64_t count, int32_t *indexes) {
+        dd.ReadRows(first, count, indexes);
         progress.Reached(first + count);
     });
 }
 
-void writeQvx(QvDocument &doc, const std::string &target, ExportProgress &progress)
+void writeQvx(QvDocument &doc, OutputSink &out, ExportProgress &progress)
 {
     DatArray &dd = doc.DD();
     const int32_t nf = dd.FieldsCount();
-    exportio::TempTarget tmp(target);
     QVXFile x;
-    x.FileName = tmp.Path();
+    x.WriteStream = true;
+    x.onWriteToStream = [&out](const uint8_t *data, size_t size) { out.Write(data, size); };
     x.TableName = doc.TableName;
     x.SetNumberOfFields(nf);
     for (int32_t i = 0; i < nf; ++i)
@@ -91,7 +92,6 @@ void writeQvx(QvDocument &doc, const std::string &target, ExportProgress &progre
         x.AbortWriting();
         throw;
     }
-    tmp.Commit();
 }
 
 int32_t roundHalfEven(double v)
@@ -143,15 +143,28 @@ std::string BackupName(const std::string &fileName, std::time_t t, int n)
     localtime_r(&t, &tm);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &tm);
-    std::string name = fileName;
-    name += '.';
-    name += stamp;
+    std::string suffix = ".";
+    suffix += stamp;
     if (n > 0) {
-        name += '-';
-        name += std::to_string(n);
+        suffix += '-';
+        suffix += std::to_string(n);
     }
-    name += ".bak";
-    return name;
+    suffix += ".bak";
+    // a name that would pass the 255-byte limit of a file name is cut, its
+    // extension and the stamp kept
+    constexpr size_t kNameMax = 255;
+    const size_t slash = fileName.rfind('/');
+    const size_t from = slash == std::string::npos ? 0 : slash + 1;
+    std::string base = fileName.substr(from);
+    if (base.size() + suffix.size() > kNameMax) {
+        const size_t dot = base.rfind('.');
+        std::string ext = dot != std::string::npos && dot > 0 && base.size() - dot <= 16 ? base.substr(dot) : "";
+        size_t cut = kNameMax - std::min(kNameMax, suffix.size() + ext.size());
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80)
+            --cut;
+        base = base.substr(0, cut) + ext;
+    }
+    return fileName.substr(0, from) + base + suffix;
 }
 
 SaveResult SaveToFile(QvDocument &doc, const std::string &fileName, const SaveOptions &options)
@@ -168,6 +181,10 @@ SaveResult SaveToFile(QvDocument &doc, const std::string &fileName, const SaveOp
     const bool xls = result.Type == ExportType::Excel && IsXlsFile(target);
     if (result.Type == ExportType::Excel)
         CheckExcelLimits(dd, xls, target);
+    if (result.Type == ExportType::Qvd || result.Type == ExportType::Qvx)
+        CheckZeroBytes(dd, doc.TableName, result.Type, target);
+    if (result.Type == ExportType::Qvx && dd.FieldsCount() == 0)
+        throw ExportError("Cannot save " + quoted(target) + ": a QVX file needs at least one field");
 
     // the backup comes first: when it cannot be made nothing is written
     exportio::Backup backup;
@@ -179,38 +196,39 @@ SaveResult SaveToFile(QvDocument &doc, const std::string &fileName, const SaveOp
     doc.Status.SetUpdateFrequency(std::max(1, roundHalfEven(double(dd.RowCount()) / 10.0)));
     ExportProgress progress(doc);
     try {
+        std::unique_ptr<OutputSink> out =
+            options.Sink ? options.Sink(target) : std::make_unique<SaveFile>(target);
         switch (result.Type) {
         case ExportType::Text:
         case ExportType::Xml:
-        case ExportType::Sql: {
-            exportio::TempTarget tmp(target);
-            WriteTextExport(doc, result.Type, tmp.Path(), progress);
-            tmp.Commit();
+        case ExportType::Sql:
+            WriteTextExport(doc, result.Type, *out, progress);
             break;
-        }
         case ExportType::Qvx:
-            writeQvx(doc, target, progress);
+            writeQvx(doc, *out, progress);
             break;
         case ExportType::Qvd:
-            writeQvd(doc, target, progress);
+            writeQvd(doc, *out, target, progress);
             break;
-        case ExportType::Excel: {
-            exportio::TempTarget tmp(target);
+        case ExportType::Excel:
             if (doc.OnStatusText)
                 doc.OnStatusText("Writing File: " + target);
             if (xls)
-                WriteXls(dd, tmp.Path(), progress);
+                WriteXls(dd, *out, progress);
             else
-                WriteXlsx(dd, tmp.Path(), progress);
-            tmp.Commit();
-            if (doc.OnStatusText)
-                doc.OnStatusText("Done Writing File: " + target);
+                WriteXlsx(dd, *out, target, progress);
             break;
         }
-        }
+        out->Commit();
+        result.Notice = out->Notice();
+        if (result.Type == ExportType::Excel && doc.OnStatusText)
+            doc.OnStatusText("Done Writing File: " + target);
     } catch (const ExportError &) {
         backup.Undo();
         throw;
+    } catch (const SinkError &e) {
+        backup.Undo();
+        throw ExportError("Cannot save " + quoted(target) + ": " + e.Reason());
     } catch (const std::exception &e) {
         backup.Undo();
         throw ExportError("Cannot save " + quoted(target) + ": " + e.what());

@@ -35,6 +35,7 @@
 
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -42,6 +43,7 @@
 namespace orvo {
 
 class DatArray;
+class OutputSink;
 class QvDocument;
 
 // A save that failed; the message names the file.
@@ -57,6 +59,9 @@ struct SaveOptions {
     std::optional<ExportType> Type;
     // Local time of the backup name; tests replace it.
     std::function<std::time_t()> Now;
+    // Where the bytes go instead of a SaveFile of the target (tests give
+    // sinks that fail).
+    std::function<std::unique_ptr<OutputSink>(const std::string &target)> Sink;
 };
 
 struct SaveResult {
@@ -64,6 +69,9 @@ struct SaveResult {
     std::string FileName;     // the file written (symbolic links followed)
     std::string BackupName;   // empty when no backup was made
     int64_t Rows = 0;
+    // What the user should know although the file was saved (its owner
+    // could not be kept); empty when nothing.
+    std::string Notice;
 };
 
 // A field or table name that stops a save.
@@ -84,7 +92,9 @@ ExportType PlainSaveType(const QvDocument &doc);
 
 // The backup name of `fileName` at local time `t`: fileName + "." +
 // "YYYYMMDDHHNNSS" + ".bak"; with `n` > 0 the n-th free alternative
-// fileName + ".YYYYMMDDHHNNSS-n.bak" (a backup is never overwritten).
+// fileName + ".YYYYMMDDHHNNSS-n.bak" (a backup is never overwritten). Where
+// that would pass the 255-byte limit of a file name, the file's name is cut
+// (its extension and the stamp stay).
 std::string BackupName(const std::string &fileName, std::time_t t, int n = 0);
 
 // Writes the whole table. Throws ExportError (refused while the document

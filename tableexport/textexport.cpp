@@ -27,7 +27,7 @@ void ExportProgress::Reached(int64_t records)
     }
 }
 
-void WriteTextExport(QvDocument &doc, ExportType type, const std::string &path, ExportProgress &progress)
+void WriteTextExport(QvDocument &doc, ExportType type, OutputSink &out, ExportProgress &progress)
 {
     const DatArray &dd = doc.DD();
     const int32_t nf = dd.FieldsCount();
@@ -36,7 +36,7 @@ void WriteTextExport(QvDocument &doc, ExportType type, const std::string &path, 
         fields[size_t(i)] = &dd.Field(i);
     const RowTexts texts(dd);
 
-    ZulFileWriter w(path, false, ZulFileEncoding::ftUTF8);
+    ZulFileWriter w(out, ZulFileEncoding::ftUTF8);
     w.SetQuote("\"");
     w.SetDelimiter("\t");
     std::string line;

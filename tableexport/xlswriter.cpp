@@ -139,23 +139,10 @@ std::vector<uint8_t> xf(bool style, uint16_t format = 0)
     return d;
 }
 
-void writeAt(int fd, const uint8_t *data, size_t size, uint64_t pos, const std::string &path)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pwrite(fd, data + done, size - done, off_t(pos + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw std::runtime_error("Cannot write file " + path + " (" + std::strerror(errno) + ")");
-        done += size_t(n);
-    }
-}
-
-// The workbook stream: buffered writes to a file descriptor from a known offset.
+// The workbook stream: buffered appends to the sink.
 class Out {
 public:
-    Out(int fd, const std::string &path, uint64_t at) : mFd(fd), mPath(path), mPos(at) { mBuf.reserve(1 << 20); }
+    explicit Out(OutputSink &sink) : mSink(sink) { mBuf.reserve(1 << 20); }
     void Put(const void *p, size_t n)
     {
         const auto *c = static_cast<const uint8_t *>(p);
@@ -166,16 +153,13 @@ public:
     void Put(const std::vector<uint8_t> &v) { Put(v.data(), v.size()); }
     void Flush()
     {
-        writeAt(mFd, mBuf.data(), mBuf.size(), mPos, mPath);
-        mPos += mBuf.size();
+        mSink.Write(mBuf.data(), mBuf.size());
         mBuf.clear();
     }
-    uint64_t Pos() const { return mPos + mBuf.size(); }
+    uint64_t Pos() const { return mSink.Size() + mBuf.size(); }
 
 private:
-    int mFd;
-    const std::string &mPath;
-    uint64_t mPos;
+    OutputSink &mSink;
     std::vector<uint8_t> mBuf;
 };
 
@@ -198,22 +182,38 @@ uint32_t XlsWriter::AddString(std::string_view utf8)
     return it->second;
 }
 
-void XlsWriter::Write(const std::string &path, std::string_view sheetName, uint32_t rows, uint32_t columns,
+void XlsWriter::Write(OutputSink &sink, std::string_view sheetName, uint32_t rows, uint32_t columns,
                       const RowSource &row)
 {
     std::vector<uint32_t> indexes(columns);
-    WriteCells(path, sheetName, rows, columns, [&](uint32_t r, XlsCell *cells) {
+    WriteCells(sink, sheetName, rows, columns, [&](uint32_t r, XlsCell *cells) {
         row(r, indexes.data());
         for (uint32_t c = 0; c < columns; ++c)
             cells[c] = indexes[c] == NoCell ? XlsCell{} : XlsCell{XlsCell::Text, indexes[c], 0};
     });
 }
 
+void XlsWriter::Write(const std::string &path, std::string_view sheetName, uint32_t rows, uint32_t columns,
+                      const RowSource &row)
+{
+    SaveFile out(path);
+    Write(out, sheetName, rows, columns, row);
+    out.Commit();
+}
+
 void XlsWriter::WriteCells(const std::string &path, std::string_view sheetName, uint32_t rows, uint32_t columns,
                            const CellSource &row)
 {
+    SaveFile out(path);
+    WriteCells(out, sheetName, rows, columns, row);
+    out.Commit();
+}
+
+void XlsWriter::WriteCells(OutputSink &sink, std::string_view sheetName, uint32_t rows, uint32_t columns,
+                           const CellSource &row)
+{
     if (rows > MaxRows || columns > MaxColumns)
-        throw std::runtime_error("Cannot write " + path + ": an XLS sheet holds at most 65,536 rows and 256 columns");
+        throw std::runtime_error("an XLS sheet holds at most 65,536 rows and 256 columns");
 
     // --- globals, in memory: the sheet's position depends on their size
     Records g;
@@ -306,15 +306,10 @@ void XlsWriter::WriteCells(const std::string &path, std::string_view sheetName, 
     g.Record(0x000A, {});    // EOF
     set32(g.b.data() + sheetPosAt, uint32_t(g.b.size()));
 
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw std::runtime_error("Cannot create file " + path + " (" + std::strerror(errno) + ")");
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-
-    Out out(fd, path, kSector);
+    // the header sector is written last, over these zeros, when the sizes are known
+    sink.Rewind();
+    Out out(sink);
+    out.Put(std::vector<uint8_t>(kSector, 0));
     out.Put(g.b);
     g.b.clear();
     g.b.shrink_to_fit();
@@ -389,7 +384,7 @@ void XlsWriter::WriteCells(const std::string &path, std::string_view sheetName, 
         streamSize = 4096;
     }
     if (streamSize > 0x7FFFFFFFull)
-        throw std::runtime_error("Cannot write " + path + ": the workbook exceeds 2 GB");
+        throw std::runtime_error("the workbook exceeds 2 GB");
     const uint32_t streamSectors = uint32_t((streamSize + kSector - 1) / kSector);
     {
         const std::vector<uint8_t> zeros(size_t(uint64_t(streamSectors) * kSector - streamSize), 0);
@@ -479,7 +474,7 @@ void XlsWriter::WriteCells(const std::string &path, std::string_view sheetName, 
     out.Put(difat);
     out.Flush();
 
-    writeAt(fd, header.data(), header.size(), 0, path);
+    sink.WriteAt(0, header.data(), header.size());
 }
 
 } // namespace orvo

@@ -12,6 +12,8 @@
 // least 4096 bytes, so no mini stream), then the directory, the FAT and,
 // for large files, DIFAT sectors.
 
+#include "toolkit/zulsavefile.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -42,14 +44,20 @@ public:
     // Cells that refer to a shared string, for the string table's header.
     void CountReferences(uint64_t n) { mReferences += n; }
 
-    // Writes the workbook to `path` (created or emptied). `row(r, cells)`
+    // Writes the workbook into `sink` (started again). `row(r, cells)`
     // fills `columns` shared string indexes of row r (NoCell: no cell), rows
-    // 0 .. rows-1 in order. Throws std::runtime_error naming `path`.
+    // 0 .. rows-1 in order. Throws std::runtime_error (a sink's SinkError as
+    // it is).
     using RowSource = std::function<void(uint32_t row, uint32_t *cells)>;
-    void Write(const std::string &path, std::string_view sheetName, uint32_t rows, uint32_t columns,
+    void Write(OutputSink &sink, std::string_view sheetName, uint32_t rows, uint32_t columns,
                const RowSource &row);
     // The same with typed cells: `row(r, cells)` fills `columns` cells.
     using CellSource = std::function<void(uint32_t row, XlsCell *cells)>;
+    void WriteCells(OutputSink &sink, std::string_view sheetName, uint32_t rows, uint32_t columns,
+                    const CellSource &row);
+    // Both into a file: a SaveFile of `path`, committed when complete.
+    void Write(const std::string &path, std::string_view sheetName, uint32_t rows, uint32_t columns,
+               const RowSource &row);
     void WriteCells(const std::string &path, std::string_view sheetName, uint32_t rows, uint32_t columns,
                     const CellSource &row);
 

@@ -40,7 +40,8 @@ bool isDigit(char32_t c)
 void takeDigit(DTItem &item, char32_t c)
 {
     item.value = static_cast<uint16_t>(item.value * 10 + (c - '0'));
-    item.digits = static_cast<uint8_t>(item.digits + 1);
+    if (item.digits < 255)   // a long run of digits never counts as a short one
+        item.digits = static_cast<uint8_t>(item.digits + 1);
     item.parsed = true;
 }
 
@@ -158,7 +159,8 @@ void StrToSQLTimeStamp(SQLTimeStamp &result, std::string_view value, std::string
         int year = items[Y].value;
         if (!items[Y].parsed) {
             year = CurrentYear();
-        } else if (year >= 1 && year <= 99) {
+        } else if (year >= 1 && year <= 99 && items[Y].digits <= 2) {
+            // only a year written with one or two digits: "0050" is the year 50
             const int base = int(CurrentYear()) - up.TwoDigitYearCenturyWindow;
             year += (base / 100) * 100;
             if (year < base)

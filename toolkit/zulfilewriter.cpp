@@ -83,6 +83,12 @@ ZulFileWriter::ZulFileWriter(std::string_view fileName, bool append, ZulFileEnco
     ::flock(mFd, LOCK_EX | LOCK_NB);
 }
 
+ZulFileWriter::ZulFileWriter(OutputSink &sink, ZulFileEncoding encoding) : mEncoding(encoding), mSink(&sink)
+{
+    mBuffer.resize(kBufferSize);
+    SetNewLine("\r\n");
+}
+
 ZulFileWriter::~ZulFileWriter()
 {
     try {
@@ -112,6 +118,12 @@ void ZulFileWriter::SetDelimiter(std::string_view v)
 
 void ZulFileWriter::flush()
 {
+    if (mSink) {
+        const size_t n = mUsed;
+        mUsed = 0;   // what fails is not written again
+        mSink->Write(mBuffer.data(), n);
+        return;
+    }
     if (mFd < 0)
         writeError();
     size_t done = 0;
@@ -133,10 +145,14 @@ void ZulFileWriter::put(const void *data, size_t size)
 {
     if (size == 0)
         return;
-    if (mFd < 0)
+    if (mFd < 0 && !mSink)
         writeError();
     if (mUsed + size > mBuffer.size())
         flush();
+    if (size >= mBuffer.size() && mSink) {
+        mSink->Write(data, size);
+        return;
+    }
     if (size >= mBuffer.size()) {
         const char *p = static_cast<const char *>(data);
         for (size_t done = 0; done < size;) {
@@ -228,6 +244,15 @@ void ZulFileWriter::WriteToLog(std::string_view status, std::string_view sDateTi
 
 void ZulFileWriter::Close()
 {
+    if (mSink) {
+        OutputSink *sink = mSink;
+        const size_t n = mUsed;
+        mSink = nullptr;
+        mUsed = 0;
+        if (n > 0)
+            sink->Write(mBuffer.data(), n);
+        return;
+    }
     if (mFd < 0)
         return;
     try {

@@ -3,6 +3,7 @@
 // lines ended by a line-end text, every text encoded in the writer's encoding
 // (UTF-8, UTF-16 LE/BE, otherwise 7-bit ASCII). No byte-order mark is written.
 
+#include "toolkit/zulsavefile.h"
 #include "toolkit/zultypes.h"
 
 #include <cstdio>
@@ -17,6 +18,9 @@ public:
     // Throws std::runtime_error "File Is In Use:<name>", "Cannot create file <name>"
     // or "Cannot open file <name>".
     ZulFileWriter(std::string_view fileName, bool append, ZulFileEncoding encoding);
+    // Writes into a sink instead of a file; its errors (SinkError) come
+    // through as they are. Close() hands over what is buffered.
+    ZulFileWriter(OutputSink &sink, ZulFileEncoding encoding);
     ~ZulFileWriter();    // flushes and closes; errors there are lost, call Close() to see them
     ZulFileWriter(const ZulFileWriter &) = delete;
     ZulFileWriter &operator=(const ZulFileWriter &) = delete;
@@ -57,6 +61,7 @@ private:
     std::string mNewLine, mQuote, mDelimiter;
     std::string mBNewLine, mBQuote, mBDelimiter;
     int mFd = -1;
+    OutputSink *mSink = nullptr;
     std::vector<char> mBuffer;
     size_t mUsed = 0;
     std::string mScratch;   // reused for encoded values

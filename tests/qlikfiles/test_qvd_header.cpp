@@ -455,7 +455,21 @@ TEST(QvdHeaderRead, ARejectedHeaderLeavesNothingToReadFrom)
     EXPECT_EQ(q.FileNoOfRecords(), 0);
 }
 
-TEST(QvdHeaderRead, ReservedTemporaryFileIsReplacedAndRemoved)
+// Open descriptors of this process on the removed file `path`.
+int heldDeleted(const std::string &path)
+{
+    int n = 0;
+    for (const auto &e : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(e.path(), ec).string() == path + " (deleted)")
+            ++n;
+    }
+    return n;
+}
+
+// A killed load must leave nothing in the temporary folder: the reserved
+// file's name goes at once, a descriptor holds the reservation.
+TEST(QvdHeaderRead, ReservedTemporaryFileLeavesNoNameBehind)
 {
     std::string first, second;
     {
@@ -463,14 +477,16 @@ TEST(QvdHeaderRead, ReservedTemporaryFileIsReplacedAndRemoved)
         q.SetFileName("/nonexistent/a.qvd");
         first = q.TmpFileName();
         ASSERT_FALSE(first.empty());
-        EXPECT_TRUE(fs::exists(first));
+        EXPECT_FALSE(fs::exists(first));
+        EXPECT_EQ(heldDeleted(first), 1);
         EXPECT_NE(fs::path(first).filename().string().find("QVD"), std::string::npos);
         q.SetFileName("/nonexistent/b.qvd");
         second = q.TmpFileName();
-        EXPECT_FALSE(fs::exists(first)) << "the previous reservation is removed";
-        EXPECT_TRUE(fs::exists(second));
+        EXPECT_EQ(heldDeleted(first), 0) << "the previous reservation is given up";
+        EXPECT_EQ(heldDeleted(second), 1);
+        EXPECT_FALSE(fs::exists(second));
     }
-    EXPECT_FALSE(fs::exists(second)) << "the object removes its reservation";
+    EXPECT_EQ(heldDeleted(second), 0) << "the object gives up its reservation";
 }
 
 } // namespace

@@ -136,6 +136,23 @@ TEST_F(QvdSymbols, DateTextsUpToTheYear3000)
     EXPECT_EQ(t.q.Fields[0].SymbolText(2), "3000-12-31 12:00:00.000");
 }
 
+// A date text the grid shows reads back as the same date, also for the
+// years 1 to 99 ("0050" is no two-digit year).
+TEST_F(QvdSymbols, DateTextsReadBackInEveryYear)
+{
+    for (const int year : {1, 9, 10, 50, 94, 99, 100, 1899, 1994, 2050, 3000}) {
+        SQLTimeStamp ts{uint16_t(year), 3, 4, 5, 6, 7, 89};
+        double d = 0;
+        ASSERT_TRUE(SQLTimeStampToDateTime(ts, d)) << year;
+        std::string text;
+        ASSERT_TRUE(QvdDateText(d, text)) << year;
+        double back = -1;
+        EXPECT_TRUE(QvdTextToDateTime(text, back)) << text;
+        EXPECT_EQ(back, d) << text;
+        EXPECT_EQ(QvdStrToDateTime(text), d) << text;
+    }
+}
+
 TEST_F(QvdSymbols, RegionalSeparators)
 {
     FormatSettings fs = DefaultFormatSettings();

@@ -1,6 +1,9 @@
 // The QVX header as written and parsed, and how a header read fails.
 #include "test_qvx_helpers.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace orvo;
 using namespace qvxtest;
 
@@ -169,9 +172,18 @@ TEST(QvxHeader, ReadHeaderFailures)
 {
     QVXFile f;
     f.FileName = tempPath("does-not-exist.qvx");
-    EXPECT_THROW(f.ReadHeader(), std::runtime_error);
+    EXPECT_EQ(errorOf([&] { f.ReadHeader(); }), "Cannot open file \"" + f.FileName + "\": it does not exist");
     f.FileName = writeFile("empty.qvx", "");
-    EXPECT_EQ(errorOf([&] { f.ReadHeader(); }), "Read error");
+    EXPECT_EQ(errorOf([&] { f.ReadHeader(); }), "Cannot open file \"" + f.FileName + "\": the file is empty");
+    // a folder, a FIFO or a device is no file to read
+    const std::string fifo = tempPath("fifo.qvx");
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &p : {std::filesystem::temp_directory_path().string(), fifo, std::string("/dev/null")}) {
+        f.FileName = p;
+        EXPECT_EQ(errorOf([&] { f.ReadHeader(); }), "Cannot open file \"" + p + "\": it is not a file");
+    }
+    ::unlink(fifo.c_str());
     f.FileName = writeFile("binary.qvx", std::string("\x89PNG\r\n\x1a\n\0\0\0", 11));
     EXPECT_THROW(f.ReadHeader(), std::runtime_error);
     // A file cut inside its field list: no partial layout is taken for the table.

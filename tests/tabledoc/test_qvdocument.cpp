@@ -4,6 +4,7 @@
 #include "qlikfiles/qvxfile.h"
 
 #include <fstream>
+#include <sys/stat.h>
 
 using namespace doctest;
 
@@ -201,7 +202,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadFile{"missing.qvd", [](const std::string &) {}, "does not exist"},
                       BadFile{"missing.qvx", [](const std::string &) {}, "does not exist"},
                       BadFile{"folder.qvd", [](const std::string &p) { fs::create_directory(p); }, "is not a file"},
+                      BadFile{"folder.qvx", [](const std::string &p) { fs::create_directory(p); }, "is not a file"},
+                      BadFile{"fifo.qvx", [](const std::string &p) { ::mkfifo(p.c_str(), 0600); }, "is not a file"},
                       BadFile{"empty.qvd", [](const std::string &p) { std::ofstream(p).flush(); }, "Read error"},
+                      BadFile{"empty.qvx", [](const std::string &p) { std::ofstream(p).flush(); }, "the file is empty"},
                       BadFile{"garbage.qvd",
                               [](const std::string &p) { std::ofstream(p) << "<QvdTableHeader><Bad"; }, ""},
                       BadFile{"truncated.qvd", truncatedQvd, ""},

@@ -4,6 +4,7 @@
 #include "support.h"
 #include "tableexport/tableexport.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
@@ -87,7 +88,9 @@ TEST_P(EveryFormat, FullDiskLosesNothing)
         try {
             SaveToFile(doc, t, o);
         } catch (const ExportError &e) {
-            code = std::string(e.what()).find(t) != std::string::npos ? 0 : 2;
+            // the system's reason, not a library's or "Stream write error"
+            const std::string m = e.what();
+            code = m.find(t) == std::string::npos ? 2 : m.find(std::strerror(EFBIG)) == std::string::npos ? 4 : 0;
         } catch (...) {
             code = 3;
         }
@@ -96,7 +99,8 @@ TEST_P(EveryFormat, FullDiskLosesNothing)
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error, 2: the message does not name the file, 3: not an ExportError";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error, 2: the message does not name the file, 3: not an "
+                                         "ExportError, 4: the message does not give the system's reason";
     EXPECT_EQ(readFile(t), "old content");
     EXPECT_EQ(readFile(t + ".20200101000000.bak"), "older");
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"t." + ext, "t." + ext + ".20200101000000.bak"}));
@@ -146,22 +150,66 @@ TEST(FailedSave, TargetsThatCannotBeWritten)
 TEST(FailedSave, BackupThatCannotBeMadeStopsTheSave)
 {
     TempDir dir;
-    // the backup name is longer than a file name may be
-    const std::string t = dir / (std::string(240, 'n') + ".txt");
+    const std::string t = dir / "t.txt";
     writeFile(t, "keep me");
+    // every backup name of this second is taken
+    for (int n = 0; n < 1000; ++n)
+        writeFile(BackupName(t, fixedTime(), n), "");
     QvDocument doc;
     smallTable(doc);
     SaveOptions o;
     o.MakeBackup = true;
+    o.Now = fixedTime;
     try {
         SaveToFile(doc, t, o);
         ADD_FAILURE() << "saved without a backup";
     } catch (const ExportError &e) {
-        EXPECT_NE(std::string(e.what()).find("Cannot make the backup"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("nothing was saved"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Cannot make a backup"), std::string::npos) << e.what();
     }
     EXPECT_EQ(readFile(t), "keep me");
-    EXPECT_EQ(dir.list().size(), 1u);
+    EXPECT_EQ(dir.list().size(), 1001u);
+}
+
+// A target whose backup name would pass the 255-byte limit of a file name
+// gets a shortened backup name that keeps its extension and date stamp.
+TEST(SafeSave, LongTargetNameGetsAShortenedBackupName)
+{
+    TempDir dir;
+    struct Case {
+        std::string name, backup;
+    };
+    const std::string stamp = ".20260102030405.bak";
+    const Case cases[] = {
+        {std::string(240, 'n') + ".txt", std::string(232, 'n') + ".txt" + stamp},
+        {std::string(255 - 19, 'f') + ".qvd", std::string(255 - 19 - 4, 'f') + ".qvd" + stamp},
+        // a cut never splits a character (2-byte "é")
+        {std::string(231, 'e') + "\xC3\xA9" + std::string(8, 'e') + ".xml", std::string(231, 'e') + ".xml" + stamp},
+        // an extension longer than 16 bytes is no extension to keep
+        {std::string(200, 'x') + "." + std::string(50, 'y'),
+         std::string(200, 'x') + "." + std::string(35, 'y') + stamp},
+        {std::string(236, 's'), std::string(236, 's') + stamp},   // fits as it is
+    };
+    QvDocument doc;
+    smallTable(doc);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 8));
+        const std::string t = dir / c.name;
+        EXPECT_EQ(BackupName(t, fixedTime()), dir / c.backup);
+        EXPECT_LE(c.backup.size(), 255u);
+        writeFile(t, "keep me");
+        SaveOptions o;
+        o.MakeBackup = true;
+        o.Now = fixedTime;
+        SaveResult r;
+        ASSERT_NO_THROW(r = SaveToFile(doc, t, o));
+        EXPECT_EQ(r.BackupName, dir / c.backup);
+        EXPECT_EQ(readFile(r.BackupName), "keep me");
+        EXPECT_NE(readFile(t), "keep me");
+        // the next backup of the same second has a free name too
+        ASSERT_NO_THROW(r = SaveToFile(doc, t, o));
+        EXPECT_LE(std::filesystem::path(r.BackupName).filename().string().size(), 255u);
+        EXPECT_NE(r.BackupName.find(".20260102030405-1.bak"), std::string::npos) << r.BackupName;
+    }
 }
 
 TEST(SafeSave, LinkIsFollowedAndStaysALink)

@@ -1,0 +1,323 @@
+// Saves whose output fails on the way: a sink that fails at byte N (a full
+// disk) and one that fails at the rename, for every target format; files of
+// killed saves; the owner of a replaced file.
+#include "support.h"
+#include "tableexport/tableexport.h"
+#include "toolkit/zulsavefile.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace exporttest;
+
+namespace {
+
+const char *const kExtensions[] = {"txt", "xml", "sql", "qvx", "qvd", "xls", "xlsx"};
+
+std::time_t fixedTime() { return localTime(2026, 1, 2, 3, 4, 5); }
+
+// A real SaveFile whose writes fail once `failAt` bytes went through
+// (ENOSPC), or whose commit fails before the rename.
+class FaultySink : public OutputSink {
+public:
+    FaultySink(const std::string &target, uint64_t failAt, bool failAtRename)
+        : mFile(target), mFailAt(failAt), mFailAtRename(failAtRename)
+    {
+    }
+    void Write(const void *data, size_t size) override
+    {
+        if (mFile.Size() + size > mFailAt) {
+            const size_t part = size_t(mFailAt - std::min(mFailAt, mFile.Size()));
+            mFile.Write(data, part);   // a disk fills up in the middle of a write
+            throw MakeSinkError("Cannot write file", mFile.Target(), ENOSPC);
+        }
+        mFile.Write(data, size);
+    }
+    void WriteAt(uint64_t pos, const void *data, size_t size) override { mFile.WriteAt(pos, data, size); }
+    void Rewind() override { mFile.Rewind(); }
+    uint64_t Size() const override { return mFile.Size(); }
+    void Commit() override
+    {
+        if (mFailAtRename)
+            throw MakeSinkError("Cannot replace file", mFile.Target(), EXDEV);
+        mFile.Commit();
+    }
+    const std::string &TempPath() const { return mFile.TempPath(); }
+
+private:
+    SaveFile mFile;
+    uint64_t mFailAt;
+    bool mFailAtRename;
+};
+
+void sampleTable(QvDocument &doc)
+{
+    Rows rows;
+    for (int i = 0; i < 3000; ++i)
+        rows.push_back({Cell("value " + std::to_string(i % 700)), i % 5 ? Cell(std::to_string(i * 7)) : Cell()});
+    setTable(doc, {"A", "B"}, rows);
+}
+
+// Runs body(fd) in a child process and returns what it wrote to fd.
+std::string inChild(const std::function<void(int fd)> &body)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        body(fds[1]);
+        _exit(0);
+    }
+    ::close(fds[1]);
+    std::string got;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        got.append(buf, size_t(n));
+    ::close(fds[0]);
+    if (pid > 0)
+        ::waitpid(pid, nullptr, 0);
+    return got;
+}
+
+void put(int fd, const std::string &s) { (void)!::write(fd, s.data(), s.size()); }
+
+struct Fault {
+    const char *name;
+    double at;            // share of the file's size where the write fails
+    bool rename;
+};
+
+class FaultInEveryFormat : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(FaultInEveryFormat, OldTargetAndBackupStayAndNothingIsLeft)
+{
+    const std::string ext = GetParam();
+    QvDocument doc;
+    sampleTable(doc);
+    uint64_t size = 0;
+    {
+        TempDir probe;
+        SaveToFile(doc, probe / ("t." + ext));
+        size = std::filesystem::file_size(probe / ("t." + ext));
+    }
+    ASSERT_GT(size, 256u);
+    // an XLSX file's size changes by a few bytes with its time stamps
+    const Fault faults[] = {
+        {"first byte", 0, false}, {"second byte", 1.0 / double(size), false},
+        {"middle", 0.5, false},   {"near the end", double(size - 64) / double(size), false},
+        {"rename", 2, true},
+    };
+    for (const Fault &f : faults) {
+        for (const bool backupOn : {false, true}) {
+            SCOPED_TRACE(std::string(f.name) + (backupOn ? ", with a backup" : ""));
+            TempDir dir;
+            const std::string t = dir / ("t." + ext);
+            writeFile(t, "old content");
+            writeFile(t + ".20200101000000.bak", "older");
+            std::string tempPath;
+            SaveOptions o;
+            o.MakeBackup = backupOn;
+            o.Now = fixedTime;
+            o.Sink = [&](const std::string &target) {
+                auto s = std::make_unique<FaultySink>(target, uint64_t(f.at * double(size)), f.rename);
+                tempPath = s->TempPath();
+                return s;
+            };
+            try {
+                SaveToFile(doc, t, o);
+                ADD_FAILURE() << "the save reported success";
+            } catch (const ExportError &e) {
+                const std::string m = e.what();
+                EXPECT_NE(m.find("Cannot save \"" + t + "\""), std::string::npos) << m;
+                if (f.rename)
+                    EXPECT_NE(m.find(std::strerror(EXDEV)), std::string::npos) << m;
+                else
+                    EXPECT_EQ(m, "Cannot save \"" + t + "\": the disk is full (" + std::strerror(ENOSPC) + ")");
+            }
+            EXPECT_FALSE(tempPath.empty());
+            EXPECT_EQ(readFile(t), "old content");
+            EXPECT_EQ(readFile(t + ".20200101000000.bak"), "older");
+            EXPECT_EQ(dir.list(), (std::vector<std::string>{"t." + ext, "t." + ext + ".20200101000000.bak"}));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FaultInEveryFormat, ::testing::ValuesIn(kExtensions));
+
+// The temporary file a killed save leaves: a child makes one and dies
+// without cleaning up; a file some process still writes keeps its lock.
+TEST(StaleTemporaries, NextSaveRemovesWhatNoProcessHolds)
+{
+    TempDir dir;
+    QvDocument doc;
+    sampleTable(doc);
+    for (const char *ext : kExtensions) {
+        SCOPED_TRACE(ext);
+        const std::string name = std::string("t.") + ext;
+        const std::string t = dir / name;
+        std::vector<std::string> killed;
+        for (int k = 0; k < 2; ++k) {
+            killed.push_back(inChild([&](int fd) {
+                auto *f = new SaveFile(t);   // never destroyed: the process dies mid-save
+                f->Write("partial", 7);
+                put(fd, f->TempPath());
+                ::kill(::getpid(), SIGKILL);
+            }));
+            EXPECT_TRUE(std::filesystem::exists(killed.back()));
+        }
+        // one still being written (its lock held here), and names that are
+        // not this target's temporary files
+        SaveFile busy(t);
+        const std::vector<std::string> others = {"." + name + ".tmp", "." + name + ".ABC12.tmp",
+                                                 ".x" + name + ".ABC123.tmp", "." + name + ".ABC123.bak",
+                                                 "." + name + ".AB-123.tmp"};
+        for (const std::string &o : others)
+            writeFile(dir / o, "keep");
+        SaveToFile(doc, t);
+        for (const std::string &k : killed)
+            EXPECT_FALSE(std::filesystem::exists(k)) << k;
+        EXPECT_TRUE(std::filesystem::exists(busy.TempPath()));
+        for (const std::string &o : others)
+            EXPECT_EQ(readFile(dir / o), "keep") << o;
+        for (const std::string &o : others)
+            std::filesystem::remove(dir / o);
+    }
+}
+
+// A long target's temporary names are cut; its killed saves' files are
+// found all the same.
+TEST(StaleTemporaries, LongTargetName)
+{
+    TempDir dir;
+    const std::string t = dir / (std::string(250, 'L') + ".qvd");
+    std::string stale;
+    ::close(CreateSiblingFile(t, ".tmp", stale));   // closed: no lock, as after a kill
+    EXPECT_LE(std::filesystem::path(stale).filename().string().size(), 255u);
+    QvDocument doc;
+    sampleTable(doc);
+    SaveToFile(doc, t);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_EQ(dir.list().size(), 1u);
+}
+
+bool isRoot() { return ::geteuid() == 0; }
+
+// Saving over another user's file (as root here) keeps its owner and group,
+// so its owner can still open a 0600 file.
+TEST(SaveOwner, ReplacedFileKeepsItsOwnerAndGroup)
+{
+    if (!isRoot())
+        GTEST_SKIP() << "needs root to own files of another user";
+    TempDir dir;
+    QvDocument doc;
+    sampleTable(doc);
+    for (const char *ext : kExtensions) {
+        SCOPED_TRACE(ext);
+        const std::string t = dir / (std::string("o.") + ext);
+        writeFile(t, "old");
+        ASSERT_EQ(::chown(t.c_str(), 12345, 23456), 0);
+        ASSERT_EQ(::chmod(t.c_str(), 0600), 0);
+        const SaveResult r = SaveToFile(doc, t);
+        EXPECT_EQ(r.Notice, "");
+        struct stat st;
+        ASSERT_EQ(::stat(t.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 12345u);
+        EXPECT_EQ(st.st_gid, 23456u);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_NE(readFile(t), "old");
+    }
+}
+
+// A user who may write another user's file but not give it away: the file
+// is saved and the user is told whose it is now.
+TEST(SaveOwner, OwnerThatCannotBeKeptIsReported)
+{
+    if (!isRoot())
+        GTEST_SKIP() << "needs root to act as two users";
+    TempDir dir;
+    ::chmod(dir.path.c_str(), 0777);
+    const std::string t = dir / "shared.txt";
+    writeFile(t, "old");
+    ASSERT_EQ(::chown(t.c_str(), 12345, 12345), 0);
+    ASSERT_EQ(::chmod(t.c_str(), 0666), 0);
+    QvDocument doc;
+    sampleTable(doc);
+    const std::string got = inChild([&](int fd) {
+        if (::setgid(54321) != 0 || ::setuid(54321) != 0)
+            return put(fd, "cannot change user");
+        try {
+            put(fd, "saved: " + SaveToFile(doc, t).Notice);
+        } catch (const std::exception &e) {
+            put(fd, std::string("failed: ") + e.what());
+        }
+    });
+    EXPECT_NE(got.find("saved: "), std::string::npos) << got;
+    EXPECT_NE(got.find("\"" + t + "\" was saved, but its owner"), std::string::npos) << got;
+    EXPECT_NE(got.find("could not be kept"), std::string::npos) << got;
+    EXPECT_NE(readFile(t), "old");
+}
+
+// QVD and QVX end every text at a zero byte: such a text is refused with the
+// row and field that hold it, not cut; formats that keep it save it.
+TEST(SaveRefuses, TextsHoldingAZeroByte)
+{
+    TempDir dir;
+    QvDocument doc;
+    const std::string zero("a\0b", 3);
+    setTable(doc, {"A", "B"}, {{Cell("x"), Cell("y")}, {Cell("x"), Cell(zero)}, {Cell(zero), Cell("y")}});
+    for (const char *ext : {"qvd", "qvx"}) {
+        const std::string t = dir / (std::string("z.") + ext);
+        try {
+            SaveToFile(doc, t);
+            ADD_FAILURE() << ext;
+        } catch (const ExportError &e) {
+            EXPECT_NE(std::string(e.what()).find("row 2 of field \"B\" holds a zero byte"), std::string::npos)
+                << e.what();
+        }
+        EXPECT_FALSE(std::filesystem::exists(t));
+    }
+    EXPECT_NO_THROW(SaveToFile(doc, dir / "z.txt"));
+    EXPECT_NE(readFile(dir / "z.txt").find(zero), std::string::npos);
+
+    // names, and a value no row uses (a QVD keeps every value)
+    setTable(doc, {"A", std::string("B\0C", 3)}, {{Cell("x"), Cell("y")}});
+    EXPECT_THROW(SaveToFile(doc, dir / "n.qvd"), ExportError);
+    setTable(doc, {"A"}, {{Cell("x")}}, std::string("T\0", 2));
+    EXPECT_THROW(SaveToFile(doc, dir / "n.qvx"), ExportError);
+    setTable(doc, {"A"}, {{Cell(zero)}});
+    doc.DD().SetCellValue(0, 0, "x");
+    try {
+        SaveToFile(doc, dir / "u.qvd");
+        ADD_FAILURE();
+    } catch (const ExportError &e) {
+        EXPECT_NE(std::string(e.what()).find("that no row uses holds a zero byte"), std::string::npos) << e.what();
+    }
+    EXPECT_NO_THROW(SaveToFile(doc, dir / "u.qvx"));
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"u.qvx", "z.txt"}));
+}
+
+// A QVX file without fields is one the editor itself refuses to open.
+TEST(SaveRefuses, QvxWithoutFields)
+{
+    TempDir dir;
+    QvDocument doc;
+    setTable(doc, {}, {});
+    try {
+        SaveToFile(doc, dir / "e.qvx");
+        ADD_FAILURE();
+    } catch (const ExportError &e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot save \"" + (dir / "e.qvx") + "\": a QVX file needs at least one field");
+    }
+    EXPECT_TRUE(dir.list().empty());
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+#pragma once
+// The output side of every save: writers put their bytes into an OutputSink;
+// SaveFile is the sink of a real save, a temporary file next to the target
+// that replaces the target only when Commit() is called.
+//
+//     SaveFile out("/data/t.qvd");        // ".t.qvd.XXXXXX.tmp", locked
+//     out.Write(bytes, n); ...            // throws SinkError
+//     out.Commit();                       // owner, mode, fsync, rename
+//
+// Destroying a SaveFile that was not committed removes its temporary file.
+// A process killed mid-save leaves its temporary file behind, but no lock on
+// it: the next successful Commit() of the same target removes such files.
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <sys/types.h>
+
+namespace orvo {
+
+// A write or commit that failed. Errno holds the system's error number (0
+// when there is none); Reason() is the short text of what went wrong,
+// what() the same with the file's name.
+class SinkError : public std::runtime_error {
+public:
+    SinkError(const std::string &what, std::string reason, int err)
+        : std::runtime_error(what), Errno(err), mReason(std::move(reason))
+    {
+    }
+    const std::string &Reason() const { return mReason; }
+    // ENOSPC or EDQUOT.
+    bool DiskFull() const;
+    int Errno;
+
+private:
+    std::string mReason;
+};
+
+// "<what> <name> (<reason>)" for the system's error number `err`; the reason
+// of a full disk says so.
+SinkError MakeSinkError(const std::string &what, const std::string &name, int err);
+
+class OutputSink {
+public:
+    virtual ~OutputSink() = default;
+    // Appends bytes.
+    virtual void Write(const void *data, size_t size) = 0;
+    // Overwrites bytes already written (pos + size <= Size()).
+    virtual void WriteAt(uint64_t pos, const void *data, size_t size) = 0;
+    // Drops every byte written: the writer starts again.
+    virtual void Rewind() = 0;
+    virtual uint64_t Size() const = 0;
+    // The bytes become the target's content; before this nothing of the
+    // target has changed.
+    virtual void Commit() = 0;
+    // After Commit(): what the user should know although the save
+    // succeeded (an owner that could not be kept); else empty.
+    virtual std::string Notice() const { return {}; }
+};
+
+class SaveFile : public OutputSink {
+public:
+    // Creates the temporary file; throws SinkError ("Cannot create file ...").
+    explicit SaveFile(const std::string &target);
+    ~SaveFile() override;
+    SaveFile(const SaveFile &) = delete;
+    SaveFile &operator=(const SaveFile &) = delete;
+
+    void Write(const void *data, size_t size) override;
+    void WriteAt(uint64_t pos, const void *data, size_t size) override;
+    void Rewind() override;
+    uint64_t Size() const override { return mSize; }
+    // Gives the file the target's owner, group and permissions (a new
+    // target: the usual ones of a new file), syncs it and renames it over
+    // the target, which must still be a regular file or absent. Then stale
+    // temporary files of the target go. Throws SinkError.
+    void Commit() override;
+    std::string Notice() const override { return mNotice; }
+
+    const std::string &Target() const { return mTarget; }
+    const std::string &TempPath() const { return mTemp; }
+
+private:
+    [[noreturn]] void fail(const char *what, int err) const;
+    void keepOwner(int fd, uid_t uid, gid_t gid);
+
+    std::string mTarget, mTemp, mNotice;
+    int mFd = -1;
+    uint64_t mSize = 0;
+    bool mDone = false;
+};
+
+// A uniquely named new file next to `target`: "." + its name + ".XXXXXX" +
+// suffix, the name cut (at a character boundary) where the whole would pass
+// the 255-byte limit of a file name. Returns its descriptor, locked
+// (flock) while it stays open, and sets `path`. Throws SinkError.
+int CreateSiblingFile(const std::string &target, const char *suffix, std::string &path);
+
+// Removes the ".<name>.XXXXXX.tmp" files of `target` that no process holds
+// open with a lock (those of killed saves). Returns how many went.
+int RemoveStaleTemporaries(const std::string &target);
+
+} // namespace orvo
