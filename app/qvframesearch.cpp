@@ -102,7 +102,7 @@ void QvFrame::startSearch()
             const int field = dlg->fieldIndex();
             mSearchField = dlg->fieldText();
             orvo::DatArray &table = mDoc.DD();
-            orvo::MarkSearch(table, field, *matcher);
+            orvo::MarkSearch(table, field, *matcher, mWalk.Replace);
             mWalk.StartX = field >= 1 ? field : 1;
             mWalk.EndX = field >= 1 ? field : table.FieldsCount();
             setStatusText(QString::fromLatin1(orvo::QvDocument::DoneText));

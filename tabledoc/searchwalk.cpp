@@ -1,17 +1,20 @@
 #include "tabledoc/searchwalk.h"
 
+#include "tabledoc/parallel.h"
+
 #include <algorithm>
 #include <vector>
 
 namespace orvo {
 
-bool MarkSearch(DatArray &dd, int32_t fieldItem, const TextMatcher &matcher)
+bool MarkSearch(DatArray &dd, int32_t fieldItem, const TextMatcher &matcher, bool forReplace)
 {
     bool found = false;
+    if (forReplace || fieldItem >= 1)
+        dd.UnMarkAll();
     if (fieldItem >= 1) {
         if (fieldItem > dd.FieldsCount())
             return false;
-        dd.UnMarkAll();
         found = MarkMatchingValues(dd.Field(fieldItem - 1).Values, matcher);
     } else {
         for (int32_t c = 0; c < dd.FieldsCount(); ++c)
@@ -28,13 +31,27 @@ void MarkCells(DatArray &dd, int64_t top, int32_t left, int64_t bottom, int32_t 
     left = std::max(left, 1);
     bottom = std::min(bottom, dd.RowCount());
     right = std::min(right, dd.FieldsCount());
-    for (int64_t r = top; r <= bottom; ++r) {
-        for (int32_t c = left; c <= right; ++c) {
-            const int32_t i = dd.CellIndex(r - 1, c - 1);
-            if (i >= 0)
-                dd.Field(c - 1).Values.SetSelected(i, true);
+    // A column's values are its field's alone: columns run side by side.
+    // Long columns collect their values in one byte each first, as the
+    // values' records are too large to stay cached.
+    const int32_t columns = std::max(0, right - left + 1);
+    ParallelFor(size_t(columns), [&](size_t k) {
+        const int32_t c = left + int32_t(k);
+        ZulBinaryTree &values = dd.Field(c - 1).Values;
+        if (bottom - top < 65536) {
+            for (int64_t r = top; r <= bottom; ++r)
+                if (const int32_t i = dd.CellIndex(r - 1, c - 1); i >= 0)
+                    values.SetSelected(i, true);
+            return;
         }
-    }
+        std::vector<uint8_t> seen(size_t(values.Count()), 0);
+        for (int64_t r = top; r <= bottom; ++r)
+            if (const int32_t i = dd.CellIndex(r - 1, c - 1); i >= 0)
+                seen[size_t(i)] = 1;
+        for (size_t i = 0; i < seen.size(); ++i)
+            if (seen[i])
+                values.SetSelected(int32_t(i), true);
+    });
     dd.SetMarked(true);
 }
 

@@ -21,10 +21,12 @@ enum class ReplaceAction { Cancel, Skip, Replace, ReplaceAll };
 
 // Marks what a search or replace finds. fieldItem 0 searches every display
 // field and leaves earlier marks of values that do not take part (an exact
-// search sets marks only); fieldItem k >= 1 searches display column k alone
-// and clears every mark of the table first. Sets dd's Marked flag when
-// something matched; returns whether anything did.
-bool MarkSearch(DatArray &dd, int32_t fieldItem, const TextMatcher &matcher);
+// search sets marks only), so a search run visits them too; fieldItem k >= 1
+// searches display column k alone and clears every mark of the table first.
+// A replace run always clears every mark first: it must never write into a
+// cell that an earlier search or Mark left marked. Sets dd's Marked flag
+// when something matched; returns whether anything did.
+bool MarkSearch(DatArray &dd, int32_t fieldItem, const TextMatcher &matcher, bool forReplace = false);
 
 // Marks the value of every non-null cell of a rectangle (grid coordinates,
 // inclusive, clipped to the table); sets dd's Marked flag.

@@ -428,6 +428,24 @@ private slots:
         QVERIFY(f.searchWalk().ReplaceWith.empty());
     }
 
+    // A replace run never writes into cells an earlier search or Mark left
+    // marked: only cells matching its own text take the replacement.
+    void replaceIgnoresEarlierMarks()
+    {
+        QvFrame f(nullptr);
+        fill(f, {{QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("b"), QStringLiteral("a")}});
+        f.setCurrentCell(1, 2);
+        f.tbMarkClick();
+        Script s;
+        s.attach(f);
+        s.steps << fillSearch({QStringLiteral("a"), true, QStringLiteral("All"), QStringLiteral("R")})
+                << answer(ConfirmReplaceDialog::YesToAll);
+        f.tbReSClick();
+        QCOMPARE(column(f, 1, 2), (QStringList{QStringLiteral("R"), QStringLiteral("b")}));
+        QCOMPARE(column(f, 2, 2), (QStringList{QStringLiteral("b"), QStringLiteral("R")}));
+        QCOMPARE(s.unexpected, 0);
+    }
+
     // A value the field refuses stops the run with the field's message and
     // leaves the cell as it was.
     void refusedReplacementStops()

@@ -238,6 +238,28 @@ TEST(Search, OneFieldClearsMarksAllFieldsKeepsThem)
     EXPECT_FALSE(MarkSearch(dd, 9, TextMatcher("x", true)));   // no such field
 }
 
+// A replace run starts from no marks, with "All" too: a value an earlier
+// search or Mark left marked must not take the replacement.
+TEST(Search, ReplaceRunClearsEarlierMarks)
+{
+    Table t({{"a", "b"}, {"b", "a"}});
+    MarkCells(t.dd, 1, 2, 1, 2);   // b, by hand
+    ASSERT_EQ(t.marked(), (Cells{{1, 2}}));
+    EXPECT_TRUE(MarkSearch(t.dd, 0, TextMatcher("a", true), true));
+    EXPECT_EQ(t.marked(), (Cells{{1, 1}, {2, 2}}));
+    Recorder w;
+    w.answers = {ReplaceAction::ReplaceAll};
+    w.start(true, 1, 2, "R");
+    w.next(t.dd);
+    EXPECT_EQ(w.replaced, (Cells{{1, 1}, {2, 2}}));
+    EXPECT_EQ(t.dd.CellText(0, 1), "b");
+    EXPECT_EQ(t.dd.CellText(1, 0), "b");
+    // nothing matches: no marks are left at all
+    MarkCells(t.dd, 1, 2, 1, 2);
+    EXPECT_FALSE(MarkSearch(t.dd, 0, TextMatcher("zz", true), true));
+    EXPECT_TRUE(t.marked().empty());
+}
+
 // Mark over a rectangle marks the values of its non-null cells, so every
 // cell holding them shows marked.
 TEST(Search, MarkCellsSkipsNulls)
@@ -248,6 +270,25 @@ TEST(Search, MarkCellsSkipsNulls)
     EXPECT_EQ(t.marked(), (Cells{{1, 1}, {2, 2}, {4, 1}}));
     MarkCells(t.dd, 0, 0, 99, 99);   // clipped to the table
     EXPECT_EQ(t.marked().size(), 6u);
+}
+
+// Long selections collect their values in another way: the same marks.
+TEST(Search, MarkCellsOverManyRows)
+{
+    Table t({});
+    DatArray &dd = t.dd;
+    dd.AppendNullRows(70000);
+    for (int64_t r = 0; r < 70000; r += 3)
+        dd.SetCellValue(r, 0, "v" + std::to_string(r % 7));
+    dd.SetCellValue(69999, 0, "tail");
+    dd.SetCellValue(10, 1, "b");
+    MarkCells(dd, 1, 1, 66000, 2);
+    const ZulBinaryTree &a = dd.Field(0).Values;
+    for (int32_t i = 0; i < a.Count(); ++i)
+        EXPECT_EQ(a.Record(i).Selected, a.Record(i).StrValue != "tail") << a.Record(i).StrValue;
+    EXPECT_TRUE(dd.Field(1).Values.Record(0).Selected);
+    EXPECT_FALSE(dd.GetCellValueMarked(69999, 0));
+    EXPECT_TRUE(dd.GetCellValueMarked(69996, 0));   // below the rectangle, a value marked within it
 }
 
 // A search run visits marked cells one per walk, row by row; after the last
