@@ -112,7 +112,16 @@ void DatArray::CountValues()
                 ++cnt[i];
         };
         mMap.ForEach(a, b - a, [&](int64_t, const RowMap::Span &s) {
-            if (s.kind == RowMap::Span::Packed && size_t(fieldNo) < mLayouts.size()) {
+            if (s.kind == RowMap::Span::Packed && size_t(fieldNo) < mLayouts.size() &&
+                mLayouts[size_t(fieldNo)].Width == 0) {
+                // a field of no bits holds the same value in every packed
+                // row: a run costs one step however long it is
+                const int32_t i = QvdDecodeIndex(nullptr, 0, mLayouts[size_t(fieldNo)]);
+                if (i < 0 || i >= nsym)
+                    nulls += s.count;
+                else
+                    cnt[i] += int32_t(s.count);
+            } else if (s.kind == RowMap::Span::Packed && size_t(fieldNo) < mLayouts.size()) {
                 const QvdRowLayout &l = mLayouts[size_t(fieldNo)];
                 const uint8_t *data = mPacked.Data();
                 const size_t size = mPacked.Size();

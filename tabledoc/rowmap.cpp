@@ -13,13 +13,42 @@ void RowMap::Clear()
 
 void RowMap::AddRuns(std::vector<Block> &out, Span::Kind kind, Ref base, int64_t count)
 {
-    for (int64_t done = 0; done < count; done += RunLength) {
-        Block b;
-        b.kind = kind;
-        b.base = kind == Span::Packed ? base + Ref(done) : 0;
-        b.count = std::min(RunLength, count - done);
-        out.push_back(std::move(b));
-    }
+    // one block however long: a run is cut only where a row of it changes
+    if (count <= 0)
+        return;
+    Block b;
+    b.kind = kind;
+    b.base = kind == Span::Packed ? base : 0;
+    b.count = count;
+    out.push_back(std::move(b));
+}
+
+size_t RowMap::Isolate(size_t b, int64_t &off)
+{
+    const Block blk = mBlocks[b];   // a run: no array to copy
+    if (blk.kind == Span::List || blk.count <= RunLength)
+        return b;
+    const int64_t lo = std::min(off, blk.count - 1) / RunLength * RunLength;
+    const int64_t n = std::min(RunLength, blk.count - lo);
+    std::vector<Block> parts;
+    auto piece = [&](int64_t from, int64_t count) {
+        Block p;
+        p.kind = blk.kind;
+        p.base = blk.kind == Span::Packed ? blk.base + Ref(from) : 0;
+        p.count = count;
+        parts.push_back(std::move(p));
+    };
+    if (lo > 0)
+        piece(0, lo);
+    piece(lo, n);
+    if (lo + n < blk.count)
+        piece(lo + n, blk.count - lo - n);
+    mBlocks.erase(mBlocks.begin() + ptrdiff_t(b));
+    mBlocks.insert(mBlocks.begin() + ptrdiff_t(b), std::make_move_iterator(parts.begin()),
+                   std::make_move_iterator(parts.end()));
+    Restart(b);
+    off -= lo;
+    return b + (lo > 0 ? 1 : 0);
 }
 
 void RowMap::Reset(int64_t packedRows)
@@ -94,11 +123,15 @@ void RowMap::Set(int64_t row, Ref ref)
 {
     if (row < 0 || row >= mSize)
         return;
-    const size_t b = BlockOf(row);
+    size_t b = BlockOf(row);
+    int64_t off = row - mStarts[b];
+    {
+        const Block &blk = mBlocks[b];
+        if ((blk.kind == Span::Nulls && ref == NullRow) || (blk.kind == Span::Packed && ref == blk.base + Ref(off)))
+            return;
+    }
+    b = Isolate(b, off);
     Block &blk = mBlocks[b];
-    const int64_t off = row - mStarts[b];
-    if ((blk.kind == Span::Nulls && ref == NullRow) || (blk.kind == Span::Packed && ref == blk.base + Ref(off)))
-        return;
     ToList(blk);
     blk.refs[size_t(off)] = ref;
 }
@@ -155,6 +188,7 @@ void RowMap::Insert(int64_t row, Ref ref, int64_t count)
         --b;
         off = mBlocks[b].count;
     }
+    b = Isolate(b, off);
     Block &blk = mBlocks[b];
     ToList(blk);
     blk.refs.insert(blk.refs.begin() + ptrdiff_t(off), size_t(count), ref);

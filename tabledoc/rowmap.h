@@ -3,12 +3,13 @@
 //
 // A reference is one of: a packed row number (the row as the QVD file holds
 // it), an unpacked slot of the row pool (SlotBit set), or NullRow (a row of
-// nulls that has never been written). Rows are kept in blocks of a few
-// thousand entries; a block that has not been changed is a run (packed rows
-// base .. base+count-1, or count nulls) and holds no array. Inserting,
+// nulls that has never been written). Rows are kept in blocks; a block that
+// has not been changed is a run (packed rows base .. base+count-1, or count
+// nulls) of any length and holds no array, and a changed block is a list of a
+// few thousand entries (a run is cut around the row that changes). Inserting,
 // deleting or changing a row therefore touches one block plus the block start
-// table, never the whole table, and a loaded table costs a few bytes per
-// 4096 rows until it is edited.
+// table, never the whole table, and a loaded table costs a few bytes until it
+// is edited, however many rows it has.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +45,7 @@ public:
         }
     };
 
-    static constexpr int64_t RunLength = 4096;      // rows per block of a fresh map
+    static constexpr int64_t RunLength = 4096;      // rows of a run cut out to become a list
     static constexpr int64_t MaxListLength = 8192;  // a longer block is split
 
     void Clear();
@@ -100,6 +101,10 @@ private:
 
     size_t BlockOf(int64_t row) const;
     void ToList(Block &b);
+    // Cuts a run of more than RunLength rows so that its row `off` (0 ..
+    // count) lies in a piece of at most RunLength rows; returns that piece's
+    // block and makes `off` the row's offset in it.
+    size_t Isolate(size_t b, int64_t &off);
     // Recomputes the block starts from block `from` on.
     void Restart(size_t from);
     // Splits a list block that has grown past MaxListLength.

@@ -105,3 +105,38 @@ TEST(RowMap, ErasingInsideOneRunSplitsIt)
     EXPECT_EQ(m.Size(), 3);
     EXPECT_EQ(m.Get(2), RowMap::NullRow);
 }
+
+// A table of two billion rows of no bytes (a QVD whose fields all have width
+// 0) is one run; an edit cuts a short list out of it, never an array of the
+// whole run.
+TEST(RowMap, HugeRunsCostOneBlockAndEditsCutShortPieces)
+{
+    const int64_t rows = 2147483647;
+    RowMap m;
+    m.Reset(rows);
+    EXPECT_EQ(m.BlockCount(), 1u);
+    m.Append(RowMap::NullRow, rows);
+    EXPECT_EQ(m.BlockCount(), 2u);
+    m.Set(1000000000, RowMap::SlotRef(1));
+    m.Set(rows - 1, RowMap::SlotRef(2));
+    m.Insert(rows, RowMap::SlotRef(3));   // at the end of the packed run
+    m.Set(rows + 1 + rows - 1, RowMap::SlotRef(4));
+    EXPECT_LE(m.BlockCount(), 10u);
+    EXPECT_EQ(m.Size(), 2 * rows + 1);
+    EXPECT_EQ(m.Get(999999999), 999999999u);
+    EXPECT_EQ(m.Get(1000000000), RowMap::SlotRef(1));
+    EXPECT_EQ(m.Get(1000000001), 1000000001u);
+    EXPECT_EQ(m.Get(rows - 2), uint64_t(rows - 2));
+    EXPECT_EQ(m.Get(rows - 1), RowMap::SlotRef(2));
+    EXPECT_EQ(m.Get(rows), RowMap::SlotRef(3));
+    EXPECT_EQ(m.Get(rows + 1), RowMap::NullRow);
+    EXPECT_EQ(m.Get(2 * rows), RowMap::SlotRef(4));
+    int64_t listed = 0, spans = 0;
+    m.ForEach(0, m.Size(), [&](int64_t, const RowMap::Span &s) {
+        ++spans;
+        if (s.kind == RowMap::Span::List)
+            listed += s.count;
+    });
+    EXPECT_LE(listed, 4 * RowMap::RunLength + 1);
+    EXPECT_EQ(size_t(spans), m.BlockCount());
+}
