@@ -192,8 +192,12 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
         return false;
     const uint8_t typeBefore = dd.Field(c).FFieldType;
     const bool dateBefore = dd.Field(c).IsDate;
+    // A text handed back as it is shown keeps its bytes: a malformed UTF-8
+    // byte is shown as U+FFFD, not stored as one.
+    const std::string shown = dd.CellText(r, c);
+    const QString text = value.toString();
     try {
-        dd.SetCellValue(r, c, value.toString().toStdString());
+        dd.SetCellValue(r, c, text == fromStd(shown) ? shown : text.toStdString());
     } catch (const std::exception &e) {
         mReportError(QString::fromUtf8(e.what()));
         return false;
@@ -215,11 +219,13 @@ bool TableModel::setHeaderData(int section, Qt::Orientation orientation, const Q
     DatArray &dd = mDoc.DD();
     if (section < 0 || section >= dd.FieldsCount())
         return false;
-    // A name another field has is accepted here; saving refuses it.
-    const std::string name = value.toString().toStdString();
-    if (dd.Field(section).FieldName != name)
+    // A name another field has is accepted here; saving refuses it. A name
+    // handed back as it is shown keeps its bytes.
+    std::string &name = dd.Field(section).FieldName;
+    if (value.toString() != fromStd(name)) {
+        name = value.toString().toStdString();
         mDoc.MarkEdited();   // not "modified": the file's header is still the table's
-    dd.Field(section).FieldName = name;
+    }
     emit headerDataChanged(Qt::Horizontal, section, section);
     return true;
 }

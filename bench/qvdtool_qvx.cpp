@@ -5,6 +5,7 @@
 #include "tsv.h"
 
 #include "qlikfiles/qvdfile.h"
+#include "qlikfiles/qvdintern.h"
 #include "qlikfiles/qvxfile.h"
 
 #include <chrono>
@@ -77,28 +78,25 @@ int qvxLoad(const std::string &path)
         orvo::QVXFile f;
         f.FileName = path;
         f.ReadHeader();
-        // As the editor loads: each value becomes a symbol index of a QVD
-        // table, each record one row of indexes.
+        // As the editor loads: each value becomes the symbol of its kind in
+        // a QVD table, each record one row of symbol indexes.
         const int32_t nf = f.NumberOfFields();
         orvo::QvdFile q;
         q.SetNumberOfFields(nf);
-        for (int32_t i = 0; i < nf; ++i)
+        for (int32_t i = 0; i < nf; ++i) {
             q.Fields[size_t(i)].FieldName = f.Fields[size_t(i)].FieldName;
+            q.Fields[size_t(i)].IsDate = orvo::IsDateFormat(f.Fields[size_t(i)].FType);
+        }
+        orvo::QvdSymbolInterner interner(q);
         std::vector<uint32_t> rows;
         const auto t1 = Clock::now();
-        orvo::TrValues rec;
-        f.PrepareRecord(rec);
         long long records = 0;
-        while (f.ReadRecord(rec)) {
+        while (f.ReadRecord()) {
             ++records;
             for (int32_t i = 0; i < nf; ++i) {
-                const orvo::TrValue &v = rec[size_t(i)];
-                if (v.ValueIsNull)
-                    q.Indexes[size_t(i)] = kNullIndex;
-                else
-                    q.AssignFieldValueString(i, v.StrValue);
+                const std::string &sym = f.Fields[size_t(i)].Symbol;
+                rows.push_back(sym.empty() ? kNullIndex : uint32_t(interner.Intern(i, sym)));
             }
-            rows.insert(rows.end(), q.Indexes.begin(), q.Indexes.end());
         }
         f.CloseStreams();
         const auto t2 = Clock::now();

@@ -97,6 +97,21 @@ struct QvdField {
     const std::string &SymbolText(int32_t index) const;
 };
 
+// Adds the complete symbol at `symbol` (type byte first) to f.Values as a read
+// of its symbol table does: the field's kind flags, FFieldType,
+// FFieldTypeStable and ValFieldType take note of it, its shown text is made
+// (in `scratch`) and its RecordId is `recordId`, the symbol's position in
+// f.ValuesBuffer. Returns its index. The symbol is not looked for first.
+int32_t QvdAddSymbol(QvdField &f, const uint8_t *symbol, int32_t recordId, std::string &scratch);
+
+// The number format type and tags a field is written with: as read for a
+// field from a file's header (KeepFormat), else by its value kind (ValFieldType):
+// TIMESTAMP with $numeric, $integer, $timestamp, $date for dates, MONEY with
+// $numeric, $integer for numbers, UNKNOWN with $ascii, $text otherwise.
+std::string QvdFormatTypeName(const QvdField &f);
+std::vector<std::string> QvdFieldTags(const QvdField &f);
+std::vector<std::string> QvdDerivedTags(ZulFieldType kind);
+
 using QvdDataRecord = std::vector<uint32_t>;   // one symbol index per field (-1 as all ones)
 
 // Rows for the writer: fill `indexes` with `count` rows of NumberOfFields()

@@ -3,6 +3,7 @@
 #include "qlikfiles/qvdio.h"
 #include "qlikfiles/qvdtext.h"
 #include "qlikfiles/qvdxml.h"
+#include "toolkit/zultools.h"
 
 #include <algorithm>
 #include <charconv>
@@ -425,41 +426,8 @@ std::string QvdFile::FieldHeaderXml(int32_t index)
         f.BitWidth = int32_t(mRecordByteSize * 8 - f.BitOffset);
     }
 
-    const char *type;
-    std::vector<std::string> tags;
-    switch (f.ValFieldType) {
-    case ZulFieldType::dftDate:
-        type = "TIMESTAMP";
-        tags = {"$numeric", "$integer", "$timestamp", "$date"};
-        break;
-    case ZulFieldType::dftFloat:
-        type = "MONEY";
-        tags = {"$numeric", "$integer"};
-        break;
-    default:
-        type = "UNKNOWN";
-        tags = {"$ascii", "$text"};
-    }
-    std::string typeText = type;
-    if (f.KeepFormat) {
-        // a field read from a file keeps its number format and tags
-        if (!f.FTypeName.empty())
-            typeText = f.FTypeName;
-        tags.clear();
-        for (size_t i = 0; i <= f.Tags.size() && !f.Tags.empty();) {
-            const size_t c = std::min(f.Tags.find(',', i), f.Tags.size());
-            // line feeds and tabs between the tags of a header not written with
-            // CR LF stay in the parsed text; they are no part of a tag
-            size_t b = i, e = c;
-            while (b < e && static_cast<unsigned char>(f.Tags[b]) <= ' ')
-                ++b;
-            while (e > b && static_cast<unsigned char>(f.Tags[e - 1]) <= ' ')
-                --e;
-            if (e > b)
-                tags.push_back(f.Tags.substr(b, e - b));
-            i = c + 1;
-        }
-    }
+    const std::string typeText = QvdFormatTypeName(f);
+    const std::vector<std::string> tags = QvdFieldTags(f);
 
     std::string x;
     x += "<QvdFieldHeader>\r\n";
@@ -485,6 +453,45 @@ std::string QvdFile::FieldHeaderXml(int32_t index)
     x += "</Tags>\r\n";
     x += "</QvdFieldHeader>\r\n";
     return x;
+}
+
+std::vector<std::string> QvdDerivedTags(ZulFieldType kind)
+{
+    switch (kind) {
+    case ZulFieldType::dftDate: return {"$numeric", "$integer", "$timestamp", "$date"};
+    case ZulFieldType::dftFloat: return {"$numeric", "$integer"};
+    default: return {"$ascii", "$text"};
+    }
+}
+
+std::string QvdFormatTypeName(const QvdField &f)
+{
+    // a field read from a file keeps its number format
+    if (f.KeepFormat && !f.FTypeName.empty())
+        return f.FTypeName;
+    switch (f.ValFieldType) {
+    case ZulFieldType::dftDate: return "TIMESTAMP";
+    case ZulFieldType::dftFloat: return "MONEY";
+    default: return "UNKNOWN";
+    }
+}
+
+std::vector<std::string> QvdFieldTags(const QvdField &f)
+{
+    if (!f.KeepFormat)
+        return QvdDerivedTags(f.ValFieldType);
+    // a field read from a file keeps its tags
+    std::vector<std::string> tags;
+    for (size_t i = 0; i <= f.Tags.size() && !f.Tags.empty();) {
+        const size_t c = std::min(f.Tags.find(',', i), f.Tags.size());
+        // line feeds and tabs between the tags of a header not written with
+        // CR LF stay in the parsed text; they are no part of a tag
+        const std::string_view tag = Trim(std::string_view(f.Tags).substr(i, c - i));
+        if (!tag.empty())
+            tags.emplace_back(tag);
+        i = c + 1;
+    }
+    return tags;
 }
 
 std::string QvdFile::GetXmlHeader() { return BuildXmlHeader(mFileName); }

@@ -35,68 +35,55 @@ void decodeSymbols(QvdField &f)
     for (int32_t i = 0; i < f.NoOfSymbols; ++i) {
         if (p >= n)
             throw std::runtime_error(damaged(f, i, "lies past the end of its table"));
-        const size_t start = p;
-        const uint8_t t = b[p++];
-        if (i == 0) {
-            f.FFieldType = t;
-            f.FFieldTypeStable = true;
-            f.ValFieldType = f.IsDate ? ZulFieldType::dftDate
-                             : t == QvdSymText ? ZulFieldType::dftString
-                                               : ZulFieldType::dftFloat;
-        } else if (t != f.FFieldType) {
-            f.FFieldTypeStable = false;
-            if (t == QvdSymText)
-                f.ValFieldType = ZulFieldType::dftString;
-        }
+        const uint8_t t = b[p];
         const size_t fixed = qvdsym::FixedBytes(t);
-        if (fixed > n - p)
+        if (fixed > n - p - 1)
             throw std::runtime_error(damaged(f, i, "is cut off by the end of its table"));
-        text.clear();
-        if (qvdsym::HasText(t)) {
-            p += fixed;
-            const void *z = std::memchr(b + p, 0, n - p);
-            if (!z)
-                throw std::runtime_error(damaged(f, i, "has a text without its closing zero byte"));
-            const size_t len = size_t(static_cast<const uint8_t *>(z) - (b + p));
-            text.assign(reinterpret_cast<const char *>(b + p), len);
-            p += len + 1;
-            if (t == QvdSymText)
-                f.HasUTF8String = true;
-            else if (t == QvdSymIntText)
-                f.Has32BitIntegerPlusString = true;
-            else
-                f.HasDoublePlusString = true;
-        } else if (t == QvdSymInt) {
-            int32_t v;
-            std::memcpy(&v, b + p, 4);
-            p += 4;
-            if (f.IsDate && QvdDateText(double(v), text)) {
-                f.Has32BitIntegerPlusDate = true;
-            } else {
-                char buf[16];
-                auto r = std::to_chars(buf, buf + sizeof buf, v);
-                text.assign(buf, r.ptr);
-                if (!f.IsDate)
-                    f.Has32bitInteger = true;
-            }
-        } else {
-            double d;
-            std::memcpy(&d, b + p, 8);
-            p += 8;
-            if (t == QvdSymDouble && f.IsDate && QvdDateText(QvdRound15(d), text)) {
-                f.HasDoublePlusDate = true;
-            } else {
-                QvdAppendNumberText(text, d);
-                if (!f.IsDate || t != QvdSymDouble)
-                    f.HasDouble = true;
-            }
-        }
-        const int32_t id = f.Values.AddStringToArray(text);
-        f.Values.SetRecordId(id, int32_t(start));
+        const size_t size = qvdsym::SymbolSize(b, n, p);
+        if (size == 0)
+            throw std::runtime_error(damaged(f, i, "has a text without its closing zero byte"));
+        QvdAddSymbol(f, b + p, int32_t(p), text);
+        p += size;
     }
 }
 
 } // namespace
+
+int32_t QvdAddSymbol(QvdField &f, const uint8_t *sym, int32_t recordId, std::string &text)
+{
+    const uint8_t t = sym[0];
+    if (f.Values.Count() == 0) {
+        f.FFieldType = t;
+        f.FFieldTypeStable = true;
+        f.ValFieldType = f.IsDate ? ZulFieldType::dftDate
+                         : t == QvdSymText ? ZulFieldType::dftString
+                                           : ZulFieldType::dftFloat;
+    } else if (t != f.FFieldType) {
+        f.FFieldTypeStable = false;
+        if (t == QvdSymText)
+            f.ValFieldType = ZulFieldType::dftString;
+    }
+    text.clear();
+    const QvdShownAs shown = QvdAppendSymbolText(text, sym, f.IsDate);
+    if (t == QvdSymText)
+        f.HasUTF8String = true;
+    else if (t == QvdSymIntText)
+        f.Has32BitIntegerPlusString = true;
+    else if (t == QvdSymDoubleText)
+        f.HasDoublePlusString = true;
+    else if (t == QvdSymInt) {
+        if (shown == QvdShownAs::Date)
+            f.Has32BitIntegerPlusDate = true;
+        else if (!f.IsDate)
+            f.Has32bitInteger = true;
+    } else if (shown == QvdShownAs::Date)
+        f.HasDoublePlusDate = true;
+    else if (!f.IsDate || t != QvdSymDouble)
+        f.HasDouble = true;
+    const int32_t id = f.Values.AddStringToArray(text);
+    f.Values.SetRecordId(id, recordId);
+    return id;
+}
 
 bool QvdFile::ReadValuesORVO(const CallBackProc &updateProgress)
 {

@@ -9,8 +9,10 @@
 
 namespace orvo {
 
-// General decimal form with at most 15 significant digits and the regional
-// decimal separator; exponent form (1E20, 1E-7) for very large or small values.
+// The text of a number wherever one is shown (QVD and QVX values, statistics):
+// general decimal form with at most 15 significant digits and the regional
+// decimal separator; exponent form (1E20, 1.5E-7) when the integer part needs
+// more than 15 digits or the magnitude is below 0.00001; "NAN", "INF", "-INF".
 std::string QvdNumberText(double d);
 // Appends the same text to `out` (no allocation beyond the growth of out).
 void QvdAppendNumberText(std::string &out, double d);
@@ -18,6 +20,14 @@ void QvdAppendNumberText(std::string &out, double d);
 // "YYYY-MM-DD HH:NN:SS.ZZZ" of a date-time (days since 1899-12-30), ':' being
 // the regional time separator. False when the date's year is outside 1..3000.
 bool QvdDateText(double dateTime, std::string &out);
+
+// How a symbol is shown.
+enum class QvdShownAs : uint8_t { Text, Number, Date };
+// Appends the text a complete symbol (type byte first, QVD/QVX dual layout)
+// is shown as: the text of types 4, 5 and 6; otherwise its number, which in a
+// date field is shown as a date (QvdDateText) when it is one, the number text
+// elsewhere. Unknown type bytes hold a double.
+QvdShownAs QvdAppendSymbolText(std::string &out, const uint8_t *symbol, bool isDate);
 
 // The value the shown number text stands for: d rounded to 15 significant digits.
 double QvdRound15(double d);
@@ -39,7 +49,8 @@ int32_t QvdStrToInt(std::string_view s);
 double QvdStrToFloat(std::string_view s);
 double QvdStrToDateTime(std::string_view s);
 
-// Header times "YYYY-MM-DD HH:NN:SS" (regional time separator).
+// Header times "YYYY-MM-DD HH:NN:SS", always with ':' (a file format, not a
+// display): Qlik parses its headers so whatever the region.
 std::string QvdHeaderTimeText(double dateTime);
 bool QvdParseHeaderTime(std::string_view s, double &out);
 // Local date and time now, as a date-time.

@@ -40,6 +40,12 @@ bool FromText(std::string_view s, QvFieldExtent &v) { return lookup(kExtents, s,
 bool FromText(std::string_view s, QvFieldNullRepresentation &v) { return lookup(kNullReps, s, v); }
 bool FromText(std::string_view s, QvFieldAttrType &v) { return lookup(kAttrTypes, s, v); }
 
+bool IsDateFormat(QvFieldAttrType t)
+{
+    return t == QvFieldAttrType::qvFAT_DATE || t == QvFieldAttrType::qvFAT_TIME ||
+           t == QvFieldAttrType::qvFAT_TIMESTAMP;
+}
+
 QwField DefaultQvxField()
 {
     return QwField{};

@@ -28,6 +28,9 @@ enum class QvFieldAttrType : uint8_t {
     qvFAT_TIME, qvFAT_TIMESTAMP, qvFAT_INTERVAL
 };
 
+// DATE, TIME and TIMESTAMP: the numbers of such a field are shown as dates.
+bool IsDateFormat(QvFieldAttrType t);
+
 const char *ToText(QvFieldType v);
 const char *ToText(QvFieldExtent v);
 const char *ToText(QvFieldNullRepresentation v);
@@ -48,13 +51,14 @@ constexpr uint8_t IntAndText = 5;      // a 32-bit integer, then a zero-terminat
 constexpr uint8_t DoubleAndText = 6;   // a double, then a zero-terminated text
 }
 
-// What the last value read from a field was, beside the text it is shown as.
+// What the last value read from a field was.
 enum class QvxValueKind : uint8_t {
     Null,     // \N
     Number,   // Number holds it (integers scaled by FixPointDecimals, BCD, reals, numeric duals)
     Text,     // a text, or a dual whose text was stored without a number
-    Dual,     // a dual with both: Number and its text (the text is what is shown)
-    Blob      // raw bytes, shown as hexadecimal
+    Dual,     // a dual with both: Number and its text (the text is what is shown); also a
+              // number whose exact decimal a double cannot hold (the text keeps its digits)
+    Blob      // raw bytes, as a text of hexadecimal digits
 };
 
 struct QwField {
@@ -81,9 +85,13 @@ struct QwField {
     bool HasFieldValue = false;     // FieldValue holds a number for this record
     bool FieldIsNull = false;       // write the null marker instead
 
-    // Reading: the last value read (its shown text goes to the record's TrValue).
+    // Reading: the last value read, as its kind and number and as Symbol: the
+    // value in the dual layout (marker 1, 2, 4, 5 or 6; a 32-bit integer or a
+    // double, little-endian; a text ended by a zero byte), which is also the
+    // layout of a QVD symbol. Empty for a null.
     QvxValueKind ValueKind = QvxValueKind::Null;
     double Number = 0;              // for Number and Dual
+    std::string Symbol;
 };
 
 // The default description: a counted UTF-8 text with a 2-byte length and no nulls.

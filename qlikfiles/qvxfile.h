@@ -7,29 +7,33 @@
 //
 // Reading:
 //     QVXFile f; f.FileName = path; f.ReadHeader();
+//     while (f.ReadRecord()) { ... f.Fields[i].Symbol ... }   // each value exactly
+//     f.CloseStreams();
+// or, for the texts a value is shown as:
 //     TrValues rec; f.PrepareRecord(rec);
 //     while (f.ReadRecord(rec)) { ... rec[i].StrValue / rec[i].ValueIsNull ... }
-//     f.CloseStreams();
-// ReadRecord reuses rec and its strings, so a steady loop allocates nothing.
+// Both reuse their strings, so a steady loop allocates nothing.
 //
-// How each stored value becomes its shown text (TrValue::StrValue, UTF-8):
-//   - signed/unsigned integers of 1 to 8 bytes: the decimal; with FixPointDecimals n
-//     the exact decimal of value x 10^-n, trailing fractional zeros dropped, with
-//     the regional decimal separator (1234, n 2: "12.34"; n -2: "123400");
-//   - IEEE reals (4 or 8 bytes): number text, at most 15 significant digits,
-//     regional decimal separator, "1E-6" style beyond the fixed range;
-//   - packed BCD: the exact decimal, scaled like integers;
-//   - texts (counted, zero-terminated or fixed, UTF-8 or UTF-16 by CodePage):
-//     the text, malformed UTF-8 replaced by U+FFFD, fixed texts without their
-//     trailing zero bytes;
-//   - BLOB: the bytes as upper-case hexadecimal;
-//   - duals by marker: 1 the integer's decimal, 2 the number text (in a DATE,
-//     TIME or TIMESTAMP field "YYYY-MM-DD HH:NN:SS.ZZZ" with the regional time
-//     separator), 4, 5 and 6 their text (the text wins over the number);
+// Each value keeps its kind (QwField::Symbol, in the dual layout that a QVD
+// symbol shares; no value goes through a text):
+//   - integers of 1 to 8 bytes: a 32-bit integer when they fit one; otherwise,
+//     and for integers scaled by FixPointDecimals (value x 10^-n) and packed
+//     BCD, a double when it prints back as the exact decimal, else a double
+//     with the exact decimal as its text;
+//   - IEEE reals (4 or 8 bytes): a double;
+//   - texts (counted, zero-terminated or fixed): the bytes as they are for
+//     UTF-8 (malformed ones too: a replacement character is drawn only where
+//     a text is shown); UTF-16 (CodePage 1200/1201) and other code pages
+//     (through iconv) converted to UTF-8; fixed texts without their trailing
+//     zero bytes; an empty text is an empty text, not a null;
+//   - BLOB: a text of its bytes as upper-case hexadecimal;
+//   - duals: exactly as stored (markers 1, 2, 4, 5, 6; an unknown marker is
+//     a text);
 //   - a null (dual marker 0, a null flag of 1, a zero length under
-//     QVX_NULL_ZERO_LENGTH) sets ValueIsNull and leaves StrValue empty; an
-//     empty text is not a null.
-// The stored number (where there is one) is left in the field's Number.
+//     QVX_NULL_ZERO_LENGTH): an empty Symbol.
+// TrValue::StrValue is the shown text of the symbol, by the same rules as a
+// QVD symbol's (numbers of DATE, TIME and TIMESTAMP fields as dates; regional
+// separators).
 // A null flag byte comes in front of the value (its length prefix included);
 // duals always start with their marker, whatever null representation their
 // field names. Integers, reals and length prefixes of non-dual fields follow
@@ -40,13 +44,15 @@
 //     f.SetNumberOfFields(n); f.Fields[i].FieldName = ...; f.SetDualType(true);
 //     f.WriteHeader();
 //     for each row: f.WriteRecord(values);   // TrValues: StrValue / ValueIsNull
+//                or f.WriteDualRecord(symbols);  // each value exactly
 //     f.FinishWriting();                      // throws when the file could not be written
 // A failed write throws std::runtime_error naming the file and removes what
 // was written; the caller renames the finished file into place.
 //
-// Errors are std::runtime_error; truncated or inconsistent records give
-// "Read error". Misuse (a record before its header, fields not declared dual,
-// stream mode without a receiver) raises std::logic_error.
+// Errors are std::runtime_error. A record that the file ends inside, or an
+// inconsistent one, names the file, the record and the field. Misuse (a
+// record before its header, fields not declared dual, stream mode without a
+// receiver) raises std::logic_error.
 
 #include "qlikfiles/qvxfield.h"
 #include "toolkit/zultypes.h"
@@ -61,6 +67,7 @@
 namespace orvo {
 
 class ZulFileReader;
+class CodePageDecoder;
 
 class QVXFile {
 public:
@@ -113,9 +120,11 @@ public:
     void ReadHeader();
     // Sizes rec to the fields and sets each entry's FieldID and FieldName.
     void PrepareRecord(TrValues &rec) const;
-    // Reads the next record into rec (sized by PrepareRecord when too short).
+    // Reads the next record into the fields' Symbol, ValueKind and Number.
     // False at the end of the records (end of file, 0x1C, or a record that
     // consumes no bytes).
+    bool ReadRecord();
+    // The same, and the shown texts into rec (sized by PrepareRecord when too short).
     bool ReadRecord(TrValues &rec);
     int32_t CurrentRecordNo() const { return mCurrentRecordNo; }
     // Share of the file read, in ten-thousandths.
@@ -130,6 +139,10 @@ public:
     void AssignFieldNull(int32_t fieldNo);
     // Writes one record from the slots as they stand (they keep their values).
     void WriteRecord();
+    // Writes one record of values in the dual layout, one per field, written
+    // as they are (an empty one is a null). Each must be one complete value
+    // of marker 1, 2, 4, 5 or 6 (as a QvdFile symbol is): std::logic_error.
+    void WriteDualRecord(const std::string_view *values);
     // Writes one record from a record's texts and null flags (entry i is field i;
     // missing entries are nulls). Fields whose ValFieldType is dftFloat or dftDate
     // also take the number of their slot (AssignFieldValue) when it holds one.
@@ -145,7 +158,8 @@ public:
 
 private:
     void resetHeader();
-    void readFieldValue(size_t i, TrValue &v);
+    void readFieldValue(size_t i);
+    std::string recordError(size_t field, const std::string &what) const;
     void writeFieldValue(const QwField &f, std::string_view text, bool isNull);
     void beginRecord();
     void endRecord();
@@ -168,7 +182,9 @@ private:
     bool mOutIsFile = false;         // the output is a regular file (removable on failure)
     std::vector<uint8_t> mOutBuf;
     std::string mScratch;            // reused by value decoding
+    std::string mText;
     std::string mBcdDigits;
+    std::vector<std::unique_ptr<CodePageDecoder>> mDecoders;   // per field; none for Unicode
     size_t mOutUsed = 0;
     std::string mWriteError;         // why the output failed
 };

@@ -1,5 +1,7 @@
 // QVXFile: construction, the field list and the XML header as written and read.
 #include "qlikfiles/qvxfile.h"
+#include "qlikfiles/qvdtext.h"
+#include "qlikfiles/qvxcodepage.h"
 #include "qlikfiles/qvxtext.h"
 
 #include "toolkit/zulfilereader.h"
@@ -19,30 +21,15 @@ namespace {
 // A header longer than this is taken for a file that is not a QVX file.
 constexpr int64_t kMaxHeaderSize = 64 * 1024 * 1024;
 
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
-        s.remove_suffix(1);
-    return s;
-}
-
 bool parseInt(std::string_view s, int32_t &v)
 {
-    s = trim(s);
-    int32_t r = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), r);
-    if (s.empty() || ec != std::errc() || p != s.data() + s.size())
-        return false;
-    v = r;
-    return true;
+    return ParseInteger(s, v);
 }
 
 // "true"/"false" in any letter case, or a number (non-zero is true).
 bool parseBool(std::string_view s, bool &v)
 {
-    s = trim(s);
+    s = Trim(s);
     std::string low(s);
     for (char &c : low)
         c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -57,32 +44,16 @@ bool parseBool(std::string_view s, bool &v)
     return true;
 }
 
-size_t findNoCase(std::string_view hay, std::string_view needle, size_t from)
-{
-    if (needle.empty() || hay.size() < needle.size())
-        return std::string_view::npos;
-    for (size_t i = from; i + needle.size() <= hay.size(); ++i) {
-        size_t k = 0;
-        while (k < needle.size() &&
-               std::tolower(static_cast<unsigned char>(hay[i + k])) ==
-                   std::tolower(static_cast<unsigned char>(needle[k])))
-            ++k;
-        if (k == needle.size())
-            return i;
-    }
-    return std::string_view::npos;
-}
-
 // The element's text with its first <Tag>...</Tag> (tags included) cut out.
 std::string withoutElement(std::string_view xml, std::string_view tag)
 {
     std::string open(1, '<'), close("</");
     open.append(tag).push_back('>');
     close.append(tag).push_back('>');
-    const size_t a = findNoCase(xml, open, 0);
+    const size_t a = FindNoCase(xml, open, 0);
     if (a == std::string_view::npos)
         return std::string(xml);
-    const size_t b = findNoCase(xml, close, a);
+    const size_t b = FindNoCase(xml, close, a);
     std::string r(xml.substr(0, a));
     if (b != std::string_view::npos)
         r.append(xml.substr(b + close.size()));
@@ -118,17 +89,17 @@ QwField parseFieldHeader(std::string_view xml)
     const std::string format = GetXmlValue(xml, "FieldFormat");
     const std::string own = withoutElement(xml, "FieldFormat");
 
-    f.FTypeName = std::string(trim(GetXmlValue(own, "Type")));
+    f.FTypeName = std::string(Trim(GetXmlValue(own, "Type")));
     FromText(f.FTypeName, f.FieldType);
-    FromText(trim(GetXmlValue(own, "Extent")), f.Extent);
-    FromText(trim(GetXmlValue(own, "NullRepresentation")), f.NullRepresentation);
+    FromText(Trim(GetXmlValue(own, "Extent")), f.Extent);
+    FromText(Trim(GetXmlValue(own, "NullRepresentation")), f.NullRepresentation);
     parseBool(GetXmlValue(own, "LittleEndian"), f.LittleEndian);
     parseInt(GetXmlValue(own, "CodePage"), f.CodePage);
     parseInt(GetXmlValue(own, "ByteWidth"), f.ByteWidth);
     parseInt(GetXmlValue(own, "FixPointDecimals"), f.FixPointDecimals);
     parseBool(GetXmlValue(own, "BigEndian"), f.BigEndian);
 
-    FromText(trim(GetXmlValue(format, "Type")), f.FType);
+    FromText(Trim(GetXmlValue(format, "Type")), f.FType);
     parseInt(GetXmlValue(format, "nDec"), f.nDec);
     parseInt(GetXmlValue(format, "UseThou"), f.UseThou);
     f.Fmt = XmlDecode(GetXmlValue(format, "Fmt"));
@@ -137,18 +108,9 @@ QwField parseFieldHeader(std::string_view xml)
     return f;
 }
 
-double nowLocal()
-{
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return qvxtext::EncodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                                   tm.tm_min, tm.tm_sec, 0);
-}
-
 } // namespace
 
-QVXFile::QVXFile() : CreateUtcTime(nowLocal()) {}
+QVXFile::QVXFile() : CreateUtcTime(NowDateTime()) {}
 
 QVXFile::~QVXFile()
 {
@@ -180,7 +142,7 @@ void QVXFile::SetDualType(bool b)
         f.Fmt.clear();
         f.Dec.clear();
         f.Thou.clear();
-        f.BigEndian = true;
+        f.BigEndian = false;   // as Qlik writes duals: their numbers are little-endian
     }
 }
 
@@ -192,9 +154,7 @@ std::string QVXFile::GetXmlHeader() const
     h += "<QvxTableHeader>\r\n";
     element(h, "MajorVersion", MajorVersion);
     element(h, "MinorVersion", MinorVersion);
-    std::string created;
-    qvxtext::AppendDateTime(created, CreateUtcTime, false);
-    element(h, "CreateUtcTime", created);
+    element(h, "CreateUtcTime", QvdHeaderTimeText(CreateUtcTime));
     element(h, "TableName", TableName);
     element(h, "UsesSeparatorByte", boolText(UsesSeparatorByte));
     element(h, "BlockSize", intText(BlockSize));
@@ -244,18 +204,10 @@ void QVXFile::SetXmlHeader(std::string_view text)
     MajorVersion = XmlDecode(GetXmlValue(text, "MajorVersion"));
     MinorVersion = XmlDecode(GetXmlValue(text, "MinorVersion"));
     const std::string createdText = GetXmlValue(text, "CreateUtcTime");
-    const std::string_view created = trim(createdText);
-    if (!created.empty()) {
-        try {
-            SQLTimeStamp ts;
-            StrToSQLTimeStamp(ts, created, "YYYY-MM-DD HH:NN:SS");
-            double dt = 0;
-            if (SQLTimeStampToDateTime(ts, dt))
-                CreateUtcTime = dt;
-        } catch (const std::exception &) {
-            // Not a date: the time stays at its default.
-        }
-    }
+    const std::string_view created = Trim(createdText);
+    double dt = 0;
+    if (!created.empty() && QvdParseHeaderTime(created, dt))
+        CreateUtcTime = dt;   // not a date: the time stays at its default
     TableName = XmlDecode(GetXmlValue(text, "TableName"));
     parseBool(GetXmlValue(text, "UsesSeparatorByte"), UsesSeparatorByte);
     parseInt(GetXmlValue(text, "BlockSize"), BlockSize);
@@ -263,13 +215,13 @@ void QVXFile::SetXmlHeader(std::string_view text)
     const std::string fields = GetXmlValue(text, "Fields");
     static constexpr std::string_view kOpen = "<QvxFieldHeader>", kClose = "</QvxFieldHeader>";
     size_t pos = 0, close = 0;
-    while ((pos = findNoCase(fields, kOpen, pos)) != std::string_view::npos) {
+    while ((pos = FindNoCase(fields, kOpen, pos)) != std::string_view::npos) {
         const size_t start = pos + kOpen.size();
         // A field element ends at its closing tag, or cut short at the next one.
         // A missing closing tag is looked for once, not once per element.
         if (close != std::string_view::npos && close < start)
-            close = findNoCase(fields, kClose, start);
-        const size_t next = findNoCase(fields, kOpen, start);
+            close = FindNoCase(fields, kClose, start);
+        const size_t next = FindNoCase(fields, kOpen, start);
         const size_t end = std::min({close, next, fields.size()});
         Fields.push_back(parseFieldHeader(std::string_view(fields).substr(start, end - start)));
         pos = end == close ? close + kClose.size() : end;
@@ -311,17 +263,25 @@ void QVXFile::ReadHeader()
     mReader->ReadBuffer(raw.data(), raw.size());
     if (!mReader->Eof())
         mReader->ReadByte();   // the terminator
-    qvxtext::AppendUtf8(FileXmlHeader, raw);
+    // names keep their bytes, valid UTF-8 or not, as values do
+    FileXmlHeader = std::move(raw);
     SetXmlHeader(FileXmlHeader);
     if (Fields.empty()) {
         CloseStreams();
         throw std::runtime_error("\"" + FileName + "\" is not a QVX file: its header declares no fields");
     }
-    if (findNoCase(FileXmlHeader, "</Fields>", 0) == std::string_view::npos) {
+    if (FindNoCase(FileXmlHeader, "</Fields>", 0) == std::string_view::npos) {
         // The field list would be whatever the cut left of it.
         CloseStreams();
         Fields.clear();
         throw std::runtime_error("\"" + FileName + "\" is cut short: its header has no end");
+    }
+    mDecoders.clear();
+    mDecoders.resize(Fields.size());
+    for (size_t i = 0; i < Fields.size(); ++i) {
+        const QwField &f = Fields[i];
+        if (f.FieldType == QvFieldType::qvQVX_TEXT && !CodePageDecoder::IsUnicode(f.CodePage))
+            mDecoders[i] = std::make_unique<CodePageDecoder>(f.CodePage);
     }
 }
 

@@ -1,5 +1,8 @@
 // QVXFile: reading records and decoding each value as its bytes arrive.
 #include "qlikfiles/qvxfile.h"
+#include "qlikfiles/qvdsymbol.h"
+#include "qlikfiles/qvdtext.h"
+#include "qlikfiles/qvxcodepage.h"
 #include "qlikfiles/qvxtext.h"
 
 #include "toolkit/zulfilereader.h"
@@ -13,14 +16,17 @@ namespace orvo {
 
 namespace {
 
+// The end of the file inside a value.
+struct CutShort {};
+
 [[noreturn]] void readError()
 {
-    throw std::runtime_error("Read error");
+    throw CutShort{};
 }
 
-[[noreturn]] void layoutError(const QwField &f, const std::string &what)
+[[noreturn]] void layoutError(const std::string &what)
 {
-    throw std::runtime_error("QVX field \"" + f.FieldName + "\": " + what);
+    throw std::runtime_error(what);
 }
 
 // Bytes b[0..n) as an unsigned number, little-endian unless bigEndian.
@@ -48,12 +54,6 @@ double doubleOf(const uint8_t *b, bool bigEndian)
     return d;
 }
 
-bool isDateFormat(QvFieldAttrType t)
-{
-    return t == QvFieldAttrType::qvFAT_DATE || t == QvFieldAttrType::qvFAT_TIME ||
-           t == QvFieldAttrType::qvFAT_TIMESTAMP;
-}
-
 bool isUtf16(const QwField &f)
 {
     return f.CodePage == 1200 || f.CodePage == 1201;
@@ -79,44 +79,79 @@ int32_t QVXFile::SourceFilePosition() const
 
 bool QVXFile::ReadRecord(TrValues &rec)
 {
+    if (!ReadRecord())
+        return false;
+    if (rec.size() < Fields.size())
+        PrepareRecord(rec);
+    for (size_t i = 0; i < Fields.size(); ++i) {
+        const QwField &f = Fields[i];
+        TrValue &v = rec[i];
+        v.StrValue.clear();
+        v.ValueIsNull = f.Symbol.empty();
+        if (!v.ValueIsNull)
+            QvdAppendSymbolText(v.StrValue, reinterpret_cast<const uint8_t *>(f.Symbol.data()),
+                                IsDateFormat(f.FType));
+    }
+    return true;
+}
+
+bool QVXFile::ReadRecord()
+{
     ++mCurrentRecordNo;
     if (!mReader)
         return false;
     ZulFileReader &r = *mReader;
     if (r.Eof())
         return false;
-    if (UsesSeparatorByte) {
-        // Zero bytes pad records to block boundaries.
-        while (r.PeekByte() == 0) {
-            r.ReadByte();
-            if (r.Eof())
+    size_t i = 0;
+    try {
+        if (UsesSeparatorByte) {
+            // Zero bytes pad records to block boundaries.
+            while (r.PeekByte() == 0) {
+                r.ReadByte();
+                if (r.Eof())
+                    return false;
+            }
+            if (r.PeekByte() == EndOfFile)
                 return false;
+            r.ReadByte();   // the record start, 0x1E
         }
-        if (r.PeekByte() == EndOfFile)
-            return false;
-        r.ReadByte();   // the record start, 0x1E
+        const int64_t start = r.Position();
+        for (; i < Fields.size(); ++i)
+            readFieldValue(i);
+        // Without separators a record that takes no bytes would be read forever.
+        return UsesSeparatorByte || r.Position() != start;
+    } catch (const CutShort &) {
+        throw std::runtime_error(recordError(i, "the file ends inside this value"));
+    } catch (const std::exception &e) {
+        // the reader's own "Read error" is the end of the file as well
+        throw std::runtime_error(recordError(i, std::string(e.what()) == "Read error"
+                                                    ? "the file ends inside this value"
+                                                    : e.what()));
     }
-    if (rec.size() < Fields.size())
-        PrepareRecord(rec);
-    const int64_t start = r.Position();
-    for (size_t i = 0; i < Fields.size(); ++i)
-        readFieldValue(i, rec[i]);
-    // Without separators a record that takes no bytes would be read forever.
-    return UsesSeparatorByte || r.Position() != start;
+}
+
+std::string QVXFile::recordError(size_t field, const std::string &what) const
+{
+    std::string m = "Cannot read \"" + FileName + "\": record " + std::to_string(mCurrentRecordNo);
+    if (field < Fields.size())
+        m += ", field " + std::to_string(field + 1) + " \"" + Fields[field].FieldName + "\"";
+    return m + ": " + what;
 }
 
 namespace {
 
-// Reads up to the next zero byte (consumed) into dst. The end of the file
-// before the zero is a value cut short.
+// Appends the bytes up to the next zero byte (consumed) to dst. The end of
+// the file before the zero is a value cut short.
 void readZeroTerminated(ZulFileReader &r, std::string &dst)
 {
     const int64_t n = r.LocateL(uint8_t(0), -1);
     if (n < 0)
         readError();
-    dst.resize(size_t(n));
+    const size_t at = dst.size();
+    dst.resize(at + size_t(n));
     if (n > 0)
-        r.ReadBuffer(dst.data(), size_t(n));
+        r.ReadBuffer(dst.data() + at, size_t(n));
     r.Skip(1);
 }
 
@@ -127,84 +162,143 @@ void readZeroTerminated16(ZulFileReader &r, std::string &dst)
     dst.clear();
     uint8_t u[2];
     for (;;) {
-        r.ReadBuffer(u, 2);
+        if (r.Read(u, 2) != 2)
+            readError();
         if (u[0] == 0 && u[1] == 0)
             return;
         dst.append(reinterpret_cast<const char *>(u), 2);
     }
 }
 
-// Makes dst valid UTF-8, repairing through scratch only when needed.
-void ensureUtf8(std::string &dst, std::string &scratch)
+void readExactly(ZulFileReader &r, void *dst, size_t n)
 {
-    if (qvxtext::IsValidUtf8(dst))
+    if (r.Read(dst, n) != n)
+        readError();
+}
+
+// Symbols in the dual layout, which is also a QVD symbol's.
+void setInt(QwField &f, int32_t v)
+{
+    f.Symbol.clear();
+    f.Symbol += char(QvxDualMarker::Int);
+    f.Symbol.append(reinterpret_cast<const char *>(&v), 4);
+    f.ValueKind = QvxValueKind::Number;
+    f.Number = v;
+}
+
+void setDouble(QwField &f, double v)
+{
+    f.Symbol.clear();
+    f.Symbol += char(QvxDualMarker::Double);
+    f.Symbol.append(reinterpret_cast<const char *>(&v), 8);
+    f.ValueKind = QvxValueKind::Number;
+    f.Number = v;
+}
+
+void setText(QwField &f, std::string_view text)
+{
+    f.Symbol.clear();
+    f.Symbol += char(QvxDualMarker::Text);
+    f.Symbol.append(text.substr(0, text.find('\0')));   // a text ends at its first zero byte
+    f.Symbol += '\0';
+}
+
+// A number with its exact decimal text: an integer when it is one of 32
+// bits, a double when the double prints back as that text, else a double
+// with the text beside it, so that no digit is lost.
+void setExactNumber(QwField &f, double v, std::string_view exact)
+{
+    if (exact.empty()) {
+        setDouble(f, v);
         return;
-    scratch.clear();
-    qvxtext::AppendUtf8(scratch, dst);
-    dst.swap(scratch);
+    }
+    if (v >= INT32_MIN && v <= INT32_MAX && v == double(int32_t(v))) {
+        char buf[16];
+        const auto r = std::to_chars(buf, buf + sizeof buf, int32_t(v));
+        if (exact == std::string_view(buf, size_t(r.ptr - buf))) {
+            setInt(f, int32_t(v));
+            return;
+        }
+    }
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    if (r.ec == std::errc() && exact == std::string_view(buf, size_t(r.ptr - buf))) {
+        setDouble(f, v);
+        return;
+    }
+    f.Symbol.clear();
+    f.Symbol += char(QvxDualMarker::DoubleAndText);
+    f.Symbol.append(reinterpret_cast<const char *>(&v), 8);
+    f.Symbol.append(exact);
+    f.Symbol += '\0';
+    f.ValueKind = QvxValueKind::Dual;
+    f.Number = v;
 }
 
 } // namespace
 
-void QVXFile::readFieldValue(size_t i, TrValue &v)
+void QVXFile::readFieldValue(size_t i)
 {
     QwField &f = Fields[i];
     ZulFileReader &r = *mReader;
-    std::string &out = v.StrValue;
-    out.clear();
-    v.ValueIsNull = false;
     f.Number = 0;
 
     if (f.FieldType == QvFieldType::qvQVX_QV_DUAL) {
-        // A dual starts with its marker whatever null representation the header names.
-        uint8_t b[8];
-        const uint8_t marker = r.ReadByte();
+        // A dual starts with its marker whatever null representation the header
+        // names, and is kept exactly as stored.
+        std::string &sym = f.Symbol;
+        sym.clear();
+        uint8_t marker;
+        readExactly(r, &marker, 1);
+        double d = 0;
+        int32_t n = 0;
         switch (marker) {
         case QvxDualMarker::Null:
-            v.ValueIsNull = true;
             f.ValueKind = QvxValueKind::Null;
             return;
         case QvxDualMarker::Int:
         case QvxDualMarker::IntAndText:
-            r.ReadBuffer(b, 4);
-            f.Number = double(signedOf(b, 4, false));
-            if (marker == QvxDualMarker::Int) {
-                qvxtext::AppendInt(out, signedOf(b, 4, false));
-                f.ValueKind = QvxValueKind::Number;
-                return;
-            }
+            sym.resize(5);
+            readExactly(r, sym.data() + 1, 4);
+            std::memcpy(&n, sym.data() + 1, 4);
+            f.Number = n;
             break;
         case QvxDualMarker::Double:
         case QvxDualMarker::DoubleAndText:
-            r.ReadBuffer(b, 8);
-            f.Number = doubleOf(b, false);
-            if (marker == QvxDualMarker::Double) {
-                if (isDateFormat(f.FType))
-                    qvxtext::AppendDateTime(out, f.Number, true);
-                else
-                    qvxtext::AppendNumber(out, f.Number);
-                f.ValueKind = QvxValueKind::Number;
-                return;
-            }
+            sym.resize(9);
+            readExactly(r, sym.data() + 1, 8);
+            std::memcpy(&d, sym.data() + 1, 8);
+            f.Number = d;
             break;
         default:   // 4, and unknown markers: a text alone
+            marker = QvxDualMarker::Text;
+            sym.resize(1);
             break;
         }
-        readZeroTerminated(r, out);
-        ensureUtf8(out, mScratch);
-        f.ValueKind = (marker == QvxDualMarker::IntAndText || marker == QvxDualMarker::DoubleAndText)
-                          ? QvxValueKind::Dual
-                          : QvxValueKind::Text;
+        sym[0] = char(marker);
+        if (marker == QvxDualMarker::Int || marker == QvxDualMarker::Double) {
+            f.ValueKind = QvxValueKind::Number;
+            return;
+        }
+        readZeroTerminated(r, sym);
+        sym += '\0';
+        f.ValueKind = marker == QvxDualMarker::Text ? QvxValueKind::Text : QvxValueKind::Dual;
         return;
     }
 
     using NR = QvFieldNullRepresentation;
     const bool flagged = f.NullRepresentation == NR::qvQVX_NULL_FLAG_WITH_UNDEFINED_DATA ||
                          f.NullRepresentation == NR::qvQVX_NULL_FLAG_SUPPRESS_DATA;
-    bool isNull = flagged && r.ReadByte() == 1;
-    if (isNull && f.NullRepresentation == NR::qvQVX_NULL_FLAG_SUPPRESS_DATA) {
-        v.ValueIsNull = true;
+    uint8_t flag = 0;
+    if (flagged)
+        readExactly(r, &flag, 1);
+    bool isNull = flag == 1;
+    auto setNull = [&f] {
+        f.Symbol.clear();
         f.ValueKind = QvxValueKind::Null;
+    };
+    if (isNull && f.NullRepresentation == NR::qvQVX_NULL_FLAG_SUPPRESS_DATA) {
+        setNull();
         return;
     }
 
@@ -216,12 +310,12 @@ void QVXFile::readFieldValue(size_t i, TrValue &v)
     case QvFieldExtent::qvQVX_COUNTED: {
         int64_t n = f.ByteWidth;
         if (n < 0)
-            layoutError(f, "negative ByteWidth");
+            layoutError("negative ByteWidth");
         if (f.Extent == QvFieldExtent::qvQVX_COUNTED) {
             if (n < 1 || n > 8)
-                layoutError(f, "a counted value needs a length of 1 to 8 bytes");
+                layoutError("a counted value needs a length of 1 to 8 bytes");
             uint8_t b[8];
-            r.ReadBuffer(b, size_t(n));
+            readExactly(r, b, size_t(n));
             const uint64_t len = unsignedOf(b, size_t(n), f.BigEndian);
             if (len > uint64_t(mFileSize - r.Position()))
                 readError();
@@ -233,63 +327,59 @@ void QVXFile::readFieldValue(size_t i, TrValue &v)
         }
         raw.resize(size_t(n));
         if (n > 0)
-            r.ReadBuffer(raw.data(), size_t(n));
+            readExactly(r, raw.data(), size_t(n));
         break;
     }
     case QvFieldExtent::qvQVX_ZERO_TERMINATED:
+        raw.clear();
         if (text16)
             readZeroTerminated16(r, raw);
         else
             readZeroTerminated(r, raw);
         break;
     default:
-        layoutError(f, "QVX_QV_SPECIAL is for QVX_QV_DUAL fields only");
+        layoutError("QVX_QV_SPECIAL is for QVX_QV_DUAL fields only");
     }
     if (isNull) {
-        v.ValueIsNull = true;
-        f.ValueKind = QvxValueKind::Null;
+        setNull();
         return;
     }
 
     const auto *b = reinterpret_cast<const uint8_t *>(raw.data());
     const size_t n = raw.size();
-    f.ValueKind = QvxValueKind::Number;
+    std::string &text = mText;
+    text.clear();
     switch (f.FieldType) {
     case QvFieldType::qvQVX_SIGNED_INTEGER:
     case QvFieldType::qvQVX_UNSIGNED_INTEGER: {
         if (n < 1 || n > 8)
-            layoutError(f, "an integer needs 1 to 8 bytes");
+            layoutError("an integer needs 1 to 8 bytes");
         const bool isSigned = f.FieldType == QvFieldType::qvQVX_SIGNED_INTEGER;
-        const int64_t s = signedOf(b, n, f.BigEndian);
-        const uint64_t u = unsignedOf(b, n, f.BigEndian);
-        if (f.FixPointDecimals == 0) {
-            if (isSigned)
-                qvxtext::AppendInt(out, s);
-            else
-                qvxtext::AppendUInt(out, u);
-            f.Number = isSigned ? double(s) : double(u);
-        } else {
-            char digits[24];
-            const auto end = isSigned ? std::to_chars(digits, digits + sizeof digits, s).ptr
-                                      : std::to_chars(digits, digits + sizeof digits, u).ptr;
-            const size_t len = size_t(end - digits);
-            f.Number = qvxtext::AppendScaledDecimal(out, std::string_view(digits, len),
-                                                    f.FixPointDecimals);
+        const int64_t sv = signedOf(b, n, f.BigEndian);
+        const uint64_t uv = unsignedOf(b, n, f.BigEndian);
+        if (f.FixPointDecimals == 0 && (isSigned ? sv >= INT32_MIN && sv <= INT32_MAX : uv <= INT32_MAX)) {
+            setInt(f, int32_t(isSigned ? sv : int64_t(uv)));
+            return;
         }
+        char digits[24];
+        const auto end = isSigned ? std::to_chars(digits, digits + sizeof digits, sv).ptr
+                                  : std::to_chars(digits, digits + sizeof digits, uv).ptr;
+        const double v = qvxtext::ScaledDecimal(std::string_view(digits, size_t(end - digits)), f.FixPointDecimals,
+                                                &text);
+        setExactNumber(f, v, text);
         return;
     }
     case QvFieldType::qvQVX_IEEE_REAL:
         if (n == 8) {
-            f.Number = doubleOf(b, f.BigEndian);
+            setDouble(f, doubleOf(b, f.BigEndian));
         } else if (n == 4) {
             const uint32_t u = uint32_t(unsignedOf(b, 4, f.BigEndian));
             float fl;
             std::memcpy(&fl, &u, 4);
-            f.Number = double(fl);
+            setDouble(f, double(fl));
         } else {
-            layoutError(f, "a real needs 4 or 8 bytes");
+            layoutError("a real needs 4 or 8 bytes");
         }
-        qvxtext::AppendNumber(out, f.Number);
         return;
     case QvFieldType::qvQVX_PACKED_BCD: {
         // Two digits a byte, high nibble first; the last nibble may be the sign.
@@ -299,12 +389,12 @@ void QVXFile::readFieldValue(size_t i, TrValue &v)
         for (size_t k = 0; k < n; ++k) {
             const uint8_t hi = b[k] >> 4, lo = b[k] & 15;
             if (hi > 9)
-                layoutError(f, "not a packed decimal");
+                layoutError("not a packed decimal");
             digits += char('0' + hi);
             if (lo <= 9)
                 digits += char('0' + lo);
             else if (k + 1 < n)
-                layoutError(f, "not a packed decimal");
+                layoutError("not a packed decimal");
             else
                 negative = lo == 0xB || lo == 0xD;
         }
@@ -312,15 +402,16 @@ void QVXFile::readFieldValue(size_t i, TrValue &v)
             digits.push_back('0');
         if (negative)
             digits.insert(digits.begin(), '-');
-        f.Number = qvxtext::AppendScaledDecimal(out, digits, f.FixPointDecimals);
+        const double v = qvxtext::ScaledDecimal(digits, f.FixPointDecimals, &text);
+        setExactNumber(f, v, text);
         return;
     }
     case QvFieldType::qvQVX_BLOB:
-        qvxtext::AppendHex(out, raw);
+        qvxtext::AppendHex(text, raw);
+        setText(f, text);
         f.ValueKind = QvxValueKind::Blob;
         return;
     default: {   // QVX_TEXT
-        f.ValueKind = QvxValueKind::Text;
         size_t len = n;
         if (f.Extent == QvFieldExtent::qvQVX_FIX) {
             // Fixed texts are padded with zero bytes (16-bit zeros in UTF-16).
@@ -334,10 +425,16 @@ void QVXFile::readFieldValue(size_t i, TrValue &v)
             }
         }
         const std::string_view bytes(raw.data(), len);
-        if (text16)
-            qvxtext::AppendUtf16(out, bytes, f.CodePage == 1201);
-        else
-            qvxtext::AppendUtf8(out, bytes);
+        if (text16) {
+            qvxtext::AppendUtf16(text, bytes, f.CodePage == 1201);
+            setText(f, text);
+        } else if (i < mDecoders.size() && mDecoders[i]) {
+            mDecoders[i]->Append(text, bytes);
+            setText(f, text);
+        } else {
+            setText(f, bytes);   // UTF-8: the bytes as they are, valid or not
+        }
+        f.ValueKind = QvxValueKind::Text;
         return;
     }
     }

@@ -1,5 +1,6 @@
 // QVXFile: writing the header and dual records to a file or a stream receiver.
 #include "qlikfiles/qvxfile.h"
+#include "qlikfiles/qvdsymbol.h"
 
 #include "toolkit/zultools.h"
 
@@ -131,6 +132,26 @@ void QVXFile::WriteRecord()
     beginRecord();
     for (const QwField &f : Fields)
         writeFieldValue(f, f.QVX_TEXTUTF8, f.FieldIsNull);
+    endRecord();
+}
+
+void QVXFile::WriteDualRecord(const std::string_view *values)
+{
+    beginRecord();
+    for (size_t i = 0; i < Fields.size(); ++i) {
+        const std::string_view v = values[i];
+        if (v.empty()) {
+            putByte(QvxDualMarker::Null);
+            continue;
+        }
+        const auto *b = reinterpret_cast<const uint8_t *>(v.data());
+        const uint8_t m = b[0];
+        const bool known = m == QvxDualMarker::Int || m == QvxDualMarker::Double || m == QvxDualMarker::Text ||
+                           m == QvxDualMarker::IntAndText || m == QvxDualMarker::DoubleAndText;
+        if (!known || qvdsym::SymbolSize(b, v.size(), 0) != v.size())
+            throw std::logic_error("QVX field \"" + Fields[i].FieldName + "\": not one complete dual value");
+        put(b, v.size());
+    }
     endRecord();
 }
 

@@ -1,5 +1,6 @@
 // The document of one tab: a new table, and loading QVD and QVX files.
 #include "tabledoc/qvdocument.h"
+#include "qlikfiles/qvdintern.h"
 #include "qlikfiles/qvxfile.h"
 #include "toolkit/zultools.h"
 
@@ -207,26 +208,41 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
     q.SetNumberOfFields(nf);
     Status.Info().Max = 10000;
     for (int32_t i = 0; i < nf; ++i) {
-        q.Fields[size_t(i)].FieldName = x.Fields[size_t(i)].FieldName;
-        q.Fields[size_t(i)].CurrentValueIndex = DatArray::NullIndex;
+        const QwField &src = x.Fields[size_t(i)];
+        QvdField &f = q.Fields[size_t(i)];
+        f.FieldName = src.FieldName;
+        f.CurrentValueIndex = DatArray::NullIndex;
+        // the field's number format goes on into the table, and decides how
+        // its numbers are shown
+        f.KeepFormat = true;
+        f.FTypeName = ToText(src.FType);
+        f.FType = QvdFieldAttrType(uint8_t(src.FType));
+        f.IsDate = IsDateFormat(src.FType);
+        f.nDec = src.nDec;
+        f.UseThou = src.UseThou;
+        f.Fmt = src.Fmt;
+        f.Dec = src.Dec;
+        f.Thou = src.Thou;
     }
     StepText(ReadingDataText);
     dd.SetQVD(&q);
 
+    // every value becomes the symbol of its own kind, exactly as read
+    QvdSymbolInterner symbols(q);
     const int64_t limit = PartialLoad ? PartialRows : std::numeric_limits<int64_t>::max();
-    TrValues rec;
-    x.PrepareRecord(rec);
+    std::vector<uint32_t> row(static_cast<size_t>(nf));
     int64_t records = 0;
-    while (records < limit && x.ReadRecord(rec)) {
+    while (records < limit && x.ReadRecord()) {
         for (int32_t i = 0; i < nf; ++i) {
-            if (rec[size_t(i)].ValueIsNull) {
-                q.Indexes[size_t(i)] = DatArray::NullIndex;
+            const std::string &sym = x.Fields[size_t(i)].Symbol;
+            if (sym.empty()) {
+                row[size_t(i)] = DatArray::NullIndex;
                 q.Fields[size_t(i)].Bias = -2;
             } else {
-                q.AssignFieldValueString(i, rec[size_t(i)].StrValue);
+                row[size_t(i)] = uint32_t(symbols.Intern(i, sym));
             }
         }
-        dd.AppendRow(q.Indexes.data());
+        dd.AppendRow(row.data());
         ++records;
         if (records % Status.UpdateFrequency() == 0)
             RefreshStatus(records, x.SourceFilePosition());
@@ -235,10 +251,16 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
         // Whether the file goes on: one record more tells. A record that
         // cannot be read there still counts as one left out.
         try {
-            t.rowsLeftOut = x.ReadRecord(rec);
+            t.rowsLeftOut = x.ReadRecord();
         } catch (const std::exception &) {
             t.rowsLeftOut = true;
         }
+    }
+    // a QVX header has no tags: those of the values' kind
+    for (QvdField &f : q.Fields) {
+        f.Tags.clear();
+        for (const std::string &tag : QvdDerivedTags(f.ValFieldType))
+            f.Tags += (f.Tags.empty() ? "" : ",") + tag;
     }
     dd.CountValues();
     dd.CalculateLength();

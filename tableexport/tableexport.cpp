@@ -2,6 +2,7 @@
 #include "tableexport/tableexport.h"
 
 #include "qlikfiles/qvdfile.h"
+#include "qlikfiles/qvdsymbol.h"
 #include "qlikfiles/qvxfile.h"
 #include "tabledoc/qvdocument.h"
 #include "tableexport/exportrows.h"
@@ -11,6 +12,7 @@
 #include "toolkit/zultools.h"
 
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 namespace orvo {
@@ -60,6 +62,49 @@ void writeQvd(QvDocument &doc, OutputSink &out, const std::string &target, Expor
     });
 }
 
+// The symbols of one display column as the values a QVX record holds: each
+// symbol's bytes as the QVD writer would write them, which are also a QVX
+// dual value.
+struct DualValues {
+    CArray bytes;
+    std::vector<size_t> offsets;   // symbol i is bytes [offsets[i], offsets[i + 1])
+
+    DualValues(const QvdFile &q, int32_t fieldNo)
+    {
+        CArray table;
+        q.EncodeSymbolTable(fieldNo, table);
+        const size_t n = size_t(q.Fields[size_t(fieldNo)].Values.Count());
+        offsets.reserve(n + 1);
+        bytes.reserve(table.size());
+        for (size_t p = 0; offsets.size() < n;) {
+            const size_t len = qvdsym::SymbolSize(table, p);
+            offsets.push_back(bytes.size());
+            const uint8_t t = table[p];
+            if (t == QvdSymInt || t == QvdSymDouble || qvdsym::HasText(t)) {
+                bytes.insert(bytes.end(), table.begin() + ptrdiff_t(p), table.begin() + ptrdiff_t(p + len));
+            } else {
+                // a type byte QVD readers take for a double: written as one
+                double d;
+                std::memcpy(&d, table.data() + p + 1, 8);
+                qvdsym::AppendDouble(bytes, QvdSymDouble, d);
+            }
+            p += len;
+        }
+        offsets.push_back(bytes.size());
+    }
+
+    std::string_view Value(int32_t i) const
+    {
+        if (i < 0)
+            return {};
+        return {reinterpret_cast<const char *>(bytes.data()) + offsets[size_t(i)],
+                offsets[size_t(i) + 1] - offsets[size_t(i)]};
+    }
+};
+
+// A QVX target: every field a dual, every value written as what it is (the
+// number and text of its symbol, a null as the null marker), every field
+// with its number format.
 void writeQvx(QvDocument &doc, OutputSink &out, ExportProgress &progress)
 {
     DatArray &dd = doc.DD();
@@ -72,19 +117,28 @@ void writeQvx(QvDocument &doc, OutputSink &out, ExportProgress &progress)
     for (int32_t i = 0; i < nf; ++i)
         x.Fields[size_t(i)].FieldName = dd.Field(i).FieldName;
     x.SetDualType(true);
+    std::vector<DualValues> values;
+    values.reserve(size_t(nf));
+    for (int32_t i = 0; i < nf; ++i) {
+        const QvdField &f = dd.Field(i);
+        QwField &w = x.Fields[size_t(i)];
+        w.FType = QvFieldAttrType::qvFAT_UNKNOWN;
+        FromText(QvdFormatTypeName(f), w.FType);
+        w.nDec = f.nDec;
+        w.UseThou = f.UseThou;
+        w.Fmt = f.Fmt;
+        w.Dec = f.Dec;
+        w.Thou = f.Thou;
+        values.emplace_back(doc.QVD(), dd.FFPPos()[size_t(i)]);
+    }
     try {
         x.WriteHeader();
-        const RowTexts texts(dd);
+        std::vector<std::string_view> record(static_cast<size_t>(nf));
         ForEachRow(dd, progress, [&](const int32_t *idx) {
-            for (int32_t i = 0; i < nf; ++i) {
-                // a null stays a null (its marker), not an empty text
-                if (idx[i] < 0)
-                    x.AssignFieldNull(i);
-                else
-                    x.AssignFieldValue2(i, texts.Text(size_t(i), idx[i]));
-            }
-            x.WriteRecord();
-        }, &texts);
+            for (int32_t i = 0; i < nf; ++i)
+                record[size_t(i)] = values[size_t(i)].Value(idx[i]);
+            x.WriteDualRecord(record.data());
+        });
         // ends the records with 0x1C, as Qlik's format has it, and reports a
         // failed write instead of leaving a cut file behind
         x.FinishWriting();

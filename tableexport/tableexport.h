@@ -23,8 +23,9 @@
 //         (XmlElementName), "</TableTag>"; texts escaped (XmlText);
 //   .sql  one "Insert into" statement per row (SqlIdentifier for names,
 //         'text' with ' doubled or Null for values);
-//   .qvx  every field a dual, every value written as text (null as empty),
-//         the records ended by 0x1C;
+//   .qvx  every field a dual with the field's number format, every value
+//         written as what it is (its symbol's integer or double and text, a
+//         null as the null marker), the records ended by 0x1C;
 //   .xls  BIFF8 workbook in an OLE2 compound file, one sheet "Data";
 //   .xlsx one sheet "Data" through libxlsxwriter;
 //   .qvd and any other extension (or none): a QVD file.

@@ -81,7 +81,8 @@ std::string asciiUpper(std::string_view s)
 
 } // namespace
 
-void StrToSQLTimeStamp(SQLTimeStamp &result, std::string_view value, std::string_view format)
+void StrToSQLTimeStamp(SQLTimeStamp &result, std::string_view value, std::string_view format,
+                       std::string_view timeSeparator)
 {
     result = SQLTimeStamp{};
     DTItem items[8];
@@ -92,7 +93,8 @@ void StrToSQLTimeStamp(SQLTimeStamp &result, std::string_view value, std::string
     thread_local std::u32string fmt;
     decodeInto(v, value, true);
     decodeInto(fmt, format, false);
-    char32_t timeSep = firstChar(GetFormatSettings().TimeSeparator);
+    char32_t timeSep = firstChar(timeSeparator.empty() ? std::string_view(GetFormatSettings().TimeSeparator)
+                                                       : timeSeparator);
     if (timeSep == 0)
         timeSep = ':';
 
@@ -187,17 +189,6 @@ void StrToSQLTimeStamp(SQLTimeStamp &result, std::string_view value, std::string
 
 namespace {
 
-// Days from 1970-01-01 of a proleptic Gregorian date.
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
 bool isLeap(int y)
 {
     return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
@@ -218,11 +209,7 @@ bool SQLTimeStampToDateTime(const SQLTimeStamp &ts, double &result)
     const int dim = monthDays[ts.Month - 1] + (ts.Month == 2 && isLeap(ts.Year) ? 1 : 0);
     if (ts.Day > dim || ts.Hour > 23 || ts.Minute > 59 || ts.Second > 59 || ts.Fractions > 999)
         return false;
-    // 1899-12-30 is day 0.
-    const double date = double(daysFromCivil(ts.Year, ts.Month, ts.Day) - daysFromCivil(1899, 12, 30));
-    const double time = (ts.Hour * 3600000.0 + ts.Minute * 60000.0 + ts.Second * 1000.0 + ts.Fractions) / 86400000.0;
-    // Before the epoch the time counts away from zero as well.
-    result = date >= 0 ? date + time : date - time;
+    result = EncodeDateTime(ts.Year, ts.Month, ts.Day, ts.Hour, ts.Minute, ts.Second, ts.Fractions);
     return true;
 }
 

@@ -3,11 +3,14 @@
 
 #include "toolkit/zultools.h"
 
+#include <atomic>
+#include <charconv>
 #include <cstring>
 #include <ctime>
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <memory>
 #include <mutex>
 #include <pwd.h>
 #include <unistd.h>
@@ -136,17 +139,35 @@ std::string lookupUserName()
     return name;
 }
 
-struct ToolsState {
-    std::mutex lock;
+// The settings are immutable snapshots: a reader takes the current one
+// without a lock and may keep using it while another thread installs a new
+// one. Replaced snapshots are kept (settings change a handful of times in a
+// run), so no reader is ever left with a dangling reference.
+struct Snapshot {
     FormatSettings settings;
     FormatSettings upper;
+};
+
+struct ToolsState {
+    std::mutex lock;   // serialises writers
+    std::atomic<const Snapshot *> current{nullptr};
+    std::vector<std::unique_ptr<Snapshot>> all;
     uint16_t year = 0;
     std::string userName;
 
-    ToolsState()
-        : settings(LocaleFormatSettings()), upper(makeUpper(settings)), year(GetCurrentYear()),
-          userName(lookupUserName())
+    ToolsState() : year(GetCurrentYear()), userName(lookupUserName())
     {
+        install(LocaleFormatSettings());
+    }
+
+    void install(const FormatSettings &fs)
+    {
+        auto snap = std::make_unique<Snapshot>();
+        snap->settings = fs;
+        snap->upper = makeUpper(fs);
+        std::lock_guard<std::mutex> guard(lock);
+        current.store(snap.get(), std::memory_order_release);
+        all.push_back(std::move(snap));
     }
 };
 
@@ -154,6 +175,11 @@ ToolsState &state()
 {
     static ToolsState s;
     return s;
+}
+
+const Snapshot &snapshot()
+{
+    return *state().current.load(std::memory_order_acquire);
 }
 
 // Taken when the program starts, like the rest of the unit state.
@@ -212,20 +238,17 @@ FormatSettings LocaleFormatSettings()
 
 const FormatSettings &GetFormatSettings()
 {
-    return state().settings;
+    return snapshot().settings;
 }
 
 void SetFormatSettings(const FormatSettings &fs)
 {
-    ToolsState &s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.settings = fs;
-    s.upper = makeUpper(fs);
+    state().install(fs);
 }
 
 const FormatSettings &UpperFormatSettings()
 {
-    return state().upper;
+    return snapshot().upper;
 }
 
 uint16_t CurrentYear()
@@ -333,6 +356,42 @@ std::u32string upperPoints(std::string_view s)
 }
 
 } // namespace
+
+size_t FindNoCase(std::string_view hay, std::string_view needle, size_t from)
+{
+    return findNoCase(hay, upperPoints(needle), from);
+}
+
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+bool ParseInteger(std::string_view s, int64_t &value)
+{
+    s = Trim(s);
+    if (s.size() > 1 && s[0] == '+' && s[1] != '-')
+        s.remove_prefix(1);
+    int64_t v = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size())
+        return false;
+    value = v;
+    return true;
+}
+
+bool ParseInteger(std::string_view s, int32_t &value)
+{
+    int64_t v = 0;
+    if (!ParseInteger(s, v) || v < INT32_MIN || v > INT32_MAX)
+        return false;
+    value = int32_t(v);
+    return true;
+}
 
 namespace {
 

@@ -30,10 +30,13 @@ FormatSettings DefaultFormatSettings();
 // Reads the settings of the user's default locale from the C library.
 FormatSettings LocaleFormatSettings();
 
-// The settings in force (number texts, time separator of date masks).
+// The settings in force (number texts, time separator of date masks). Safe
+// to call from any thread: the result is a snapshot that stays valid for the
+// program's life, also after SetFormatSettings.
 const FormatSettings &GetFormatSettings();
 // Replaces the settings in force and rebuilds UpperFormatSettings from them
-// (tests pin the regional settings with this).
+// (tests pin the regional settings with this). Readers holding the previous
+// snapshot keep it unchanged.
 void SetFormatSettings(const FormatSettings &fs);
 // Copy taken at start-up: long month names upper-cased, first letter of the
 // AM and PM designators upper-cased; century window 50.
@@ -59,14 +62,54 @@ struct SQLTimeStamp {
 };
 
 // Parses Value against a mask of the letters Y M D H N S F T (':' is the
-// regional time separator). Throws std::runtime_error
-// "'%s' is not a valid date and/or time (format: %s)".
-void StrToSQLTimeStamp(SQLTimeStamp &result, std::string_view value, std::string_view format);
+// regional time separator, or `timeSeparator` when one is given: file
+// headers hold their times with ':' whatever the region). Throws
+// std::runtime_error "'%s' is not a valid date and/or time (format: %s)".
+void StrToSQLTimeStamp(SQLTimeStamp &result, std::string_view value, std::string_view format,
+                       std::string_view timeSeparator = {});
 
 // Days since 1899-12-30 with the time as the fraction (Fractions taken as
 // milliseconds); an all-zero time stamp gives 0. Returns false when the
 // date is not a valid calendar date.
 bool SQLTimeStampToDateTime(const SQLTimeStamp &ts, double &result);
+
+// ---- calendar: date-times are days since 1899-12-30, the time of day as the fraction
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back.
+int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day);
+void CivilFromDays(int64_t days, int64_t &year, unsigned &month, unsigned &day);
+
+struct DateTimeParts {
+    int64_t Year = 0;
+    unsigned Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0, MSec = 0;
+};
+// Splits a date-time as the run-time library does: the value rounded to
+// milliseconds (halves to even), the whole days of that towards zero, the
+// time from its absolute remainder (-1.99999999999 is day -2 at 00:00).
+// False for values that are not finite or beyond a billion days.
+bool SplitDateTime(double dateTime, DateTimeParts &parts);
+// The date-time of calendar parts; before 1899-12-30 the time of day counts
+// away from zero as well.
+double EncodeDateTime(int64_t year, unsigned month, unsigned day, unsigned hour, unsigned minute,
+                      unsigned second, unsigned msec);
+// Local date and time now, to the second.
+double NowDateTime();
+// "YYYY-MM-DD HH:NN:SS" or, withMsec, "YYYY-MM-DD HH:NN:SS.ZZZ" with
+// `timeSeparator` between hour, minute and second.
+void AppendDateTimeText(std::string &out, const DateTimeParts &parts, bool withMsec,
+                        std::string_view timeSeparator);
+
+// ---- small text helpers
+
+// Without leading and trailing blanks and control characters (bytes up to ' ').
+std::string_view Trim(std::string_view s);
+// A decimal integer: blanks around it and one sign allowed ('+' or '-').
+// False when the text is no such number or does not fit.
+bool ParseInteger(std::string_view s, int64_t &value);
+bool ParseInteger(std::string_view s, int32_t &value);
+// Position of `needle` in `hay` at or after `from`, letters compared without
+// case (Unicode upper case); npos when absent. An empty needle is found at `from`.
+size_t FindNoCase(std::string_view hay, std::string_view needle, size_t from = 0);
 
 // Text of the first element TagName (case-insensitive tags, no trimming, no
 // entity decoding); empty when it does not occur.

@@ -30,7 +30,7 @@ TEST(QvxHeader, DualTableWritesItsFieldElementsAndOneTerminator)
         "<LittleEndian>false</LittleEndian>\r\n<CodePage>65001</CodePage>\r\n<ByteWidth>0</ByteWidth>\r\n"
         "<FixPointDecimals>0</FixPointDecimals>\r\n<FieldFormat>\r\n<Type>UNKNOWN</Type>\r\n<nDec>0</nDec>\r\n"
         "<UseThou>0</UseThou>\r\n<Fmt></Fmt>\r\n<Dec></Dec>\r\n<Thou></Thou>\r\n</FieldFormat>\r\n"
-        "<BigEndian>true</BigEndian>\r\n</QvxFieldHeader>\r\n";
+        "<BigEndian>false</BigEndian>\r\n</QvxFieldHeader>\r\n";   // duals are little-endian, as Qlik writes them
     EXPECT_NE(header.find(fieldA), std::string::npos) << header;
     EXPECT_NE(header.find("<UsesSeparatorByte>true</UsesSeparatorByte>\r\n<BlockSize>0</BlockSize>\r\n<Fields>\r\n"),
               std::string::npos);

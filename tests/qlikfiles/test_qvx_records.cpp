@@ -103,7 +103,8 @@ const std::vector<Hostile> kHostile = {
 
 class QvxHostile : public ::testing::TestWithParam<Hostile> {};
 
-TEST_P(QvxHostile, FailsWithReadErrorAfterTheGoodRecords)
+// The message names the file, the record and the field the file ends in.
+TEST_P(QvxHostile, FailsNamingFileRecordAndField)
 {
     const Hostile &h = GetParam();
     const std::string path = writeFile("hostile.qvx", headerXml(h.fields, true) + '\0' + h.data);
@@ -115,7 +116,8 @@ TEST_P(QvxHostile, FailsWithReadErrorAfterTheGoodRecords)
                   while (f.ReadRecord(rec)) {
                   }
               }),
-              "Read error");
+              "Cannot read \"" + path + "\": record 1, field 1 \"" + h.fields[0].name +
+                  "\": the file ends inside this value");
 }
 
 INSTANTIATE_TEST_SUITE_P(Damaged, QvxHostile, ::testing::ValuesIn(kHostile),
@@ -131,7 +133,7 @@ TEST(QvxRecords, UnreadableLayoutsFailWithTheFieldName)
         f.FileName = path;
         f.ReadHeader();
         TrValues rec;
-        EXPECT_THAT(errorOf([&] { f.ReadRecord(rec); }), ::testing::HasSubstr("QVX field \"F\""))
+        EXPECT_THAT(errorOf([&] { f.ReadRecord(rec); }), ::testing::HasSubstr("record 1, field 1 \"F\": "))
             << s.type << " " << s.byteWidth;
     }
 }

@@ -72,9 +72,18 @@ const std::vector<ValueCase> kCases = {
      le<uint16_t>(0) + le<uint16_t>(0), {std::nullopt, ""}},
     {"ZeroTerminatedTexts", {field("QVX_TEXT", "QVX_ZERO_TERMINATED", 0), field("QVX_TEXT", "QVX_ZERO_TERMINATED", 0)},
      cstr("line\r\nbreak") + cstr(""), {"line\r\nbreak", ""}},
-    {"MalformedUtf8IsReplaced", {kText2}, le<uint16_t>(3) + bytes({'a', 0xFF, 'b'}), {"a\xEF\xBF\xBD" "b"}},
+    // texts keep their bytes: a replacement character is drawn only where a text is shown
+    {"MalformedUtf8KeepsItsBytes", {kText2, kText2, kDual},
+     le<uint16_t>(3) + bytes({'a', 0xFF, 'b'}) + le<uint16_t>(6) + "caf\xC3\xA9\x80" + bytes({4}) + cstr("Ph\x97lipsburg"),
+     {"a\xFF" "b", "caf\xC3\xA9\x80", "Ph\x97lipsburg"}},
     {"FixTextsLoseTrailingZeros", {field("QVX_TEXT", "QVX_FIX", 5), field("QVX_TEXT", "QVX_FIX", 3)},
      std::string("ab\0\0\0", 5) + "xyz", {"ab", "xyz"}},
+    // other code pages through iconv; a byte the code page does not map stays as it is
+    {"CodePages", {withCodePage(kText2, 1252), withCodePage(field("QVX_TEXT", "QVX_ZERO_TERMINATED", 0), 1252),
+                   withCodePage(kText2, 28595), withCodePage(kText2, 1251), withCodePage(kText2, 999999)},
+     le<uint16_t>(5) + "Gr\xFC\xDF" "e" + cstr("a\x81\xE9") + le<uint16_t>(2) + "\xB4\xE0" + le<uint16_t>(2) + "\xC4\xE0" +
+         le<uint16_t>(2) + "\xFC!",
+     {"Gr\xC3\xBC\xC3\x9F" "e", "a\x81\xC3\xA9", "\xD0\x94\xD1\x80", "\xD0\x94\xD0\xB0", "\xFC!"}},
     {"Utf16LittleEndian", {withCodePage(kText2, 1200), withCodePage(field("QVX_TEXT", "QVX_ZERO_TERMINATED", 0), 1200)},
      le<uint16_t>(4) + bytes({'H', 0, 0xE9, 0}) + bytes({0x3D, 0xD8, 0x00, 0xDE, 0, 0}),
      {"H\xC3\xA9", "\xF0\x9F\x98\x80"}},

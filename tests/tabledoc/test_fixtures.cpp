@@ -61,7 +61,7 @@ Rows directQvx(const fs::path &path, int64_t rows)
     while (int64_t(out.size()) < rows && x.ReadRecord(rec)) {
         out.emplace_back();
         for (const TrValue &v : rec)
-            out.back().push_back(v.ValueIsNull || v.StrValue.empty() ? Cell() : Cell(v.StrValue));
+            out.back().push_back(v.ValueIsNull ? Cell() : Cell(v.StrValue));
     }
     return out;
 }
@@ -118,9 +118,7 @@ TEST_P(Fixture, LoadsTheRowsOfTheFile)
     for (int64_t r = 0; r < rows && failures < 10; ++r)
         for (size_t j = 0; j < want.names.size(); ++j) {
             const Cell &g = got[size_t(r)][j];
-            const bool ok = g == direct[size_t(r)][j] && (!g || !want.nulls[size_t(r)][j]) &&
-                            // a QVX empty text is a null in the table
-                            (g || c.qvx || want.nulls[size_t(r)][j]);
+            const bool ok = g == direct[size_t(r)][j] && !g == want.nulls[size_t(r)][j];
             EXPECT_TRUE(ok) << "row " << r << " field " << want.names[j] << ": " << g.value_or("\\N");
             failures += !ok;
         }

@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"garbage.qvd",
                               [](const std::string &p) { std::ofstream(p) << "<QvdTableHeader><Bad"; }, ""},
                       BadFile{"truncated.qvd", truncatedQvd, ""},
-                      BadFile{"truncated.qvx", truncatedQvx, "Read error"}),
+                      BadFile{"truncated.qvx", truncatedQvx, "the file ends inside this value"}),
     [](const auto &info) {
         std::string n = info.param.name;
         std::replace(n.begin(), n.end(), '.', '_');

@@ -116,27 +116,23 @@ TEST_P(FixtureRoundTrip, QvdAndQvxReadBackWithTheSameCells)
         ASSERT_TRUE(back.LoadData(out));
         EXPECT_EQ(names(back), names(doc));
         EXPECT_EQ(back.TableName, doc.TableName);
-        if (std::string(ext) == "qvd") {
-            EXPECT_EQ(cells(back), cells(doc));   // nulls stay nulls
-            // a Qlik file's number formats, tags and comments survive the editor's save
-            for (int32_t c = 0; c < doc.DD().FieldsCount(); ++c) {
-                const QvdField &a = doc.DD().Field(c), &b = back.DD().Field(c);
-                if (!a.KeepFormat)
-                    continue;   // a field from a QVX file gets the formats of its kind
-                SCOPED_TRACE(a.FieldName);
-                EXPECT_EQ(b.FTypeName, a.FTypeName);
-                EXPECT_EQ(b.nDec, a.nDec);
-                EXPECT_EQ(b.UseThou, a.UseThou);
-                EXPECT_EQ(b.Fmt, a.Fmt);
-                EXPECT_EQ(b.Dec, a.Dec);
-                EXPECT_EQ(b.Thou, a.Thou);
-                EXPECT_EQ(b.Comment, a.Comment);
+        EXPECT_EQ(cells(back), cells(doc));   // nulls stay nulls, empty texts empty texts
+        // a Qlik file's number formats (and in a QVD its comments)
+        // survive the editor's save
+        for (int32_t c = 0; c < doc.DD().FieldsCount(); ++c) {
+            const QvdField &a = doc.DD().Field(c), &b = back.DD().Field(c);
+            SCOPED_TRACE(a.FieldName);
+            EXPECT_EQ(b.FTypeName, a.FTypeName);
+            EXPECT_EQ(b.nDec, a.nDec);
+            EXPECT_EQ(b.UseThou, a.UseThou);
+            EXPECT_EQ(b.Fmt, a.Fmt);
+            EXPECT_EQ(b.Dec, a.Dec);
+            EXPECT_EQ(b.Thou, a.Thou);
+            if (std::string(ext) == "qvd") {
+                // (a QVX header has no tags, which may make a field a date field)
                 EXPECT_EQ(b.IsDate, a.IsDate);
+                EXPECT_EQ(b.Comment, a.Comment);
             }
-        } else {
-            // the file keeps nulls as nulls, but loading a QVX turns an empty
-            // text into a null as well
-            EXPECT_EQ(texts(back), texts(doc));
         }
     }
 }
@@ -279,7 +275,6 @@ TEST(EditedTableRoundTrip, QvdAndQvx)
         set(0, 2, "added");
         set(1, 1, "");   // null
         const auto expectedNames = names(doc);
-        const auto expectedTexts = texts(doc);
         const auto expectedCells = cells(doc);
         TempDir dir;
         for (const char *ext : {"qvd", "qvx"}) {
@@ -289,10 +284,7 @@ TEST(EditedTableRoundTrip, QvdAndQvx)
             QvDocument back;
             ASSERT_TRUE(back.LoadData(out));
             EXPECT_EQ(names(back), expectedNames);
-            if (std::string(ext) == "qvd")
-                EXPECT_EQ(cells(back), expectedCells);
-            else
-                EXPECT_EQ(texts(back), expectedTexts);
+            EXPECT_EQ(cells(back), expectedCells);
         }
         // the source document is unchanged by the saves
         EXPECT_EQ(cells(doc), expectedCells);

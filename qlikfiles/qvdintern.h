@@ -1,0 +1,44 @@
+#pragma once
+// Values that arrive with their bytes (a QVX load) become symbols of a
+// QvdFile's fields: equal bytes give one symbol, different bytes different
+// symbols, however they are shown (the integer 1 and the text "1", or two
+// doubles that show alike, stay two values).
+
+#include "qlikfiles/qvdfile.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvo {
+
+class QvdSymbolInterner {
+public:
+    // Indexes the symbols the fields hold now; the fields must not get
+    // symbols by other means while the interner is in use.
+    explicit QvdSymbolInterner(QvdFile &qvd);
+
+    // The index of the symbol of field `fieldNo` whose bytes are `symbol`
+    // (one complete symbol, type byte first: 1, 2, 4, 5 or 6), appended to
+    // the field's ValuesBuffer and symbols as a file read adds them
+    // (QvdAddSymbol) when there is none yet.
+    int32_t Intern(int32_t fieldNo, std::string_view symbol);
+
+private:
+    struct Slot {
+        int32_t index = -1;   // -1: empty
+        uint32_t hash = 0;
+    };
+    struct Table {
+        std::vector<Slot> slots;   // a power of two, at most half full
+        size_t used = 0;
+    };
+    void insert(Table &t, const QvdField &f, int32_t index, uint32_t hash);
+
+    QvdFile &mQvd;
+    std::vector<Table> mTables;
+    std::string mText;
+};
+
+} // namespace orvo
