@@ -11,7 +11,6 @@
 #include "weblinks.h"
 
 #include "qlikfiles/qvdfile.h"
-#include "toolkit/zultools.h"
 
 #include <Qsci/qscilexerxml.h>
 #include <Qsci/qsciscintilla.h>
@@ -225,7 +224,7 @@ void MetadataDlgFrm::prepare(const QString &xml, const std::vector<orvo::QvdFiel
             mFSList->setValue(SizeBytes, qint64(f->FieldLength));
             mFSList->setValue(XmlType, fromStd(f->FTypeName));
             mFSList->setValue(Comments, fromStd(f->Comment));
-            mFSList->setValue(Tags, fromStd(orvo::XmlDecode(f->Tags)));   // kept as written in the file
+            mFSList->setValue(Tags, fromStd(f->Tags));
             mFSList->post();
             names << fromStd(f->FieldName);
         }

@@ -513,14 +513,68 @@ private slots:
         orvo::QvdField field;
         field.FieldName = "A & B";
         field.Comment = "the field's comment";
-        field.Tags = "$text,$a&amp;b";
+        field.Tags = "$text,$a&amp;b";   // as read: the file held "&amp;amp;"
         std::vector<orvo::QvdField *> fields{&field};
         dlg.tableName = QStringLiteral("Sales");
         dlg.prepare(header(QString()), fields, false, 0);
         QVERIFY(keyValues(*dlg.fileValues()).contains(QStringLiteral("Comment=Monthly <sales>")));
         QCOMPARE(dlg.fieldList()->text(0, MetadataDlgFrm::Comments), QStringLiteral("the field's comment"));
-        QCOMPARE(dlg.fieldList()->text(0, MetadataDlgFrm::Tags), QStringLiteral("$text,$a&b"));
+        QCOMPARE(dlg.fieldList()->text(0, MetadataDlgFrm::Tags), QStringLiteral("$text,$a&amp;b"));
         QCOMPARE(dlg.fieldList()->text(0, MetadataDlgFrm::Field), QStringLiteral("A & B"));
+    }
+
+    // A file whose header holds entities: every text is decoded once, in
+    // the grids and in the LOAD statement alike.
+    void entitiesInAFile()
+    {
+        const QByteArray head = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<QvdTableHeader>
+<QvBuildNo>50504</QvBuildNo>
+<TableName>S&amp;P</TableName>
+<Fields>
+<QvdFieldHeader>
+<FieldName>A &amp; B</FieldName>
+<BitOffset>0</BitOffset>
+<BitWidth>0</BitWidth>
+<Bias>0</Bias>
+<NumberFormat>
+<Type>UNKNOWN</Type>
+<nDec>0</nDec>
+<UseThou>0</UseThou>
+<Fmt></Fmt>
+<Dec></Dec>
+<Thou></Thou>
+</NumberFormat>
+<NoOfSymbols>0</NoOfSymbols>
+<Offset>0</Offset>
+<Length>0</Length>
+<Comment>x &lt; y</Comment>
+<Tags>
+<String>$a&amp;amp;b</String>
+<String>$text</String>
+</Tags>
+</QvdFieldHeader>
+</Fields>
+<Compression></Compression>
+<RecordByteSize>0</RecordByteSize>
+<NoOfRecords>0</NoOfRecords>
+<Offset>0</Offset>
+<Length>0</Length>
+<Comment>Monthly &lt;sales&gt;</Comment>
+</QvdTableHeader>
+)";
+        const QString path = mDir->filePath(QStringLiteral("entities.qvd"));
+        QVERIFY(writeText(path, QByteArray(head).replace("\n", "\r\n") + QByteArray(1, '\0')));
+        auto f = loaded(path);
+        QVERIFY(f);
+        const auto dlg = f->metadataDialog();
+        const DataSet &ds = *dlg->fieldList();
+        QCOMPARE(ds.text(0, MetadataDlgFrm::Field), QStringLiteral("A & B"));
+        QCOMPARE(ds.text(0, MetadataDlgFrm::Comments), QStringLiteral("x < y"));
+        QCOMPARE(ds.text(0, MetadataDlgFrm::Tags), QStringLiteral("$a&amp;b,$text"));
+        QCOMPARE(keyValues(*dlg->fileValues()),
+                 words({"QvBuildNo=50504", "TableName=S&P", "NoOfRecords=0", "Comment=Monthly <sales>"}));
+        QCOMPARE(dlg->loadStatement, QStringLiteral("[S&P]:\r\nLOAD \r\n[A & B]\r\nFrom \r\n[%1]\r\n(QVD);\r\n").arg(path));
     }
 
     // The grid frames as the dialog shows them.
