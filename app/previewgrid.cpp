@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPageRanges>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
@@ -26,7 +27,8 @@ constexpr int kFirstRepeat = 400, kRepeat = 100;
 // While pages are made the window answers its own buttons and keys between
 // pages. Input for other windows waits, so nothing closes the grid or its
 // window under the job; the page area takes no input and is not painted, as
-// its old pages are gone while new ones are made. Esc goes to the window.
+// its old pages are gone while new ones are made: a paint asked for before
+// the job, or by the window system, is dropped too. Esc goes to the window.
 class JobInput : public QObject
 {
 public:
@@ -47,6 +49,8 @@ public:
         if (!w)
             return false;
         switch (event->type()) {
+        case QEvent::Paint:
+            return w == mPageArea || mPageArea->isAncestorOf(w);
         case QEvent::Close:
             return w->window() != mWindow;
         case QEvent::KeyPress:
@@ -152,11 +156,16 @@ void ZulPreviewFormEh::makePages(QPrinter *printer)
     const GridSource source(mGrid);
     GridPrinter pages(source);
     pages.setTitle(mTitle);
+    // the preview shows every page; only Print keeps the pages its dialog chose
+    const QPageRanges chosen = printer->pageRanges();
+    if (!mPrintingOut)
+        printer->setPageRanges(QPageRanges());
     // between pages the window answers Stop, Esc and Close
     const int made = pages.print(printer, [this] {
         QCoreApplication::processEvents();
         return !mAbort;
     });
+    printer->setPageRanges(chosen);
     mPrinting = false;
     if (made < 0)
         usermessage::error(this, QStringLiteral("The grid cannot be printed: no printer is ready."));
@@ -167,7 +176,9 @@ void ZulPreviewFormEh::tbtPrintClick()
 {
     if (mPrinting || !mPrintDialog(mPrinter.get(), this))
         return;
+    mPrintingOut = true;
     mPreview->print();
+    mPrintingOut = false;
 }
 
 void ZulPreviewFormEh::tbPrinterSetupDialogClick()

@@ -7,6 +7,7 @@
 #include <QGraphicsView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPageRanges>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintPreviewWidget>
@@ -138,6 +139,8 @@ bool SePrintPreviewFrm::eventFilter(QObject *watched, QEvent *event)
 
 void SePrintPreviewFrm::printCmdExecute()
 {
+    // the whole document, not the pages an earlier print chose
+    mPrinter->setPageRanges(QPageRanges());
     if (!mPrinter->printEditor(mEditor))
         usermessage::error(this, QStringLiteral("The document cannot be printed: no printer is ready."));
 }

@@ -147,12 +147,22 @@ bool TextPrinter::printEditor(QsciScintilla *editor)
     QPainter painter;
     if (!painter.begin(this))
         return false;
-    const bool printed = printEditor(editor, painter);
+    const bool printed = printPages(editor, painter);
     painter.end();
     return printed;
 }
 
 bool TextPrinter::printEditor(QsciScintilla *editor, QPainter &painter)
+{
+    // a preview shows every page, whatever range the last print chose
+    const QPageRanges chosen = pageRanges();
+    setPageRanges(QPageRanges());
+    const bool printed = printPages(editor, painter);
+    setPageRanges(chosen);
+    return printed;
+}
+
+bool TextPrinter::printPages(QsciScintilla *editor, QPainter &painter)
 {
     if (!editor)
         return false;

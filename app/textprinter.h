@@ -27,7 +27,8 @@ public:
     // The footer's user; the login name taken at start-up by default.
     void setUserName(const QString &name) { mUserName = name; }
 
-    // Prints onto this printer with a painter of its own, or with `painter`
+    // Prints the chosen pages (pageRanges(), all when none) onto this
+    // printer with a painter of its own, or every page with `painter`
     // already active on it (a print preview's). False when nothing could be
     // printed (no printer).
     bool printEditor(QsciScintilla *editor);
@@ -42,6 +43,8 @@ protected:
     void formatPage(QPainter &painter, bool drawing, QRect &area, int pagenr) override;
 
 private:
+    bool printPages(QsciScintilla *editor, QPainter &painter);
+
     QString mTitle, mUserName;
     QFont mHeaderFont, mFooterFont, mTextFont;
     QDateTime mPrinted;

@@ -3,6 +3,7 @@
 #include "dmtools.h"
 #include "gridprinter.h"
 #include "gridsource.h"
+#include "previewgrid.h"
 #include "previewtext.h"
 #include "textprinter.h"
 
@@ -370,6 +371,56 @@ private slots:
         int asked = 0;
         QCOMPARE(grid.print(&printer, [&] { return ++asked < 2; }), 2);
         QCOMPARE(pdfPages(dir.filePath(QStringLiteral("b.pdf"))), 2);
+    }
+
+    // The pages a print chose do not limit the previews: they show, and
+    // the text preview's Print prints, the whole document; the grid
+    // preview's Print keeps the pages its dialog chose.
+    void previewsShowEveryPage()
+    {
+        QTemporaryDir dir;
+        DmTools tools;
+        QsciScintilla editor;
+        editor.setText(numbered(300, QStringLiteral("Row %1")));
+        TextPrinter *printer = tools.synEditPrint();
+        toPdf(*printer, dir.filePath(QStringLiteral("all.pdf")));
+        QVERIFY(printer->printEditor(&editor));
+        const int textPages = pdfPages(dir.filePath(QStringLiteral("all.pdf")));
+        QVERIFY(textPages > 3);
+        printer->setFromTo(2, 3);   // as a print dialog leaves it
+        toPdf(*printer, dir.filePath(QStringLiteral("preview.pdf")));
+        int shown = 0;
+        tools.prompts().exec = [&](QDialog *d) {
+            auto *p = qobject_cast<SePrintPreviewFrm *>(d);
+            p->show();
+            shown = p->pageCount();
+            p->printCmdExecute();
+            return int(QDialog::Accepted);
+        };
+        tools.previewSynEdit(&editor, QString());
+        QCOMPARE(shown, textPages);
+        QCOMPARE(pdfPages(dir.filePath(QStringLiteral("preview.pdf"))), textPages);
+
+        QStandardItemModel model(400, 1);
+        for (int r = 0; r < 400; ++r)
+            model.setItem(r, 0, new QStandardItem(QStringLiteral("R%1").arg(r)));
+        QTableView view;
+        view.setModel(&model);
+        view.show();
+        ZulPreviewFormEh *w = tools.printPreviewGrid(&view, QString());
+        const int gridPages = w->pageCount();
+        QVERIFY(gridPages > 3);
+        w->setPrintDialog([&](QPrinter *p, QWidget *) {
+            toPdf(*p, dir.filePath(QStringLiteral("grid.pdf")), QPageLayout::Landscape);
+            p->setFromTo(2, 3);
+            return true;
+        });
+        w->tbtPrintClick();
+        QCOMPARE(pdfPages(dir.filePath(QStringLiteral("grid.pdf"))), 2);
+        w->preview()->updatePreview();   // as after a printer setup
+        QCOMPARE(w->pageCount(), gridPages);
+        QCOMPARE(w->statusPanel(0)->text(), QStringLiteral("Page 1 of %1").arg(gridPages));
+        w->close();
     }
 
     // A grid without rows prints its column titles on one page.

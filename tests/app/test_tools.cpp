@@ -535,6 +535,29 @@ private slots:
         QVERIFY(w.isNull());
     }
 
+    // Print, then Setup: the pages are remade while a repaint of the old
+    // ones, deleted by then, is still waiting.
+    void gridPreviewPrintThenSetup()
+    {
+        Grid g(600);
+        g.view.show();
+        DmTools tools;
+        ZulPreviewFormEh *w = tools.printPreviewGrid(&g.view, QString());
+        const int pages = w->pageCount();
+        QTemporaryDir dir;
+        w->setPrintDialog([&](QPrinter *p, QWidget *) {
+            p->setOutputFileName(dir.filePath(QStringLiteral("g.pdf")));
+            return true;
+        });
+        w->tbtPrintClick();
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("g.pdf"))));
+        w->setPrinterSetup([](QPrinter *, QWidget *) { return true; });
+        w->tbPrinterSetupDialogClick();
+        QCOMPARE(w->pageCount(), pages);
+        QVERIFY(!w->grab().isNull());   // the new pages paint
+        w->close();
+    }
+
     // A preview opened from a modal dialog belongs to it and takes input.
     void gridPreviewOverModalDialog()
     {
