@@ -27,6 +27,8 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -371,6 +373,49 @@ private slots:
         want += QStringLiteral("From \r\n[") + path + QStringLiteral("]\r\n(QVD);\r\n");
         QCOMPARE(f->fileName(), path);
         QCOMPARE(dlg->loadStatement.toUtf8(), want.toUtf8());
+    }
+
+    // Every real file: each field's values in use and nulls as the file
+    // holds them (its expected rows: distinct texts, nulls), and the rows.
+    void everyFixtureCounts_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        for (const char *kind : {"qvd", "qvx"}) {
+            const QDir dir(kFixtures + QLatin1Char('/') + QLatin1String(kind));
+            for (const QString &name : dir.entryList(QDir::Files))
+                if (!name.contains(QStringLiteral("damaged")))
+                    QTest::newRow(qPrintable(name)) << dir.filePath(name)
+                                                    << kFixtures + QStringLiteral("/expected/") +
+                                                           QFileInfo(name).completeBaseName() + QStringLiteral(".csv");
+        }
+    }
+    void everyFixtureCounts()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        auto f = loaded(path);
+        QVERIFY(f);
+        const auto dlg = f->metadataDialog();
+        const orvotest::CsvRows rows = orvotest::readExpectedCsv(expected.toStdString());
+        QVERIFY(!rows.empty());
+        QCOMPARE(dlg->totalRowsLabel()->text(), metadatatext::totalRowsText(qint64(rows.size()) - 1));
+        const DataSet &ds = *dlg->fieldList();
+        QCOMPARE(size_t(ds.recordCount()), rows.front().size());
+        for (int c = 0; c < ds.recordCount(); ++c) {
+            QSet<std::string> values;
+            qint64 nulls = 0;
+            for (size_t r = 1; r < rows.size(); ++r) {
+                if (const orvotest::CsvCell &cell = rows[r].at(size_t(c)))
+                    values.insert(*cell);
+                else
+                    ++nulls;
+            }
+            const QString field = ds.text(c, MetadataDlgFrm::Field);
+            QCOMPARE(field, QString::fromStdString(rows.front().at(size_t(c)).value_or("")));
+            QVERIFY2(ds.value(c, MetadataDlgFrm::NumberOfValues).toLongLong() == values.size(), qPrintable(field));
+            QVERIFY2(ds.value(c, MetadataDlgFrm::NumberOfNulls).toLongLong() == nulls, qPrintable(field));
+        }
     }
 
     // The statement of real files, byte for byte ("%1" is the file's path).
