@@ -532,6 +532,37 @@ private slots:
         QVERIFY(g->hasFocus());
     }
 
+    // A QVX's number columns are aligned as a QVD's are: numbers to the
+    // right, dates and time stamps centred, texts to the left.
+    void qvxColumnsAlignAsInAQvd_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("alignment");
+        const int left = Qt::AlignLeft | Qt::AlignVCenter, right = Qt::AlignRight | Qt::AlignVCenter,
+                  centre = Qt::AlignCenter;
+        const QString java = QStringLiteral("qvx/qvx_BasicOrders_FixPointDec.qvx");
+        const QString qlik = QStringLiteral("qvx/qvx_DateTimeQlik.qvx");
+        QTest::newRow("text") << java << 0 << left;
+        QTest::newRow("real") << java << 1 << right;
+        QTest::newRow("scaled integer") << java << 2 << right;
+        QTest::newRow("fixed") << java << 3 << right;
+        QTest::newRow("Qlik dual number") << qlik << 0 << right;
+        QTest::newRow("Qlik dual text") << qlik << 1 << left;
+        QTest::newRow("Qlik time stamp") << qlik << 2 << centre;
+        QTest::newRow("Qlik date") << qlik << 4 << centre;
+    }
+    void qvxColumnsAlignAsInAQvd()
+    {
+        REQUIRE_FIXTURES();
+        QFETCH(QString, file);
+        QFETCH(int, column);
+        QFETCH(int, alignment);
+        QvFrame qvx(nullptr);
+        QVERIFY(qvx.loadData(fixture(file)));
+        QCOMPARE(int(qvx.model()->columnAlignment(column)), alignment);
+    }
+
     // One title per kind of box.
     void boxTitles()
     {
