@@ -5,6 +5,7 @@
 
 #include "qlikfiles/qvdfile.h"
 #include "qlikfiles/qvdgen.h"
+#include "tabledoc/qvdocument.h"
 
 #include <chrono>
 #include <cerrno>
@@ -23,7 +24,8 @@ namespace {
 const char kUsage[] =
     "usage:\n"
     "  qvdtool dump FILE            table as UTF-8 TSV of the shown texts (\\t \\n \\r \\\\ escaped, \\N null)\n"
-    "  qvdtool load FILE            load as the editor does and print the time of each phase\n"
+    "  qvdtool load FILE            open as the editor does (counts and lengths included) and print\n"
+    "                               the time of each of its steps\n"
     "  qvdtool rewrite IN OUT       read IN and write it unedited to OUT (prints load and save times)\n"
     "  qvdtool gen OUT [options]    write a synthetic QVD\n"
     "  qvdtool sheets FILE [SHEET]  a workbook's sheets with sizes and read times, or one sheet as TSV\n"
@@ -122,11 +124,29 @@ void printLoad(const std::string &path, const Loaded &l)
     std::printf("load      %8.3f s  %8.1f MB/s\n", total, total > 0 ? mb / total : 0.0);
 }
 
+// The editor's open, its steps timed by the texts it reports as it reaches them.
 int loadCmd(const std::string &path)
 {
-    Loaded l;
-    load(path, l);
-    printLoad(path, l);
+    QvDocument doc;
+    std::vector<std::pair<std::string, double>> steps;
+    auto t = Clock::now();
+    const auto start = t;
+    std::string step = "start";
+    doc.OnStatusText = [&](const std::string &text) {
+        steps.emplace_back(step, since(t));
+        step = text;
+        t = Clock::now();
+    };
+    if (!doc.LoadData(path))
+        throw std::runtime_error("not loaded");
+    const double total = since(start);
+    const double mb = double(fileSize(path)) / 1e6;
+    std::printf("file      %s: %.1f MB, %lld rows, %d fields\n", path.c_str(), mb, (long long)doc.DD().RowCount(),
+                doc.DD().FieldsCount());
+    for (const auto &[name, s] : steps)
+        if (name != "start")
+            std::printf("%-16s %8.3f s\n", name.c_str(), s);
+    std::printf("load      %8.3f s  %8.1f MB/s\n", total, total > 0 ? mb / total : 0.0);
     return 0;
 }
 
@@ -250,8 +270,6 @@ int main(int argc, char **argv)
     const bool qvx = path.size() > 4 && path.compare(path.size() - 4, 4, ".qvx") == 0;
     if (qvx && cmd == "dump")
         return qvxDump(path);
-    if (qvx && cmd == "load")
-        return qvxLoad(path);
     try {
         if (cmd == "dump")
             return dump(path);

@@ -4,4 +4,3 @@
 #include <string>
 
 int qvxDump(const std::string &path);
-int qvxLoad(const std::string &path);
