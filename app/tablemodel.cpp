@@ -113,7 +113,7 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
         return QVariant::fromValue(columnAlignment(c));
     case Qt::BackgroundRole: {
         const int32_t i = dd.CellIndex(r, c);
-        if (i >= 0 && dd.Field(c).Values.Record(i).Selected)
+        if (i >= 0 && dd.Field(c).Values.Selected(i))
             return kMarkColour;
         return {};
     }

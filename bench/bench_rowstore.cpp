@@ -132,7 +132,7 @@ int main(int argc, char **argv)
 
         t = Clock::now();
         for (int i = 0; i < 10000; ++i)
-            d.SetCellValue(int64_t(i) * (n / 10000) + 1, 0, d.Field(0).Values.Record((i * 7919) % 1000000).StrValue);
+            d.SetCellValue(int64_t(i) * (n / 10000) + 1, 0, d.Field(0).Values.TextOf((i * 7919) % 1000000));
         s = since(t);
         std::printf("  10,000 edits to existing values spread over the field: %.3f s (%.1f us per edit)\n", s,
                     s / 1e4 * 1e6);

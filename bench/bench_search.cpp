@@ -28,8 +28,9 @@ double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
 int64_t markedValues(const DatArray &d, int32_t col)
 {
     int64_t n = 0;
-    for (const TreeRecord &r : d.Field(col).Values.Records())
-        n += r.Selected;
+    const ZulBinaryTree &v = d.Field(col).Values;
+    for (int32_t i = 0; i < v.Count(); ++i)
+        n += v.Selected(i);
     return n;
 }
 

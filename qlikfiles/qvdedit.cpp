@@ -97,7 +97,7 @@ void QvdFile::EditFieldValue(int32_t fieldNo, int32_t oldValue, std::string_view
         f.CurrentValueIndex = uint32_t(cur);
     }
     if (cur != -1 && oldValue != -2) {
-        if (f.NumberOfUnusedValues > 0 && f.Values.Record(cur).Count == 0)
+        if (f.NumberOfUnusedValues > 0 && f.Values.UseCount(cur) == 0)
             --f.NumberOfUnusedValues;
     } else {
         uint8_t t = QvdSymText;
@@ -113,9 +113,10 @@ void QvdFile::EditFieldValue(int32_t fieldNo, int32_t oldValue, std::string_view
             f.CurrentValueIndex = uint32_t(cur);
         }
         f.Values.SetRecordId(cur, pos);
+        f.Values.SetKindNumber(cur, f.ValuesBuffer[size_t(pos)], qvdsym::NumberOf(f.ValuesBuffer.data() + pos));
         f.Values.SetUseCount(cur, 0);
     }
-    f.Values.SetUseCount(cur, f.Values.Record(cur).Count + 1);
+    f.Values.SetUseCount(cur, f.Values.UseCount(cur) + 1);
     Indexes[size_t(fieldNo)] = uint32_t(cur);
 }
 

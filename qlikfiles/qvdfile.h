@@ -83,7 +83,7 @@ struct QvdField {
     // then written back as read; otherwise they follow ValFieldType.
     bool KeepFormat = false;
     CArray ValuesBuffer;        // symbol bytes as read, plus appended symbols
-    ZulBinaryTree Values;       // the symbols in symbol order (text, RecordId, Count)
+    ZulBinaryTree Values;       // the symbols in symbol order: type byte as kind, number, text, RecordId, Count
     ZulFieldType ValFieldType = ZulFieldType::dftUnknown;
     uint32_t CurrentValueIndex = 0;     // left by a value change; 0xFFFFFFFF null
     int32_t ID = 0;             // the row store's field number
@@ -94,13 +94,17 @@ struct QvdField {
 
     int32_t SymbolCount() const { return Values.Count(); }
     // Shown text of a symbol ("" for an index outside the symbols).
-    const std::string &SymbolText(int32_t index) const;
+    std::string SymbolText(int32_t index) const;
+    // The same without a copy where the text is stored; a number's text is
+    // made into `scratch`.
+    std::string_view SymbolText(int32_t index, std::string &scratch) const;
 };
 
 // Adds the complete symbol at `symbol` (type byte first) to f.Values as a read
 // of its symbol table does: the field's kind flags, FFieldType,
-// FFieldTypeStable and ValFieldType take note of it, its shown text is made
-// (in `scratch`) and its RecordId is `recordId`, the symbol's position in
+// FFieldTypeStable and ValFieldType take note of it, its kind and number are
+// kept with its text (a number's text is made when shown; `scratch` is used
+// to tell dates) and its RecordId is `recordId`, the symbol's position in
 // f.ValuesBuffer. Returns its index. The symbol is not looked for first.
 int32_t QvdAddSymbol(QvdField &f, const uint8_t *symbol, int32_t recordId, std::string &scratch);
 
@@ -111,6 +115,10 @@ int32_t QvdAddSymbol(QvdField &f, const uint8_t *symbol, int32_t recordId, std::
 std::string QvdFormatTypeName(const QvdField &f);
 std::vector<std::string> QvdFieldTags(const QvdField &f);
 std::vector<std::string> QvdDerivedTags(ZulFieldType kind);
+
+// How a field's numbers without a stored text are shown: the date text for a
+// date field when the value is a valid date, else the general number form.
+ZulBinaryTree::TextMaker QvdNumberTexts(bool isDate);
 
 using QvdDataRecord = std::vector<uint32_t>;   // one symbol index per field (-1 as all ones)
 
@@ -221,6 +229,25 @@ public:
     // new values encoded from their text). Public for tests and tools.
     void EncodeSymbolTable(int32_t fieldNo, CArray &out, const WriteToLog &log = {}) const;
 
+    // Lets the writer take the symbols of field j from fields[j] (of another
+    // table that outlives the writing) instead of Fields[j]: a table is saved
+    // from its own symbols without copying them. Empty: each field's own.
+    void LendSymbols(std::vector<const QvdField *> fields) { mLent = std::move(fields); }
+    const QvdField &SymbolsOf(size_t j) const { return mLent.empty() ? Fields.at(j) : *mLent.at(j); }
+    // The rows to be written as they are already packed (`rows` rows of
+    // `recordByteSize` bytes, field j lying as layouts[j] says; the memory
+    // outlives the writing). When every field is written with that very
+    // layout and its symbol table as stored, the rows are copied whole
+    // instead of being packed again. The row source is still needed.
+    void OfferRowsAsStored(const uint8_t *data, int64_t rows, int64_t recordByteSize,
+                           std::vector<QvdRowLayout> layouts)
+    {
+        mOffered = {data, rows, recordByteSize, std::move(layouts)};
+    }
+    // Set when the row source may be called from several threads at once (for
+    // different rows): blocks of rows are then packed side by side.
+    bool ParallelRows = false;
+
     // --- header values ----------------------------------------------------
     int32_t QvBuildNo = 0;
     std::string CreatorDoc;
@@ -264,6 +291,12 @@ private:
     int64_t mFileRowsStart = 0;    // file position of row 0
     int64_t mDataStart = 0;
     int64_t mCurrentRecordNo = 0;
+    std::vector<const QvdField *> mLent;
+    struct Offered {
+        const uint8_t *data = nullptr;
+        int64_t rows = 0, recordByteSize = 0;
+        std::vector<QvdRowLayout> layouts;
+    } mOffered;
 };
 
 } // namespace orvo

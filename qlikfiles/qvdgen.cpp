@@ -58,39 +58,43 @@ QvdRowSource QvdGenerate(QvdFile &q, const QvdGenSpec &spec)
         f.FieldName = "F" + std::to_string(j + 1) + "_t" + std::to_string(t);
         f.ValFieldType = t == 4 ? ZulFieldType::dftString : ZulFieldType::dftFloat;
         f.Values.Reserve(d);
+        f.Values.SetTextMaker(QvdNumberTexts(false));
         f.ValuesBuffer.reserve(size_t(d) * 12);
         for (int32_t i = 0; i < d; ++i) {
             const int32_t pos = int32_t(f.ValuesBuffer.size());
-            text.clear();
+            int32_t id;
             switch (t) {
             case 1: {
                 const int32_t v = i * 3 - 7;
                 qvdsym::AppendInt(f.ValuesBuffer, 1, v);
-                text = std::to_string(v);
+                id = f.Values.AddNumber(1, v);
                 break;
             }
             case 2: {
                 const double v = i * 0.25 + 0.125;
                 qvdsym::AppendDouble(f.ValuesBuffer, 2, v);
-                QvdAppendNumberText(text, v);
+                id = f.Values.AddNumber(2, v);
                 break;
             }
             case 4:
                 text = "text value " + std::to_string(i);
                 qvdsym::AppendText(f.ValuesBuffer, 4, text);
+                id = f.Values.AddValue(4, 0, text);
                 break;
             case 5:
                 text = "#" + std::to_string(i);
                 qvdsym::AppendInt(f.ValuesBuffer, 5, i);
                 qvdsym::AppendText(f.ValuesBuffer, 0, text);
+                id = f.Values.AddValue(5, i, text);
                 break;
             default:
                 text = std::to_string(i) + ".50 EUR";
                 qvdsym::AppendDouble(f.ValuesBuffer, 6, i + 0.5);
                 qvdsym::AppendText(f.ValuesBuffer, 0, text);
+                id = f.Values.AddValue(6, i + 0.5, text);
                 break;
             }
-            f.Values.SetRecordId(f.Values.AddStringToArray(text), pos);
+            f.Values.SetRecordId(id, pos);
         }
         f.Has32bitInteger = t == 1;
         f.HasDouble = t == 2;

@@ -121,12 +121,18 @@ void line(std::string &out, const char *tag, int64_t value) { line(out, tag, std
 
 } // namespace
 
-const std::string &QvdField::SymbolText(int32_t index) const
+std::string QvdField::SymbolText(int32_t index) const
 {
-    static const std::string empty;
     if (index < 0 || index >= Values.Count())
-        return empty;
-    return Values.Record(index).StrValue;
+        return {};
+    return Values.TextOf(index);
+}
+
+std::string_view QvdField::SymbolText(int32_t index, std::string &scratch) const
+{
+    if (index < 0 || index >= Values.Count())
+        return {};
+    return Values.Text(index, scratch);
 }
 
 QvdFile::QvdFile() : CreateUtcTime(QvdNow()) {}
@@ -408,7 +414,7 @@ std::string QvdFile::FieldHeaderXml(int32_t index)
     // other Bias read from a file would shift every value on reading
     if (f.Bias != -2)
         f.Bias = 0;
-    const int64_t n = f.Values.Count();
+    const int64_t n = SymbolsOf(size_t(index)).Values.Count();
     if (n > 0) {
         int32_t w = 0;
         while ((int64_t(1) << w) < n)

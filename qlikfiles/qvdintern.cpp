@@ -18,7 +18,7 @@ uint32_t hashOf(std::string_view s)
 // The bytes of symbol `index` of f, or an empty view when it has none.
 std::string_view bytesOf(const QvdField &f, int32_t index)
 {
-    const int32_t at = f.Values.Record(index).RecordId;
+    const int32_t at = f.Values.RecordId(index);
     if (at < 0)
         return {};
     const size_t n = qvdsym::SymbolSize(f.ValuesBuffer, size_t(at));

@@ -2,6 +2,7 @@
 // Packed rows of a QVD row index: where a field lies in a row, the decoding of
 // one cell to a symbol index, and the owned buffer that holds a table's rows.
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +70,36 @@ inline int32_t QvdDecodeIndex(const uint8_t *data, size_t size, int64_t recordBy
     if (rowNo < 0 || recordByteSize < 0 || (recordByteSize > 0 && start >= size))
         return QvdDecodeIndex(data, 0, f);
     return QvdDecodeIndex(data + start, size - size_t(start), f);
+}
+
+// Calls fn(i, index) for rows first .. first+count-1 (i from 0) of a buffer
+// as QvdDecodeIndex(data, size, recordByteSize, first + i, f) decodes them,
+// with a fixed 8-byte read for every row whose window lies in the buffer.
+template <class Fn>
+inline void QvdForEachIndex(const uint8_t *data, size_t size, int64_t recordByteSize, int64_t first, int64_t count,
+                            const QvdRowLayout &f, Fn &&fn)
+{
+    if (count <= 0)
+        return;
+    int64_t fast = 0;
+    if (f.Width > 0 && first >= 0 && recordByteSize >= 0) {
+        const uint64_t start = uint64_t(first) * uint64_t(recordByteSize) + f.StartByte;
+        if (start + 8 <= size)
+            fast = recordByteSize == 0 ? count
+                                       : std::min<int64_t>(count, int64_t((size - 8 - start) / uint64_t(recordByteSize)) + 1);
+        const uint8_t *p = data + start;
+        const uint32_t shift = f.Shift;
+        const uint64_t mask = f.Mask;
+        const int64_t bias = f.Bias, symbols = f.Symbols;
+        for (int64_t i = 0; i < fast; ++i, p += recordByteSize) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            const int64_t index = int64_t((w >> shift) & mask) + bias;
+            fn(i, (index < 0 || index >= symbols) ? -1 : int32_t(index));
+        }
+    }
+    for (int64_t i = fast; i < count; ++i)
+        fn(i, QvdDecodeIndex(data, size, recordByteSize, first + i, f));
 }
 
 // An owned byte array of packed rows, allocated without zero-filling.

@@ -43,6 +43,22 @@ inline size_t SymbolSize(const uint8_t *buf, size_t size, size_t pos)
 }
 inline size_t SymbolSize(const CArray &buf, size_t pos) { return SymbolSize(buf.data(), buf.size(), pos); }
 
+// The number of a complete symbol, type byte first (0 for a text).
+inline double NumberOf(const uint8_t *sym)
+{
+    const uint8_t t = sym[0];
+    if (t == 4)
+        return 0;
+    if (t == 1 || t == 5) {
+        int32_t v;
+        std::memcpy(&v, sym + 1, 4);
+        return v;
+    }
+    double d;
+    std::memcpy(&d, sym + 1, 8);
+    return d;
+}
+
 inline void AppendInt(CArray &out, uint8_t type, int32_t v)
 {
     const size_t at = out.size();

@@ -30,7 +30,8 @@ void decodeSymbols(QvdField &f)
     const uint8_t *b = f.ValuesBuffer.data();
     const size_t n = f.ValuesBuffer.size();
     size_t p = 0;
-    f.Values.Reserve(f.NoOfSymbols);
+    // at most every byte but the type bytes is text
+    f.Values.Reserve(f.NoOfSymbols, n > size_t(f.NoOfSymbols) ? n - size_t(f.NoOfSymbols) : 0);
     std::string text;
     for (int32_t i = 0; i < f.NoOfSymbols; ++i) {
         if (p >= n)
@@ -58,31 +59,59 @@ int32_t QvdAddSymbol(QvdField &f, const uint8_t *sym, int32_t recordId, std::str
         f.ValFieldType = f.IsDate ? ZulFieldType::dftDate
                          : t == QvdSymText ? ZulFieldType::dftString
                                            : ZulFieldType::dftFloat;
+        f.Values.SetTextMaker(QvdNumberTexts(f.IsDate));
     } else if (t != f.FFieldType) {
         f.FFieldTypeStable = false;
         if (t == QvdSymText)
             f.ValFieldType = ZulFieldType::dftString;
     }
-    text.clear();
-    const QvdShownAs shown = QvdAppendSymbolText(text, sym, f.IsDate);
-    if (t == QvdSymText)
-        f.HasUTF8String = true;
-    else if (t == QvdSymIntText)
-        f.Has32BitIntegerPlusString = true;
-    else if (t == QvdSymDoubleText)
-        f.HasDoublePlusString = true;
-    else if (t == QvdSymInt) {
-        if (shown == QvdShownAs::Date)
-            f.Has32BitIntegerPlusDate = true;
-        else if (!f.IsDate)
-            f.Has32bitInteger = true;
-    } else if (shown == QvdShownAs::Date)
-        f.HasDoublePlusDate = true;
-    else if (!f.IsDate || t != QvdSymDouble)
-        f.HasDouble = true;
-    const int32_t id = f.Values.AddStringToArray(text);
+    const double number = qvdsym::NumberOf(sym);
+    int32_t id;
+    if (qvdsym::HasText(t)) {
+        const char *s = reinterpret_cast<const char *>(sym + 1 + qvdsym::FixedBytes(t));
+        id = f.Values.AddValue(t, number, std::string_view(s, std::strlen(s)));
+        if (t == QvdSymText)
+            f.HasUTF8String = true;
+        else if (t == QvdSymIntText)
+            f.Has32BitIntegerPlusString = true;
+        else
+            f.HasDoublePlusString = true;
+    } else {
+        // a number keeps no text; in a date field it is shown as a date
+        // where it makes one
+        id = f.Values.AddNumber(t, number);
+        const bool date = f.IsDate && (text.clear(), QvdAppendSymbolText(text, sym, true) == QvdShownAs::Date);
+        if (t == QvdSymInt) {
+            if (date)
+                f.Has32BitIntegerPlusDate = true;
+            else if (!f.IsDate)
+                f.Has32bitInteger = true;
+        } else if (date) {
+            f.HasDoublePlusDate = true;
+        } else if (!f.IsDate || t != QvdSymDouble) {
+            f.HasDouble = true;
+        }
+    }
     f.Values.SetRecordId(id, recordId);
     return id;
+}
+
+ZulBinaryTree::TextMaker QvdNumberTexts(bool isDate)
+{
+    return [isDate](uint8_t type, double v, std::string &out) {
+        uint8_t sym[9] = {type};
+        if (type == QvdSymInt || type == QvdSymIntText) {
+            const int32_t i = int32_t(v);
+            std::memcpy(sym + 1, &i, 4);
+            sym[0] = QvdSymInt;
+        } else {
+            std::memcpy(sym + 1, &v, 8);
+            if (qvdsym::HasText(type))
+                sym[0] = QvdSymDouble;
+        }
+        out.clear();
+        QvdAppendSymbolText(out, sym, isDate);
+    };
 }
 
 bool QvdFile::ReadValuesORVO(const CallBackProc &updateProgress)
@@ -147,26 +176,28 @@ bool QvdFile::ReadValuesORVO(const CallBackProc &updateProgress)
 
 void QvdFile::EncodeSymbolTable(int32_t fieldNo, CArray &out, const WriteToLog &log) const
 {
-    const QvdField &f = Fields.at(size_t(fieldNo));
+    const QvdField &f = SymbolsOf(size_t(fieldNo));
     out.clear();
     const int32_t count = f.Values.Count();
+    std::string scratch;
     for (int32_t i = 0; i < count; ++i) {
-        const TreeRecord &r = f.Values.Record(i);
-        if (r.RecordId >= 0) {
-            const size_t len = qvdsym::SymbolSize(f.ValuesBuffer, size_t(r.RecordId));
+        const int32_t recordId = f.Values.RecordId(i);
+        if (recordId >= 0) {
+            const size_t len = qvdsym::SymbolSize(f.ValuesBuffer, size_t(recordId));
             if (len == 0)
                 throw std::runtime_error("Symbol " + std::to_string(i + 1) + " of field \"" + f.FieldName +
                                          "\" has no complete symbol bytes at position " +
-                                         std::to_string(r.RecordId));
-            out.insert(out.end(), f.ValuesBuffer.begin() + r.RecordId, f.ValuesBuffer.begin() + r.RecordId + len);
+                                         std::to_string(recordId));
+            out.insert(out.end(), f.ValuesBuffer.begin() + recordId, f.ValuesBuffer.begin() + recordId + len);
             continue;
         }
+        const std::string_view text = f.Values.Text(i, scratch);
         double d = 0;
         bool number = false;
         if (f.ValFieldType == ZulFieldType::dftFloat)
-            number = QvdTextToDouble(r.StrValue, d);
+            number = QvdTextToDouble(text, d);
         else if (f.ValFieldType == ZulFieldType::dftDate)
-            number = QvdTextToDateTime(r.StrValue, d) || QvdTextToDouble(r.StrValue, d);
+            number = QvdTextToDateTime(text, d) || QvdTextToDouble(text, d);
         if (number) {
             qvdsym::AppendDouble(out, QvdSymDouble, d);
             continue;
@@ -175,13 +206,13 @@ void QvdFile::EncodeSymbolTable(int32_t fieldNo, CArray &out, const WriteToLog &
             LogMessage m;
             m.Status = "E";
             m.FieldName = f.FieldName;
-            m.MessageText = "Failed to convert value: " + r.StrValue + " to " +
+            m.MessageText = "Failed to convert value: " + std::string(text) + " to " +
                             (f.ValFieldType == ZulFieldType::dftDate ? "date" : "number") +
                             " for field: " + f.FieldName;
             log(m);
         }
         // a text that is no number is kept as text rather than lost as 0
-        qvdsym::AppendText(out, QvdSymText, r.StrValue);
+        qvdsym::AppendText(out, QvdSymText, text);
     }
 }
 

@@ -16,9 +16,10 @@ std::string CellBlockText(const DatArray &dd, int64_t top, int32_t left, int64_t
     if (top > bottom || left > right)
         return out;
     const size_t width = size_t(right - left + 1);
-    std::vector<const TreeRecord *> symbols(width);
+    std::vector<const ZulBinaryTree *> symbols(width);
     for (size_t c = 0; c < width; ++c)
-        symbols[c] = dd.Field(left + int32_t(c)).Values.Records().data();
+        symbols[c] = &dd.Field(left + int32_t(c)).Values;
+    std::string scratch;
     const int64_t batch = std::max<int64_t>(1, int64_t(65536 / width));
     std::vector<int32_t> idx(size_t(batch) * width);
     for (int64_t r0 = top; r0 <= bottom; r0 += batch) {
@@ -28,7 +29,7 @@ std::string CellBlockText(const DatArray &dd, int64_t top, int32_t left, int64_t
         for (int64_t r = 0; r < n; ++r) {
             for (size_t c = 0; c < width; ++c, ++i) {
                 if (*i >= 0)
-                    out += symbols[c][*i].StrValue;
+                    out += symbols[c]->Text(*i, scratch);
                 out += c + 1 < width ? "\t" : "\r\n";
             }
         }

@@ -102,7 +102,8 @@ void DatArray::SetCellValue(int64_t row, int64_t col, const std::string &value)
         }
         return;
     }
-    if (old >= 0 && f.Values.Record(old).StrValue == value)
+    std::string scratch;
+    if (old >= 0 && f.Values.Text(old, scratch) == value)
         return;
 
     uint32_t &current = mQVD->Indexes.at(size_t(fieldNo));
@@ -111,7 +112,7 @@ void DatArray::SetCellValue(int64_t row, int64_t col, const std::string &value)
     try {
         if (noSymbols)
             TakeKindFrom(f, value);
-        const int32_t oldValue = noSymbols && f.BitWidth == 0 ? -2 : old >= 0 ? f.Values.Record(old).RecordId : -1;
+        const int32_t oldValue = noSymbols && f.BitWidth == 0 ? -2 : old >= 0 ? f.Values.RecordId(old) : -1;
         mQVD->EditFieldValue(fieldNo, oldValue, value);
     } catch (...) {
         saved.Restore(f, current);

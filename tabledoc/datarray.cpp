@@ -7,12 +7,6 @@
 
 namespace orvo {
 
-namespace {
-
-const std::string kEmpty;
-
-} // namespace
-
 std::string FieldNameF(int64_t n)
 {
     // formatted, not "F" + to_string: GCC 12 warns wrongly about that at -O3
@@ -57,6 +51,29 @@ void DatArray::SetPackedRows(QvdPackedRows rows)
     }
     mMap.Reset(mPacked.Rows());
     SyncPoolFields();
+}
+
+bool DatArray::RowsAsStored() const
+{
+    if (!mQVD || RowCount() != mPacked.Rows() || mLayouts.size() != mQVD->Fields.size() ||
+        mFFPPos.size() != mQVD->Fields.size())
+        return false;
+    for (size_t p = 0; p < mFFPPos.size(); ++p)
+        if (mFFPPos[p] != int32_t(p))
+            return false;
+    bool inOrder = true;
+    mMap.ForEach(0, RowCount(), [&](int64_t row, const RowMap::Span &s) {
+        inOrder = inOrder && s.kind == RowMap::Span::Packed && s.base == RowMap::Ref(row);
+    });
+    return inOrder;
+}
+
+std::vector<QvdRowLayout> DatArray::RowLayouts() const
+{
+    std::vector<QvdRowLayout> out;
+    for (int32_t fieldNo : mFFPPos)
+        out.push_back(size_t(fieldNo) < mLayouts.size() ? mLayouts[size_t(fieldNo)] : QvdRowLayout());
+    return out;
 }
 
 void DatArray::SyncPoolFields()
@@ -197,10 +214,16 @@ int32_t DatArray::CellIndex(int64_t row, int32_t col) const
     return ValidIndex(*f, IndexAt(mMap.Get(row), mFFPPos[size_t(col)]));
 }
 
-const std::string &DatArray::CellText(int64_t row, int32_t col) const
+std::string DatArray::CellText(int64_t row, int32_t col) const
 {
     const int32_t i = CellIndex(row, col);
-    return i < 0 ? kEmpty : mFP[size_t(col)]->Values.Record(i).StrValue;
+    return i < 0 ? std::string() : mFP[size_t(col)]->Values.TextOf(i);
+}
+
+std::string_view DatArray::CellText(int64_t row, int32_t col, std::string &scratch) const
+{
+    const int32_t i = CellIndex(row, col);
+    return i < 0 ? std::string_view() : mFP[size_t(col)]->Values.Text(i, scratch);
 }
 
 void DatArray::ReadRow(int64_t row, int32_t *out) const
@@ -220,18 +243,36 @@ void DatArray::ReadBlock(int64_t first, int64_t count, int32_t left, int32_t rig
     left = std::max(left, 0);
     right = std::min(right, FieldsCount() - 1);
     const size_t nf = size_t(std::max(right - left + 1, 0));
-    std::vector<int32_t> symbols(nf), fieldNos(nf);
+    std::vector<int32_t> symbolCounts(nf), fieldNos(nf);
     for (size_t p = 0; p < nf; ++p) {
-        symbols[p] = mFP[size_t(left) + p]->Values.Count();
+        symbolCounts[p] = mFP[size_t(left) + p]->Values.Count();
         fieldNos[p] = mFFPPos[size_t(left) + p];
     }
     int64_t done = 0;
     mMap.ForEach(first, count, [&](int64_t, const RowMap::Span &s) {
+        if (s.kind == RowMap::Span::Packed && !ReadingData) {
+            // a run of packed rows: field by field, straight from the bytes
+            for (size_t p = 0; p < nf; ++p) {
+                int32_t *o = out + p;
+                const size_t fieldNo = size_t(fieldNos[p]);
+                if (fieldNo >= mLayouts.size()) {
+                    for (int64_t i = 0; i < s.count; ++i)
+                        o[size_t(i) * nf] = -1;
+                    continue;
+                }
+                const int32_t symbols = symbolCounts[p];
+                QvdForEachIndex(mPacked.Data(), mPacked.Size(), mStride, int64_t(s.base), s.count,
+                                mLayouts[fieldNo], [&](int64_t i, int32_t v) { o[size_t(i) * nf] = v < symbols ? v : -1; });
+            }
+            out += size_t(s.count) * nf;
+            done += s.count;
+            return;
+        }
         for (int64_t i = 0; i < s.count; ++i) {
             const Ref ref = ReadingData ? RowMap::NullRow : s.At(i);
             for (size_t p = 0; p < nf; ++p) {
                 const int32_t v = IndexAt(ref, fieldNos[p]);
-                *out++ = v < symbols[p] ? v : -1;
+                *out++ = v < symbolCounts[p] ? v : -1;
             }
         }
         done += s.count;
@@ -254,20 +295,20 @@ uint32_t DatArray::GetCellID(int64_t row, int64_t col)
     return i < 0 ? NullIndex : uint32_t(i);
 }
 
-const TreeRecord *DatArray::CellSymbol(int64_t row, int64_t col, const QvdField *&field)
+int32_t DatArray::CellSymbol(int64_t row, int64_t col, const QvdField *&field)
 {
     field = Shown(int32_t(col));
     if (!field || field->Values.Count() == 0)
-        return nullptr;
+        return -1;
     const uint32_t i = GetCellID(row, col);
-    return i == NullIndex ? nullptr : &field->Values.Record(int32_t(i));
+    return i == NullIndex ? -1 : int32_t(i);
 }
 
 std::string DatArray::GetCellValue(int64_t row, int64_t col)
 {
     const QvdField *f;
-    const TreeRecord *r = CellSymbol(row, col, f);
-    return r ? r->StrValue : std::string();
+    const int32_t i = CellSymbol(row, col, f);
+    return i < 0 ? std::string() : f->Values.TextOf(i);
 }
 
 std::string DatArray::GetCellValueD(const DataRecord &d, int32_t col) const
@@ -276,37 +317,37 @@ std::string DatArray::GetCellValueD(const DataRecord &d, int32_t col) const
     if (!f || size_t(col) >= d.size() || d[size_t(col)] == NullIndex)
         return {};
     const int32_t i = ValidIndex(*f, int64_t(d[size_t(col)]));
-    return i < 0 ? std::string() : f->Values.Record(i).StrValue;
+    return i < 0 ? std::string() : f->Values.TextOf(i);
 }
 
 int32_t DatArray::GetCellValueID(int64_t row, int64_t col)
 {
     const QvdField *f;
-    const TreeRecord *r = CellSymbol(row, col, f);
-    return r ? r->RecordId : -1;
+    const int32_t i = CellSymbol(row, col, f);
+    return i < 0 ? -1 : f->Values.RecordId(i);
 }
 
 int32_t DatArray::GetCellValuesCount(int64_t row, int64_t col)
 {
     const QvdField *f;
-    const TreeRecord *r = CellSymbol(row, col, f);
-    return r ? r->Count : f && f->Values.Count() > 0 ? f->NumberOfNulls : 0;
+    const int32_t i = CellSymbol(row, col, f);
+    return i >= 0 ? f->Values.UseCount(i) : f && f->Values.Count() > 0 ? f->NumberOfNulls : 0;
 }
 
 bool DatArray::GetCellValueMarked(int64_t row, int64_t col)
 {
     const QvdField *f;
-    const TreeRecord *r = CellSymbol(row, col, f);
-    return r && r->Selected;
+    const int32_t i = CellSymbol(row, col, f);
+    return i >= 0 && f->Values.Selected(i);
 }
 
 void DatArray::SetCellValueMarked(int64_t row, int64_t col, bool value)
 {
     const QvdField *f;
-    const TreeRecord *r = CellSymbol(row, col, f);
-    if (!r)
+    const int32_t i = CellSymbol(row, col, f);
+    if (i < 0)
         return;
-    mFP[size_t(col)]->Values.SetSelected(int32_t(r - f->Values.Records().data()), value);
+    mFP[size_t(col)]->Values.SetSelected(i, value);
     // a mark set here is cleared by UnMarkAll like any other
     mMarked = mMarked || value;
 }
@@ -371,7 +412,7 @@ void DatArray::GiveUp(QvdField &f, int32_t index)
             --f.NumberOfNulls;
         return;
     }
-    const int32_t c = f.Values.Record(index).Count;
+    const int32_t c = f.Values.UseCount(index);
     if (c > 0) {
         f.Values.SetUseCount(index, c - 1);
         if (c == 1)

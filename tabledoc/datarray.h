@@ -73,6 +73,12 @@ public:
     int64_t PackedRowCount() const { return mPacked.Rows(); }
     // True when the row is decoded from the packed bytes (never edited).
     bool IsRowPacked(int64_t row) const { return row < RowCount() && RowMap::IsPacked(mMap.Get(row)); }
+    // True when the table is its packed rows as loaded: every row packed, in
+    // order, none added or deleted, and every field shown in field order.
+    bool RowsAsStored() const;
+    const QvdPackedRows &PackedRows() const { return mPacked; }
+    // How each shown field lies in the packed rows (display order).
+    std::vector<QvdRowLayout> RowLayouts() const;
     const RowMap &Map() const { return mMap; }
     size_t PoolSlots() const { return mSlots; }
 
@@ -98,8 +104,11 @@ public:
     // Symbol index of a cell, -1 for null. Rows past the end read null and
     // nothing grows (safe to call from several threads while nothing changes).
     int32_t CellIndex(int64_t row, int32_t col) const;
-    // The text shown in a cell ("" for null); no copy.
-    const std::string &CellText(int64_t row, int32_t col) const;
+    // The text shown in a cell ("" for null).
+    std::string CellText(int64_t row, int32_t col) const;
+    // The same without a copy where the text is stored; a number's text is
+    // made into `scratch`.
+    std::string_view CellText(int64_t row, int32_t col, std::string &scratch) const;
     // Indexes of a row in display order into out[0 .. FieldsCount()-1].
     void ReadRow(int64_t row, int32_t *out) const;
     // Rows first .. first+count-1, row after row, in display order: the row
@@ -173,9 +182,9 @@ private:
     void Grow(int64_t row);   // RowCount > row afterwards
     uint32_t Unpack(int64_t row);   // the row's pool slot (made when needed)
     uint32_t NewSlot();             // a free pool slot, its contents undefined
-    // The symbol of a cell, or null for a null cell or a field without
+    // The symbol index of a cell, or -1 for a null cell or a field without
     // symbols (GetCellID semantics: grows the store).
-    const TreeRecord *CellSymbol(int64_t row, int64_t col, const QvdField *&field);
+    int32_t CellSymbol(int64_t row, int64_t col, const QvdField *&field);
     std::string DescribeCell(int64_t row, int64_t col, bool withValue);
     void SyncPoolFields();
     // Pool columns that are fields of the table now (SetQVD may have given

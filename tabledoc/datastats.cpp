@@ -15,7 +15,7 @@ namespace orvo {
 namespace {
 
 // Length of a UTF-8 text in UTF-16 code units.
-int32_t Utf16Length(const std::string &s)
+int32_t Utf16Length(std::string_view s)
 {
     int32_t n = 0;
     for (unsigned char c : s) {
@@ -65,8 +65,9 @@ void DatArray::CalculateLength()
     ParallelFor(mQVD->Fields.size(), [&](size_t j) {
         QvdField &f = mQVD->Fields[j];
         int32_t m = Utf16Length(f.FieldName);
-        for (const TreeRecord &r : f.Values.Records())
-            m = std::max(m, Utf16Length(r.StrValue));
+        std::string scratch;
+        for (int32_t i = 0; i < f.Values.Count(); ++i)
+            m = std::max(m, Utf16Length(f.Values.Text(i, scratch)));
         f.FieldMaxLength = m;
     });
 }
@@ -122,13 +123,8 @@ void DatArray::CountValues()
                 else
                     cnt[i] += int32_t(s.count);
             } else if (s.kind == RowMap::Span::Packed && size_t(fieldNo) < mLayouts.size()) {
-                const QvdRowLayout &l = mLayouts[size_t(fieldNo)];
-                const uint8_t *data = mPacked.Data();
-                const size_t size = mPacked.Size();
-                for (int64_t i = 0; i < s.count; ++i) {
-                    const size_t at = size_t(s.base + uint64_t(i)) * size_t(mStride);
-                    add(at < size ? QvdDecodeIndex(data + at, size - at, l) : QvdDecodeIndex(data, 0, l));
-                }
+                QvdForEachIndex(mPacked.Data(), mPacked.Size(), mStride, int64_t(s.base), s.count,
+                                mLayouts[size_t(fieldNo)], [&](int64_t, int32_t i) { add(i); });
             } else if (s.kind == RowMap::Span::Nulls) {
                 nulls += s.count;
             } else {
@@ -161,17 +157,18 @@ void DatArray::CountValues()
 std::string DatArray::DescribeCell(int64_t row, int64_t col, bool withValue)
 {
     const QvdField *f = nullptr;
-    const TreeRecord *r = CellSymbol(row, col, f);
-    if (!r)
+    const int32_t i = CellSymbol(row, col, f);
+    if (i < 0)
         return "Null";
     std::string s;
     const CArray &buf = f->ValuesBuffer;
-    if (r->RecordId >= 0 && size_t(r->RecordId) < buf.size()) {
-        const size_t pos = size_t(r->RecordId);
+    const int32_t recordId = f->Values.RecordId(i);
+    if (recordId >= 0 && size_t(recordId) < buf.size()) {
+        const size_t pos = size_t(recordId);
         const uint8_t t = buf[pos];
         s = KindName(t);
         if (withValue) {
-            s += ": " + r->StrValue;
+            s += ": " + f->Values.TextOf(i);
             if (t == 5) {
                 int32_t v = 0;
                 if (buf.size() - pos >= 5)

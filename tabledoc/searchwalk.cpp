@@ -71,14 +71,13 @@ namespace {
 // Empty when no value is marked.
 std::vector<uint8_t> markBytes(const ZulBinaryTree &values)
 {
-    const std::vector<TreeRecord> &records = values.Records();
     std::vector<uint8_t> marks;
-    for (size_t i = 0; i < records.size(); ++i) {
-        if (!records[i].Selected)
+    for (int32_t i = 0; i < values.Count(); ++i) {
+        if (!values.Selected(i))
             continue;
         if (marks.empty())
-            marks.assign(records.size(), 0);
-        marks[i] = 1;
+            marks.assign(size_t(values.Count()), 0);
+        marks[size_t(i)] = 1;
     }
     return marks;
 }

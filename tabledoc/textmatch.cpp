@@ -116,12 +116,12 @@ bool MarkMatchingValues(ZulBinaryTree &values, const TextMatcher &matcher)
     const size_t n = size_t(values.Count());
     const size_t block = std::max<size_t>(2048, n / (size_t(WorkerCount()) * 16) + 1);
     std::atomic<bool> found{false};
-    const std::vector<TreeRecord> &records = values.Records();
     ParallelFor((n + block - 1) / block, [&](size_t b) {
         bool any = false;
+        std::string scratch;
         const size_t end = std::min(n, (b + 1) * block);
         for (size_t i = b * block; i < end; ++i) {
-            const bool hit = matcher.Matches(records[i].StrValue);
+            const bool hit = matcher.Matches(values.Text(int32_t(i), scratch));
             values.SetSelected(int32_t(i), hit);
             any = any || hit;
         }

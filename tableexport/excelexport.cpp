@@ -57,8 +57,9 @@ void CheckExcelLimits(const DatArray &dd, bool xls, const std::string &target)
         if (Utf16Length(f.FieldName) > kMaxCellChars)
             throw ExportError(head + "the name of field " + std::to_string(c + 1) +
                               " is longer than the 32,767 characters a cell holds");
+        std::string scratch;
         for (int32_t k = 0; k < f.Values.Count(); ++k) {
-            const std::string &s = f.Values.Record(k).StrValue;
+            const std::string_view s = f.Values.Text(k, scratch);
             if (int64_t(s.size()) > kMaxCellChars && Utf16Length(s) > kMaxCellChars) {
                 if (tooLong[size_t(c)].empty())
                     tooLong[size_t(c)].resize(size_t(f.Values.Count()), 0);
@@ -91,6 +92,7 @@ void WriteXls(const DatArray &dd, OutputSink &out, ExportProgress &progress)
     for (int32_t c = 0; c < nf; ++c)
         sst[size_t(c)].assign(size_t(dd.Field(c).Values.Count()), XlsWriter::NoCell);
     std::vector<int32_t> idx(static_cast<size_t>(std::max(nf, 1)));
+    std::string scratch;
     for (int64_t r = 0; r < rows; ++r) {
         dd.ReadRow(r, idx.data());
         for (int32_t c = 0; c < nf; ++c) {
@@ -98,7 +100,7 @@ void WriteXls(const DatArray &dd, OutputSink &out, ExportProgress &progress)
             if (v < 0)
                 continue;
             uint32_t &s = sst[size_t(c)][size_t(v)];
-            const std::string &text = dd.Field(c).Values.Record(v).StrValue;
+            const std::string_view text = dd.Field(c).Values.Text(v, scratch);
             if (text.empty())
                 continue;
             if (s == XlsWriter::NoCell)
@@ -132,12 +134,13 @@ void WriteXlsx(const DatArray &dd, OutputSink &out, const std::string &target, E
     }
     uint32_t row = 0;
     const RowTexts texts(dd);
+    std::string cell;   // the sheet takes zero-terminated texts
     ForEachRow(dd, progress, [&](const int32_t *idx) {
         ++row;
         for (int32_t c = 0; c < nf; ++c) {
-            const std::string &text = texts.Text(size_t(c), idx[c]);
+            const std::string_view text = texts.Text(size_t(c), idx[c]);
             if (!text.empty())
-                sheet.Text(row, uint16_t(c), text);
+                sheet.Text(row, uint16_t(c), cell.assign(text));
         }
     }, &texts);
     sheet.Close(out);

@@ -39,35 +39,45 @@ private:
     int64_t mRecords = 0;
 };
 
-// The shown texts of the display columns, read straight from the symbol
-// records; Prefetch asks for a row's records and texts ahead of their use,
-// as fields with many symbols are read in random order.
+// The shown texts of the display columns: stored texts are read where they
+// are; a column whose numbers have no stored texts gets them made once, for
+// the whole save. Prefetch asks for a row's offsets and texts ahead of their
+// use, as fields with many symbols are read in random order.
 class RowTexts {
 public:
-    explicit RowTexts(const DatArray &dd)
-    {
-        for (int32_t c = 0; c < dd.FieldsCount(); ++c)
-            mRecords.push_back(dd.Field(c).Values.Records().data());
-    }
+    explicit RowTexts(const DatArray &dd);
     // idx: a symbol index of column c from ReadRows, or -1.
-    const std::string &Text(size_t c, int32_t idx) const { return idx < 0 ? mEmpty : mRecords[c][idx].StrValue; }
+    std::string_view Text(size_t c, int32_t idx) const
+    {
+        if (idx < 0)
+            return {};
+        const Column &col = mColumns[c];
+        if (col.made.empty())
+            return col.values->StoredText(idx);
+        const uint32_t *o = col.offsets.data() + idx;
+        return {col.made.data() + o[0], size_t(o[1] - o[0])};
+    }
     void PrefetchRecords(const int32_t *idx) const
     {
-        for (size_t c = 0; c < mRecords.size(); ++c)
-            if (idx[c] >= 0)
-                __builtin_prefetch(mRecords[c] + idx[c]);
+        for (size_t c = 0; c < mColumns.size(); ++c)
+            if (idx[c] >= 0 && !mColumns[c].made.empty())
+                __builtin_prefetch(mColumns[c].offsets.data() + idx[c]);
     }
     void PrefetchTexts(const int32_t *idx) const
     {
-        for (size_t c = 0; c < mRecords.size(); ++c)
+        for (size_t c = 0; c < mColumns.size(); ++c)
             if (idx[c] >= 0)
-                __builtin_prefetch(mRecords[c][idx[c]].StrValue.data());
+                __builtin_prefetch(Text(c, idx[c]).data());
     }
-    size_t Columns() const { return mRecords.size(); }
+    size_t Columns() const { return mColumns.size(); }
 
 private:
-    std::vector<const TreeRecord *> mRecords;
-    std::string mEmpty;
+    struct Column {
+        const ZulBinaryTree *values = nullptr;
+        std::vector<char> made;          // every text of the column, when some are made
+        std::vector<uint32_t> offsets;   // into made, Count()+1
+    };
+    std::vector<Column> mColumns;
 };
 
 // Calls f(indexes) for every row in order: one symbol index per display

@@ -3,7 +3,6 @@
 
 #include "tableexport/tableexport.h"
 
-#include <cstring>
 
 namespace orvo {
 
@@ -40,8 +39,8 @@ void CheckZeroBytes(const DatArray &dd, const std::string &tableName, ExportType
             throw ExportError(head + "the name of field " + std::to_string(c + 1) + " holds a zero byte, which " +
                               format + " cannot store");
         for (int32_t k = 0; k < f.Values.Count(); ++k) {
-            const std::string &s = f.Values.Record(k).StrValue;
-            if (std::memchr(s.data(), 0, s.size())) {
+            const std::string_view s = f.Values.StoredText(k);   // a number's text has none
+            if (s.find('\0') != std::string_view::npos) {
                 marks[size_t(c)].resize(size_t(f.Values.Count()), 0);
                 marks[size_t(c)][size_t(k)] = 1;
                 if (unusedIn < 0)

@@ -49,17 +49,19 @@ void writeQvd(QvDocument &doc, OutputSink &out, const std::string &target, Expor
         f.Tags = s.Tags;
         f.IsDate = s.IsDate;
         f.ValFieldType = s.ValFieldType;
-        f.ValuesBuffer = s.ValuesBuffer;
-        f.Values.Reserve(s.Values.Count());
-        for (int32_t k = 0; k < s.Values.Count(); ++k) {
-            const TreeRecord &r = s.Values.Record(k);
-            f.Values.SetRecordId(f.Values.AddStringToArray(r.StrValue), r.RecordId);
-        }
     }
-    q.WriteFile(out, target, dd.RowCount(), [&](int64_t first, int64_t count, int32_t *indexes) {
-        dd.ReadRows(first, count, indexes);
-        progress.Reached(first + count);
-    });
+    // the symbols are written from the table's own fields, not copied
+    std::vector<const QvdField *> shown(static_cast<size_t>(nf), nullptr);
+    for (int32_t i = 0; i < nf; ++i)
+        shown[size_t(i)] = &dd.Field(i);
+    q.LendSymbols(std::move(shown));
+    if (dd.RowsAsStored())
+        q.OfferRowsAsStored(dd.PackedRows().Data(), dd.RowCount(), dd.RecordByteSize(), dd.RowLayouts());
+    q.ParallelRows = true;   // ReadRows only reads
+    q.WriteFile(
+        out, target, dd.RowCount(),
+        [&dd](int64_t first, int64_t count, int32_t *indexes) { dd.ReadRows(first, count, indexes); },
+        [&progress](const std::string &, int64_t position, int64_t) { progress.Reached(position); });
 }
 
 // The symbols of one display column as the values a QVX record holds: each

@@ -1,8 +1,11 @@
 // Progress of a save and the text, XML and SQL row writers.
 #include "tableexport/exportrows.h"
 
+#include "tabledoc/parallel.h"
 #include "tabledoc/qvdocument.h"
 #include "toolkit/zulfilewriter.h"
+
+#include <stdexcept>
 
 namespace orvo {
 
@@ -25,6 +28,34 @@ void ExportProgress::Reached(int64_t records)
         mRecords = next;
         Refresh();
     }
+}
+
+RowTexts::RowTexts(const DatArray &dd) : mColumns(size_t(std::max(dd.FieldsCount(), 0)))
+{
+    // columns are independent: their texts are made side by side
+    ParallelFor(mColumns.size(), [&](size_t c) {
+        Column &col = mColumns[c];
+        col.values = &dd.Field(int32_t(c)).Values;
+        const ZulBinaryTree &v = *col.values;
+        int32_t i = 0;
+        while (i < v.Count() && v.HasStoredText(i))
+            ++i;
+        if (i == v.Count())
+            return;
+        col.offsets.reserve(size_t(v.Count()) + 1);
+        col.offsets.push_back(0);
+        std::string scratch;
+        for (i = 0; i < v.Count(); ++i) {
+            const std::string_view t = v.Text(i, scratch);
+            if (col.made.size() + t.size() > UINT32_MAX)
+                throw std::length_error("The texts of field \"" + dd.Field(int32_t(c)).FieldName + "\" exceed 4 GiB");
+            col.made.insert(col.made.end(), t.begin(), t.end());
+            col.offsets.push_back(uint32_t(col.made.size()));
+        }
+        // a column of empty texts only still reads through the offsets
+        if (col.made.empty())
+            col.made.push_back(0);
+    });
 }
 
 void WriteTextExport(QvDocument &doc, ExportType type, OutputSink &out, ExportProgress &progress)
@@ -74,7 +105,7 @@ void WriteTextExport(QvDocument &doc, ExportType type, OutputSink &out, ExportPr
         ForEachRow(dd, progress, [&](const int32_t *idx) {
             line += "<Row>";
             for (int32_t i = 0; i < nf; ++i) {
-                const std::string &text = texts.Text(size_t(i), idx[i]);
+                const std::string_view text = texts.Text(size_t(i), idx[i]);
                 if (text.empty()) {
                     line += empty[size_t(i)];
                 } else {

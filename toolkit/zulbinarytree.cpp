@@ -1,185 +1,229 @@
 #include "toolkit/zulbinarytree.h"
 
 #include <algorithm>
-#include <functional>
+#include <charconv>
 #include <stdexcept>
 #include <utility>
 
 namespace orvo {
 
-// Open addressing with linear probing over record indexes. Each slot keeps
-// the text's hash so that growing never rehashes texts and most probes skip
-// the string comparison.
-struct ZulBinaryTree::Impl {
-    struct Slot {
-        int32_t idx = -1;   // -1: empty
-        uint32_t hash = 0;
-    };
+namespace {
 
-    std::vector<TreeRecord> records;
-    std::vector<Slot> slots;      // size is 0 or a power of two
-    size_t used = 0;
-    int32_t rebuiltUpTo = 0;      // records below this are indexed as a full rebuild would
-    bool textsChanged = false;    // MutableRecord was used: the next rebuild starts over
-    bool equalTexts = false;      // some record has the text of an indexed one
-    bool needsRebuilding = false;
-
-    static uint32_t hashOf(std::string_view s)
-    {
-        const size_t h = std::hash<std::string_view>{}(s);
-        return static_cast<uint32_t>(h ^ (uint64_t(h) >> 32));
-    }
-
-    // The slot holding text s, or the empty slot where it would go.
-    size_t findSlot(std::string_view s, uint32_t h) const
-    {
-        const size_t mask = slots.size() - 1;
-        for (size_t i = h & mask;; i = (i + 1) & mask) {
-            const Slot &sl = slots[i];
-            if (sl.idx < 0 || (sl.hash == h && records[size_t(sl.idx)].StrValue == s))
-                return i;
-        }
-    }
-
-    // Room for n entries at a load of at most one half.
-    void reserveSlots(size_t n)
-    {
-        size_t cap = slots.empty() ? 16 : slots.size();
-        while (cap < n * 2)
-            cap *= 2;
-        if (cap == slots.size())
-            return;
-        std::vector<Slot> old(cap);
-        old.swap(slots);
-        const size_t mask = cap - 1;
-        for (const Slot &sl : old) {
-            if (sl.idx < 0)
-                continue;
-            size_t i = sl.hash & mask;
-            while (slots[i].idx >= 0)
-                i = (i + 1) & mask;
-            slots[i] = sl;
-        }
-    }
-
-    void clearIndex()
-    {
-        slots.clear();
-        used = 0;
-        rebuiltUpTo = 0;
-        equalTexts = false;
-    }
-
-    TreeRecord &at(int32_t i)
-    {
-        if (i < 0 || size_t(i) >= records.size())
-            throw std::out_of_range("Symbol index out of range");
-        return records[size_t(i)];
-    }
-};
-
-ZulBinaryTree::ZulBinaryTree() : d(new Impl) {}
-
-ZulBinaryTree::~ZulBinaryTree()
+uint32_t hashOf(std::string_view s)
 {
-    delete d;
+    const size_t h = std::hash<std::string_view>{}(s);
+    return static_cast<uint32_t>(h ^ (uint64_t(h) >> 32));
 }
 
-ZulBinaryTree::ZulBinaryTree(ZulBinaryTree &&other) noexcept : d(other.d)
+} // namespace
+
+ZulBinaryTree::ZulBinaryTree() = default;
+ZulBinaryTree::~ZulBinaryTree() = default;
+// A moved-from tree is an empty one (the offsets keep their leading 0).
+ZulBinaryTree::ZulBinaryTree(ZulBinaryTree &&other) noexcept
 {
-    other.d = new Impl;
+    Swap(other);
 }
 
 ZulBinaryTree &ZulBinaryTree::operator=(ZulBinaryTree &&other) noexcept
 {
-    std::swap(d, other.d);
+    Swap(other);
     return *this;
 }
 
-int32_t ZulBinaryTree::Count() const
+void ZulBinaryTree::Swap(ZulBinaryTree &o) noexcept
 {
-    return static_cast<int32_t>(d->records.size());
+    mKind.swap(o.mKind);
+    mNumber.swap(o.mNumber);
+    mFlags.swap(o.mFlags);
+    mCount.swap(o.mCount);
+    mRecordId.swap(o.mRecordId);
+    mOffset.swap(o.mOffset);
+    mText.swap(o.mText);
+    mMaker.swap(o.mMaker);
+    mSlots.swap(o.mSlots);
+    std::swap(mUsed, o.mUsed);
+    std::swap(mRebuiltUpTo, o.mRebuiltUpTo);
+    std::swap(mTextsChanged, o.mTextsChanged);
+    std::swap(mEqualTexts, o.mEqualTexts);
+    std::swap(mNeedsRebuilding, o.mNeedsRebuilding);
 }
 
-bool ZulBinaryTree::TreeNeedsRebilding() const
+void ZulBinaryTree::Check(int32_t i) const
 {
-    return d->needsRebuilding;
+    if (i < 0 || i >= Count())
+        throw std::out_of_range("Symbol index out of range");
 }
 
-const TreeRecord &ZulBinaryTree::Record(int32_t i) const
+void ZulBinaryTree::MakeText(int32_t i, std::string &out) const
 {
-    return d->at(i);
+    out.clear();
+    if (mMaker) {
+        mMaker(mKind[size_t(i)], mNumber[size_t(i)], out);
+        return;
+    }
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, mNumber[size_t(i)]);
+    out.assign(buf, r.ptr);
 }
 
-TreeRecord &ZulBinaryTree::MutableRecord(int32_t i)
+std::string ZulBinaryTree::TextOf(int32_t i) const
 {
-    TreeRecord &r = d->at(i);
-    d->textsChanged = true;
-    return r;
-}
-
-const std::vector<TreeRecord> &ZulBinaryTree::Records() const
-{
-    return d->records;
+    Check(i);
+    std::string s;
+    if (HasStoredText(i))
+        s = StoredText(i);
+    else
+        MakeText(i, s);
+    return s;
 }
 
 void ZulBinaryTree::SetSelected(int32_t i, bool selected)
 {
-    d->at(i).Selected = selected;
+    Check(i);
+    uint8_t &f = mFlags[size_t(i)];
+    f = selected ? uint8_t(f | Mark) : uint8_t(f & ~Mark);
 }
 
 void ZulBinaryTree::SetUseCount(int32_t i, int32_t count)
 {
-    d->at(i).Count = count;
+    Check(i);
+    mCount[size_t(i)] = count;
 }
 
 void ZulBinaryTree::SetRecordId(int32_t i, int32_t recordId)
 {
-    d->at(i).RecordId = recordId;
+    Check(i);
+    mRecordId[size_t(i)] = recordId;
 }
 
-int32_t ZulBinaryTree::AddStringToArray(std::string S)
+void ZulBinaryTree::SetKindNumber(int32_t i, uint8_t kind, double number)
 {
-    const auto id = static_cast<int32_t>(d->records.size());
-    TreeRecord r;
-    r.ID = id;
-    r.StrValue = std::move(S);
-    d->records.push_back(std::move(r));
-    d->needsRebuilding = true;
+    Check(i);
+    mKind[size_t(i)] = kind;
+    mNumber[size_t(i)] = number;
+}
+
+void ZulBinaryTree::SetText(int32_t i, std::string_view text)
+{
+    Check(i);
+    const size_t at = mOffset[size_t(i)], old = mOffset[size_t(i) + 1] - at;
+    if (mText.size() - old + text.size() > UINT32_MAX)
+        throw std::length_error("The texts of a field exceed 4 GiB");
+    // rare (a renamed value): the block is spliced, later offsets move
+    mText.erase(mText.begin() + long(at), mText.begin() + long(at + old));
+    mText.insert(mText.begin() + long(at), text.begin(), text.end());
+    const int64_t delta = int64_t(text.size()) - int64_t(old);
+    for (size_t k = size_t(i) + 1; k < mOffset.size(); ++k)
+        mOffset[k] = uint32_t(int64_t(mOffset[k]) + delta);
+    mFlags[size_t(i)] &= uint8_t(~MadeText);
+    mTextsChanged = true;
+}
+
+int32_t ZulBinaryTree::Append(uint8_t kind, double number, std::string_view text, uint8_t flags)
+{
+    if (mText.size() + text.size() > UINT32_MAX)
+        throw std::length_error("The texts of a field exceed 4 GiB");
+    if (Count() == INT32_MAX)
+        throw std::length_error("A field holds at most 2147483647 values");
+    const auto id = Count();
+    mText.insert(mText.end(), text.begin(), text.end());
+    mOffset.push_back(uint32_t(mText.size()));
+    mKind.push_back(kind);
+    mNumber.push_back(number);
+    mFlags.push_back(flags);
+    mCount.push_back(0);
+    mRecordId.push_back(-1);
+    mNeedsRebuilding = true;
     return id;
 }
 
-int32_t ZulBinaryTree::AddStringToTree(std::string S)
+int32_t ZulBinaryTree::AddStringToArray(std::string_view S)
 {
-    const int32_t id = AddStringToArray(std::move(S));
+    return Append(0, 0, S, 0);
+}
+
+int32_t ZulBinaryTree::AddValue(uint8_t kind, double number, std::string_view text)
+{
+    return Append(kind, number, text, 0);
+}
+
+int32_t ZulBinaryTree::AddNumber(uint8_t kind, double number)
+{
+    return Append(kind, number, {}, MadeText);
+}
+
+int32_t ZulBinaryTree::AddStringToTree(std::string_view S)
+{
+    const int32_t id = AddStringToArray(S);
     AddToTree(id);
     return id;
 }
 
+// The slot holding text s, or the empty slot where it would go.
+size_t ZulBinaryTree::FindSlot(std::string_view s, uint32_t h, std::string &scratch) const
+{
+    const size_t mask = mSlots.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        const Slot &sl = mSlots[i];
+        if (sl.idx < 0 || (sl.hash == h && Text(sl.idx, scratch) == s))
+            return i;
+    }
+}
+
+// Room for n entries at a load of at most one half.
+void ZulBinaryTree::ReserveSlots(size_t n)
+{
+    size_t cap = mSlots.empty() ? 16 : mSlots.size();
+    while (cap < n * 2)
+        cap *= 2;
+    if (cap == mSlots.size())
+        return;
+    std::vector<Slot> old(cap);
+    old.swap(mSlots);
+    const size_t mask = cap - 1;
+    for (const Slot &sl : old) {
+        if (sl.idx < 0)
+            continue;
+        size_t i = sl.hash & mask;
+        while (mSlots[i].idx >= 0)
+            i = (i + 1) & mask;
+        mSlots[i] = sl;
+    }
+}
+
+void ZulBinaryTree::ClearIndex()
+{
+    mSlots.clear();
+    mUsed = 0;
+    mRebuiltUpTo = 0;
+    mEqualTexts = false;
+}
+
 bool ZulBinaryTree::AddToTree(int32_t index)
 {
-    if (index < 0 || size_t(index) >= d->records.size())
+    if (index < 0 || index >= Count())
         return false;
-    d->reserveSlots(d->used + 1);
-    const std::string &s = d->records[size_t(index)].StrValue;
-    const uint32_t h = Impl::hashOf(s);
-    const size_t pos = d->findSlot(s, h);
-    if (d->slots[pos].idx >= 0) {
-        d->equalTexts = d->equalTexts || d->slots[pos].idx != index;
+    ReserveSlots(mUsed + 1);
+    std::string own, scratch;
+    const std::string_view s = Text(index, own);
+    const uint32_t h = hashOf(s);
+    const size_t pos = FindSlot(s, h, scratch);
+    if (mSlots[pos].idx >= 0) {
+        mEqualTexts = mEqualTexts || mSlots[pos].idx != index;
         return false;
     }
-    d->slots[pos] = {index, h};
-    ++d->used;
+    mSlots[pos] = {index, h};
+    ++mUsed;
     return true;
 }
 
 int32_t ZulBinaryTree::IndexOf(std::string_view strValue) const
 {
-    if (d->used == 0)
+    if (mUsed == 0)
         return -1;
-    const size_t pos = d->findSlot(strValue, Impl::hashOf(strValue));
-    const int32_t idx = d->slots[pos].idx;
-    return idx < 0 ? -1 : d->records[size_t(idx)].ID;
+    std::string scratch;
+    return mSlots[FindSlot(strValue, hashOf(strValue), scratch)].idx;
 }
 
 std::vector<int32_t> ZulBinaryTree::IndexesOf(std::string_view strValue) const
@@ -189,64 +233,71 @@ std::vector<int32_t> ZulBinaryTree::IndexesOf(std::string_view strValue) const
     if (first < 0)
         return ids;
     ids.push_back(first);
-    if (!d->equalTexts)
+    if (!mEqualTexts)
         return ids;
-    const size_t n = std::min(d->records.size(), size_t(d->rebuiltUpTo));
-    for (size_t k = size_t(first) + 1; k < n; ++k)
-        if (d->records[k].StrValue == strValue)
-            ids.push_back(int32_t(k));
+    std::string scratch;
+    const int32_t n = std::min(Count(), mRebuiltUpTo);
+    for (int32_t k = first + 1; k < n; ++k)
+        if (Text(k, scratch) == strValue)
+            ids.push_back(k);
     return ids;
 }
 
 void ZulBinaryTree::ResetDATA()
 {
-    d->records.clear();
-    d->records.shrink_to_fit();
-    d->clearIndex();
-    d->slots.shrink_to_fit();
-    d->textsChanged = false;
-    d->needsRebuilding = false;
+    ZulBinaryTree empty;
+    empty.mMaker.swap(mMaker);   // the way numbers are shown stays
+    Swap(empty);
 }
 
 void ZulBinaryTree::RebuildTree()
 {
-    if (d->textsChanged) {
-        d->clearIndex();
-        d->textsChanged = false;
+    if (mTextsChanged) {
+        ClearIndex();
+        mTextsChanged = false;
     }
-    const size_t n = d->records.size();
-    if (size_t(d->rebuiltUpTo) == n)
+    const int32_t n = Count();
+    if (mRebuiltUpTo == n)
         return;
-    d->reserveSlots(n);
-    // Records below rebuiltUpTo already hold the lowest index of their text;
+    ReserveSlots(size_t(n));
+    // Values below mRebuiltUpTo already hold the lowest index of their text;
     // later ones may have been indexed out of order by AddToTree.
-    for (size_t k = size_t(d->rebuiltUpTo); k < n; ++k) {
-        const std::string &s = d->records[k].StrValue;
-        const uint32_t h = Impl::hashOf(s);
-        Impl::Slot &sl = d->slots[d->findSlot(s, h)];
+    std::string own, scratch;
+    for (int32_t k = mRebuiltUpTo; k < n; ++k) {
+        const std::string_view s = Text(k, own);
+        const uint32_t h = hashOf(s);
+        Slot &sl = mSlots[FindSlot(s, h, scratch)];
         if (sl.idx < 0) {
-            sl = {static_cast<int32_t>(k), h};
-            ++d->used;
+            sl = {k, h};
+            ++mUsed;
             continue;
         }
-        if (size_t(sl.idx) != k)
-            d->equalTexts = true;
-        if (size_t(sl.idx) > k)
-            sl.idx = static_cast<int32_t>(k);
+        if (sl.idx != k)
+            mEqualTexts = true;
+        if (sl.idx > k)
+            sl.idx = k;
     }
-    d->rebuiltUpTo = static_cast<int32_t>(n);
+    mRebuiltUpTo = n;
 }
 
 void ZulBinaryTree::UnMark()
 {
-    for (TreeRecord &r : d->records)
-        r.Selected = false;
+    for (uint8_t &f : mFlags)
+        f &= uint8_t(~Mark);
 }
 
-void ZulBinaryTree::Reserve(int32_t n)
+void ZulBinaryTree::Reserve(int32_t n, size_t textBytes)
 {
-    if (n > 0)
-        d->records.reserve(size_t(n));
+    if (n <= 0)
+        return;
+    mKind.reserve(size_t(n));
+    mNumber.reserve(size_t(n));
+    mFlags.reserve(size_t(n));
+    mCount.reserve(size_t(n));
+    mRecordId.reserve(size_t(n));
+    mOffset.reserve(size_t(n) + 1);
+    if (textBytes)
+        mText.reserve(textBytes);
 }
 
 } // namespace orvo

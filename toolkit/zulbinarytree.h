@@ -1,29 +1,34 @@
 #pragma once
-// The distinct values of one field: records in symbol order (a record's
-// position is its symbol index) plus an index over their texts.
+// The distinct values of one field in symbol order (a value's position is its
+// symbol index), plus an index over their texts.
+//
+// Storage is a few arrays rather than a record per value: a kind byte (the
+// owner's, opaque here), a number, one contiguous block of texts with an
+// offset per value, a use count, a byte position and a mark. A value added as
+// a number has no stored text: its text is made by the owner's TextMaker each
+// time it is asked for, so numbers that are never shown cost no text.
 //
 // The index behaves like a search tree fed in arrival order: of equal texts
-// only the first one indexed is found, and a record appended with
+// only the first one indexed is found, and a value appended with
 // AddStringToArray is not found until RebuildTree. It is a hash index, so
 // sorted input costs no more than random input.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace orvo {
+// Lets code that also builds against older trees pick the array accessors.
+#define ORVO_SYMBOL_ARRAYS 1
 
-struct TreeRecord {
-    int32_t ID = 0;          // index in the record array: the symbol index
-    std::string StrValue;    // UTF-8; the key
-    bool Selected = false;   // search mark
-    int32_t RecordId = -1;   // byte position of the symbol in the field's raw bytes; -1 new
-    int32_t Count = 0;       // cells using the value
-};
+namespace orvo {
 
 class ZulBinaryTree {
 public:
+    // Writes the text of a value without a stored text to `out` (replacing it).
+    using TextMaker = std::function<void(uint8_t kind, double number, std::string &out)>;
+
     ZulBinaryTree();
     ~ZulBinaryTree();
     ZulBinaryTree(const ZulBinaryTree &) = delete;
@@ -31,35 +36,99 @@ public:
     ZulBinaryTree(ZulBinaryTree &&) noexcept;
     ZulBinaryTree &operator=(ZulBinaryTree &&) noexcept;
 
-    int32_t Count() const;
-    bool TreeNeedsRebilding() const;   // set by every append, cleared by ResetDATA
+    int32_t Count() const { return int32_t(mKind.size()); }
+    bool TreeNeedsRebilding() const { return mNeedsRebuilding; }
 
-    // Records 0 .. Count()-1. Changing a record's StrValue through the
-    // non-const access makes the next RebuildTree a full one.
-    const TreeRecord &Record(int32_t i) const;
-    TreeRecord &MutableRecord(int32_t i);
-    const std::vector<TreeRecord> &Records() const;
-    // Changes that leave the text alone (no rebuild needed).
+    // --- values 0 .. Count()-1 (unchecked: callers pass valid indexes) --------
+    uint8_t Kind(int32_t i) const { return mKind[size_t(i)]; }
+    double Number(int32_t i) const { return mNumber[size_t(i)]; }
+    bool HasStoredText(int32_t i) const { return !(mFlags[size_t(i)] & MadeText); }
+    // The stored text; empty for a value whose text is made on demand.
+    std::string_view StoredText(int32_t i) const
+    {
+        return {mText.data() + mOffset[size_t(i)], size_t(mOffset[size_t(i) + 1] - mOffset[size_t(i)])};
+    }
+    // The text: stored, or made into `scratch` (the view is then into it).
+    std::string_view Text(int32_t i, std::string &scratch) const
+    {
+        if (HasStoredText(i))
+            return StoredText(i);
+        MakeText(i, scratch);
+        return scratch;
+    }
+    std::string TextOf(int32_t i) const;
+    bool Selected(int32_t i) const { return mFlags[size_t(i)] & Mark; }
+    int32_t UseCount(int32_t i) const { return mCount[size_t(i)]; }
+    int32_t RecordId(int32_t i) const { return mRecordId[size_t(i)]; }
+    // The use counts of all values (Count() of them), for passes that count.
+    int32_t *UseCounts() { return mCount.data(); }
+
+    // Checked changes (std::out_of_range for an index outside the values).
     void SetSelected(int32_t i, bool selected);
     void SetUseCount(int32_t i, int32_t count);
     void SetRecordId(int32_t i, int32_t recordId);
+    void SetKindNumber(int32_t i, uint8_t kind, double number);
+    // Replaces a value's text (it becomes a stored text); the next
+    // RebuildTree starts over.
+    void SetText(int32_t i, std::string_view text);
+    void SetTextMaker(TextMaker maker) { mMaker = std::move(maker); }
+    const TextMaker &GetTextMaker() const { return mMaker; }
 
-    int32_t AddStringToArray(std::string S);   // appended, not indexed
-    int32_t AddStringToTree(std::string S);    // appended and indexed unless the text is there
-    bool AddToTree(int32_t index);             // indexes record `index`; false when its text is there
+    // --- adding ----------------------------------------------------------------
+    int32_t AddStringToArray(std::string_view S);   // kind 0, appended, not indexed
+    int32_t AddStringToTree(std::string_view S);    // appended and indexed unless the text is there
+    // A value of a kind with a number and a stored text (appended, not indexed).
+    int32_t AddValue(uint8_t kind, double number, std::string_view text);
+    // A value of a kind with a number whose text is made on demand.
+    int32_t AddNumber(uint8_t kind, double number);
+    bool AddToTree(int32_t index);             // indexes value `index`; false when its text is there
+
+    // --- lookup ----------------------------------------------------------------
     int32_t IndexOf(std::string_view strValue) const;   // lowest indexed ID with that text, or -1
     // Every ID with that text, lowest first (duals may share a text); empty
-    // when IndexOf finds none. Complete for the records indexed by the last
+    // when IndexOf finds none. Complete for the values indexed by the last
     // RebuildTree; a single lookup unless the tree holds equal texts.
     std::vector<int32_t> IndexesOf(std::string_view strValue) const;
+
     void ResetDATA();
-    void RebuildTree();    // indexes every record in order; cheap when nothing changed
+    void RebuildTree();    // indexes every value in order; cheap when nothing changed
     void UnMark();
-    void Reserve(int32_t n);
+    // Room for n values and textBytes of stored text.
+    void Reserve(int32_t n, size_t textBytes = 0);
 
 private:
-    struct Impl;
-    Impl *d;
+    enum : uint8_t { Mark = 1, MadeText = 2 };
+    struct Slot {
+        int32_t idx = -1;   // -1: empty
+        uint32_t hash = 0;
+    };
+
+    void Swap(ZulBinaryTree &o) noexcept;
+    void MakeText(int32_t i, std::string &out) const;
+    int32_t Append(uint8_t kind, double number, std::string_view text, uint8_t flags);
+    void Check(int32_t i) const;
+    size_t FindSlot(std::string_view s, uint32_t h, std::string &scratch) const;
+    void ReserveSlots(size_t n);
+    void ClearIndex();
+
+    std::vector<uint8_t> mKind;
+    std::vector<double> mNumber;
+    std::vector<uint8_t> mFlags;
+    std::vector<int32_t> mCount;
+    std::vector<int32_t> mRecordId;
+    std::vector<uint32_t> mOffset{0};   // Count()+1 entries into mText
+    std::vector<char> mText;
+    TextMaker mMaker;
+
+    // The index: open addressing with linear probing over value indexes; a
+    // slot keeps its text's hash, so growing never rehashes texts and most
+    // probes skip the text comparison.
+    std::vector<Slot> mSlots;   // size 0 or a power of two
+    size_t mUsed = 0;
+    int32_t mRebuiltUpTo = 0;   // values below this are indexed as a full rebuild would
+    bool mTextsChanged = false; // SetText was used: the next rebuild starts over
+    bool mEqualTexts = false;   // some value has the text of an indexed one
+    bool mNeedsRebuilding = false;
 };
 
 } // namespace orvo

@@ -131,8 +131,8 @@ void expectCountsOfARecount(QvFrame &f)
         unused.clear();
         for (const orvo::QvdField *fp : d.FP()) {
             std::vector<int32_t> u;
-            for (const orvo::TreeRecord &r : fp->Values.Records())
-                u.push_back(r.Count);
+            for (int32_t i = 0; i < fp->Values.Count(); ++i)
+                u.push_back(fp->Values.UseCount(i));
             uses.push_back(u);
             nulls.push_back(fp->NumberOfNulls);
             unused.push_back(fp->NumberOfUnusedValues);

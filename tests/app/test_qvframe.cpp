@@ -577,7 +577,7 @@ private slots:
         const QString before = f.gridText(1, c);
         const orvo::QvdField &field = f.document().DD().Field(c - 1);
         const int symbols = field.Values.Count(), nulls = field.NumberOfNulls;
-        const int uses = field.Values.Record(f.document().DD().CellIndex(0, c - 1)).Count;
+        const int uses = field.Values.UseCount(f.document().DD().CellIndex(0, c - 1));
         QVERIFY(!setCell(f, 1, c, QStringLiteral("abc")));
         QCOMPARE(messages.texts.size(), 1);
         QVERIFY2(messages.texts[0].contains(QStringLiteral("'abc'")), qPrintable(messages.texts[0]));
@@ -585,7 +585,7 @@ private slots:
         QCOMPARE(f.gridText(1, c), before);
         QCOMPARE(field.Values.Count(), symbols);
         QCOMPARE(field.NumberOfNulls, nulls);
-        QCOMPARE(field.Values.Record(f.document().DD().CellIndex(0, c - 1)).Count, uses);
+        QCOMPARE(field.Values.UseCount(f.document().DD().CellIndex(0, c - 1)), uses);
         QVERIFY(!f.isModified());
         // a number it can take is stored
         QVERIFY(setCell(f, 1, c, QStringLiteral("77")));
@@ -624,7 +624,7 @@ private slots:
         QCOMPARE(f.gridText(2, 2), f.gridText(1, 2));
         QCOMPARE(field.Values.Count(), symbols);
         QCOMPARE(field.NumberOfNulls, nulls);
-        QCOMPARE(field.Values.Record(f.document().DD().CellIndex(1, 1)).Count, 2);
+        QCOMPARE(field.Values.UseCount(f.document().DD().CellIndex(1, 1)), 2);
         QVERIFY(!f.isModified());
         QVERIFY(!setCell(f, 3, 2, bad));   // a null cell stays null
         QCOMPARE(f.gridText(3, 2), QString());
@@ -713,8 +713,8 @@ private slots:
         for (int k = 0; k < f.model()->columnCount(); ++k) {
             const orvo::QvdField &fld = f.document().DD().Field(k);
             int longest = int(QString::fromStdString(fld.FieldName).size());
-            for (const orvo::TreeRecord &r : fld.Values.Records())
-                longest = qMax<int>(longest, int(QString::fromStdString(r.StrValue).size()));
+            for (int32_t i = 0; i < fld.Values.Count(); ++i)
+                longest = qMax<int>(longest, int(QString::fromStdString(fld.Values.TextOf(i)).size()));
             QCOMPARE(fld.FieldMaxLength, longest);
             const int chars = longest + 1;
             QCOMPARE(g->columnWidth(k), g->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0'))) + 1 + 2);

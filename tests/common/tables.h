@@ -20,7 +20,7 @@ inline Rows cells(const orvo::DatArray &d)
     for (int64_t r = 0; r < d.RowCount(); ++r)
         for (int32_t c = 0; c < d.FieldsCount(); ++c) {
             const int32_t i = d.CellIndex(r, c);
-            out[size_t(r)].push_back(i < 0 ? Cell() : Cell(d.Field(c).Values.Record(i).StrValue));
+            out[size_t(r)].push_back(i < 0 ? Cell() : Cell(d.Field(c).Values.TextOf(i)));
         }
     return out;
 }

@@ -46,6 +46,37 @@ TEST(QvdDecode, Rule)
     EXPECT_EQ(QvdDecodeIndex(one, 1, 1, -1, l), 0);
 }
 
+// The run decoder of counts and row reads gives, row for row, what the
+// single-cell rule gives: at the end of the buffer, past it, with rows of 0
+// bytes, and for every bit position and width.
+TEST(QvdDecode, RunsDecodeAsSingleCells)
+{
+    std::mt19937 rng(11);
+    for (int round = 0; round < 400; ++round) {
+        const int64_t rbs = round % 9;
+        const int64_t rows = 1 + rng() % 40;
+        const size_t size = size_t(std::max<int64_t>(0, rows * rbs - int64_t(rng() % 12)));   // the last rows cut short
+        std::unique_ptr<uint8_t[]> buf(new uint8_t[size ? size : 1]);
+        for (size_t i = 0; i < size; ++i)
+            buf[i] = uint8_t(rng());
+        const int width = int(rng() % 58);
+        const int64_t offset = rbs ? int64_t(rng() % uint64_t(rbs * 8)) : 0;
+        const QvdRowLayout l =
+            QvdRowLayout::Make(offset, width, rng() % 2 ? -2 : 0, int32_t(rng() % 3 ? rng() % 5000 : INT32_MAX));
+        const int64_t first = int64_t(rng() % uint64_t(rows + 3)), count = int64_t(rng() % uint64_t(rows + 3));
+        std::vector<int32_t> got(size_t(count), -5);
+        int64_t calls = 0;
+        QvdForEachIndex(buf.get(), size, rbs, first, count, l, [&](int64_t i, int32_t v) {
+            got[size_t(i)] = v;
+            ++calls;
+        });
+        ASSERT_EQ(calls, count);
+        for (int64_t i = 0; i < count; ++i)
+            ASSERT_EQ(got[size_t(i)], QvdDecodeIndex(buf.get(), size, rbs, first + i, l))
+                << "round " << round << " row " << first + i;
+    }
+}
+
 TEST(QvdPacker, PacksWhatTheDecoderReads)
 {
     const std::vector<std::vector<int32_t>> layouts = {

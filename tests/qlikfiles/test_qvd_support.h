@@ -58,7 +58,7 @@ struct Stored {
 inline Stored storedValue(const QvdField &f, int32_t index)
 {
     Stored s;
-    const int32_t pos = f.Values.Record(index).RecordId;
+    const int32_t pos = f.Values.RecordId(index);
     const uint8_t *p = f.ValuesBuffer.data() + pos;
     switch (p[0]) {
     case 1: {

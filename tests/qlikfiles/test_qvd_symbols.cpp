@@ -98,8 +98,30 @@ TEST_F(QvdSymbols, ShownTextsAndFlags)
     EXPECT_EQ(x.SymbolText(3), "1") << "an unknown type byte reads as a double";
     EXPECT_TRUE(x.HasUTF8String && x.Has32BitIntegerPlusString && x.HasDoublePlusString && x.HasDouble);
     EXPECT_EQ(x.ValFieldType, ZulFieldType::dftString);
-    EXPECT_EQ(x.Values.Record(1).RecordId, 2);
-    EXPECT_EQ(x.Values.Record(2).RecordId, 2 + 11);
+    EXPECT_EQ(x.Values.RecordId(1), 2);
+    EXPECT_EQ(x.Values.RecordId(2), 2 + 11);
+
+    // each symbol's kind and number as stored; numbers keep no text until
+    // shown, and a typed text finds the number it shows
+    EXPECT_EQ(n.Values.Kind(0), 1);
+    EXPECT_EQ(n.Values.Number(0), 43000);
+    EXPECT_EQ(n.Values.Kind(2), 2);
+    EXPECT_EQ(n.Values.Number(2), 1e20);
+    EXPECT_FALSE(n.Values.HasStoredText(2));
+    EXPECT_EQ(x.Values.Kind(3), 3);
+    EXPECT_EQ(x.Values.Number(3), 1.0);
+    EXPECT_EQ(x.Values.Kind(2), 6);
+    EXPECT_EQ(x.Values.Number(2), 2.5);
+    EXPECT_EQ(x.Values.StoredText(2), "2,5 EUR");
+    std::string scratch;
+    EXPECT_EQ(d.SymbolText(1, scratch), "1899-12-31 12:00:00.000");
+    EXPECT_EQ(x.SymbolText(9, scratch), "") << "no such symbol";
+    t.q.AssignFieldValueString(1, "1E20");
+    EXPECT_EQ(t.q.Indexes[1], 2u);
+    t.q.AssignFieldValueString(0, "1899-12-31 12:00:00.000");
+    EXPECT_EQ(t.q.Indexes[0], 1u);
+    EXPECT_EQ(n.Values.Count(), 5);
+    EXPECT_EQ(d.Values.Count(), 4);
 }
 
 TEST_F(QvdSymbols, DateTextsUpToTheYear3000)
@@ -278,7 +300,7 @@ TEST_F(QvdEdit, ExistingTextIsReused)
     t.q.EditFieldValue(0, 0, "b");
     EXPECT_EQ(f().CurrentValueIndex, 1u);
     EXPECT_EQ(t.q.Indexes[0], 1u);
-    EXPECT_EQ(f().Values.Record(1).Count, 1);
+    EXPECT_EQ(f().Values.UseCount(1), 1);
     EXPECT_EQ(f().NumberOfUnusedValues, 0);
     EXPECT_EQ(f().ValuesBuffer.size(), size);
 }
@@ -312,9 +334,9 @@ TEST_F(QvdEdit, NewSymbolKeepsTheKindOfTheValueItReplaces)
         EXPECT_EQ(tail(size), c.appended) << c.what;
         const int32_t i = int32_t(f().CurrentValueIndex);
         ASSERT_EQ(i, 1) << c.what;
-        EXPECT_EQ(f().Values.Record(i).RecordId, int32_t(size)) << c.what;
-        EXPECT_EQ(f().Values.Record(i).StrValue, c.typed) << c.what;
-        EXPECT_EQ(f().Values.Record(i).Count, 1) << c.what;
+        EXPECT_EQ(f().Values.RecordId(i), int32_t(size)) << c.what;
+        EXPECT_EQ(f().Values.TextOf(i), c.typed) << c.what;
+        EXPECT_EQ(f().Values.UseCount(i), 1) << c.what;
     }
 }
 
@@ -324,7 +346,7 @@ TEST_F(QvdEdit, SymbolsForNullCellsFollowTheFlags)
     size_t size = f().ValuesBuffer.size();
     t.q.EditFieldValue(0, -1, "abc");
     EXPECT_EQ(tail(size), sym4("abc"));
-    EXPECT_EQ(f().Values.Record(1).RecordId, int32_t(size));
+    EXPECT_EQ(f().Values.RecordId(1), int32_t(size));
 
     make({sym5(1, "one")});
     size = f().ValuesBuffer.size();
@@ -337,7 +359,7 @@ TEST_F(QvdEdit, SymbolsForNullCellsFollowTheFlags)
     q.Fields[0].Has32bitInteger = true;
     q.EditFieldValue(0, -2, "5");
     EXPECT_EQ(q.Fields[0].CurrentValueIndex, 0u);
-    EXPECT_EQ(q.Fields[0].Values.Record(0).Count, 1);
+    EXPECT_EQ(q.Fields[0].Values.UseCount(0), 1);
     EXPECT_EQ(q.Fields[0].ValuesBuffer, sym1(5));
 }
 
@@ -388,7 +410,7 @@ TEST_F(QvdEdit, AssignFindsLoadedSymbolsAndAddsNewOnes)
     EXPECT_EQ(t.q.Indexes[0], 1u);
     t.q.AssignFieldValueString(0, "c");
     EXPECT_EQ(t.q.Indexes[0], 2u);
-    EXPECT_EQ(f().Values.Record(2).RecordId, -1);
+    EXPECT_EQ(f().Values.RecordId(2), -1);
     t.q.AssignFieldValueString(0, "c");
     EXPECT_EQ(t.q.Indexes[0], 2u);
     EXPECT_EQ(f().SymbolCount(), 3);
@@ -420,9 +442,9 @@ TEST_F(QvdEdit, EditedTableWritesAndReadsBack)
     for (int64_t r = 0; r < spec.Rows; ++r)
         for (int32_t j = 0; j < 3; ++j)
             cells.push_back(t.index(r, j));
-    t.q.EditFieldValue(0, t.q.Fields[0].Values.Record(cells[0]).RecordId, "brand new");
+    t.q.EditFieldValue(0, t.q.Fields[0].Values.RecordId(cells[0]), "brand new");
     cells[0] = int32_t(t.q.Indexes[0]);
-    t.q.EditFieldValue(1, t.q.Fields[1].Values.Record(cells[1]).RecordId, "99.75");
+    t.q.EditFieldValue(1, t.q.Fields[1].Values.RecordId(cells[1]), "99.75");
     cells[1] = int32_t(t.q.Indexes[1]);
     t.q.EditFieldValue(2, 0, "");
     cells[2] = -1;

@@ -70,8 +70,8 @@ inline Counts counts(const DatArray &d)
     Counts c;
     for (const QvdField *f : d.FP()) {
         std::vector<int32_t> u;
-        for (const TreeRecord &r : f->Values.Records())
-            u.push_back(r.Count);
+        for (int32_t i = 0; i < f->Values.Count(); ++i)
+            u.push_back(f->Values.UseCount(i));
         c.uses.push_back(u);
         c.nulls.push_back(f->NumberOfNulls);
         c.unused.push_back(f->NumberOfUnusedValues);

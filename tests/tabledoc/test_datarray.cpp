@@ -28,8 +28,8 @@ TEST_F(Store, OneFieldOfThreeSymbolsDecodesAndANewTextBecomesAFourthSymbol)
     EXPECT_FALSE(d.IsRowPacked(1));
     for (int64_t r : {0, 2, 3, 4})
         EXPECT_TRUE(d.IsRowPacked(r)) << r;
-    EXPECT_EQ(f.Values.Record(1).Count, 1);
-    EXPECT_EQ(f.Values.Record(3).Count, 1);
+    EXPECT_EQ(f.Values.UseCount(1), 1);
+    EXPECT_EQ(f.Values.UseCount(3), 1);
     EXPECT_EQ(f.NumberOfUnusedValues, 0);
     expectCountsConsistent();
 }
@@ -60,8 +60,8 @@ TEST_F(Store, PackedRowsKeepTheirBiasAfterEditsAndTheTableWritesBack)
     for (int32_t j = 0; j < 2; ++j) {
         out.Fields[size_t(j)].FieldName = d.Field(j).FieldName;
         out.Fields[size_t(j)].Bias = d.WriteBias(j);
-        for (const TreeRecord &r : d.Field(j).Values.Records())
-            out.Fields[size_t(j)].Values.AddStringToArray(r.StrValue);
+        for (int32_t i = 0; i < d.Field(j).Values.Count(); ++i)
+            out.Fields[size_t(j)].Values.AddStringToArray(d.Field(j).Values.TextOf(i));
     }
     out.WriteFile(d.RowCount(), d.RowSource(), {}, false);
     QvDocument back;
@@ -113,14 +113,14 @@ TEST_F(Store, EmptyingACellCountsItsNullAndFreesItsSymbol)
     DatArray &d = load({"A"}, {{"a"}, {"b"}, {"a"}});
     const QvdField &f = d.Field(0);
     d.SetCellValue(1, 0, "");
-    EXPECT_EQ(f.Values.Record(1).Count, 0);
+    EXPECT_EQ(f.Values.UseCount(1), 0);
     EXPECT_EQ(f.NumberOfUnusedValues, 1);
     EXPECT_EQ(f.NumberOfNulls, 1);
     const Counts before = counts(d);
     d.SetCellValue(1, 0, "");   // already null
     EXPECT_EQ(counts(d), before);
     d.SetCellValue(0, 0, "");
-    EXPECT_EQ(f.Values.Record(0).Count, 1);
+    EXPECT_EQ(f.Values.UseCount(0), 1);
     EXPECT_EQ(f.NumberOfUnusedValues, 1);
     EXPECT_EQ(f.NumberOfNulls, 2);
     expectCountsConsistent();
@@ -148,7 +148,7 @@ TEST_P(FirstValue, GivesAColumnThatNeverHeldOneItsKind)
     EXPECT_EQ(f.FFieldType, k.fieldType);
     EXPECT_EQ(d.CellText(3, 1), k.value);
     EXPECT_EQ(f.NumberOfNulls, 8);
-    EXPECT_EQ(f.Values.Record(0).Count, 1);
+    EXPECT_EQ(f.Values.UseCount(0), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FirstValue,
@@ -208,7 +208,7 @@ TEST_F(Store, DeletingColumnsKeepsTheFieldsButNotTheirDisplay)
     EXPECT_EQ(doc.QVD().NumberOfFields(), 5);
     std::vector<int32_t> row(3);
     d.ReadRows(0, 1, row.data());
-    EXPECT_EQ(d.Field(1).Values.Record(row[1]).StrValue, "4");
+    EXPECT_EQ(d.Field(1).Values.TextOf(row[1]), "4");
     EXPECT_FALSE(d.DeleteCols(0, 3));
     EXPECT_TRUE(d.DeleteCols(0, 2));
     EXPECT_FALSE(d.DeleteCols(0, 1));   // the last one stays
@@ -239,7 +239,7 @@ TEST_F(Store, DeletingPastTheEndDeletesTheLastRowOnly)
     DatArray &d = load({"A"}, {{"a"}, {"b"}, {"c"}});
     d.DeleteRows(7, 5);
     EXPECT_EQ(cells(d), (Rows{{"a"}, {"b"}}));
-    EXPECT_EQ(d.Field(0).Values.Record(2).Count, 0);
+    EXPECT_EQ(d.Field(0).Values.UseCount(2), 0);
     EXPECT_EQ(d.Field(0).NumberOfUnusedValues, 1);
     d.DeleteRows(0, 2);
     EXPECT_EQ(d.RowCount(), 0);

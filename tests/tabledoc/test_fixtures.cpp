@@ -129,9 +129,9 @@ TEST_P(Fixture, LoadsTheRowsOfTheFile)
         int64_t nulls = 0, used = 0, unused = 0;
         for (const auto &row : got)
             nulls += !row[size_t(j)];
-        for (const TreeRecord &r : f.Values.Records()) {
-            used += r.Count;
-            unused += r.Count == 0;
+        for (int32_t i = 0; i < f.Values.Count(); ++i) {
+            used += f.Values.UseCount(i);
+            unused += f.Values.UseCount(i) == 0;
         }
         EXPECT_EQ(f.NumberOfNulls, nulls) << f.FieldName;
         EXPECT_EQ(used + nulls, rows) << f.FieldName;

@@ -47,7 +47,7 @@ TEST(LoadLimits, RowsOfNoBytesCostNothing)
     ASSERT_EQ(d.FieldsCount(), 16);
     EXPECT_LE(d.Map().BlockCount(), 2u);
     for (int32_t c = 0; c < 15; ++c) {
-        EXPECT_EQ(d.Field(c).Values.Record(0).Count, rows) << c;
+        EXPECT_EQ(d.Field(c).Values.UseCount(0), rows) << c;
         EXPECT_EQ(d.Field(c).NumberOfNulls, 0) << c;
     }
     EXPECT_EQ(d.Field(15).NumberOfNulls, rows);
@@ -58,7 +58,7 @@ TEST(LoadLimits, RowsOfNoBytesCostNothing)
     doc.DD().SetCellValue(rows - 2, 0, "y");
     EXPECT_EQ(d.CellText(rows - 2, 0), "y");
     EXPECT_EQ(d.CellText(rows - 1, 0), "x");
-    EXPECT_EQ(d.Field(0).Values.Record(0).Count, rows - 1);
+    EXPECT_EQ(d.Field(0).Values.UseCount(0), rows - 1);
 }
 
 } // namespace

@@ -166,22 +166,22 @@ TEST(Search, ExactSearchMarksEveryValueWithTheText)
     t.SetSelected(4, true);   // an earlier mark
     EXPECT_TRUE(MarkMatchingValues(t, TextMatcher("Jan", true)));
     for (int32_t i : {0, 2, 5, 4})
-        EXPECT_TRUE(t.Record(i).Selected) << i;
+        EXPECT_TRUE(t.Selected(i)) << i;
     for (int32_t i : {1, 3})
-        EXPECT_FALSE(t.Record(i).Selected) << i;
+        EXPECT_FALSE(t.Selected(i)) << i;
     EXPECT_FALSE(MarkMatchingValues(t, TextMatcher("Apr", true)));
-    EXPECT_TRUE(t.Record(4).Selected);
+    EXPECT_TRUE(t.Selected(4));
 
     EXPECT_TRUE(MarkMatchingValues(t, TextMatcher("jan", false)));
     for (int32_t i = 0; i < t.Count(); ++i)
-        EXPECT_EQ(t.Record(i).Selected, i == 0 || i == 2 || i == 3 || i == 5) << i;
+        EXPECT_EQ(t.Selected(i), i == 0 || i == 2 || i == 3 || i == 5) << i;
     EXPECT_FALSE(MarkMatchingValues(t, TextMatcher("x*", true)));
     for (int32_t i = 0; i < t.Count(); ++i)
-        EXPECT_FALSE(t.Record(i).Selected) << i;
+        EXPECT_FALSE(t.Selected(i)) << i;
     EXPECT_FALSE(MarkMatchingValues(t, TextMatcher("", true)));   // no empty value
     t.AddStringToArray("");
     EXPECT_TRUE(MarkMatchingValues(t, TextMatcher("", true)));
-    EXPECT_TRUE(t.Record(6).Selected);
+    EXPECT_TRUE(t.Selected(6));
 }
 
 // The parallel marking gives every value the mark a test of its own would.
@@ -204,13 +204,13 @@ TEST(Search, ParallelMarksEqualOneByOneTests)
             bool any = false;
             std::vector<char> want(size_t(t.Count()));
             for (int32_t i = 0; i < t.Count(); ++i) {
-                want[size_t(i)] = m.Matches(t.Record(i).StrValue);
+                want[size_t(i)] = m.Matches(t.TextOf(i));
                 any = any || want[size_t(i)];
             }
             EXPECT_EQ(MarkMatchingValues(t, m), any) << pattern;
             int32_t wrong = 0;
             for (int32_t i = 0; i < t.Count(); ++i)
-                wrong += t.Record(i).Selected != bool(want[size_t(i)]);
+                wrong += t.Selected(i) != bool(want[size_t(i)]);
             EXPECT_EQ(wrong, 0) << pattern << (cs ? " cs" : " ci");
         }
     }
@@ -285,8 +285,8 @@ TEST(Search, MarkCellsOverManyRows)
     MarkCells(dd, 1, 1, 66000, 2);
     const ZulBinaryTree &a = dd.Field(0).Values;
     for (int32_t i = 0; i < a.Count(); ++i)
-        EXPECT_EQ(a.Record(i).Selected, a.Record(i).StrValue != "tail") << a.Record(i).StrValue;
-    EXPECT_TRUE(dd.Field(1).Values.Record(0).Selected);
+        EXPECT_EQ(a.Selected(i), a.TextOf(i) != "tail") << a.TextOf(i);
+    EXPECT_TRUE(dd.Field(1).Values.Selected(0));
     EXPECT_FALSE(dd.GetCellValueMarked(69999, 0));
     EXPECT_TRUE(dd.GetCellValueMarked(69996, 0));   // below the rectangle, a value marked within it
 }
@@ -429,7 +429,7 @@ TEST(Search, RefusedReplacementStopsTheWalk)
         EXPECT_NE(std::string(e.what()).find("'abc'"), std::string::npos) << e.what();
     }
     EXPECT_EQ(t.dd.CellText(0, 0), "12");
-    EXPECT_EQ(t.dd.Field(0).Values.Record(t.dd.CellIndex(0, 0)).Count, 2);
+    EXPECT_EQ(t.dd.Field(0).Values.UseCount(t.dd.CellIndex(0, 0)), 2);
     EXPECT_EQ(w.walk.FoundY, 1);
     EXPECT_EQ(w.walk.FoundX, 2);
     w.walk.ReplaceWith = "7";

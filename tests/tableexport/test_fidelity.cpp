@@ -26,7 +26,7 @@ std::string symbolOf(const DatArray &d, int64_t r, int32_t c)
     if (i < 0)
         return {};
     const QvdField &f = d.Field(c);
-    const int32_t at = f.Values.Record(i).RecordId;
+    const int32_t at = f.Values.RecordId(i);
     EXPECT_GE(at, 0) << "a loaded value without its bytes";
     if (at < 0)
         return "?";

@@ -30,12 +30,12 @@ TEST(SymbolTree, ArrayAppendsAreFoundOnlyAfterRebuild)
     EXPECT_EQ(t.IndexOf("x"), 0);
     EXPECT_TRUE(t.TreeNeedsRebilding());   // only ResetDATA clears it
 
-    const TreeRecord &r = t.Record(1);
-    EXPECT_EQ(r.ID, 1);
-    EXPECT_EQ(r.StrValue, "x");
-    EXPECT_FALSE(r.Selected);
-    EXPECT_EQ(r.RecordId, -1);
-    EXPECT_EQ(r.Count, 0);
+    EXPECT_EQ(t.TextOf(1), "x");
+    EXPECT_EQ(t.StoredText(1), "x");
+    EXPECT_EQ(t.Kind(1), 0);
+    EXPECT_FALSE(t.Selected(1));
+    EXPECT_EQ(t.RecordId(1), -1);
+    EXPECT_EQ(t.UseCount(1), 0);
 }
 
 TEST(SymbolTree, TreeAppendOfAKnownTextKeepsTheOlderRecord)
@@ -81,7 +81,7 @@ TEST(SymbolTree, IndexesOfFindsEveryEqualText)
     t.RebuildTree();
     EXPECT_EQ(t.IndexesOf("Feb"), (std::vector<int32_t>{1, 5}));
     // a changed text: the next rebuild starts over
-    t.MutableRecord(2).StrValue = "Mar";
+    t.SetText(2, "Mar");
     t.RebuildTree();
     EXPECT_EQ(t.IndexesOf("Jan"), (std::vector<int32_t>{0, 4}));
     EXPECT_EQ(t.IndexesOf("Mar"), (std::vector<int32_t>{2}));
@@ -121,13 +121,15 @@ TEST(SymbolTree, MarksCountsAndReset)
     t.SetSelected(1, true);
     t.SetUseCount(1, 5);
     t.SetRecordId(1, 40);
-    EXPECT_TRUE(t.Record(1).Selected);
-    EXPECT_EQ(t.Record(1).Count, 5);
-    EXPECT_EQ(t.Record(1).RecordId, 40);
+    EXPECT_TRUE(t.Selected(1));
+    EXPECT_FALSE(t.Selected(0));
+    EXPECT_EQ(t.UseCount(1), 5);
+    EXPECT_EQ(t.RecordId(1), 40);
     t.UnMark();
-    EXPECT_FALSE(t.Record(1).Selected);
-    EXPECT_EQ(t.Record(1).Count, 5);
-    EXPECT_THROW(t.Record(2), std::out_of_range);
+    EXPECT_FALSE(t.Selected(1));
+    EXPECT_EQ(t.UseCount(1), 5);
+    EXPECT_THROW(t.TextOf(2), std::out_of_range);
+    EXPECT_THROW(t.SetUseCount(2, 1), std::out_of_range);
     EXPECT_THROW(t.SetSelected(-1, true), std::out_of_range);
 
     t.ResetDATA();
@@ -143,11 +145,52 @@ TEST(SymbolTree, ChangedTextsAreFoundAfterRebuild)
     ZulBinaryTree t;
     t.AddStringToTree("old");
     t.AddStringToTree("other");
-    t.MutableRecord(0).StrValue = "new";
+    t.SetText(0, "new");
     t.RebuildTree();
     EXPECT_EQ(t.IndexOf("new"), 0);
     EXPECT_EQ(t.IndexOf("old"), -1);
     EXPECT_EQ(t.IndexOf("other"), 1);
+}
+
+// Numbers keep no text: it is made when asked for, and the index finds them
+// by it like any stored text (the lowest ID among equal texts).
+TEST(SymbolTree, NumbersGetTheirTextsWhenAsked)
+{
+    ZulBinaryTree t;
+    int made = 0;
+    t.SetTextMaker([&made](uint8_t kind, double v, std::string &out) {
+        ++made;
+        out = (kind == 1 ? "i" : "d") + std::to_string(int(v));
+    });
+    EXPECT_EQ(t.AddNumber(1, 7), 0);
+    EXPECT_EQ(t.AddValue(6, 7, "i7"), 1);   // a dual showing the same text
+    EXPECT_EQ(t.AddNumber(2, -3), 2);
+    EXPECT_EQ(made, 0);
+    EXPECT_FALSE(t.HasStoredText(0));
+    EXPECT_TRUE(t.HasStoredText(1));
+    EXPECT_EQ(t.StoredText(0), "");
+    EXPECT_EQ(t.Kind(2), 2);
+    EXPECT_EQ(t.Number(2), -3);
+    std::string scratch;
+    EXPECT_EQ(t.Text(2, scratch), "d-3");
+    EXPECT_EQ(t.Text(1, scratch), "i7");
+    EXPECT_EQ(scratch, "d-3");   // a stored text is not copied
+    EXPECT_EQ(t.TextOf(0), "i7");
+    t.RebuildTree();
+    EXPECT_EQ(t.IndexesOf("i7"), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(t.IndexOf("d-3"), 2);
+    // a number given a text keeps it
+    t.SetText(2, "minus three");
+    EXPECT_TRUE(t.HasStoredText(2));
+    EXPECT_EQ(t.Number(2), -3);
+    t.RebuildTree();
+    EXPECT_EQ(t.IndexOf("minus three"), 2);
+    EXPECT_EQ(t.IndexOf("d-3"), -1);
+    EXPECT_EQ(t.TextOf(1), "i7");
+    // a reset keeps the way numbers are shown
+    t.ResetDATA();
+    t.AddNumber(1, 1);
+    EXPECT_EQ(t.TextOf(0), "i1");
 }
 
 TEST(SymbolTree, MoveLeavesAUsableTree)
@@ -207,7 +250,7 @@ TEST(SymbolTree, BehavesLikeAnInsertionOrderedTree)
                 if (!texts.empty() && rng() % 4 == 0) {
                     const auto i = size_t(rng() % texts.size());
                     texts[i] = pick();
-                    t.MutableRecord(int32_t(i)).StrValue = texts[i];
+                    t.SetText(int32_t(i), texts[i]);
                     t.RebuildTree();
                     model.clear();
                     for (size_t k = 0; k < texts.size(); ++k)
