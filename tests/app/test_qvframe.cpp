@@ -1093,10 +1093,15 @@ private slots:
         f.grid()->setCurrentIndex(f.model()->index(1, 2));
         f.grid()->edit(f.grid()->currentIndex());
         QTest::qWait(100);
-        if (auto *ed = qobject_cast<QLineEdit *>(QApplication::focusWidget()))
+        auto *ed = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        if (ed)
             ed->setText(QStringLiteral("12,5"));
         QTest::qWait(100);
         QVERIFY(f.grab().save(dir + QStringLiteral("/frame-editing.png")));
+        // the field refuses "12,5": leave the editor without it, or the
+        // statistics dialog below would commit it into an error box
+        if (ed)
+            QTest::keyClick(ed, Qt::Key_Escape);
 
         QVERIFY(setCell(f, 2, 2, QStringLiteral("  <b>Q1</b> & ") + QStringLiteral("a long text of words ").repeated(30)));
         const QRect cell = f.grid()->visualRect(f.model()->index(1, 1));
