@@ -258,6 +258,7 @@ public:
     double CreateUtcTime = 0;
     std::string TableName;
     std::string TableComment;
+    std::string TableTags;     // comma list, as the field tags
     std::string Compression;
     int64_t NoOfRecords = 0;
     int64_t Offset = 0;        // row index position from the data start

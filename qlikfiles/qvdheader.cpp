@@ -119,6 +119,22 @@ void line(std::string &out, const char *tag, std::string_view value)
 
 void line(std::string &out, const char *tag, int64_t value) { line(out, tag, std::to_string(value)); }
 
+// The tags of a comma list as read.
+std::vector<std::string> splitTags(std::string_view list)
+{
+    std::vector<std::string> tags;
+    for (size_t i = 0; i <= list.size() && !list.empty();) {
+        const size_t c = std::min(list.find(',', i), list.size());
+        // line feeds and tabs between the tags of a header not written with
+        // CR LF stay in the parsed text; they are no part of a tag
+        const std::string_view tag = Trim(list.substr(i, c - i));
+        if (!tag.empty())
+            tags.emplace_back(tag);
+        i = c + 1;
+    }
+    return tags;
+}
+
 } // namespace
 
 std::string QvdField::SymbolText(int32_t index) const
@@ -306,6 +322,7 @@ void QvdFile::SetXmlHeader(std::string_view value)
     Offset = int64Of(rest, "Offset");
     DataLength = int64Of(rest, "Length");
     TableComment = qvdxml::Value(rest, "Comment");
+    TableTags = normaliseTags(qvdxml::RawValue(rest, "TableTags"));
 }
 
 void QvdFile::ParseFieldHeader(int32_t index, std::string_view text)
@@ -416,10 +433,13 @@ std::string QvdFile::FieldHeaderXml(int32_t index)
         f.Bias = 0;
     const int64_t n = SymbolsOf(size_t(index)).Values.Count();
     if (n > 0) {
+        // the numbers stored: 0 .. n-1, or with Bias -2 a null as 0 and the
+        // symbols as 2 .. n+1
+        const int64_t stored = n + (f.Bias == -2 ? 2 : 0);
         int32_t w = 0;
-        while ((int64_t(1) << w) < n)
+        while ((int64_t(1) << w) < stored)
             ++w;
-        f.BitWidth = w + (f.Bias == -2 ? 2 : 0);
+        f.BitWidth = w;
     } else {
         f.Bias = -2;
         f.BitWidth = 0;
@@ -429,6 +449,9 @@ std::string QvdFile::FieldHeaderXml(int32_t index)
     if (index == NumberOfFields() - 1) {
         const int64_t total = int64_t(f.BitOffset) + f.BitWidth;
         mRecordByteSize = total / 8 + (total % 8 ? 1 : 0);
+        // rows of no bytes are refused by other readers: a byte per row at least
+        if (mRecordByteSize == 0 && NoOfRecords > 0)
+            mRecordByteSize = 1;
         f.BitWidth = int32_t(mRecordByteSize * 8 - f.BitOffset);
     }
 
@@ -486,18 +509,7 @@ std::vector<std::string> QvdFieldTags(const QvdField &f)
 {
     if (!f.KeepFormat)
         return QvdDerivedTags(f.ValFieldType);
-    // a field read from a file keeps its tags
-    std::vector<std::string> tags;
-    for (size_t i = 0; i <= f.Tags.size() && !f.Tags.empty();) {
-        const size_t c = std::min(f.Tags.find(',', i), f.Tags.size());
-        // line feeds and tabs between the tags of a header not written with
-        // CR LF stay in the parsed text; they are no part of a tag
-        const std::string_view tag = Trim(std::string_view(f.Tags).substr(i, c - i));
-        if (!tag.empty())
-            tags.emplace_back(tag);
-        i = c + 1;
-    }
-    return tags;
+    return splitTags(f.Tags);   // a field read from a file keeps its tags
 }
 
 std::string QvdFile::GetXmlHeader() { return BuildXmlHeader(mFileName); }
@@ -532,6 +544,12 @@ std::string QvdFile::BuildXmlHeader(const std::string &target)
     x += "<Statement></Statement>\r\n</LineageInfo>\r\n<LineageInfo>\r\n";
     x += "<Discriminator>INLINE</Discriminator>\r\n<Statement></Statement>\r\n</LineageInfo>\r\n</Lineage>\r\n";
     line(x, "Comment", TableComment);
+    if (!TableTags.empty()) {
+        x += "<TableTags>\r\n";
+        for (const std::string &t : splitTags(TableTags))
+            line(x, "String", t);
+        x += "</TableTags>\r\n";
+    }
     x += "</QvdTableHeader>\r\n";
     return x;
 }

@@ -127,6 +127,12 @@ std::optional<CellPlace> FirstCellHolding(const DatArray &dd, const std::vector<
 // the first row and field holding one.
 void CheckZeroBytes(const DatArray &dd, const std::string &tableName, ExportType type, const std::string &target);
 
+// Throws ExportError when a text of a QVD or QVX header (the table name and
+// comment, a field's name, comment, tags or number format texts) holds a
+// control character U+0001 to U+001F other than TAB, LF and CR, which XML 1.0
+// cannot represent at all; the message names the field.
+void CheckHeaderTexts(const QvDocument &doc, ExportType type, const std::string &target);
+
 // Throws ExportError when the table does not fit an XLS or XLSX sheet: the
 // names row and the rows, the columns, and cells (field names included) of
 // more than 32,767 characters.

@@ -29,6 +29,9 @@ void writeQvd(QvDocument &doc, OutputSink &out, const std::string &target, Expor
     const int32_t nf = dd.FieldsCount();
     QvdFile q;
     q.TableName = doc.TableName;
+    // the table's own comment and tags go back as read
+    q.TableComment = doc.QVD().TableComment;
+    q.TableTags = doc.QVD().TableTags;
     q.SetNumberOfFields(nf);
     for (int32_t i = 0; i < nf; ++i) {
         const QvdField &s = dd.Field(i);
@@ -237,8 +240,10 @@ SaveResult SaveToFile(QvDocument &doc, const std::string &fileName, const SaveOp
     const bool xls = result.Type == ExportType::Excel && IsXlsFile(target);
     if (result.Type == ExportType::Excel)
         CheckExcelLimits(dd, xls, target);
-    if (result.Type == ExportType::Qvd || result.Type == ExportType::Qvx)
+    if (result.Type == ExportType::Qvd || result.Type == ExportType::Qvx) {
         CheckZeroBytes(dd, doc.TableName, result.Type, target);
+        CheckHeaderTexts(doc, result.Type, target);
+    }
     if (result.Type == ExportType::Qvx && dd.FieldsCount() == 0)
         throw ExportError("Cannot save " + quoted(target) + ": a QVX file needs at least one field");
 

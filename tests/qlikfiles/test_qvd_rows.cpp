@@ -170,7 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
         GenCase{"AllNull", gen(300, {10}, {4}, false, 1.0)}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(QvdWriteRows, WidthZeroRowsAreSymbolZero)
+// Fields of one value each need no bits, but other readers refuse rows of
+// no bytes: a byte per row, as Qlik writes such tables.
+TEST(QvdWriteRows, OneValuePerFieldTakesAByteARow)
 {
     TempDir dir;
     QvdFile w;
@@ -178,10 +180,11 @@ TEST(QvdWriteRows, WidthZeroRowsAreSymbolZero)
     QvdGenerate(w, gen(5, {1, 1}, {4, 1}, false, 0));
     const std::vector<int32_t> cells(10, 0);
     w.WriteFile(5, rowsOf(cells, 2));
-    EXPECT_EQ(w.RecordByteSize(), 0);
+    EXPECT_EQ(w.RecordByteSize(), 1);
     Table t;
     load(dir / "z.qvd", t);
-    EXPECT_EQ(t.q.RecordByteSize(), 0);
+    EXPECT_EQ(t.q.RecordByteSize(), 1);
+    EXPECT_EQ(std::filesystem::file_size(dir / "z.qvd"), size_t(t.q.DataStart() + t.q.Offset + 5));
     ASSERT_EQ(t.rows.Rows(), 5);
     for (int64_t r = 0; r < 5; ++r) {
         EXPECT_EQ(t.shown(r, 0), "text value 0");

@@ -30,7 +30,7 @@ std::string oddNullsFile(const TempDir &dir)
     QvdGenSpec spec;
     spec.Rows = 1000;
     spec.Fields = 2;
-    spec.Distinct = {3, 5};
+    spec.Distinct = {3, 50};   // 3 + 6 bits: two bytes a row
     spec.Types = {4, 1};
     spec.NullFraction = 0.3;
     QvdFile g;
