@@ -38,6 +38,23 @@ double numberPart(QvdField &f, std::string_view s)
     return d;
 }
 
+// What the grid shows must be what the file holds: a number alone whose
+// text is not the typed text ("01234", "+5", "1.50") becomes a dual of the
+// same number with the typed text, as Qlik stores such values.
+void keepTypedText(QvdField &f, size_t pos, std::string_view typed)
+{
+    CArray &buf = f.ValuesBuffer;
+    const uint8_t t = buf[pos];
+    if (t != QvdSymInt && t != QvdSymDouble)
+        return;
+    std::string shown;
+    QvdAppendSymbolText(shown, buf.data() + pos, f.IsDate);
+    if (shown == typed)
+        return;
+    buf[pos] = t == QvdSymInt ? QvdSymIntText : QvdSymDoubleText;
+    qvdsym::AppendText(buf, 0, typed);
+}
+
 // Appends the symbol for text s with type byte t to f.ValuesBuffer and
 // returns its position. Every conversion happens before the buffer grows.
 int32_t appendSymbol(QvdField &f, uint8_t t, std::string_view s)
@@ -72,6 +89,7 @@ int32_t appendSymbol(QvdField &f, uint8_t t, std::string_view s)
         if (tt == QvdSymDoubleText)
             qvdsym::AppendText(buf, 0, s);
     }
+    keepTypedText(f, pos, s);
     return int32_t(pos);
 }
 

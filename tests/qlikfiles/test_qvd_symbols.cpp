@@ -319,13 +319,15 @@ TEST_F(QvdEdit, NewSymbolKeepsTheKindOfTheValueItReplaces)
         {"double and text, date field", sym6(1, "x"), true, "2020-01-31 10:20:30.000",
          sym6(43861 + (10 * 3600 + 20 * 60 + 30) / 86400.0, "2020-01-31 10:20:30.000")},
         {"a date alone", sym6(1, "x"), true, "2020-01-31", sym6(43861, "2020-01-31")},
-        // dates in integer date fields stay dates
-        {"whole day over int", sym1(43000), true, "2020-01-31", sym1(43861)},
+        // dates in integer date fields stay dates; one typed in another form
+        // than the field shows keeps its text beside the number
+        {"whole day over int", sym1(43000), true, "2020-01-31", sym5(43861, "2020-01-31")},
+        {"whole day as shown over int", sym1(43000), true, "2020-01-31 00:00:00.000", sym1(43861)},
         {"date and time over int", sym1(43000), true, "2020-01-31 12:00:00.000", sym2(43861.5)},
         {"whole day over int and text", sym5(43000, "x"), true, "2020-01-31", sym5(43861, "2020-01-31")},
         {"date and time over int and text", sym5(43000, "x"), true, "2020-01-31 06:00:00.000",
          sym6(43861.25, "2020-01-31 06:00:00.000")},
-        {"a day number in a date field", sym1(43000), true, "43001", sym1(43001)},
+        {"a day number in a date field", sym1(43000), true, "43001", sym5(43001, "43001")},
     };
     for (const auto &c : cases) {
         make({c.old}, c.date);

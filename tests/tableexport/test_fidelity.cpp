@@ -290,3 +290,34 @@ TEST(TextBytes, MalformedUtf8ThroughQvdAndQvx)
 }
 
 } // namespace
+
+namespace {
+
+// What the grid shows is what the file holds: a typed number whose text is
+// not the number's own text is a dual keeping the typed text; equal typed
+// values are one symbol.
+TEST(TypedValues, KeepTheirTextThroughSaves)
+{
+    SetFormatSettings(DefaultFormatSettings());
+    QvDocument doc;   // four empty fields, nine null rows
+    DatArray &d = doc.DD();
+    const std::vector<std::vector<const char *>> typed = {{"01234", "1234", "+1234", "01234"},
+                                                          {"1.5", "1.5", "1.50", "2"}};
+    for (size_t c = 0; c < typed.size(); ++c)
+        for (size_t r = 0; r < typed[c].size(); ++r)
+            d.SetCellValue(int64_t(r), int32_t(c), typed[c][r]);
+    EXPECT_EQ(d.Field(0).Values.Count(), 3);
+    EXPECT_EQ(d.Field(1).Values.Count(), 3);
+    std::vector<std::vector<std::string>> want(9, std::vector<std::string>(4));
+    const std::vector<std::vector<std::string>> kinds = {
+        {sym5(1234, "01234"), sym1(1234), sym5(1234, "+1234"), sym5(1234, "01234")},
+        {sym2(1.5), sym2(1.5), sym6(1.5, "1.50"), sym2(2)}};
+    for (size_t c = 0; c < kinds.size(); ++c)
+        for (size_t r = 0; r < kinds[c].size(); ++r) {
+            want[r][c] = kinds[c][r];
+            EXPECT_EQ(d.CellText(int64_t(r), int32_t(c)), typed[c][r]);
+        }
+    expectLosslessSaves(doc, want);
+}
+
+} // namespace
