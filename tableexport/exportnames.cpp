@@ -4,6 +4,7 @@
 #include "toolkit/zultools.h"
 
 #include <cstring>
+#include <unordered_set>
 
 namespace orvo {
 
@@ -99,6 +100,29 @@ std::string XmlElementName(std::string_view fieldName)
     return out;
 }
 
+std::vector<std::string> XmlElementNames(const std::vector<std::string_view> &fieldNames)
+{
+    std::vector<std::string> out;
+    out.reserve(fieldNames.size());
+    std::unordered_set<std::string> taken;
+    for (const std::string_view f : fieldNames)
+        taken.insert(XmlElementName(f));
+    std::unordered_set<std::string> given;
+    for (const std::string_view f : fieldNames) {
+        const std::string base = XmlElementName(f);
+        std::string name = base;
+        // a suffix never takes a name another field has by the rule itself
+        for (int n = 2; given.count(name); ++n) {
+            name = base + std::to_string(n);
+            if (taken.count(name))
+                name = base;   // try the next number
+        }
+        given.insert(name);
+        out.push_back(std::move(name));
+    }
+    return out;
+}
+
 void AppendXmlText(std::string &out, std::string_view value)
 {
     size_t i = 0;
@@ -107,7 +131,7 @@ void AppendXmlText(std::string &out, std::string_view value)
         size_t j = i;
         while (j < value.size()) {
             const auto b = static_cast<unsigned char>(value[j]);
-            if (b >= 0x80 || (b < 0x20 && b != 0x9 && b != 0xA && b != 0xD) || b == '&' || b == '<' || b == '>' ||
+            if (b >= 0x80 || (b < 0x20 && b != 0x9 && b != 0xA) || b == '&' || b == '<' || b == '>' ||
                 b == '\'' || b == '"')
                 break;
             ++j;
@@ -123,6 +147,7 @@ void AppendXmlText(std::string &out, std::string_view value)
         case '>': out += "&gt;"; ++i; continue;
         case '\'': out += "&apos;"; ++i; continue;
         case '"': out += "&quot;"; ++i; continue;
+        case '\r': out += "&#13;"; ++i; continue;
         default: break;
         }
         if (b < 0x80) {   // a forbidden control character
@@ -150,7 +175,7 @@ bool IsPlainSqlIdentifier(std::string_view name)
 
 std::string SqlIdentifier(std::string_view name)
 {
-    if (IsPlainSqlIdentifier(name))
+    if (IsPlainSqlIdentifier(name) && !IsSqlKeyword(name))
         return std::string(name);
     std::string out = "\"";
     for (char c : name) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvo {
 
@@ -19,6 +20,12 @@ bool IsXlsFile(std::string_view fileName);
 // One "]" at the end, then one "[" at the start removed.
 std::string_view StripBrackets(std::string_view name);
 
+// The element names of a row's fields: XmlElementName of each, made distinct
+// where the rule gives two fields one name: the later ones get the smallest
+// number from 2 on that makes a name no other field has ("a b", "a_b" give
+// "a_b", "a_b2").
+std::vector<std::string> XmlElementNames(const std::vector<std::string_view> &fieldNames);
+
 // A field name as an XML element name. After StripBrackets the name is made
 // a valid XML 1.0 name by one fixed rule: every character that may not stand
 // in a name (a space, a control character, ':' and any other character
@@ -30,7 +37,8 @@ std::string_view StripBrackets(std::string_view name);
 std::string XmlElementName(std::string_view fieldName);
 
 // Appends a value as XML text: "&", "<", ">", "'" and '"' as "&amp;",
-// "&lt;", "&gt;", "&apos;" and "&quot;"; characters XML 1.0 forbids in text
+// "&lt;", "&gt;", "&apos;" and "&quot;", CR as "&#13;" (a parser turns a raw
+// CR into LF); characters XML 1.0 forbids in text
 // (controls other than TAB, LF, CR; U+FFFE, U+FFFF) dropped; malformed UTF-8
 // bytes become U+FFFD.
 void AppendXmlText(std::string &out, std::string_view value);
@@ -38,8 +46,11 @@ void AppendXmlText(std::string &out, std::string_view value);
 // True for a name of ASCII letters, digits and '_' that does not start with
 // a digit.
 bool IsPlainSqlIdentifier(std::string_view name);
-// A plain identifier as it is; anything else in double quotes with every
-// double quote doubled.
+// True for a reserved word of SQL:2016 or a keyword of SQLite, in any letter
+// case ("Order", "Index", "group").
+bool IsSqlKeyword(std::string_view name);
+// A plain identifier that is no keyword as it is; anything else in double
+// quotes with every double quote doubled.
 std::string SqlIdentifier(std::string_view name);
 // Appends a value: "Null" for the empty text, else 'text' with every single
 // quote doubled.

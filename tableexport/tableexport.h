@@ -20,7 +20,7 @@
 //   .txt  a line of field names, then one line per row; every value between
 //         double quotes, a quote inside doubled, TAB between values;
 //   .xml  "<TableTag>", one "<Row>" line per row with one element per column
-//         (XmlElementName), "</TableTag>"; texts escaped (XmlText);
+//         (XmlElementNames: distinct), "</TableTag>"; texts escaped (XmlText);
 //   .sql  one "Insert into" statement per row (SqlIdentifier for names,
 //         'text' with ' doubled or Null for values);
 //   .qvx  every field a dual with the field's number format, every value

@@ -95,8 +95,12 @@ void WriteTextExport(QvDocument &doc, ExportType type, OutputSink &out, ExportPr
     }
     case ExportType::Xml: {
         std::vector<std::string> open(static_cast<size_t>(nf)), close(open), empty(open);
+        std::vector<std::string_view> fieldNames;
+        for (int32_t i = 0; i < nf; ++i)
+            fieldNames.push_back(fields[size_t(i)]->FieldName);
+        const std::vector<std::string> elements = XmlElementNames(fieldNames);
         for (int32_t i = 0; i < nf; ++i) {
-            const std::string n = XmlElementName(fields[size_t(i)]->FieldName);
+            const std::string &n = elements[size_t(i)];
             open[size_t(i)] = "<" + n + ">";
             close[size_t(i)] = "</" + n + ">";
             empty[size_t(i)] = "<" + n + "/>";

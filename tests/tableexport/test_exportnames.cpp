@@ -55,7 +55,7 @@ TEST(XmlText, EscapesAndDropsForbiddenCharacters)
         {"<x>", "&lt;x&gt;"},
         {"it's \"q\"", "it&apos;s &quot;q&quot;"},
         {"&amp;", "&amp;amp;"},
-        {"tab\tlf\ncr\r", "tab\tlf\ncr\r"},
+        {"tab\tlf\ncr\r", "tab\tlf\ncr&#13;"},   // a raw CR would be read back as LF
         {"a\x01\x1F" "b\x7F", "ab\x7F"},
         {"\xEF\xBF\xBE\xEF\xBF\xBF" "x", "x"},           // U+FFFE, U+FFFF
         {"\xC3\xA9\xF0\x9F\x98\x80", "\xC3\xA9\xF0\x9F\x98\x80"},
@@ -68,10 +68,26 @@ TEST(XmlText, EscapesAndDropsForbiddenCharacters)
     }
 }
 
+// Field names that the element name rule makes alike get numbers.
+TEST(XmlElementNames, DistinctAfterTheRule)
+{
+    const std::pair<std::vector<std::string_view>, std::vector<std::string>> cases[] = {
+        {{"a b", "a_b", "a:b"}, {"a_b", "a_b2", "a_b3"}},
+        {{"x", "[x]", "x2"}, {"x", "x3", "x2"}},   // x2 is a field's own name
+        {{"1", "_1", "A"}, {"_1", "_12", "A"}},
+        {{"", "_"}, {"_", "_2"}},
+    };
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(XmlElementNames(in), out);
+}
+
 TEST(SqlNames, PlainOrQuoted)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"Order", "Order"}, {"_x1", "_x1"},       {"1x", "\"1x\""},
+        // words SQL reserves (and SQLite's keywords) are quoted in any letter case
+        {"Order", "\"Order\""}, {"Index", "\"Index\""}, {"group", "\"group\""}, {"TABLE", "\"TABLE\""},
+        {"Orders", "Orders"}, {"Value1", "Value1"},
+        {"_x1", "_x1"},       {"1x", "\"1x\""},
         {"a b", "\"a b\""}, {"a\"b", "\"a\"\"b\""}, {"Robert'); DROP TABLE x;--", "\"Robert'); DROP TABLE x;--\""},
         {"\xC3\xA9", "\"\xC3\xA9\""}, {"", "\"\""},
     };

@@ -2,6 +2,10 @@
 #include "support.h"
 #include "tableexport/tableexport.h"
 
+#include <pugixml.hpp>
+
+#include <cstdlib>
+
 using namespace exporttest;
 
 namespace {
@@ -48,7 +52,7 @@ std::vector<TextCase> textCases()
          {{Cell("a\tb\r\nc")}},
          "T",
          "\"V\"\r\n\"a\tb\r\nc\"\r\n",
-         "<TableTag>\r\n<Row><V>a\tb\r\nc</V></Row>\r\n</TableTag>\r\n",
+         "<TableTag>\r\n<Row><V>a\tb&#13;\nc</V></Row>\r\n</TableTag>\r\n",
          "Insert into T\r\n (V)\r\n Values \r\n ('a\tb\r\nc');\r\n"},
         {"brackets",
          {"[Order]", "x]"},
@@ -56,7 +60,7 @@ std::vector<TextCase> textCases()
          "T",
          "\"[Order]\"\t\"x]\"\r\n\"<&>\"\t\"1\"\r\n",
          "<TableTag>\r\n<Row><Order>&lt;&amp;&gt;</Order><x>1</x></Row>\r\n</TableTag>\r\n",
-         "Insert into T\r\n (Order,x)\r\n Values \r\n ('<&>','1');\r\n"},
+         "Insert into T\r\n (\"Order\",x)\r\n Values \r\n ('<&>','1');\r\n"},
         {"names that are not plain",
          {"Order Date", "2x", "a\"b"},
          {{Cell("d"), Cell("e"), Cell("f")}},
@@ -119,7 +123,7 @@ TEST(TextExportOrder, EditedRowsOfANewTable)
     TempDir dir;
     SaveToFile(doc, dir / "t.sql");
     const std::string sql = readFile(dir / "t.sql");
-    const std::string head = "Insert into Table\r\n (F1,F2,F3,F4)\r\n Values \r\n (";
+    const std::string head = "Insert into \"Table\"\r\n (F1,F2,F3,F4)\r\n Values \r\n (";
     std::string expected;
     for (int r = 0; r < 9; ++r)
         expected += head + (r == 1 ? "Null,'x y',Null,Null);\r\n" : "Null,Null,Null,Null);\r\n");
@@ -147,6 +151,50 @@ TEST(QvxExport, RecordBytes)
     SaveToFile(doc, dir / "e.qvx");
     const std::string empty = readFile(dir / "e.qvx");
     EXPECT_EQ(empty.substr(empty.find('\0')), std::string("\0\x1C", 2));
+}
+
+} // namespace
+
+namespace {
+
+// Field names that are SQL keywords are quoted: the statements run in SQLite.
+TEST(SqlExport, KeywordNamesExecuteInSqlite)
+{
+    if (std::system("sqlite3 -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no sqlite3 program";
+    QvDocument doc;
+    setTable(doc, {"Index", "Order", "group", "a b", "plain"},
+             {{Cell("1"), Cell("it's"), Cell(), Cell("x"), Cell("p")}, {Cell("2"), Cell("b"), Cell("g"), Cell(), Cell("q")}},
+             "Table");
+    TempDir dir;
+    SaveToFile(doc, dir / "t.sql");
+    writeFile(dir / "script", "CREATE TABLE \"Table\" (\"Index\", \"Order\", \"group\", \"a b\", plain);\n"
+                              ".read " + std::string(dir / "t.sql") + "\n"
+                              "SELECT \"Index\", \"Order\", coalesce(\"group\", 'NULL'), coalesce(\"a b\", 'NULL'), plain "
+                              "FROM \"Table\";\n");
+    const std::string out = dir / "out";
+    ASSERT_EQ(std::system(("sqlite3 -batch -bail :memory: < '" + std::string(dir / "script") + "' > '" + out +
+                           "' 2>&1")
+                              .c_str()),
+              0)
+        << readFile(out);
+    EXPECT_EQ(readFile(out), "1|it's|NULL|x|p\n2|b|g|NULL|q\n");
+}
+
+// A CR in a value comes back from an XML parser as a CR; fields whose names
+// the element rule makes alike keep distinct elements.
+TEST(XmlExport, CarriageReturnsAndAlikeNamesReadBack)
+{
+    QvDocument doc;
+    setTable(doc, {"a b", "a_b", "c"}, {{Cell("x\ry"), Cell("line1\r\nline2"), Cell("\r")}});
+    TempDir dir;
+    SaveToFile(doc, dir / "t.xml");
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_file(std::string(dir / "t.xml").c_str()));
+    const pugi::xml_node row = xml.child("TableTag").child("Row");
+    EXPECT_STREQ(row.child("a_b").text().get(), "x\ry");
+    EXPECT_STREQ(row.child("a_b2").text().get(), "line1\r\nline2");
+    EXPECT_STREQ(row.child("c").text().get(), "\r");
 }
 
 } // namespace
