@@ -90,6 +90,12 @@ GridFrame::GridFrame(QWidget *parent)
 
     buildToolbar();
     buildMenu();
+    mTb->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(mTb, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QMenu *m = makeToolBarOptionMenu(this);
+        m->setAttribute(Qt::WA_DeleteOnClose);
+        m->popup(mTb->mapToGlobal(pos));
+    });
     mGrid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(mGrid->view(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { mPm->popup(mGrid->view()->viewport()->mapToGlobal(pos)); });
@@ -231,6 +237,27 @@ void GridFrame::addBelowToolBar(QWidget *widget)
 QList<QAction *> GridFrame::toolBarActions() const
 {
     return mToolOrder;
+}
+
+QMenu *GridFrame::makeToolBarOptionMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    QMenu *buttons = menu->addMenu(QStringLiteral("Add or Remove Buttons"));
+    for (QAction *a : std::as_const(mToolOrder)) {
+        if (a->isSeparator() || (!a->isVisible() && !mRemovedByUser.contains(a)))
+            continue;
+        QAction *item = buttons->addAction(a->icon(), a->text());
+        item->setCheckable(true);
+        item->setChecked(a->isVisible());
+        connect(item, &QAction::toggled, this, [this, a](bool on) {
+            if (on)
+                mRemovedByUser.remove(a);
+            else
+                mRemovedByUser.insert(a);
+            a->setVisible(on);
+        });
+    }
+    return menu;
 }
 
 void GridFrame::updateToolCommands()

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -71,6 +72,10 @@ public:
     void addBelowToolBar(QWidget *widget);
     // Actions in toolbar order (buttons and separators).
     QList<QAction *> toolBarActions() const;
+    // The toolbar's own menu (right click on it): "Add or Remove Buttons"
+    // lists the buttons the host shows, each checked while on the toolbar.
+    // Built afresh each time; the caller owns it.
+    QMenu *makeToolBarOptionMenu(QWidget *parent);
 
     // Layout storage.
     void fsSavePlacement();
@@ -114,6 +119,8 @@ private:
     QHash<QString, QAction *> mActions;
     QList<QAction *> mToolOrder;
     QList<QPointer<QWidget>> mPreviews;
+    // Buttons the user took off the toolbar (the host's hidden ones are not listed).
+    QSet<QAction *> mRemovedByUser;
     int mTag = 0;
     bool mResetGrid = false;
 };

@@ -27,6 +27,8 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 enum { Id, Name, City };
@@ -199,6 +201,43 @@ private slots:
         // The designed toggles: search panel on, grouping panel hidden.
         QVERIFY(h.grid()->searchPanelEnabled());
         QVERIFY(!h.grid()->groupingPanelVisible());
+    }
+
+    // The toolbar's own menu lists only what the host shows; unticking takes a
+    // button off, ticking it again puts it back where it was.
+    void addOrRemoveButtons()
+    {
+        Host h(makePeople(kNames));
+        h.frame->prepare2();
+        std::unique_ptr<QMenu> menu(h.frame->makeToolBarOptionMenu(nullptr));
+        QCOMPARE(menu->actions().size(), 1);
+        QMenu *buttons = menu->actions().first()->menu();
+        QVERIFY(buttons);
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Add or Remove Buttons"));
+        QStringList listed;
+        QAction *print = nullptr;
+        for (QAction *item : buttons->actions()) {
+            listed << item->text();
+            QVERIFY(item->isChecked());
+            if (item->text() == QLatin1String("Print"))
+                print = item;
+        }
+        QVERIFY(!listed.contains(QStringLiteral("Execute Now")));   // hidden by prepare2
+        QVERIFY(listed.contains(QStringLiteral("Import Data")));
+        QVERIFY(print);
+        print->setChecked(false);
+        QVERIFY(!h.action("tbPrint")->isVisible());
+        // Taken off, it is still offered, unticked.
+        std::unique_ptr<QMenu> again(h.frame->makeToolBarOptionMenu(nullptr));
+        bool offered = false;
+        for (QAction *item : again->actions().first()->menu()->actions())
+            if (item->text() == QLatin1String("Print")) {
+                offered = true;
+                QVERIFY(!item->isChecked());
+                item->setChecked(true);
+            }
+        QVERIFY(offered);
+        QVERIFY(h.action("tbPrint")->isVisible());
     }
 
     void popupMenu()
