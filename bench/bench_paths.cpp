@@ -148,15 +148,24 @@ int qvxparse(const std::string &path)
     QVXFile f;
     f.FileName = path;
     f.ReadHeader();
-    TrValues rec;
-    f.PrepareRecord(rec);
     long long records = 0;
     size_t bytes = 0;
+#ifdef ORVO_SYMBOL_ARRAYS
+    // each value as the bytes of its symbol, as an open reads them
+    while (f.ReadRecord()) {
+        ++records;
+        for (const QwField &v : f.Fields)
+            bytes += v.Symbol.size();
+    }
+#else
+    TrValues rec;
+    f.PrepareRecord(rec);
     while (f.ReadRecord(rec)) {
         ++records;
         for (const TrValue &v : rec)
             bytes += v.ValueIsNull ? 0 : v.StrValue.size() + 1;
     }
+#endif
     f.CloseStreams();
     std::printf("qvxparse %.3f s\nrecords %lld\nbytes %zu\n", since(t), records, bytes);
     return 0;

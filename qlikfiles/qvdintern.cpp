@@ -31,39 +31,54 @@ QvdSymbolInterner::QvdSymbolInterner(QvdFile &qvd) : mQvd(qvd), mTables(qvd.Fiel
 {
     for (size_t j = 0; j < mTables.size(); ++j) {
         const QvdField &f = qvd.Fields[j];
+        Table &t = mTables[j];
         for (int32_t i = 0; i < f.Values.Count(); ++i) {
             const std::string_view b = bytesOf(f, i);
-            if (!b.empty())
-                insert(mTables[j], f, i, hashOf(b));
+            if (b.empty())
+                continue;
+            if ((t.used + 1) * 2 > t.slots.size())
+                grow(t);
+            Slot &s = find(t, f, b, hashOf(b));
+            if (s.index < 0) {   // of equal bytes the first one stays
+                s = {i, hashOf(b)};
+                ++t.used;
+            }
         }
     }
 }
 
-void QvdSymbolInterner::insert(Table &t, const QvdField &f, int32_t index, uint32_t hash)
+void QvdSymbolInterner::grow(Table &t)
 {
-    if ((t.used + 1) * 2 > t.slots.size()) {
-        std::vector<Slot> old(t.slots.empty() ? 16 : t.slots.size() * 2);
-        old.swap(t.slots);
-        const size_t mask = t.slots.size() - 1;
-        for (const Slot &s : old) {
-            if (s.index < 0)
-                continue;
-            size_t k = s.hash & mask;
-            while (t.slots[k].index >= 0)
-                k = (k + 1) & mask;
-            t.slots[k] = s;
-        }
-    }
+    std::vector<Slot> old(t.slots.empty() ? 16 : t.slots.size() * 2);
+    old.swap(t.slots);
     const size_t mask = t.slots.size() - 1;
+    for (const Slot &s : old) {
+        if (s.index < 0)
+            continue;
+        size_t k = s.hash & mask;
+        while (t.slots[k].index >= 0)
+            k = (k + 1) & mask;
+        t.slots[k] = s;
+    }
+}
+
+QvdSymbolInterner::Slot &QvdSymbolInterner::find(Table &t, const QvdField &f, std::string_view symbol,
+                                                 uint32_t hash)
+{
+    const size_t mask = t.slots.size() - 1;
+    const CArray &buf = f.ValuesBuffer;
     for (size_t k = hash & mask;; k = (k + 1) & mask) {
         Slot &s = t.slots[k];
-        if (s.index < 0) {
-            s = {index, hash};
-            ++t.used;
-            return;
-        }
-        if (s.hash == hash && bytesOf(f, s.index) == bytesOf(f, index))
-            return;   // equal bytes: the first one stays
+        if (s.index < 0)
+            return s;
+        if (s.hash != hash)
+            continue;
+        // a complete symbol that the stored bytes start with is that symbol:
+        // its type byte tells where it ends
+        const int32_t at = f.Values.RecordId(s.index);
+        if (at >= 0 && buf.size() - size_t(at) >= symbol.size() &&
+            std::memcmp(buf.data() + at, symbol.data(), symbol.size()) == 0)
+            return s;
     }
 }
 
@@ -71,13 +86,12 @@ int32_t QvdSymbolInterner::Intern(int32_t fieldNo, std::string_view symbol)
 {
     QvdField &f = mQvd.Fields.at(size_t(fieldNo));
     Table &t = mTables.at(size_t(fieldNo));
+    if ((t.used + 1) * 2 > t.slots.size())
+        grow(t);
     const uint32_t h = hashOf(symbol);
-    if (!t.slots.empty()) {
-        const size_t mask = t.slots.size() - 1;
-        for (size_t k = h & mask; t.slots[k].index >= 0; k = (k + 1) & mask)
-            if (t.slots[k].hash == h && bytesOf(f, t.slots[k].index) == symbol)
-                return t.slots[k].index;
-    }
+    Slot &s = find(t, f, symbol, h);
+    if (s.index >= 0)
+        return s.index;
     if (qvdsym::SymbolSize(reinterpret_cast<const uint8_t *>(symbol.data()), symbol.size(), 0) != symbol.size())
         throw std::logic_error("Field \"" + f.FieldName + "\": not one complete symbol");
     CArray &buf = f.ValuesBuffer;
@@ -85,8 +99,9 @@ int32_t QvdSymbolInterner::Intern(int32_t fieldNo, std::string_view symbol)
     if (at > size_t(INT32_MAX) - symbol.size())
         throw std::runtime_error("The symbols of field \"" + f.FieldName + "\" exceed 2 GiB");
     buf.insert(buf.end(), symbol.begin(), symbol.end());
-    const int32_t index = QvdAddSymbol(f, buf.data() + at, int32_t(at), mText);
-    insert(t, f, index, h);
+    const int32_t index = QvdAddSymbol(f, buf.data() + at, int32_t(at), t.text);
+    s = {index, h};
+    ++t.used;
     return index;
 }
 

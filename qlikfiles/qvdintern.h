@@ -22,7 +22,8 @@ public:
     // The index of the symbol of field `fieldNo` whose bytes are `symbol`
     // (one complete symbol, type byte first: 1, 2, 4, 5 or 6), appended to
     // the field's ValuesBuffer and symbols as a file read adds them
-    // (QvdAddSymbol) when there is none yet.
+    // (QvdAddSymbol) when there is none yet. One lookup a value; calls for
+    // different fields may run on different threads at once.
     int32_t Intern(int32_t fieldNo, std::string_view symbol);
 
 private:
@@ -33,12 +34,14 @@ private:
     struct Table {
         std::vector<Slot> slots;   // a power of two, at most half full
         size_t used = 0;
+        std::string text;          // scratch of QvdAddSymbol
     };
-    void insert(Table &t, const QvdField &f, int32_t index, uint32_t hash);
+    static void grow(Table &t);
+    // The slot of the symbol with these bytes, or the empty slot where it goes.
+    static Slot &find(Table &t, const QvdField &f, std::string_view symbol, uint32_t hash);
 
     QvdFile &mQvd;
     std::vector<Table> mTables;
-    std::string mText;
 };
 
 } // namespace orvo

@@ -91,6 +91,26 @@ void DatArray::AppendRow(const uint32_t *fieldIndexes)
     mMap.Append(RowMap::SlotRef(slot));
 }
 
+void DatArray::AppendColumns(int64_t count, const std::vector<const int32_t *> &columns)
+{
+    if (count <= 0)
+        return;
+    SyncPoolFields();
+    const uint32_t first = mSlots;
+    if (uint64_t(first) + uint64_t(count) > UINT32_MAX)
+        throw std::length_error("Too many rows");
+    for (size_t j = 0; j < mPool.size(); ++j) {
+        std::vector<int32_t> &c = mPool[j];
+        if (j < columns.size() && j < PoolFields())
+            c.insert(c.end(), columns[j], columns[j] + count);
+        else
+            c.resize(c.size() + size_t(count), -1);
+    }
+    mSlots += uint32_t(count);
+    for (int64_t r = 0; r < count; ++r)
+        mMap.Append(RowMap::SlotRef(first + uint32_t(r)));
+}
+
 void DatArray::AppendNullRows(int64_t count)
 {
     mMap.Append(RowMap::NullRow, count);

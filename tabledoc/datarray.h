@@ -60,6 +60,10 @@ public:
     // Appends one row from one index per field of the QvdFile (-1 null), as a
     // load does; counts are left to CountValues.
     void AppendRow(const uint32_t *fieldIndexes);
+    // Appends `count` rows given column by column: columns[j][r] is the
+    // index of field j in row r (-1 null) for every field of the QvdFile;
+    // indexes must be symbols of their fields. Counts are left alone.
+    void AppendColumns(int64_t count, const std::vector<const int32_t *> &columns);
     // Appends `count` null rows, counts left alone (for building a table).
     void AppendNullRows(int64_t count);
 

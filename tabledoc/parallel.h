@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <exception>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace orvo {
@@ -17,8 +18,9 @@ inline unsigned WorkerCount()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// The same on at most maxThreads threads (at least one).
 template <class F>
-void ParallelFor(size_t n, F &&fn)
+void ParallelFor(size_t n, F &&fn, size_t maxThreads)
 {
     if (n == 0)
         return;
@@ -33,7 +35,7 @@ void ParallelFor(size_t n, F &&fn)
             }
         }
     };
-    const size_t threads = std::min<size_t>(n, WorkerCount());
+    const size_t threads = std::max<size_t>(1, std::min<size_t>({n, WorkerCount(), maxThreads}));
     std::vector<std::thread> pool;
     pool.reserve(threads - 1);
     for (size_t t = 1; t < threads; ++t) {
@@ -49,6 +51,12 @@ void ParallelFor(size_t n, F &&fn)
     for (auto &e : errors)
         if (e)
             std::rethrow_exception(e);
+}
+
+template <class F>
+void ParallelFor(size_t n, F &&fn)
+{
+    ParallelFor(n, std::forward<F>(fn), WorkerCount());
 }
 
 } // namespace orvo

@@ -2,12 +2,15 @@
 #include "tabledoc/qvdocument.h"
 #include "qlikfiles/qvdintern.h"
 #include "qlikfiles/qvxfile.h"
+#include "tabledoc/parallel.h"
 #include "toolkit/zultools.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 namespace orvo {
 
@@ -20,6 +23,76 @@ struct QvDocument::Table {
 };
 
 namespace {
+
+// Records of a QVX file as read: per field the symbol bytes of its values one
+// after another (a null takes none), and the symbol indexes they become.
+struct QvxBatch {
+    static constexpr int64_t MaxRows = 65536;
+    static constexpr size_t MaxBytes = size_t(32) << 20;
+
+    explicit QvxBatch(size_t fields) : bytes(fields), ends(fields), idx(fields) {}
+    void Clear()
+    {
+        for (size_t j = 0; j < bytes.size(); ++j) {
+            bytes[j].clear();
+            ends[j].clear();
+        }
+        rows = 0;
+        size = 0;
+    }
+    void Add(const QVXFile &x)
+    {
+        for (size_t j = 0; j < bytes.size(); ++j) {
+            const std::string &sym = x.Fields[j].Symbol;
+            if (bytes[j].size() + sym.size() > UINT32_MAX)
+                throw std::length_error("A value of field \"" + x.Fields[j].FieldName + "\" is too long");
+            bytes[j] += sym;
+            ends[j].push_back(uint32_t(bytes[j].size()));
+            size += sym.size();
+        }
+        ++rows;
+    }
+
+    std::vector<std::string> bytes;
+    std::vector<std::vector<uint32_t>> ends;
+    std::vector<std::vector<int32_t>> idx;
+    int64_t rows = 0;
+    size_t size = 0;
+};
+
+// The interning of one batch on its own thread; Finish waits for it and
+// passes on its failure. The thread is joined also when the load fails
+// meanwhile.
+class QvxInterning {
+public:
+    ~QvxInterning()
+    {
+        if (mThread.joinable())
+            mThread.join();
+    }
+    template <class F>
+    void Start(F &&work)
+    {
+        mThread = std::thread([this, work] {
+            try {
+                work();
+            } catch (...) {
+                mError = std::current_exception();
+            }
+        });
+    }
+    void Finish()
+    {
+        if (mThread.joinable())
+            mThread.join();
+        if (mError)
+            std::rethrow_exception(std::exchange(mError, nullptr));
+    }
+
+private:
+    std::thread mThread;
+    std::exception_ptr mError;
+};
 
 // Load errors name the file they come from, unless their text does already.
 [[noreturn]] void RethrowNamingFile(const std::string &fileName, const std::exception &e)
@@ -227,26 +300,67 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
     StepText(ReadingDataText);
     dd.SetQVD(&q);
 
-    // every value becomes the symbol of its own kind, exactly as read
+    // Every value becomes the symbol of its own kind, exactly as read.
+    // Records are read in batches; while the next batch is read, the values
+    // of the last one are interned on the other cores, field by field (the
+    // fields are independent), and each use is counted as it is met.
     QvdSymbolInterner symbols(q);
     const int64_t limit = PartialLoad ? PartialRows : std::numeric_limits<int64_t>::max();
-    std::vector<uint32_t> row(static_cast<size_t>(nf));
-    int64_t records = 0;
-    while (records < limit && x.ReadRecord()) {
-        for (int32_t i = 0; i < nf; ++i) {
-            const std::string &sym = x.Fields[size_t(i)].Symbol;
-            if (sym.empty()) {
-                row[size_t(i)] = DatArray::NullIndex;
-                q.Fields[size_t(i)].Bias = -2;
-            } else {
-                row[size_t(i)] = uint32_t(symbols.Intern(i, sym));
+    QvxBatch batches[2] = {QvxBatch(size_t(nf)), QvxBatch(size_t(nf))};
+    std::vector<int64_t> nulls(size_t(nf), 0);
+    const auto intern = [&](QvxBatch &b) {
+        ParallelFor(size_t(nf), [&](size_t j) {
+            QvdField &f = q.Fields[j];
+            const std::string &bytes = b.bytes[j];
+            std::vector<int32_t> &idx = b.idx[j];
+            idx.resize(size_t(b.rows));
+            uint32_t from = 0;
+            for (size_t r = 0; r < size_t(b.rows); ++r) {
+                const uint32_t to = b.ends[j][r];
+                if (to == from) {
+                    idx[r] = -1;
+                    ++nulls[j];
+                } else {
+                    const int32_t i = symbols.Intern(int32_t(j), std::string_view(bytes.data() + from, to - from));
+                    idx[r] = i;
+                    ++f.Values.UseCounts()[i];
+                }
+                from = to;
             }
+            if (nulls[j] > 0)
+                f.Bias = -2;
+        }, WorkerCount() - 1);   // a core stays with the reading
+    };
+    const auto appendRows = [&](const QvxBatch &b) {
+        std::vector<const int32_t *> columns;
+        for (const std::vector<int32_t> &c : b.idx)
+            columns.push_back(c.data());
+        dd.AppendColumns(b.rows, columns);
+    };
+    QvxInterning interning;   // after what it uses: joined before they go
+    int64_t records = 0;
+    bool more = true;
+    for (int cur = 0; more; cur ^= 1) {
+        QvxBatch &b = batches[cur];
+        b.Clear();
+        while (b.rows < QvxBatch::MaxRows && b.size < QvxBatch::MaxBytes) {
+            if (records >= limit || !x.ReadRecord()) {
+                more = false;
+                break;
+            }
+            b.Add(x);
+            ++records;
+            if (records % Status.UpdateFrequency() == 0)
+                RefreshStatus(records, x.SourceFilePosition());
         }
-        dd.AppendRow(row.data());
-        ++records;
-        if (records % Status.UpdateFrequency() == 0)
-            RefreshStatus(records, x.SourceFilePosition());
+        // the batch before is interned and its rows are in the table
+        interning.Finish();
+        interning.Start([&intern, &appendRows, &b] {
+            intern(b);
+            appendRows(b);
+        });
     }
+    interning.Finish();
     if (records == limit) {
         // Whether the file goes on: one record more tells. A record that
         // cannot be read there still counts as one left out.
@@ -262,7 +376,11 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
         for (const std::string &tag : QvdDerivedTags(f.ValFieldType))
             f.Tags += (f.Tags.empty() ? "" : ",") + tag;
     }
-    dd.CountValues();
+    // counted as interned: every symbol is used, the nulls are known
+    for (int32_t i = 0; i < nf; ++i) {
+        q.Fields[size_t(i)].NumberOfNulls = int32_t(nulls[size_t(i)]);
+        q.Fields[size_t(i)].NumberOfUnusedValues = 0;
+    }
     dd.CalculateLength();
     x.CloseStreams();
     Status.Update(records);

@@ -25,9 +25,9 @@ void RowMap::AddRuns(std::vector<Block> &out, Span::Kind kind, Ref base, int64_t
 
 size_t RowMap::Isolate(size_t b, int64_t &off)
 {
-    const Block blk = mBlocks[b];   // a run: no array to copy
-    if (blk.kind == Span::List || blk.count <= RunLength)
+    if (mBlocks[b].kind == Span::List || mBlocks[b].count <= RunLength)
         return b;
+    const Block blk = mBlocks[b];   // a run: no array to copy
     const int64_t lo = std::min(off, blk.count - 1) / RunLength * RunLength;
     const int64_t n = std::min(RunLength, blk.count - lo);
     std::vector<Block> parts;

@@ -293,6 +293,58 @@ TEST(Document, APartialQvxLoadKeepsTheFirstThousandRecords)
     }
 }
 
+// A QVX load reads records in batches and interns each batch's values on
+// other threads, counting as it goes: values that repeat across batches stay
+// one symbol, the rows keep their order, and the counts are those a count of
+// the rows gives.
+TEST(Document, AQvxOfManyBatchesLoadsInOrderWithItsCounts)
+{
+    TempDir dir;
+    const std::string path = dir / "batches.qvx";
+    constexpr int kRecords = 150001;
+    {
+        QVXFile x;
+        x.FileName = path;
+        x.TableName = "T";
+        x.SetNumberOfFields(3);
+        x.Fields[0].FieldName = "Mod";
+        x.Fields[1].FieldName = "Text";
+        x.Fields[2].FieldName = "Id";
+        x.SetDualType(true);
+        x.WriteHeader();
+        TrValues rec(3);
+        for (int i = 0; i < kRecords; ++i) {
+            rec[0].StrValue = std::to_string(i % 97);
+            rec[1].ValueIsNull = i % 7 == 0;
+            rec[1].StrValue = rec[1].ValueIsNull ? "" : "t" + std::to_string(i % 5000);
+            rec[2].StrValue = std::to_string(i);
+            x.WriteRecord(rec);
+        }
+        x.FinishWriting();
+    }
+    QvDocument doc;
+    ASSERT_TRUE(doc.LoadData(path));
+    DatArray &d = doc.DD();
+    ASSERT_EQ(d.RowCount(), kRecords);
+    for (int i : {0, 1, 65535, 65536, 65537, 131072, kRecords - 1}) {
+        EXPECT_EQ(d.CellText(i, 0), std::to_string(i % 97)) << i;
+        EXPECT_EQ(d.CellText(i, 1), i % 7 == 0 ? "" : "t" + std::to_string(i % 5000)) << i;
+        EXPECT_EQ(d.CellIndex(i, 1) < 0, i % 7 == 0) << i;
+        EXPECT_EQ(d.CellText(i, 2), std::to_string(i)) << i;
+    }
+    EXPECT_EQ(d.Field(0).Values.Count(), 97);
+    EXPECT_EQ(d.Field(1).Values.Count(), 5000);
+    EXPECT_EQ(d.Field(2).Values.Count(), kRecords);
+    EXPECT_EQ(d.Field(1).Bias, -2);
+    const Counts loaded = counts(d);
+    EXPECT_EQ(loaded.nulls[1], (kRecords + 6) / 7);
+    d.CountValues();
+    const Counts recounted = counts(d);
+    EXPECT_EQ(loaded.uses, recounted.uses);
+    EXPECT_EQ(loaded.nulls, recounted.nulls);
+    EXPECT_EQ(loaded.unused, recounted.unused);
+}
+
 // Rows are left out only when a partial load stops before the file's end;
 // saving such a table over its file would lose them.
 TEST(Document, RowsLeftOutOnlyWhenAPartialLoadStopsShort)
