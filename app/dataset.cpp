@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -456,6 +457,11 @@ DataSet::Bookmark DataSet::bookmark() const
     return isActive() && mCurrent >= 0 ? recordAt(mCurrent)->id : 0;
 }
 
+DataSet::Bookmark DataSet::bookmarkAt(int row) const
+{
+    return isActive() && row >= 0 && row < int(mView.size()) ? recordAt(row)->id : 0;
+}
+
 bool DataSet::bookmarkValid(Bookmark b) const
 {
     if (!isActive() || b == 0)
@@ -689,6 +695,40 @@ void DataSet::deleteRecord()
     if (was != mState)
         emit stateChanged(mState);
     setCurrent(mView.empty() ? -1 : std::min(row, int(mView.size()) - 1));
+}
+
+void DataSet::deleteRecords(const QList<Bookmark> &marks)
+{
+    checkActive();
+    checkBrowseMode();
+    const std::unordered_set<Bookmark> doomed(marks.begin(), marks.end());
+    std::unordered_set<const Record *> gone;
+    int lastRow = -1;
+    // Bottom up, a run of neighbouring rows at a time: one removal each for the grids.
+    for (int end = int(mView.size()) - 1; end >= 0;) {
+        if (!doomed.count(mView[size_t(end)]->id)) {
+            --end;
+            continue;
+        }
+        int first = end;
+        while (first > 0 && doomed.count(mView[size_t(first - 1)]->id))
+            --first;
+        lastRow = std::max(lastRow, end);
+        mCurrent = -1;
+        beginRemoveRows(QModelIndex(), first, end);
+        for (int r = first; r <= end; ++r)
+            gone.insert(mView[size_t(r)]);
+        mView.erase(mView.begin() + first, mView.begin() + end + 1);
+        endRemoveRows();
+        end = first - 1;
+    }
+    if (gone.empty())
+        return;
+    mRecords.erase(std::remove_if(mRecords.begin(), mRecords.end(),
+                                  [&](const std::unique_ptr<Record> &r) { return gone.count(r.get()) > 0; }),
+                   mRecords.end());
+    const int next = lastRow - int(gone.size()) + 1;
+    setCurrent(mView.empty() ? -1 : std::clamp(next, 0, int(mView.size()) - 1));
 }
 
 void DataSet::dropRow(int row)

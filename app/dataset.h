@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
@@ -125,6 +126,7 @@ public:
     int recNo() const { return mCurrent; } // current row; -1 when there is none
     void setRecNo(int row);                // posts pending changes first
     Bookmark bookmark() const;             // of the current record
+    Bookmark bookmarkAt(int row) const;    // of a visible row; 0 when there is none
     bool bookmarkValid(Bookmark b) const;  // the record exists and is visible
     void gotoBookmark(Bookmark b);         // "Record not found" when it is gone or hidden
 
@@ -154,6 +156,10 @@ public:
     void cancel(); // drops the buffer (and an inserted record)
     // Deletes the current record (in Insert state: cancels the insert).
     void deleteRecord();
+    // Deletes the visible records of these bookmarks at one go (others are
+    // skipped), after posting pending changes; the record that followed the
+    // last of them becomes the current one, as if they went one by one.
+    void deleteRecords(const QList<Bookmark> &marks);
 
     // ---- order and filter ----
     // Stable; nulls first; texts compared by code unit (or ignoring case).
@@ -222,21 +228,26 @@ private:
     int mDisabled = 0;
 };
 
-// Disables a data set's controls for one scope.
+// Disables a data set's controls for one scope; a data set freed meanwhile
+// (a modal window ran in the scope) is left alone.
 class ControlsDisabler
 {
 public:
     explicit ControlsDisabler(DataSet &ds)
-        : mDs(ds)
+        : mDs(&ds)
     {
-        mDs.disableControls();
+        mDs->disableControls();
     }
-    ~ControlsDisabler() { mDs.enableControls(); }
+    ~ControlsDisabler()
+    {
+        if (mDs)
+            mDs->enableControls();
+    }
     ControlsDisabler(const ControlsDisabler &) = delete;
     ControlsDisabler &operator=(const ControlsDisabler &) = delete;
 
 private:
-    DataSet &mDs;
+    QPointer<DataSet> mDs;
 };
 
 // Inserts a copy of the current record before it and leaves the copy in

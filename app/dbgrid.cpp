@@ -147,6 +147,8 @@ void DbGrid::forgetDataSet()
         disconnect(c);
     mDsConnections.clear();
     mDs = nullptr;
+    // A data set that goes while its controls are disabled never enables them.
+    mTable->setUpdatesEnabled(true);
     mGroupColumns.clear();
     delete mGroups;
     mGroups = nullptr;
@@ -169,8 +171,11 @@ void DbGrid::setDataSet(DataSet *ds)
                    << connect(ds, &DataSet::controlsChanged, this, [this](bool disabled) {
                           // Rows may come by the thousand: no painting until they are in.
                           mTable->setUpdatesEnabled(!disabled);
-                          if (!disabled && mGroups)
+                          if (disabled)
+                              return;
+                          if (mGroups)
                               rebuildGroups();
+                          mTable->thaw();
                       })
                    << connect(ds, &DataSet::fieldChanged, this, [this](int f) {
                           setColumnVisible(f, mDs->field(f).visible);
@@ -184,6 +189,7 @@ void DbGrid::setDataSet(DataSet *ds)
                       });
     for (int f = 0; f < n; ++f)
         mTable->setColumnHidden(f, !ds->field(f).visible);
+    mTable->setUpdatesEnabled(!ds->controlsDisabled());
     followCurrent(ds->recNo());
 }
 
@@ -507,8 +513,8 @@ void DbGrid::followCurrent(int dsRow)
             col = shown.isEmpty() ? 0 : shown.first();
         }
         const QModelIndex idx = mTable->model()->index(vr, col);
-        sel->setCurrentIndex(idx, selectionType() == SelectionType::None ? QItemSelectionModel::ClearAndSelect
-                                                                         : QItemSelectionModel::NoUpdate);
+        sel->setCurrentIndex(idx, selectsSeveralCells() ? QItemSelectionModel::NoUpdate
+                                                        : QItemSelectionModel::ClearAndSelect);
         mTable->scrollTo(idx);
     }
     mFollowing = false;
@@ -554,16 +560,28 @@ void DbGrid::titleClick(int col)
 
 // ---- selection ----
 
+bool DbGrid::selectsSeveralCells() const
+{
+    // From the ranges: listing the cells of a large selection costs far more.
+    const QItemSelectionModel *sel = mTable->selectionModel();
+    if (!sel)
+        return false;
+    qint64 cells = 0;
+    for (const QItemSelectionRange &r : sel->selection())
+        if ((cells += qint64(r.width()) * r.height()) > 1)
+            return true;
+    return false;
+}
+
 DbGrid::SelectionType DbGrid::selectionType() const
 {
     const QItemSelectionModel *sel = mTable->selectionModel();
     const QAbstractItemModel *model = mTable->model();
     if (!sel || !model || !sel->hasSelection())
         return SelectionType::None;
-    const int rows = model->rowCount();
-    const QModelIndexList cells = sel->selectedIndexes();
-    if (cells.size() <= 1)
+    if (!selectsSeveralCells())
         return SelectionType::None;
+    const int rows = model->rowCount();
     const QList<int> whole = selectedRows();
     if (!whole.isEmpty()) {
         int dataRows = 0;
@@ -624,19 +642,13 @@ void DbGrid::deleteSelection()
     const QList<int> rows = selectedRows();
     if (rows.isEmpty() || !ask(QStringLiteral("Delete all selected records?")))
         return;
-    // Bookmarks first: rows move as records go.
+    // At one go: record by record, every deletion would cost the grid a pass over all rows.
     QList<DataSet::Bookmark> marks;
-    for (int r : rows) {
-        mDs->setRecNo(r);
-        marks.append(mDs->bookmark());
-    }
+    marks.reserve(rows.size());
+    for (int r : rows)
+        marks.append(mDs->bookmarkAt(r));
     mTable->clearSelection();
-    for (DataSet::Bookmark b : std::as_const(marks)) {
-        if (!mDs->bookmarkValid(b))
-            continue;
-        mDs->gotoBookmark(b);
-        mDs->deleteRecord();
-    }
+    mDs->deleteRecords(marks);
 }
 
 bool DbGrid::isFindDialogShowAsModal() const

@@ -150,6 +150,7 @@ private:
     void useModel(QAbstractItemModel *model);
     void rebuildGroups();
     bool ask(const QString &question);
+    bool selectsSeveralCells() const;
 
     DataSet *mDs = nullptr;
     DbGridTable *mTable;

@@ -91,6 +91,29 @@ DbGridTable::DbGridTable(DbGrid *grid)
     verticalHeader()->setDefaultSectionSize(rowHeight);
 }
 
+bool DbGridTable::frozen() const
+{
+    return mGrid->dataSet() && mGrid->dataSet()->controlsDisabled();
+}
+
+void DbGridTable::doItemsLayout()
+{
+    if (!frozen())
+        QTableView::doItemsLayout();
+}
+
+void DbGridTable::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    if (!frozen())
+        QTableView::dataChanged(topLeft, bottomRight, roles);
+}
+
+void DbGridTable::thaw()
+{
+    QTableView::doItemsLayout();
+    viewport()->update();
+}
+
 void DbGridTable::paintEvent(QPaintEvent *event)
 {
     QTableView::paintEvent(event);

@@ -16,18 +16,28 @@ class QLabel;
 class QMimeData;
 
 // The table: group bands and the empty-data text over the cells, copy.
+// While the data set's controls are disabled it lays out nothing and
+// ignores changed values: with every record added, Qt would measure all
+// rows again, which makes filling a data set under a grid quadratic.
 class DbGridTable : public QTableView
 {
     Q_OBJECT
 public:
     explicit DbGridTable(DbGrid *grid);
 
+    void doItemsLayout() override;
+    // Lays out and repaints what changed while frozen.
+    void thaw();
+
 protected:
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = QList<int>()) override;
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
+    bool frozen() const;
     DbGrid *mGrid;
 };
 

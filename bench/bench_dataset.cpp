@@ -1,6 +1,7 @@
 // A data set filled record by record while a grid shows it, the way the
 // import wizard fills one (controls disabled, pending events processed after
-// every record), then sorted and filtered.
+// every record), then sorted and filtered, and a tenth of its rows deleted
+// as a grid selection.
 // bench_dataset [RECORDS]; run with QT_QPA_PLATFORM=offscreen on a machine
 // without a display.
 #include "dataset.h"
@@ -47,6 +48,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const int records = argc > 1 ? std::atoi(argv[1]) : 50000;
+    DbGrid::setAsker([](QWidget *, const QString &) { return true; });
     for (const bool insert : {false, true}) {
         auto ds = makeSet();
         DbGrid grid;
@@ -62,8 +64,16 @@ int main(int argc, char **argv)
         ds->setFilter([](const QList<QVariant> &v) { return v.at(0).toInt() % 3 == 0; });
         const qint64 filtered = t.restart();
         QCoreApplication::processEvents();
-        std::printf("%d records by %s: fill %lld ms, sort %lld ms, filter %lld ms\n", records,
-                    insert ? "insert" : "append", filled, sorted, filtered);
+        // Every tenth row ticked in the grid, then deleted at one go.
+        ds->setFilter({});
+        for (int r = 0; r < ds->recordCount(); r += 10)
+            grid.selectRow(r, true);
+        t.restart();
+        grid.deleteSelection();
+        const qint64 deleted = t.restart();
+        std::printf("%d records by %s: fill %lld ms, sort %lld ms, filter %lld ms, delete a tenth %lld ms\n",
+                    records, insert ? "insert" : "append", filled, sorted, filtered, deleted);
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -129,6 +129,50 @@ private slots:
         QCOMPARE(names(*ds), QStringList{QStringLiteral("k")});
     }
 
+    // Several records at one go: the visible ones named go (hidden or
+    // unknown bookmarks change nothing); the record after the last one
+    // deleted becomes current, as when they go one by one.
+    void deleteRecords_data()
+    {
+        QTest::addColumn<QList<int>>("rows"); // visible rows whose bookmarks are given
+        QTest::addColumn<bool>("hideE");      // "e" filtered away, its bookmark given too
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QString>("current");
+        QTest::newRow("runs and gaps") << QList<int>{4, 0, 1, 3} << false << list({"c", "f"}) << QStringLiteral("f");
+        QTest::newRow("the last rows") << QList<int>{4, 5} << false << list({"a", "b", "c", "d"}) << QStringLiteral("d");
+        QTest::newRow("all") << QList<int>{0, 1, 2, 3, 4, 5} << false << QStringList() << QString();
+        QTest::newRow("none") << QList<int>{} << false << list({"a", "b", "c", "d", "e", "f"}) << QStringLiteral("c");
+        QTest::newRow("a hidden one stays") << QList<int>{1} << true << list({"a", "c", "d", "f"}) << QStringLiteral("c");
+    }
+
+    void deleteRecords()
+    {
+        QFETCH(QList<int>, rows);
+        QFETCH(bool, hideE);
+        QFETCH(QStringList, left);
+        QFETCH(QString, current);
+        auto ds = makeSet();
+        QAbstractItemModelTester tester(ds.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        for (const char *n : {"a", "b", "c", "d", "e", "f"})
+            addRow(*ds, QString::fromLatin1(n), 1);
+        QList<DataSet::Bookmark> marks;
+        for (int r : rows)
+            marks << ds->bookmarkAt(r);
+        marks << ds->bookmarkAt(99) << DataSet::Bookmark(12345); // none and unknown
+        if (hideE) {
+            marks << ds->bookmarkAt(4);
+            ds->setFilter([](const QList<QVariant> &v) { return v.at(Name).toString() != QLatin1String("e"); });
+        }
+        ds->setRecNo(2);
+        ds->deleteRecords(marks);
+        QCOMPARE(names(*ds), left);
+        QCOMPARE(ds->text(Name), current);
+        if (hideE) {
+            ds->setFilter({});
+            QVERIFY(names(*ds).contains(QStringLiteral("e")));
+        }
+    }
+
     // Moving away posts a changed record and drops an untouched insert;
     // a post that fails keeps the record where it is.
     void movingAwayPostsOrDropsPendingChanges()

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
@@ -161,22 +162,54 @@ private slots:
         QCOMPARE(s.ds->recNo(), 1);
     }
 
-    // With the data set's controls disabled the grid neither paints nor
-    // follows; afterwards it shows the current record.
+    // With the data set's controls disabled the grid neither paints, nor
+    // follows, nor lays its rows out (with events processed after every
+    // record, as the import wizard does, that would measure all rows each
+    // time); afterwards it shows all rows and the current record.
     void disabledControlsFreezeTheGrid()
     {
         Shown s(makePeople(kNames));
         QTableView *view = s.grid->view();
+        QCOMPARE(view->verticalScrollBar()->maximum(), 0);
         {
             ControlsDisabler still(*s.ds);
             QVERIFY(!view->updatesEnabled());
-            s.ds->append();
-            s.ds->setValue(Name, QStringLiteral("new"));
-            s.ds->post();
+            for (int i = 0; i < 100; ++i) {
+                s.ds->append();
+                s.ds->setValue(Name, QStringLiteral("new"));
+                s.ds->post();
+                QCoreApplication::processEvents();
+            }
             QCOMPARE(view->currentIndex().row(), 0);
+            QCOMPARE(view->verticalScrollBar()->maximum(), 0);
         }
         QVERIFY(view->updatesEnabled());
-        QCOMPARE(view->currentIndex().row(), 5);
+        QCOMPARE(view->currentIndex().row(), 104);
+        QVERIFY(view->verticalScrollBar()->maximum() > 0);
+    }
+
+    // A grid given another data set, or whose data set goes, while the
+    // controls are disabled paints again; one given a frozen set stays still.
+    void freezeFollowsTheDataSetShown()
+    {
+        Shown s(makePeople(kNames));
+        QTableView *view = s.grid->view();
+        auto other = makePeople(kNames);
+        {
+            ControlsDisabler still(*s.ds);
+            s.grid->setDataSet(other.get());
+            QVERIFY(view->updatesEnabled());
+        }
+        {
+            ControlsDisabler still(*other);
+            s.grid->setDataSet(s.ds.get());
+            QVERIFY(view->updatesEnabled());
+            s.grid->setDataSet(other.get());
+            QVERIFY(!view->updatesEnabled());
+            other.reset();
+        }
+        QVERIFY(view->updatesEnabled());
+        QVERIFY(!s.grid->dataSet());
     }
 
     void selectionTypes()
@@ -217,9 +250,15 @@ private slots:
         s.grid->deleteSelection();
         QCOMPARE(s.ds->recordCount(), 5);
         answer = true;
+        // At one go: the current record does not walk through the selected
+        // rows (each step cost the grid a pass over its selection and rows).
+        QSignalSpy moves(s.ds.get(), &DataSet::currentChanged);
         s.grid->deleteSelection();
         QCOMPARE(asked, words({"Delete all selected records?", "Delete all selected records?"}));
         QCOMPARE(column(*s.ds, Name), words({"bob", "carl", "Bea"}));
+        QCOMPARE(moves.size(), 1);
+        QCOMPARE(s.ds->text(Name), QStringLiteral("Bea"));
+        QVERIFY(s.grid->selectedRows().isEmpty());
         DbGrid::setAsker({});
     }
 

@@ -599,6 +599,31 @@ private slots:
         QCOMPARE(w.preview()->columnCount(), 3);
     }
 
+    // The data set may go while the wizard is open (its owner closes): the
+    // wizard imports into nothing and lets go of it without touching it.
+    void dataSetFreedWhileTheWizardIsOpen()
+    {
+        TempDir dir("orvo-wiz");
+        const std::string file = dir / "book.xlsx";
+        writeXlsx(file);
+        auto ds = makeSet();
+        bool ran = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *w = qobject_cast<DatasetImportWizardFrm *>(QApplication::activeModalWidget());
+            QVERIFY(w);
+            ran = true;
+            QVERIFY(toReadyPage(*w, QString::fromStdString(file), QStringLiteral("Data")));
+            ds.reset();
+            QVERIFY(!w->dataSet());
+            w->startBtn()->click();
+            QCOMPARE(statuses(*w), QStringList(4));
+            w->button(QWizard::FinishButton)->click();
+        });
+        showImportWizard(nullptr, ds.get());
+        QVERIFY(ran);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
     void reachableThroughTheGridFramesImportCommand()
     {
         // A host that shows "Import Data", as no window of the program does.
