@@ -164,14 +164,26 @@ NumberKind KindOfBuiltInFormat(uint32_t id)
     return NumberKind::Number;
 }
 
-std::string NumberText(double value, NumberKind kind, bool date1904)
+std::string NumberText(double value, NumberKind kind)
 {
     if (kind != NumberKind::Number && std::isfinite(value)) {
         std::string s;
-        if (QvdDateText(date1904 ? value + 1462 : value, s))
+        if (QvdDateText(value, s))
             return kind == NumberKind::Date ? s.substr(0, 10) : s;
     }
     return QvdNumberText(value);
+}
+
+std::string SerialText(double serial, NumberKind kind, bool date1904)
+{
+    if (kind == NumberKind::Number)
+        return NumberText(serial, kind);
+    // Serial 60, the 29th that never was, shows as the 28th; times alone (below 1) stay.
+    if (date1904)
+        serial += 1462;
+    else if (serial >= 1 && serial < 60)
+        serial += 1;
+    return NumberText(serial, kind);
 }
 
 bool IsoDateTimeToSerial(std::string_view s, double &out)

@@ -21,9 +21,13 @@ NumberKind KindOfFormatCode(std::string_view code);
 // date formats are dates or times); Number for any other.
 NumberKind KindOfBuiltInFormat(uint32_t id);
 
-// The text of a number of the given kind (see workbook.h). `date1904`: the
-// workbook counts days from 1904-01-01.
-std::string NumberText(double value, NumberKind kind, bool date1904 = false);
+// The text of a number of the given kind (see workbook.h); dates and times
+// as days since 1899-12-30.
+std::string NumberText(double value, NumberKind kind);
+// The same for a number a workbook holds: its dates count from 1904-01-01
+// (`date1904`) or, in the 1900 system, count a 29 February 1900 that never
+// was, so that its days before March 1900 are one lower than ours.
+std::string SerialText(double serial, NumberKind kind, bool date1904);
 
 // An ISO 8601 date-time ("2024-03-05", "2024-03-05T10:20:30.5", "10:20:30")
 // as days since 1899-12-30; false when it is not one.

@@ -239,10 +239,10 @@ private:
     {
         switch (type) {
         case CellRk:
-            return NumberText(rkValue(f.U32()), KindOf(style), mDate1904);
+            return SerialText(rkValue(f.U32()), KindOf(style), mDate1904);
         case CellReal:
         case FmlaNum:
-            return NumberText(f.F64(), KindOf(style), mDate1904);
+            return SerialText(f.F64(), KindOf(style), mDate1904);
         case CellError:
         case FmlaError:
             return ErrorText(uint8_t(f.U8()));

@@ -134,7 +134,7 @@ private:
             double d = 0;
             if (!parseNumber(value, d))
                 throw Damaged("the number \"" + std::string(value) + "\" is invalid");
-            out = NumberText(d, kindOf(c), mDate1904);
+            out = SerialText(d, kindOf(c), mDate1904);
         }
         return true;
     }

@@ -57,6 +57,31 @@ TEST_F(CellFormat, KindOfBuiltInFormat)
         EXPECT_EQ(KindOfBuiltInFormat(id), NumberKind::DateTime) << id;
 }
 
+// Day numbers as workbooks count them: from 1904-01-01, or in the 1900
+// system with a 29 February 1900 in the count; numbers stay as they are.
+TEST_F(CellFormat, SerialText)
+{
+    const struct {
+        double serial;
+        NumberKind kind;
+        bool date1904;
+        const char *text;
+    } cases[] = {
+        {0, NumberKind::Date, true, "1904-01-01"},
+        {1.5, NumberKind::DateTime, true, "1904-01-02 12:00:00.000"},
+        {1, NumberKind::Date, false, "1900-01-01"},
+        {59, NumberKind::Date, false, "1900-02-28"},
+        {59.75, NumberKind::DateTime, false, "1900-02-28 18:00:00.000"},
+        {61, NumberKind::Date, false, "1900-03-01"},
+        {45356, NumberKind::Date, false, "2024-03-05"},
+        {0.5, NumberKind::DateTime, false, "1899-12-30 12:00:00.000"}, // a time alone
+        {30, NumberKind::Number, false, "30"},
+        {30, NumberKind::Number, true, "30"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SerialText(c.serial, c.kind, c.date1904), c.text) << c.serial << " " << c.date1904;
+}
+
 TEST_F(CellFormat, NumberText)
 {
     EXPECT_EQ(NumberText(42, NumberKind::Number), "42");
@@ -66,8 +91,6 @@ TEST_F(CellFormat, NumberText)
     EXPECT_EQ(NumberText(45356.5, NumberKind::Date), "2024-03-05");
     EXPECT_EQ(NumberText(45356.75, NumberKind::DateTime), "2024-03-05 18:00:00.000");
     EXPECT_EQ(NumberText(0.5, NumberKind::DateTime), "1899-12-30 12:00:00.000");
-    // Day 0 of a 1904 workbook is 1904-01-01.
-    EXPECT_EQ(NumberText(0, NumberKind::Date, true), "1904-01-01");
     // Dates the program cannot show stay numbers.
     EXPECT_EQ(NumberText(-800000, NumberKind::Date), "-800000");
     EXPECT_EQ(NumberText(5e6, NumberKind::Date), "5000000");

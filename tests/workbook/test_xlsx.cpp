@@ -196,6 +196,27 @@ TEST_F(Xlsx, DatesOf1904WorkbooksAndCustomFormats)
               (Rows{{"1904-01-01", "2.5", "1904-01-02 12:00:00.000", "3"}}));
 }
 
+// Excel counts a 29 February 1900: days before March 1900 are one lower
+// than ours, later ones agree.
+TEST_F(Xlsx, DatesOfEarly1900)
+{
+    const std::string path = dir / "early.xlsx";
+    lxw_workbook *wb = workbook_new(path.c_str());
+    lxw_worksheet *ws = workbook_add_worksheet(wb, "S");
+    lxw_format *date = workbook_add_format(wb);
+    format_set_num_format(date, "yyyy-mm-dd");
+    lxw_format *stamp = workbook_add_format(wb);
+    format_set_num_format(stamp, "yyyy-mm-dd hh:mm");
+    lxw_datetime days[] = {{1900, 1, 1, 0, 0, 0}, {1900, 2, 28, 0, 0, 0}, {1900, 3, 1, 0, 0, 0},
+                                 {1900, 1, 1, 6, 0, 0}, {0, 0, 0, 12, 0, 0}};
+    for (int r = 0; r < 5; ++r)
+        worksheet_write_datetime(ws, lxw_row_t(r), 0, &days[r], r < 3 ? date : stamp);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    EXPECT_EQ(grid(OpenWorkbook(path)->ReadSheet(0)),
+              (Rows{{"1900-01-01"}, {"1900-02-28"}, {"1900-03-01"}, {"1900-01-01 06:00:00.000"},
+                    {"1899-12-30 12:00:00.000"}}));
+}
+
 TEST_F(Xlsx, ChartSheetAndSheetWithoutPartHaveNoCells)
 {
     // A chart sheet's part holds no sheet data; a sheet whose relationship
