@@ -245,7 +245,7 @@ void QvdFile::ReadHeaderFromFile()
     int64_t zero = -1;
     {
         constexpr size_t kChunk = 262144;
-        std::string buf(kChunk, '\0');
+        std::string buf(size_t(std::min<int64_t>(int64_t(kChunk), mFileSize)), '\0');   // a small file, a small buffer
         int64_t pos = 0;
         while (pos < mFileSize && zero < 0) {
             const size_t want = size_t(std::min<int64_t>(int64_t(kChunk), mFileSize - pos));

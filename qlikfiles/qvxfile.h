@@ -126,6 +126,12 @@ public:
     bool ReadRecord();
     // The same, and the shown texts into rec (sized by PrepareRecord when too short).
     bool ReadRecord(TrValues &rec);
+    // The fields whose values take bytes in a record, in field order. The
+    // others (fixed values of no bytes, without a null flag) hold the same
+    // value in every record: after the first record ReadRecord leaves their
+    // Symbol as it is, so a file of thousands of such fields costs a record's
+    // bytes, not a step per field.
+    const std::vector<uint32_t> &FieldsWithBytes() const { return mFieldsWithBytes; }
     int32_t CurrentRecordNo() const { return mCurrentRecordNo; }
     // Share of the file read, in ten-thousandths.
     int32_t SourceFilePosition() const;
@@ -185,6 +191,8 @@ private:
     std::string mText;
     std::string mBcdDigits;
     std::vector<std::unique_ptr<CodePageDecoder>> mDecoders;   // per field; none for Unicode
+    std::vector<uint32_t> mFieldsWithBytes;
+    bool mSameValuesRead = false;    // a record has set the values of the fields without bytes
     size_t mOutUsed = 0;
     std::string mWriteError;         // why the output failed
 };

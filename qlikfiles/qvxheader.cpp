@@ -278,10 +278,18 @@ void QVXFile::ReadHeader()
     }
     mDecoders.clear();
     mDecoders.resize(Fields.size());
+    mFieldsWithBytes.clear();
+    mSameValuesRead = false;
+    using NR = QvFieldNullRepresentation;
     for (size_t i = 0; i < Fields.size(); ++i) {
         const QwField &f = Fields[i];
         if (f.FieldType == QvFieldType::qvQVX_TEXT && !CodePageDecoder::IsUnicode(f.CodePage))
             mDecoders[i] = std::make_unique<CodePageDecoder>(f.CodePage);
+        const bool noBytes = f.FieldType != QvFieldType::qvQVX_QV_DUAL && f.Extent == QvFieldExtent::qvQVX_FIX &&
+                             f.ByteWidth == 0 && f.NullRepresentation != NR::qvQVX_NULL_FLAG_WITH_UNDEFINED_DATA &&
+                             f.NullRepresentation != NR::qvQVX_NULL_FLAG_SUPPRESS_DATA;
+        if (!noBytes)
+            mFieldsWithBytes.push_back(uint32_t(i));
     }
 }
 

@@ -117,8 +117,16 @@ bool QVXFile::ReadRecord()
             r.ReadByte();   // the record start, 0x1E
         }
         const int64_t start = r.Position();
-        for (; i < Fields.size(); ++i)
-            readFieldValue(i);
+        if (!mSameValuesRead) {
+            for (; i < Fields.size(); ++i)
+                readFieldValue(i);
+            mSameValuesRead = true;
+        } else {
+            for (const uint32_t k : mFieldsWithBytes) {
+                i = k;
+                readFieldValue(i);
+            }
+        }
         // Without separators a record that takes no bytes would be read forever.
         return UsesSeparatorByte || r.Position() != start;
     } catch (const CutShort &) {

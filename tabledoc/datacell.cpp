@@ -97,7 +97,7 @@ void DatArray::SetCellValue(int64_t row, int64_t col, const std::string &value)
         if (old >= 0) {
             GiveUp(f, old);
             ++f.NumberOfNulls;
-            mPool[size_t(fieldNo)][slot] = -1;
+            SetPooled(size_t(fieldNo), slot, -1);
             f.Bias = -2;
         }
         return;
@@ -119,7 +119,7 @@ void DatArray::SetCellValue(int64_t row, int64_t col, const std::string &value)
         throw;
     }
     GiveUp(f, old);
-    mPool[size_t(fieldNo)][slot] = ValidIndex(f, int64_t(f.CurrentValueIndex));
+    SetPooled(size_t(fieldNo), slot, ValidIndex(f, int64_t(f.CurrentValueIndex)));
     f.Bias = f.NumberOfNulls > 0 ? -2 : 0;
     RebuildFieldOrder();
 }

@@ -28,6 +28,7 @@ void DatArray::Clear()
 {
     mMap.Clear();
     mPool.clear();
+    mArrays.clear();
     mSlots = 0;
     mFreeSlots.clear();
     mPacked = QvdPackedRows();
@@ -80,18 +81,24 @@ void DatArray::SyncPoolFields()
 {
     const size_t nf = mQVD ? mQVD->Fields.size() : 0;
     while (mPool.size() < nf)
-        mPool.emplace_back(size_t(mSlots), -1);
+        mPool.emplace_back(-1);
+}
+
+void DatArray::SetPooled(size_t fieldNo, uint32_t slot, int32_t index)
+{
+    if (mPool[fieldNo].Set(slot, index, mSlots))
+        mArrays.push_back(uint32_t(fieldNo));
 }
 
 void DatArray::AppendRow(const uint32_t *fieldIndexes)
 {
     const uint32_t slot = NewSlot();
     for (size_t j = 0; j < PoolFields(); ++j)
-        mPool[j][slot] = ValidIndex(mQVD->Fields[j], int64_t(fieldIndexes[j]));
+        SetPooled(j, slot, ValidIndex(mQVD->Fields[j], int64_t(fieldIndexes[j])));
     mMap.Append(RowMap::SlotRef(slot));
 }
 
-void DatArray::AppendColumns(int64_t count, const std::vector<const int32_t *> &columns)
+void DatArray::AppendColumns(int64_t count, const std::vector<const int32_t *> &columns, const int32_t *same)
 {
     if (count <= 0)
         return;
@@ -100,11 +107,12 @@ void DatArray::AppendColumns(int64_t count, const std::vector<const int32_t *> &
     if (uint64_t(first) + uint64_t(count) > UINT32_MAX)
         throw std::length_error("Too many rows");
     for (size_t j = 0; j < mPool.size(); ++j) {
-        std::vector<int32_t> &c = mPool[j];
-        if (j < columns.size() && j < PoolFields())
-            c.insert(c.end(), columns[j], columns[j] + count);
-        else
-            c.resize(c.size() + size_t(count), -1);
+        PoolColumn &c = mPool[j];
+        const bool given = j < columns.size() && j < PoolFields();
+        const bool array = given && columns[j] ? c.Append(columns[j], size_t(count), first)
+                                               : c.Fill(given && same ? same[j] : -1, size_t(count), first);
+        if (array)
+            mArrays.push_back(uint32_t(j));
     }
     mSlots += uint32_t(count);
     for (int64_t r = 0; r < count; ++r)
@@ -146,8 +154,8 @@ uint32_t DatArray::NewSlot()
         mFreeSlots.pop_back();
         return slot;
     }
-    for (auto &c : mPool)
-        c.push_back(-1);
+    for (const uint32_t j : mArrays)
+        mPool[j].AddSlot();
     return mSlots++;
 }
 
@@ -158,7 +166,7 @@ uint32_t DatArray::Unpack(int64_t row)
         return RowMap::SlotOf(ref);
     const uint32_t slot = NewSlot();
     for (size_t j = 0; j < PoolFields(); ++j)
-        mPool[j][slot] = ValidIndex(mQVD->Fields[j], IndexAt(ref, int32_t(j)));
+        SetPooled(j, slot, ValidIndex(mQVD->Fields[j], IndexAt(ref, int32_t(j))));
     mMap.Set(row, RowMap::SlotRef(slot));
     return slot;
 }
@@ -411,7 +419,7 @@ void DatArray::SetData(int64_t row, const DataRecord &value)
     const uint32_t slot = Unpack(row);
     for (size_t p = 0; p < mFFPPos.size(); ++p) {
         const int64_t v = p < value.size() ? int64_t(value[p]) : -1;
-        mPool[size_t(mFFPPos[p])][slot] = ValidIndex(*mFP[p], v);
+        SetPooled(size_t(mFFPPos[p]), slot, ValidIndex(*mFP[p], v));
     }
 }
 
@@ -500,7 +508,7 @@ void DatArray::InsertCol(int64_t value)
     f.CurrentValueIndex = NullIndex;
     mQVD->Fields.push_back(std::move(f));
     mQVD->Indexes.resize(mQVD->Fields.size(), NullIndex);
-    mPool.emplace_back(size_t(mSlots), -1);
+    mPool.emplace_back(-1);
     const int64_t at = std::clamp<int64_t>(value, 0, FieldsCount());
     mFFPPos.insert(mFFPPos.begin() + at, fieldNo);
     RebuildFieldOrder();

@@ -24,6 +24,7 @@
 // Not owned: the QvdFile (set with SetQVD) must outlive the store.
 
 #include "qlikfiles/qvdfile.h"
+#include "tabledoc/poolcolumn.h"
 #include "tabledoc/rowmap.h"
 
 #include <algorithm>
@@ -62,8 +63,10 @@ public:
     void AppendRow(const uint32_t *fieldIndexes);
     // Appends `count` rows given column by column: columns[j][r] is the
     // index of field j in row r (-1 null) for every field of the QvdFile;
-    // indexes must be symbols of their fields. Counts are left alone.
-    void AppendColumns(int64_t count, const std::vector<const int32_t *> &columns);
+    // indexes must be symbols of their fields. Where columns[j] is null,
+    // every new row holds same[j] in field j (a field whose values take no
+    // bytes in the file costs nothing per row). Counts are left alone.
+    void AppendColumns(int64_t count, const std::vector<const int32_t *> &columns, const int32_t *same = nullptr);
     // Appends `count` null rows, counts left alone (for building a table).
     void AppendNullRows(int64_t count);
 
@@ -85,6 +88,9 @@ public:
     std::vector<QvdRowLayout> RowLayouts() const;
     const RowMap &Map() const { return mMap; }
     size_t PoolSlots() const { return mSlots; }
+    // Fields whose pooled rows hold an index per row (the others hold one
+    // index for all).
+    size_t PoolArrays() const { return mArrays.size(); }
 
     bool Marked() const { return mMarked; }
     void SetMarked(bool v) { mMarked = v; }
@@ -211,7 +217,9 @@ private:
     std::vector<QvdRowLayout> mLayouts;   // per field number, as the packed rows were written
 
     RowMap mMap;
-    std::vector<std::vector<int32_t>> mPool;   // per field number: index per slot
+    std::vector<PoolColumn> mPool;   // per field number: index per slot
+    std::vector<uint32_t> mArrays;   // the fields whose pool column is an array
+    void SetPooled(size_t fieldNo, uint32_t slot, int32_t index);
     uint32_t mSlots = 0;
     std::vector<uint32_t> mFreeSlots;
 };

@@ -56,12 +56,18 @@ const char *KindName(uint8_t type)
     }
 }
 
+// Cells or symbols below which counting stays on the calling thread.
+constexpr int64_t kThreadsFrom = 1 << 16;
+
 } // namespace
 
 void DatArray::CalculateLength()
 {
     if (!mQVD)
         return;
+    int64_t symbols = 0;
+    for (const QvdField &f : mQVD->Fields)
+        symbols += f.Values.Count();
     ParallelFor(mQVD->Fields.size(), [&](size_t j) {
         QvdField &f = mQVD->Fields[j];
         int32_t m = Utf16Length(f.FieldName);
@@ -69,7 +75,7 @@ void DatArray::CalculateLength()
         for (int32_t i = 0; i < f.Values.Count(); ++i)
             m = std::max(m, Utf16Length(f.Values.Text(i, scratch)));
         f.FieldMaxLength = m;
-    });
+    }, symbols >= kThreadsFrom ? WorkerCount() : 1);
 }
 
 void DatArray::CountValues()
@@ -96,6 +102,34 @@ void DatArray::CountValues()
         int64_t nulls = 0;
     };
     std::vector<Part> parts(nf * chunks);
+    // a small table is counted sooner than threads start
+    const size_t threads = rows * int64_t(nf) >= kThreadsFrom ? WorkerCount() : 1;
+
+    // The pooled rows of each chunk, counted once: a field whose pool column
+    // holds one index for every slot (a field of zero-byte values) counts
+    // them in one step, not a step per row.
+    struct Listed {
+        int64_t slots = 0, nulls = 0;
+        bool packed = false;   // some listed row is a packed one
+    };
+    std::vector<Listed> listed(chunks);
+    ParallelFor(chunks, [&](size_t c) {
+        const int64_t a = rows * int64_t(c) / int64_t(chunks), b = rows * int64_t(c + 1) / int64_t(chunks);
+        Listed &l = listed[c];
+        mMap.ForEach(a, b - a, [&](int64_t, const RowMap::Span &s) {
+            if (s.kind != RowMap::Span::List)
+                return;
+            for (int64_t i = 0; i < s.count; ++i) {
+                const Ref ref = s.refs[i];
+                if (RowMap::IsSlot(ref))
+                    ++l.slots;
+                else if (RowMap::IsNull(ref))
+                    ++l.nulls;
+                else
+                    l.packed = true;
+            }
+        });
+    }, threads);
 
     ParallelFor(parts.size(), [&](size_t t) {
         const size_t p = t / chunks, c = t % chunks;
@@ -112,7 +146,19 @@ void DatArray::CountValues()
             else
                 ++cnt[i];
         };
+        // a pool column of one index: the listed rows of the chunk at once
+        const bool same = !listed[c].packed && (size_t(fieldNo) >= mPool.size() || !mPool[size_t(fieldNo)].IsArray());
+        if (same) {
+            const int32_t i = size_t(fieldNo) < mPool.size() ? mPool[size_t(fieldNo)].Same() : -1;
+            if (i < 0 || i >= nsym)
+                nulls += listed[c].slots;
+            else
+                cnt[i] += int32_t(listed[c].slots);
+            nulls += listed[c].nulls;
+        }
         mMap.ForEach(a, b - a, [&](int64_t, const RowMap::Span &s) {
+            if (same && s.kind == RowMap::Span::List)
+                return;
             if (s.kind == RowMap::Span::Packed && size_t(fieldNo) < mLayouts.size() &&
                 mLayouts[size_t(fieldNo)].Width == 0) {
                 // a field of no bits holds the same value in every packed
@@ -133,7 +179,7 @@ void DatArray::CountValues()
             }
         });
         part.nulls = nulls;
-    });
+    }, threads);
 
     ParallelFor(nf, [&](size_t p) {
         Part &sum = parts[p * chunks];
@@ -151,7 +197,7 @@ void DatArray::CountValues()
         }
         f.NumberOfNulls = int32_t(sum.nulls);
         f.NumberOfUnusedValues = unused;
-    });
+    }, threads);
 }
 
 std::string DatArray::DescribeCell(int64_t row, int64_t col, bool withValue)

@@ -26,6 +26,8 @@ namespace {
 
 // Records of a QVX file as read: per field the symbol bytes of its values one
 // after another (a null takes none), and the symbol indexes they become.
+// Fields whose values take no bytes in the file hold the first record's value
+// in every record: nothing of theirs is kept per row.
 struct QvxBatch {
     static constexpr int64_t MaxRows = 65536;
     static constexpr size_t MaxBytes = size_t(32) << 20;
@@ -42,7 +44,7 @@ struct QvxBatch {
     }
     void Add(const QVXFile &x)
     {
-        for (size_t j = 0; j < bytes.size(); ++j) {
+        for (const uint32_t j : x.FieldsWithBytes()) {
             const std::string &sym = x.Fields[j].Symbol;
             if (bytes[j].size() + sym.size() > UINT32_MAX)
                 throw std::length_error("A value of field \"" + x.Fields[j].FieldName + "\" is too long");
@@ -308,9 +310,25 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
     const int64_t limit = PartialLoad ? PartialRows : std::numeric_limits<int64_t>::max();
     QvxBatch batches[2] = {QvxBatch(size_t(nf)), QvxBatch(size_t(nf))};
     std::vector<int64_t> nulls(size_t(nf), 0);
+    std::vector<char> varies(size_t(nf), 0);
+    for (const uint32_t j : x.FieldsWithBytes())
+        varies[j] = 1;
+    std::vector<std::string> sameBytes(static_cast<size_t>(nf));   // the first record's, where they do not vary
+    std::vector<int32_t> same(size_t(nf), -2);        // their index; -2 not yet interned
     const auto intern = [&](QvxBatch &b) {
         ParallelFor(size_t(nf), [&](size_t j) {
             QvdField &f = q.Fields[j];
+            if (!varies[j]) {
+                if (same[j] == -2)
+                    same[j] = sameBytes[j].empty() ? -1 : symbols.Intern(int32_t(j), sameBytes[j]);
+                if (same[j] < 0)
+                    nulls[j] += b.rows;
+                else
+                    f.Values.UseCounts()[same[j]] += int32_t(b.rows);
+                if (nulls[j] > 0)
+                    f.Bias = -2;
+                return;
+            }
             const std::string &bytes = b.bytes[j];
             std::vector<int32_t> &idx = b.idx[j];
             idx.resize(size_t(b.rows));
@@ -333,9 +351,9 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
     };
     const auto appendRows = [&](const QvxBatch &b) {
         std::vector<const int32_t *> columns;
-        for (const std::vector<int32_t> &c : b.idx)
-            columns.push_back(c.data());
-        dd.AppendColumns(b.rows, columns);
+        for (size_t j = 0; j < b.idx.size(); ++j)
+            columns.push_back(varies[j] ? b.idx[j].data() : nullptr);
+        dd.AppendColumns(b.rows, columns, same.data());
     };
     QvxInterning interning;   // after what it uses: joined before they go
     int64_t records = 0;
@@ -348,6 +366,10 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
                 more = false;
                 break;
             }
+            if (records == 0)
+                for (int32_t j = 0; j < nf; ++j)
+                    if (!varies[size_t(j)])
+                        sameBytes[size_t(j)] = x.Fields[size_t(j)].Symbol;
             b.Add(x);
             ++records;
             if (records % Status.UpdateFrequency() == 0)

@@ -62,3 +62,88 @@ TEST(LoadLimits, RowsOfNoBytesCostNothing)
 }
 
 } // namespace
+
+namespace {
+
+// A QVX header of `fields` text fields of no bytes, then the records' bytes.
+std::string noByteQvx(int fields, const std::string &records)
+{
+    std::string fx;
+    for (int i = 0; i < fields; ++i)
+        fx += "<QvxFieldHeader><FieldName>F" + std::to_string(i) +
+              "</FieldName><Type>QVX_TEXT</Type><Extent>QVX_FIX</Extent><ByteWidth>0</ByteWidth></QvxFieldHeader>";
+    return "<QvxTableHeader><TableName>T</TableName><UsesSeparatorByte>true</UsesSeparatorByte><Fields>" + fx +
+           "</Fields></QvxTableHeader>" + std::string(1, '\0') + records;
+}
+
+// 2,000 fields whose values take no bytes over 100,000 one-byte records:
+// 0.7 MB that took 0.9 GB and 10 s (a 4-byte index per cell). Such a field
+// holds one value for every row, read and kept once.
+TEST(LoadLimits, ValuesOfNoBytesCostNothing)
+{
+    TempDir dir;
+    const std::string path = dir / "wide.qvx";
+    orvotest::writeBytes(path, noByteQvx(2000, std::string(100000, '\x1E')));
+    QvDocument doc;
+    ASSERT_TRUE(doc.LoadData(path));
+    DatArray &d = doc.DD();
+    ASSERT_EQ(d.RowCount(), 100000);
+    ASSERT_EQ(d.FieldsCount(), 2000);
+    EXPECT_EQ(d.PoolArrays(), 0u);
+    for (int32_t c : {0, 999, 1999}) {
+        ASSERT_EQ(d.Field(c).Values.Count(), 1);
+        EXPECT_EQ(d.Field(c).Values.UseCount(0), 100000);
+        EXPECT_EQ(d.Field(c).NumberOfNulls, 0);
+        EXPECT_EQ(d.CellIndex(99999, c), 0);   // an empty text, not a null
+    }
+    // an edit gives that one field an index per row, and nothing else changes
+    d.SetCellValue(5, 7, "x");
+    EXPECT_EQ(d.PoolArrays(), 1u);
+    EXPECT_EQ(d.CellText(5, 7), "x");
+    EXPECT_EQ(d.CellIndex(4, 7), 0);
+    EXPECT_EQ(d.CellIndex(5, 8), 0);
+    d.CountValues();
+    EXPECT_EQ(d.Field(7).Values.UseCount(0), 99999);
+    EXPECT_EQ(d.Field(8).Values.UseCount(0), 100000);
+}
+
+// Fields of no bytes beside fields that vary: every record is read whole and
+// the fields of no bytes keep the first record's value.
+TEST(LoadLimits, FieldsOfNoBytesBesideFieldsThatVary)
+{
+    TempDir dir;
+    std::string fx;
+    const char *fields[][4] = {
+        // type, extent, null representation, width
+        {"QVX_TEXT", "QVX_FIX", "QVX_NULL_NEVER", "0"},
+        {"QVX_TEXT", "QVX_FIX", "QVX_NULL_NEVER", "1"},
+        {"QVX_PACKED_BCD", "QVX_FIX", "QVX_NULL_NEVER", "0"},
+        {"QVX_TEXT", "QVX_FIX", "QVX_NULL_FLAG_SUPPRESS_DATA", "0"},   // its flag byte varies
+        {"QVX_BLOB", "QVX_FIX", "QVX_NULL_NEVER", "0"},
+    };
+    int i = 0;
+    for (const auto &f : fields)
+        fx += "<QvxFieldHeader><FieldName>F" + std::to_string(i++) + "</FieldName><Type>" + f[0] +
+              "</Type><Extent>" + f[1] + "</Extent><NullRepresentation>" + f[2] +
+              "</NullRepresentation><ByteWidth>" + f[3] + "</ByteWidth></QvxFieldHeader>";
+    const std::string path = dir / "mixed.qvx";
+    orvotest::writeBytes(path, "<QvxTableHeader><TableName>T</TableName><UsesSeparatorByte>true</UsesSeparatorByte>"
+                               "<Fields>" + fx + "</Fields></QvxTableHeader>" + std::string(1, '\0') +
+                               std::string("\x1E" "a" "\x00" "\x1E" "b" "\x01" "\x1E" "a" "\x00" "\x1C", 10));
+    QvDocument doc;
+    ASSERT_TRUE(doc.LoadData(path));
+    const DatArray &d = doc.DD();
+    ASSERT_EQ(d.RowCount(), 3);
+    const std::vector<std::vector<std::string>> shown = {
+        {"", "a", "0", "", ""}, {"", "b", "0", "", ""}, {"", "a", "0", "", ""}};
+    for (int64_t r = 0; r < 3; ++r)
+        for (int32_t c = 0; c < 5; ++c)
+            EXPECT_EQ(d.CellText(r, c), shown[size_t(r)][size_t(c)]) << r << "," << c;
+    EXPECT_EQ(d.CellIndex(1, 3), -1);   // the flag of row 2 says null
+    EXPECT_EQ(d.CellIndex(2, 3), 0);
+    EXPECT_EQ(d.CellIndex(2, 0), 0);
+    EXPECT_EQ(d.Field(3).NumberOfNulls, 1);
+    EXPECT_EQ(d.Field(1).Values.Count(), 2);
+}
+
+} // namespace
