@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set up, build and run every test: the normal build, then the core again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz harness for
+# 15 seconds (scripts/fuzz.sh).
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
@@ -17,4 +18,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure
 sanitized=$?
 
-[ $normal -eq 0 ] && [ $sanitized -eq 0 ]
+# every fuzz harness for a short while over its seeds
+"$root/scripts/fuzz.sh" 15 "$jobs"
+fuzzed=$?
+
+[ $normal -eq 0 ] && [ $sanitized -eq 0 ] && [ $fuzzed -eq 0 ]

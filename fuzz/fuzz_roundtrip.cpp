@@ -1,0 +1,148 @@
+// The differential check: a file (QVD or QVX, as its header says) is loaded
+// as the editor loads it, saved as QVD and as QVX through the editor's save,
+// and each saved file loaded again; every cell must come back with the same
+// kind, number and text (the symbol's bytes), every name as it was. A file
+// that does not load, or a table a save refuses with a message, ends the run;
+// anything else that differs or fails is a fault.
+#include "fuzzfile.h"
+
+#include "qlikfiles/qvdsymbol.h"
+#include "tableexport/tableexport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+// Tables larger than this are loaded but not saved: a few kilobytes of
+// header can claim billions of rows of no bytes.
+constexpr int64_t kMaxCells = 200000;
+
+struct Snapshot {
+    std::string table;
+    std::vector<std::string> names;
+    int64_t rows = 0;
+    std::vector<std::string> cells;   // per cell: "N" for null, else "S", kind, number, stored text, "\0", shown text
+};
+
+Snapshot snapshot(const orvo::QvDocument &doc)
+{
+    const orvo::DatArray &d = doc.DD();
+    Snapshot s;
+    s.table = doc.TableName;
+    s.rows = d.RowCount();
+    for (int32_t c = 0; c < d.FieldsCount(); ++c)
+        s.names.push_back(d.Field(c).FieldName);
+    s.cells.reserve(size_t(s.rows) * s.names.size());
+    for (int64_t r = 0; r < s.rows; ++r)
+        for (int32_t c = 0; c < d.FieldsCount(); ++c) {
+            const int32_t i = d.CellIndex(r, c);
+            if (i < 0) {
+                s.cells.emplace_back("N");
+                continue;
+            }
+            const orvo::ZulBinaryTree &v = d.Field(c).Values;
+            // a type byte no kind has is read as a double, and a QVX file
+            // can only write it as one
+            uint8_t kind = v.Kind(i);
+            if (!orvo::qvdsym::HasText(kind) && kind != orvo::QvdSymInt)
+                kind = orvo::QvdSymDouble;
+            std::string cell = "S";
+            cell += char(kind);
+            const double number = v.Number(i);
+            cell.append(reinterpret_cast<const char *>(&number), sizeof number);
+            cell += v.StoredText(i);
+            cell += '\0';
+            cell += d.CellText(r, c);
+            s.cells.push_back(std::move(cell));
+        }
+    return s;
+}
+
+[[noreturn]] void mismatch(const char *format, const std::string &what, const Snapshot &a, const Snapshot &b)
+{
+    std::fprintf(stderr, "round trip through %s changed %s (%lld x %zu -> %lld x %zu)\n", format, what.c_str(),
+                 (long long)a.rows, a.names.size(), (long long)b.rows, b.names.size());
+    std::abort();
+}
+
+std::string printable(std::string_view s)
+{
+    std::string out;
+    for (unsigned char ch : s) {
+        char buf[8];
+        if (ch >= 0x20 && ch < 0x7F && ch != '\\') {
+            out += char(ch);
+        } else {
+            std::snprintf(buf, sizeof buf, "\\x%02X", ch);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+void compare(const char *format, const Snapshot &a, const Snapshot &b)
+{
+    if (a.table != b.table)
+        mismatch(format, "the table name \"" + printable(a.table) + "\" -> \"" + printable(b.table) + "\"", a, b);
+    if (a.names != b.names)
+        mismatch(format, "the field names", a, b);
+    if (a.rows != b.rows)
+        mismatch(format, "the row count", a, b);
+    for (size_t k = 0; k < a.cells.size(); ++k)
+        if (a.cells[k] != b.cells[k])
+            mismatch(format,
+                     "row " + std::to_string(k / a.names.size() + 1) + ", field \"" +
+                         printable(a.names[k % a.names.size()]) + "\": " + printable(a.cells[k]) + " -> " +
+                         printable(b.cells[k]),
+                     a, b);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // the kind of file its header names, as a user would name it
+    const std::string_view head(reinterpret_cast<const char *>(data), std::min<size_t>(size, 512));
+    const bool qvx = head.find("QvxTableHeader") != std::string_view::npos;
+    const std::string path = orvofuzz::WriteScratch(qvx ? "input.qvx" : "input.qvd", data, size);
+    orvo::QvDocument doc;
+    try {
+        doc.LoadData(path);
+    } catch (const std::runtime_error &) {
+        return 0;
+    }
+    if (doc.DD().RowCount() * std::max(1, doc.DD().FieldsCount()) > kMaxCells)
+        return 0;
+    const Snapshot loaded = snapshot(doc);
+    for (const char *ext : {".qvd", ".qvx"}) {
+        const std::string saved = orvofuzz::ScratchPath(std::string("saved") + ext);
+        bool writing = false;
+        orvo::SaveOptions o;
+        o.Sink = [&](const std::string &target) {
+            writing = true;
+            return std::make_unique<orvo::SaveFile>(target);
+        };
+        try {
+            orvo::SaveToFile(doc, saved, o);
+        } catch (const orvo::ExportError &e) {
+            // a table a format cannot hold is refused before anything is
+            // written; a write that fails is a fault
+            if (writing) {
+                std::fprintf(stderr, "the %s save failed: %s\n", ext, e.what());
+                std::abort();
+            }
+            continue;
+        }
+        orvo::QvDocument back;
+        try {
+            back.LoadData(saved);
+        } catch (const std::runtime_error &e) {
+            std::fprintf(stderr, "a saved %s file does not load: %s\n", ext, e.what());
+            std::abort();
+        }
+        compare(ext, loaded, snapshot(back));
+    }
+    return 0;
+}

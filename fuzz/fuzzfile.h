@@ -1,0 +1,68 @@
+#pragma once
+// What the harnesses share: the loaders take file names, so each input is
+// written to a scratch file (in $ORVO_FUZZ_TMP, else /dev/shm, else the
+// temporary folder) that lives as long as the process.
+
+#include "tabledoc/qvdocument.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+namespace orvofuzz {
+
+// A scratch folder of this process, removed at exit.
+inline const std::string &ScratchDir()
+{
+    static const std::string dir = [] {
+        const char *base = std::getenv("ORVO_FUZZ_TMP");
+        std::string b = base && *base ? base : std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+        std::string tmpl = b + "/orvofuzz-XXXXXX";
+        if (!::mkdtemp(tmpl.data()))
+            throw std::runtime_error("no scratch folder in " + b);
+        // the loader's own temporary files go there too
+        ::setenv("TMPDIR", tmpl.c_str(), 1);
+        static struct Remove {
+            std::string path;
+            ~Remove()
+            {
+                std::error_code ec;
+                std::filesystem::remove_all(path, ec);
+            }
+        } remove{tmpl};
+        return tmpl;
+    }();
+    return dir;
+}
+
+inline std::string ScratchPath(const std::string &name) { return ScratchDir() + "/" + name; }
+
+// Writes the bytes to the scratch file `name` and returns its path.
+inline std::string WriteScratch(const std::string &name, const uint8_t *data, size_t size)
+{
+    const std::string path = ScratchPath(name);
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        std::abort();
+    if (size && std::fwrite(data, 1, size, f) != size)
+        std::abort();
+    std::fclose(f);
+    return path;
+}
+
+// Every cell's shown text and description, as the grid and its hint would
+// ask for them; returns a checksum so the reads are not optimised away.
+inline size_t TouchCells(orvo::QvDocument &doc)
+{
+    orvo::DatArray &d = doc.DD();
+    size_t sum = 0;
+    for (int64_t r = 0; r < d.RowCount(); ++r)
+        for (int32_t c = 0; c < d.FieldsCount(); ++c)
+            sum += d.CellText(r, c).size() + d.GetMetaData(r, c).size();
+    return sum;
+}
+
+} // namespace orvofuzz
