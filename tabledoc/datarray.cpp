@@ -4,8 +4,28 @@
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <string_view>
 
 namespace orvo {
+
+namespace {
+
+// n when the name is FieldNameF(n) for an n of 1 or more, else -1.
+int64_t numberOfFieldNameF(std::string_view name)
+{
+    // exactly the texts FieldNameF gives for n >= 1: no sign, no leading zero
+    if (name.size() < 2 || name.size() > 19 || name[0] != 'F' || name[1] == '0')
+        return -1;
+    int64_t n = 0;
+    for (const char c : name.substr(1)) {
+        if (c < '0' || c > '9')
+            return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+} // namespace
 
 std::string FieldNameF(int64_t n)
 {
@@ -489,14 +509,19 @@ void DatArray::InsertCol(int64_t value)
         return;
     SyncPoolFields();
     const int32_t fieldNo = mQVD->NumberOfFields();
-    // the first "F<n>" no field has: a repeated name would block saving
-    std::string name;
-    for (int64_t n = FieldsCount() + 1;; ++n) {
-        name = FieldNameF(n);
-        const auto same = [&](const QvdField &f) { return f.FieldName == name; };
-        if (std::none_of(mQVD->Fields.begin(), mQVD->Fields.end(), same))
-            break;
+    // The first "F<n>" no field has, from n = FieldsCount() + 1: a repeated
+    // name would block saving. Fields taken out of the display order keep
+    // their names, so thousands may be in the way: one pass over the names
+    // marks the numbers taken (only the next Fields.size() can matter).
+    const int64_t first = FieldsCount() + 1;
+    std::vector<bool> taken(mQVD->Fields.size() + 1);
+    for (const QvdField &f : mQVD->Fields) {
+        const int64_t n = numberOfFieldNameF(f.FieldName);
+        if (n >= first && n - first < int64_t(taken.size()))
+            taken[size_t(n - first)] = true;
     }
+    const auto gap = std::find(taken.begin(), taken.end(), false);
+    std::string name = FieldNameF(first + (gap - taken.begin()));
     QvdField f;
     f.FieldName = std::move(name);
     f.BitWidth = 32;

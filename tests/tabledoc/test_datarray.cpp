@@ -198,6 +198,31 @@ TEST_F(Store, InsertedColumnReadsNullAndTakesAFreeName)
     EXPECT_EQ(names(fresh.DD()), (std::vector<std::string>{"F1", "F2", "F3", "F5", "F6"}));
 }
 
+// Deleted columns keep their names, so after thousands are deleted the next
+// free "F<n>" lies far up: found in one pass, not by trying each number
+// against every name (which took minutes). Names that only look like one
+// ("F05", "F+6", "F6x") are in nobody's way.
+TEST_F(Store, InsertedColumnsFindTheirNamesPastThousandsOfDeletedOnes)
+{
+    QvDocument doc;
+    DatArray &d = doc.DD();
+    doc.QVD().Fields[1].FieldName = "F05";
+    doc.QVD().Fields[2].FieldName = "F+6";
+    doc.QVD().Fields[3].FieldName = "F6x";
+    d.InsertCol(4);
+    EXPECT_EQ(names(d), (std::vector<std::string>{"F1", "F05", "F+6", "F6x", "F5"}));
+    while (d.FieldsCount() < 6000)
+        d.InsertCol(d.FieldsCount());
+    ASSERT_TRUE(d.DeleteCols(2, 5995));   // F1, F05 and the last three stay
+    EXPECT_EQ(names(d), (std::vector<std::string>{"F1", "F05", "F5998", "F5999", "F6000"}));
+    for (int i = 0; i < 300; ++i)
+        d.InsertCol(1);
+    EXPECT_EQ(d.FieldsCount(), 305);
+    EXPECT_EQ(d.Field(300).FieldName, "F6001");   // the first one inserted
+    EXPECT_EQ(d.Field(1).FieldName, "F6300");
+    EXPECT_EQ(d.Field(0).FieldName, "F1");
+}
+
 TEST_F(Store, DeletingColumnsKeepsTheFieldsButNotTheirDisplay)
 {
     DatArray &d = load({"A", "B", "C", "D", "E"}, {{"1", "2", "3", "4", "5"}});
