@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 
 using namespace orvo;
 using namespace std::string_literals;
@@ -433,4 +434,66 @@ TEST_F(TextReader, CountersAndCallingOrder)
     r->SetCurrentLine(INT32_MAX);
     r->ReadLine();
     EXPECT_EQ(r->CurrentLine(), int64_t(INT32_MAX) + 1);
+}
+
+namespace {
+
+// Everything a text read shows, one entry per step: the encoding, where the
+// last line and the footer start, then each line with its position and the
+// three tests, or the error that ended it.
+std::string readTranscript(const std::string &path, int bufferSize, Enc forced, const std::string &terminators,
+                           int64_t footer)
+{
+    ZulFileReader r(path, bufferSize);
+    r.SetEncoding(forced);
+    r.SetHeaderLines(1);
+    r.SetFooterLines(footer);
+    r.SetLineTerminator(terminators);
+    r.StartReading();
+    std::string t = std::to_string(int(r.FileEncoding())) + " " + std::to_string(r.LastLinePosition()) + " "
+                    + std::to_string(r.FooterPosition()) + "\n";
+    for (int guard = 0; !r.Eof(); ++guard) {
+        if (guard > 100000)
+            return t + "no end";
+        try {
+            t += r.ReadLine();
+        } catch (const std::runtime_error &e) {
+            return t + "error " + e.what() + " at " + std::to_string(r.Position());
+        }
+        t += " @" + std::to_string(r.Position()) + (r.IsHeaderLine() ? "H" : "") + (r.IsLastLine() ? "L" : "")
+             + (r.IsFooterLine() ? "F" : "") + "\n";
+    }
+    return t;
+}
+
+} // namespace
+
+// Hostile bytes: marks, cut code units, lone and swapped surrogates, units
+// past U+10FFFF, terminators of every kind. Whatever the bytes, a read ends,
+// stays inside the file, and shows the same lines, positions and errors with
+// a buffer of one byte as with a large one.
+TEST_F(TextReader, RandomBytesReadTheSameWithEveryBufferSize)
+{
+    std::mt19937 rng(20240601);
+    const std::string pieces[] = {"\xFF\xFE", "\xFE\xFF", "\xEF\xBB\xBF", std::string("\xFF\xFE\0\0", 4),
+                                  std::string("\0\0\xFE\xFF", 4), "\r", "\n", "\r\n", std::string(1, '\0'),
+                                  "\x00\xD8", "\xD8\x00", "\x00\xDC", "\xDC\x00", "\xFF\xFF\x10\x00", "a", "bc",
+                                  "\xC3\xA9", "\x80", std::string("\r\0", 2), std::string("\0\n", 2),
+                                  std::string("\n\0\0\0", 4), std::string("\0\0\0\r", 4)};
+    const char *terminators[] = {"{CR}+{LF}", "{LF}", "{CR},{LF}+{CR}", "{EOF}", "{CR}+{LF},{LF}"};
+    const Enc encodings[] = {Enc::ftAuto,      Enc::ftAsci,      Enc::ftUTF8,      Enc::ftUTF16LSB,
+                             Enc::ftUTF16MSB, Enc::ftUTF32LSB, Enc::ftUTF32MSB};
+    for (int round = 0; round < 150; ++round) {
+        std::string bytes;
+        for (int n = int(rng() % 40); n > 0; --n)
+            bytes += pieces[rng() % std::size(pieces)];
+        const std::string p = write("random.txt", bytes);
+        const Enc forced = encodings[rng() % std::size(encodings)];
+        const std::string term = terminators[rng() % std::size(terminators)];
+        const int64_t footer = int64_t(rng() % 4);
+        const std::string want = readTranscript(p, 4096, forced, term, footer);
+        for (int bufferSize : {1, 2, 3, 5, 7})
+            ASSERT_EQ(readTranscript(p, bufferSize, forced, term, footer), want)
+                << "round " << round << ", buffer " << bufferSize;
+    }
 }
