@@ -188,30 +188,45 @@ TEST(Search, ExactSearchMarksEveryValueWithTheText)
 TEST(Search, ParallelMarksEqualOneByOneTests)
 {
     std::mt19937 rng(7);
-    ZulBinaryTree t;
+    // texts, and the numbers of a date field, whose texts are made while
+    // the values are tested on several threads
+    ZulBinaryTree texts, dates;
     const std::string letters = "abcAB\xc3\xa9";
     for (int i = 0; i < 200000; ++i) {
         std::string s;
         for (int n = int(rng() % 6); n > 0; --n)
             s += letters[rng() % letters.size()];
-        t.AddStringToArray(s);
+        texts.AddStringToArray(s);
     }
-    for (const char *pattern : {"a*b", "?b*", "*A?", "ab", "*\xc3\xa9"}) {
-        for (bool cs : {true, false}) {
-            const TextMatcher m(pattern, cs);
-            if (m.Exact())
-                continue;
-            bool any = false;
-            std::vector<char> want(size_t(t.Count()));
-            for (int32_t i = 0; i < t.Count(); ++i) {
-                want[size_t(i)] = m.Matches(t.TextOf(i));
-                any = any || want[size_t(i)];
+    dates.SetTextMaker(QvdNumberTexts(true));
+    for (int i = 0; i < 100000; ++i)
+        dates.AddNumber(i % 3 ? QvdSymDouble : QvdSymInt, i % 3 ? 40000 + i * 0.37 : double(i) * 21 - 1000000);
+    const struct {
+        ZulBinaryTree &tree;
+        std::vector<const char *> patterns;
+    } cases[] = {
+        {texts, {"a*b", "?b*", "*A?", "ab", "*\xc3\xa9"}},
+        {dates, {"2*-0?-1*", "*:3?:*", "1?5*", "-*", "*.*"}},
+    };
+    for (const auto &c : cases) {
+        ZulBinaryTree &t = c.tree;
+        for (const char *pattern : c.patterns) {
+            for (bool cs : {true, false}) {
+                const TextMatcher m(pattern, cs);
+                if (m.Exact())
+                    continue;
+                // marked first, so the threads are the first to ask for the texts
+                const bool found = MarkMatchingValues(t, m);
+                int32_t matching = 0, wrong = 0;
+                for (int32_t i = 0; i < t.Count(); ++i) {
+                    const bool want = m.Matches(t.TextOf(i));
+                    matching += want;
+                    wrong += t.Selected(i) != want;
+                }
+                EXPECT_GT(matching, 0) << pattern;
+                EXPECT_EQ(found, matching > 0) << pattern;
+                EXPECT_EQ(wrong, 0) << pattern << (cs ? " cs" : " ci");
             }
-            EXPECT_EQ(MarkMatchingValues(t, m), any) << pattern;
-            int32_t wrong = 0;
-            for (int32_t i = 0; i < t.Count(); ++i)
-                wrong += t.Selected(i) != bool(want[size_t(i)]);
-            EXPECT_EQ(wrong, 0) << pattern << (cs ? " cs" : " ci");
         }
     }
 }
