@@ -72,7 +72,7 @@ class CodePageDecoder;
 class QVXFile {
 public:
     QVXFile();
-    ~QVXFile();   // CloseStreams; a file being written is completed as it stands
+    ~QVXFile();   // CloseStreams; a file being written is completed as it stands (or removed)
     QVXFile(const QVXFile &) = delete;
     QVXFile &operator=(const QVXFile &) = delete;
 
@@ -159,7 +159,9 @@ public:
     // Gives up a write: closes and removes the file written so far.
     void AbortWriting();
 
-    // Frees the reader and closes the output (flushing it; errors are lost).
+    // Frees the reader and closes the output. A file being written is
+    // completed as it stands (its last record whole); when that write or the
+    // close fails, the cut file is removed and std::runtime_error names it.
     void CloseStreams();
 
 private:

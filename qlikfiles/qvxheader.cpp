@@ -114,7 +114,11 @@ QVXFile::QVXFile() : CreateUtcTime(NowDateTime()) {}
 
 QVXFile::~QVXFile()
 {
-    CloseStreams();
+    try {
+        CloseStreams();
+    } catch (const std::exception &) {
+        // nobody to tell: the cut file is gone
+    }
 }
 
 void QVXFile::SetNumberOfFields(int32_t n)

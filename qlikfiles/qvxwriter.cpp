@@ -271,12 +271,17 @@ void QVXFile::writeFailed()
 
 void QVXFile::closeOutput(bool removeFile)
 {
+    int err = 0;   // why completing the file failed
     if (mOut) {
-        if (!removeFile && mOutUsed > 0)
-            (void)!std::fwrite(mOutBuf.data(), 1, mOutUsed, mOut);   // completes the file as it stands
-        std::fclose(mOut);
+        errno = 0;
+        if (!removeFile && mOutUsed > 0 && std::fwrite(mOutBuf.data(), 1, mOutUsed, mOut) != mOutUsed)
+            err = errno ? errno : EIO;
+        errno = 0;
+        if (std::fclose(mOut) != 0 && !removeFile && !err)
+            err = errno ? errno : EIO;
         mOut = nullptr;
-        if (removeFile && mOutIsFile)
+        // a file that could not be completed is cut inside a record
+        if ((removeFile || err) && mOutIsFile)
             std::remove(mOutPath.c_str());
     } else if (removeFile && mWriting && !WriteStream && mOutIsFile) {
         std::remove(mOutPath.c_str());
@@ -287,6 +292,8 @@ void QVXFile::closeOutput(bool removeFile)
     mOutBuf.shrink_to_fit();
     mWriting = false;
     mWriteFailed = false;
+    if (err)
+        throw std::runtime_error("Cannot write file \"" + FileName + "\": " + std::strerror(err));
 }
 
 } // namespace orvo

@@ -86,9 +86,8 @@ void DatArray::SetCellValue(int64_t row, int64_t col, const std::string &value)
     if (ReadingData)
         return;
     Grow(row);
-    RebuildFieldOrder();
     const int32_t fieldNo = mFFPPos[size_t(col)];
-    QvdField &f = *mFP[size_t(col)];
+    QvdField &f = *Shown(int32_t(col));
     const int32_t old = CellIndex(row, int32_t(col));
     // the row is held unpacked from here on, also when nothing changes
     const uint32_t slot = Unpack(row);
@@ -121,7 +120,6 @@ void DatArray::SetCellValue(int64_t row, int64_t col, const std::string &value)
     GiveUp(f, old);
     SetPooled(size_t(fieldNo), slot, ValidIndex(f, int64_t(f.CurrentValueIndex)));
     f.Bias = f.NumberOfNulls > 0 ? -2 : 0;
-    RebuildFieldOrder();
 }
 
 } // namespace orvo

@@ -150,7 +150,7 @@ void DatArray::Grow(int64_t row)
     if (n <= 0)
         return;
     mMap.Append(RowMap::NullRow, n);
-    for (QvdField *f : mFP)
+    for (QvdField *f : FP())
         f->NumberOfNulls += int32_t(n);
 }
 
@@ -214,14 +214,14 @@ void DatArray::ResetFieldOrder()
             mFFPPos.push_back(int32_t(i));
         }
     }
-    RebuildFieldOrder();
 }
 
-void DatArray::RebuildFieldOrder()
+std::vector<QvdField *> DatArray::FP() const
 {
-    mFP.resize(mFFPPos.size());
+    std::vector<QvdField *> out(mFFPPos.size());
     for (size_t p = 0; p < mFFPPos.size(); ++p)
-        mFP[p] = &mQVD->Fields[size_t(mFFPPos[p])];
+        out[p] = &mQVD->Fields[size_t(mFFPPos[p])];
+    return out;
 }
 
 bool DatArray::SetFieldOrder(const std::vector<int32_t> &order)
@@ -235,7 +235,6 @@ bool DatArray::SetFieldOrder(const std::vector<int32_t> &order)
         seen[size_t(f)] = 1;
     }
     mFFPPos = order;
-    RebuildFieldOrder();
     return true;
 }
 
@@ -248,7 +247,6 @@ void DatArray::MoveColumn(int32_t from, int32_t to)
         std::rotate(mFFPPos.begin() + from, mFFPPos.begin() + from + 1, mFFPPos.begin() + to + 1);
     else
         std::rotate(mFFPPos.begin() + to, mFFPPos.begin() + from, mFFPPos.begin() + from + 1);
-    RebuildFieldOrder();
 }
 
 // ---------------------------------------------------------------------------
@@ -265,20 +263,20 @@ int32_t DatArray::CellIndex(int64_t row, int32_t col) const
 std::string DatArray::CellText(int64_t row, int32_t col) const
 {
     const int32_t i = CellIndex(row, col);
-    return i < 0 ? std::string() : mFP[size_t(col)]->Values.TextOf(i);
+    return i < 0 ? std::string() : Shown(int32_t(col))->Values.TextOf(i);
 }
 
 std::string_view DatArray::CellText(int64_t row, int32_t col, std::string &scratch) const
 {
     const int32_t i = CellIndex(row, col);
-    return i < 0 ? std::string_view() : mFP[size_t(col)]->Values.Text(i, scratch);
+    return i < 0 ? std::string_view() : Shown(int32_t(col))->Values.Text(i, scratch);
 }
 
 void DatArray::ReadRow(int64_t row, int32_t *out) const
 {
     const Ref ref = ReadingData ? RowMap::NullRow : mMap.Get(row);
     for (size_t p = 0; p < mFFPPos.size(); ++p)
-        out[p] = ValidIndex(*mFP[p], IndexAt(ref, mFFPPos[p]));
+        out[p] = ValidIndex(*Shown(int32_t(p)), IndexAt(ref, mFFPPos[p]));
 }
 
 void DatArray::ReadRows(int64_t first, int64_t count, int32_t *out) const
@@ -293,7 +291,7 @@ void DatArray::ReadBlock(int64_t first, int64_t count, int32_t left, int32_t rig
     const size_t nf = size_t(std::max(right - left + 1, 0));
     std::vector<int32_t> symbolCounts(nf), fieldNos(nf);
     for (size_t p = 0; p < nf; ++p) {
-        symbolCounts[p] = mFP[size_t(left) + p]->Values.Count();
+        symbolCounts[p] = Shown(int32_t(size_t(left) + p))->Values.Count();
         fieldNos[p] = mFFPPos[size_t(left) + p];
     }
     int64_t done = 0;
@@ -395,7 +393,7 @@ void DatArray::SetCellValueMarked(int64_t row, int64_t col, bool value)
     const int32_t i = CellSymbol(row, col, f);
     if (i < 0)
         return;
-    mFP[size_t(col)]->Values.SetSelected(i, value);
+    Shown(int32_t(col))->Values.SetSelected(i, value);
     // a mark set here is cleared by UnMarkAll like any other
     mMarked = mMarked || value;
 }
@@ -425,7 +423,7 @@ DataRecord DatArray::GetData(int64_t row)
     Grow(row);
     const Ref ref = mMap.Get(row);
     for (size_t p = 0; p < d.size(); ++p) {
-        const int32_t i = ValidIndex(*mFP[p], IndexAt(ref, mFFPPos[p]));
+        const int32_t i = ValidIndex(*Shown(int32_t(p)), IndexAt(ref, mFFPPos[p]));
         d[p] = i < 0 ? NullIndex : uint32_t(i);
     }
     return d;
@@ -439,7 +437,7 @@ void DatArray::SetData(int64_t row, const DataRecord &value)
     const uint32_t slot = Unpack(row);
     for (size_t p = 0; p < mFFPPos.size(); ++p) {
         const int64_t v = p < value.size() ? int64_t(value[p]) : -1;
-        SetPooled(size_t(mFFPPos[p]), slot, ValidIndex(*mFP[p], v));
+        SetPooled(size_t(mFFPPos[p]), slot, ValidIndex(*Shown(int32_t(p)), v));
     }
 }
 
@@ -449,7 +447,7 @@ void DatArray::SetData(int64_t row, const DataRecord &value)
 void DatArray::InsertRow(int64_t value)
 {
     mMap.Insert(std::clamp<int64_t>(value, 0, RowCount()), RowMap::NullRow);
-    for (QvdField *f : mFP)
+    for (QvdField *f : FP())
         ++f->NumberOfNulls;
 }
 
@@ -471,7 +469,7 @@ void DatArray::GiveUp(QvdField &f, int32_t index)
 void DatArray::ReleaseRows(int64_t from, int64_t count)
 {
     for (size_t p = 0; p < mFFPPos.size(); ++p) {
-        QvdField &f = *mFP[p];
+        QvdField &f = *Shown(int32_t(p));
         const int32_t fieldNo = mFFPPos[p];
         mMap.ForEach(from, count, [&](int64_t, const RowMap::Span &s) {
             for (int64_t i = 0; i < s.count; ++i)
@@ -536,7 +534,6 @@ void DatArray::InsertCol(int64_t value)
     mPool.emplace_back(-1);
     const int64_t at = std::clamp<int64_t>(value, 0, FieldsCount());
     mFFPPos.insert(mFFPPos.begin() + at, fieldNo);
-    RebuildFieldOrder();
 }
 
 bool DatArray::DeleteCols(int64_t fromIndex, int64_t columnsToDelete)
@@ -548,7 +545,6 @@ bool DatArray::DeleteCols(int64_t fromIndex, int64_t columnsToDelete)
     if (n <= 1 || columnsToDelete >= n)
         return false;
     mFFPPos.erase(mFFPPos.begin() + fromIndex, mFFPPos.begin() + fromIndex + columnsToDelete);
-    RebuildFieldOrder();
     return true;
 }
 
@@ -560,7 +556,7 @@ int32_t DatArray::WriteBias(int32_t col) const
 void DatArray::UpdateWriteBiases()
 {
     for (int32_t p = 0; p < FieldsCount(); ++p)
-        mFP[size_t(p)]->Bias = WriteBias(p);
+        Shown(int32_t(p))->Bias = WriteBias(p);
 }
 
 } // namespace orvo

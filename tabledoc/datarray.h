@@ -99,16 +99,16 @@ public:
 
     // --- display order ------------------------------------------------------
     const std::vector<int32_t> &FFPPos() const { return mFFPPos; }
-    const std::vector<QvdField *> &FP() const { return mFP; }
-    QvdField &Field(int32_t col) const { return *mFP.at(size_t(col)); }
+    // The fields of the display order, looked up now: the pointers hold until
+    // the table's fields change (a column inserted may move them all).
+    std::vector<QvdField *> FP() const;
+    QvdField &Field(int32_t col) const { return mQVD->Fields.at(size_t(mFFPPos.at(size_t(col)))); }
     // Sets the display order: distinct field numbers, at least one. False
     // (nothing changed) otherwise.
     bool SetFieldOrder(const std::vector<int32_t> &order);
     // Display column `from` is taken out and put back at `to`.
     void MoveColumn(int32_t from, int32_t to);
     void ResetFieldOrder();
-    // FP from FFPPos; needed whenever QVD()->Fields may have been reallocated.
-    void RebuildFieldOrder();
 
     // --- cells ----------------------------------------------------------------
     // Symbol index of a cell, -1 for null. Rows past the end read null and
@@ -202,15 +202,16 @@ private:
     size_t PoolFields() const { return std::min(mPool.size(), mQVD ? mQVD->Fields.size() : 0); }
     void GiveUp(QvdField &f, int32_t index);   // a cell stops holding index
     void ReleaseRows(int64_t from, int64_t count);
+    // The field of a display column by its number, never a kept pointer:
+    // inserting a column reallocates the fields.
     QvdField *Shown(int32_t col) const
     {
-        return col >= 0 && size_t(col) < mFP.size() ? mFP[size_t(col)] : nullptr;
+        return col >= 0 && size_t(col) < mFFPPos.size() ? &mQVD->Fields[size_t(mFFPPos[size_t(col)])] : nullptr;
     }
 
     QvdFile *mQVD = nullptr;
     bool mMarked = false;
     std::vector<int32_t> mFFPPos;
-    std::vector<QvdField *> mFP;
 
     QvdPackedRows mPacked;
     int64_t mStride = 0;

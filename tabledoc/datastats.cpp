@@ -87,7 +87,7 @@ void DatArray::CountValues()
     std::vector<int32_t> symbols(nf);
     int64_t maxSymbols = 1;
     for (size_t p = 0; p < nf; ++p) {
-        symbols[p] = mFP[p]->Values.Count();
+        symbols[p] = Shown(int32_t(p))->Values.Count();
         maxSymbols = std::max<int64_t>(maxSymbols, symbols[p]);
     }
     // blocks of rows per field, so that a few wide fields still use every
@@ -189,7 +189,7 @@ void DatArray::CountValues()
             for (size_t i = 0; i < sum.counts.size(); ++i)
                 sum.counts[i] += other.counts[i];
         }
-        QvdField &f = *mFP[p];
+        QvdField &f = *Shown(int32_t(p));
         int32_t unused = 0;
         for (int32_t i = 0; i < int32_t(sum.counts.size()); ++i) {
             f.Values.SetUseCount(i, sum.counts[size_t(i)]);

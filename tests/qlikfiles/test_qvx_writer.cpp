@@ -234,4 +234,20 @@ TEST(QvxWriter, FailedWritesThrowAndLeaveNoFileBehind)
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// Closing without FinishWriting completes the file with what is buffered;
+// when that write fails it is reported, not lost.
+TEST(QvxWriter, AFailedCloseIsReported)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    QVXFile f;
+    declare(f, {"A"});
+    f.FileName = "/dev/full";
+    f.WriteHeader();   // buffered: nothing reaches the device yet
+    f.AssignFieldValue2(0, "x");
+    f.WriteRecord();
+    EXPECT_THAT(errorOf([&] { f.CloseStreams(); }), ::testing::HasSubstr("Cannot write file \"/dev/full\""));
+    EXPECT_NO_THROW(f.CloseStreams());   // closed once: nothing more to tell
+}
+
 } // namespace
