@@ -6,6 +6,7 @@
 #include "qlikfiles/qvdfile.h"
 #include "qlikfiles/qvdgen.h"
 #include "tabledoc/qvdocument.h"
+#include "tableexport/tableexport.h"
 
 #include <chrono>
 #include <cerrno>
@@ -26,7 +27,8 @@ const char kUsage[] =
     "  qvdtool dump FILE            table as UTF-8 TSV of the shown texts (\\t \\n \\r \\\\ escaped, \\N null)\n"
     "  qvdtool load FILE            open as the editor does (counts and lengths included) and print\n"
     "                               the time of each of its steps\n"
-    "  qvdtool rewrite IN OUT       read IN and write it unedited to OUT (prints load and save times)\n"
+    "  qvdtool rewrite IN OUT       open IN as the editor does and save it unedited as its Save As does,\n"
+    "                               the format by OUT's extension (prints load and save times)\n"
     "  qvdtool gen OUT [options]    write a synthetic QVD\n"
     "  qvdtool sheets FILE [SHEET]  a workbook's sheets with sizes and read times, or one sheet as TSV\n"
     "gen options:\n"
@@ -112,18 +114,6 @@ int dump(const std::string &path)
     return 0;
 }
 
-void printLoad(const std::string &path, const Loaded &l)
-{
-    const double mb = double(fileSize(path)) / 1e6;
-    const double total = l.header + l.symbols + l.rowsTime;
-    std::printf("file      %s: %.1f MB, %lld rows, %d fields, RecordByteSize %lld\n", path.c_str(), mb,
-                (long long)l.q.NoOfRecords, l.q.NumberOfFields(), (long long)l.q.RecordByteSize());
-    std::printf("header    %8.3f s\n", l.header);
-    std::printf("symbols   %8.3f s\n", l.symbols);
-    std::printf("rows      %8.3f s\n", l.rowsTime);
-    std::printf("load      %8.3f s  %8.1f MB/s\n", total, total > 0 ? mb / total : 0.0);
-}
-
 // The editor's open, its steps timed by the texts it reports as it reaches them.
 int loadCmd(const std::string &path)
 {
@@ -150,30 +140,40 @@ int loadCmd(const std::string &path)
     return 0;
 }
 
-QvdRowSource rowsOf(const Loaded &l)
+const char *formatName(ExportType t, const std::string &path)
 {
-    return [&l](int64_t first, int64_t count, int32_t *out) {
-        const int32_t nf = l.q.NumberOfFields();
-        for (int64_t r = first; r < first + count; ++r) {
-            const uint8_t *row = l.rows.Row(r);
-            const size_t avail = l.rows.Avail(r);
-            for (int32_t j = 0; j < nf; ++j)
-                *out++ = QvdDecodeIndex(row, avail, l.q.Fields[size_t(j)].RowLayout);
-        }
-    };
+    switch (t) {
+    case ExportType::Text: return "text";
+    case ExportType::Xml: return "XML";
+    case ExportType::Sql: return "SQL";
+    case ExportType::Qvx: return "QVX";
+    case ExportType::Qvd: return "QVD";
+    case ExportType::Excel: return IsXlsFile(path) ? "XLS" : "XLSX";
+    }
+    return "?";
 }
 
+// Opens IN as the editor does and saves it unedited as the editor's Save As
+// does, the format chosen by OUT's extension.
 int rewrite(const std::string &in, const std::string &outPath)
 {
-    Loaded l;
-    load(in, l);
-    printLoad(in, l);
-    const auto t = Clock::now();
-    l.q.SetFileName(outPath);
-    l.q.WriteFile(l.rows.Rows(), rowsOf(l));
+    QvDocument doc;
+    auto t = Clock::now();
+    if (!doc.LoadData(in))
+        throw std::runtime_error("not loaded");
+    const double load = since(t);
+    const double inMb = double(fileSize(in)) / 1e6;
+    std::printf("file      %s: %.1f MB, %lld rows, %d fields\n", in.c_str(), inMb, (long long)doc.DD().RowCount(),
+                doc.DD().FieldsCount());
+    std::printf("load      %8.3f s  %8.1f MB/s\n", load, load > 0 ? inMb / load : 0.0);
+    t = Clock::now();
+    const SaveResult r = SaveToFile(doc, outPath);
     const double s = since(t);
-    const double mb = double(fileSize(outPath)) / 1e6;
-    std::printf("save      %8.3f s  %8.1f MB/s  (%s, %.1f MB)\n", s, s > 0 ? mb / s : 0.0, outPath.c_str(), mb);
+    const double mb = double(fileSize(r.FileName)) / 1e6;
+    std::printf("save      %8.3f s  %8.1f MB/s  (%s, %s, %.1f MB)\n", s, s > 0 ? mb / s : 0.0, formatName(r.Type, outPath),
+                r.FileName.c_str(), mb);
+    if (!r.Notice.empty())
+        std::printf("notice    %s\n", r.Notice.c_str());
     return 0;
 }
 

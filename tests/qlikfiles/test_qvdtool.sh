@@ -37,6 +37,18 @@ cmp -s "$dir/esc.tsv" "$dir/want.tsv" || fail "dump escapes: $(od -c "$dir/esc.t
 # the rewritten file dumps the same
 "$tool" rewrite "$dir/esc.qvd" "$dir/esc2.qvd" >/dev/null 2>&1 || fail "rewrite of esc.qvd"
 "$tool" dump "$dir/esc2.qvd" 2>/dev/null | cmp -s - "$dir/want.tsv" || fail "rewrite changed the cells"
+# rewrite saves in the format of the target's extension, as Save As does
+"$tool" rewrite "$dir/esc.qvd" "$dir/esc.qvx" >"$dir/out" 2>&1 || fail "rewrite to .qvx: $(cat "$dir/out")"
+grep -q 'QVX' "$dir/out" || fail "rewrite to .qvx does not name the format: $(cat "$dir/out")"
+head -c 200 "$dir/esc.qvx" | grep -q '<QvxTableHeader>' || fail "rewrite to .qvx did not write a QVX file"
+"$tool" dump "$dir/esc.qvx" 2>/dev/null | cmp -s - "$dir/want.tsv" || fail "rewrite to .qvx changed the cells"
+"$tool" rewrite "$dir/esc.qvx" "$dir/esc3.qvd" >/dev/null 2>&1 || fail "rewrite of a QVX"
+head -c 200 "$dir/esc3.qvd" | grep -q '<QvdTableHeader>' || fail "rewrite of a QVX to .qvd did not write a QVD file"
+"$tool" dump "$dir/esc3.qvd" 2>/dev/null | cmp -s - "$dir/want.tsv" || fail "rewrite of a QVX changed the cells"
+"$tool" rewrite "$dir/esc.qvd" "$dir/esc.txt" >/dev/null 2>&1 || fail "rewrite to .txt"
+head -1 "$dir/esc.txt" | grep -q '"n&m"' || fail "rewrite to .txt did not write the text export"
+expect_error "rewrite of a missing file" "$tool" rewrite "$dir/missing.qvd" "$dir/never.qvd"
+[ ! -e "$dir/never.qvd" ] || fail "a failed rewrite wrote its target"
 
 # files that cannot be read
 expect_error "missing file" "$tool" dump "$dir/missing.qvd"
