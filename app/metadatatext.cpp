@@ -3,7 +3,6 @@
 #include "dataset.h"
 #include "tablemodel.h"
 
-#include "qlikfiles/qvdxml.h"
 #include "toolkit/zultools.h"
 
 #include <string>
@@ -30,8 +29,8 @@ QString percentText(double percent)
 // with the table's own ("Comment").
 std::string_view outsideFields(std::string_view xml, std::string &buffer)
 {
-    const size_t start = orvo::qvdxml::FindNoCase(xml, "<Fields>");
-    const size_t end = start == std::string_view::npos ? start : orvo::qvdxml::FindNoCase(xml, "</Fields>", start);
+    const size_t start = orvo::FindNoCase(xml, "<Fields>");
+    const size_t end = start == std::string_view::npos ? start : orvo::FindNoCase(xml, "</Fields>", start);
     if (end == std::string_view::npos)
         return xml;
     buffer.assign(xml.substr(0, start));

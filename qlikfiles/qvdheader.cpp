@@ -42,12 +42,12 @@ int64_t toInt(std::string_view text, const char *element, const std::string &whe
 
 int32_t int32Of(std::string_view xml, const char *element, const std::string &where = {})
 {
-    return int32_t(toInt(qvdxml::RawValue(xml, element), element, where, false));
+    return int32_t(toInt(GetXmlRawValue(xml, element), element, where, false));
 }
 
 int64_t int64Of(std::string_view xml, const char *element, const std::string &where = {})
 {
-    return toInt(qvdxml::RawValue(xml, element), element, where, true);
+    return toInt(GetXmlRawValue(xml, element), element, where, true);
 }
 
 // Removes every occurrence of `what` (any letter case), replacing it by `with`.
@@ -56,7 +56,7 @@ std::string replaceNoCase(std::string_view s, std::string_view what, std::string
     std::string out;
     size_t i = 0;
     for (;;) {
-        const size_t p = qvdxml::FindNoCase(s, what, i);
+        const size_t p = FindNoCase(s, what, i);
         if (p == std::string_view::npos)
             break;
         out.append(s.substr(i, p - i));
@@ -90,7 +90,7 @@ std::string normaliseTags(std::string_view raw)
     u = u.substr(b, e - b);
     if (!u.empty() && u.back() == ',')
         u.pop_back();
-    return qvdxml::Decode(u);
+    return XmlDecode(u);
 }
 
 struct TypeName {
@@ -111,7 +111,7 @@ void line(std::string &out, const char *tag, std::string_view value)
     out += '<';
     out += tag;
     out += '>';
-    qvdxml::AppendEscaped(out, value);
+    AppendXmlEscaped(out, value);
     out += "</";
     out += tag;
     out += ">\r\n";
@@ -291,11 +291,11 @@ void QvdFile::SetXmlHeader(std::string_view value)
 
     // Field headers end at their closing tag; a "|" in a name or comment is
     // only text.
-    const std::string_view fields = qvdxml::RawValue(value, "Fields");
+    const std::string_view fields = GetXmlRawValue(value, "Fields");
     static constexpr std::string_view kClose = "</QvdFieldHeader>";
     std::vector<std::string_view> pieces;
     for (size_t i = 0;;) {
-        const size_t p = qvdxml::FindNoCase(fields, kClose, i);
+        const size_t p = FindNoCase(fields, kClose, i);
         if (p == std::string_view::npos)
             break;
         pieces.push_back(fields.substr(i, p - i));
@@ -313,7 +313,7 @@ void QvdFile::SetXmlHeader(std::string_view value)
         ParseFieldHeader(int32_t(i), pieces[i]);
     }
 
-    const size_t endFields = qvdxml::FindNoCase(value, "</Fields>");
+    const size_t endFields = FindNoCase(value, "</Fields>");
     const std::string_view rest = endFields == std::string_view::npos ? std::string_view{}
                                                                        : value.substr(endFields + 9);
     Compression = qvdxml::Value(rest, "Compression");
@@ -322,7 +322,7 @@ void QvdFile::SetXmlHeader(std::string_view value)
     Offset = int64Of(rest, "Offset");
     DataLength = int64Of(rest, "Length");
     TableComment = qvdxml::Value(rest, "Comment");
-    TableTags = normaliseTags(qvdxml::RawValue(rest, "TableTags"));
+    TableTags = normaliseTags(GetXmlRawValue(rest, "TableTags"));
 }
 
 void QvdFile::ParseFieldHeader(int32_t index, std::string_view text)
@@ -333,7 +333,7 @@ void QvdFile::ParseFieldHeader(int32_t index, std::string_view text)
     f.BitOffset = int32Of(text, "BitOffset", where);
     f.BitWidth = int32Of(text, "BitWidth", where);
     f.Bias = int32Of(text, "Bias", where);
-    f.Tags = normaliseTags(qvdxml::RawValue(text, "Tags"));
+    f.Tags = normaliseTags(GetXmlRawValue(text, "Tags"));
     f.IsDate = f.Tags.find("$timestamp") != std::string::npos;
     f.FTypeName = qvdxml::Value(text, "Type");
     for (const auto &t : kTypes)

@@ -10,8 +10,6 @@ namespace orvo::qvdxml {
 
 namespace {
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
-
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 [[noreturn]] void fail(std::string_view xml, size_t pos, const std::string &what)
@@ -39,46 +37,7 @@ std::string shown(std::string_view name)
 
 } // namespace
 
-size_t FindNoCase(std::string_view hay, std::string_view needle, size_t from)
-{
-    if (needle.empty())
-        return from <= hay.size() ? from : std::string_view::npos;
-    const char first = lower(needle[0]);
-    for (size_t i = from; i + needle.size() <= hay.size(); ++i) {
-        if (lower(hay[i]) != first)
-            continue;
-        size_t k = 1;
-        while (k < needle.size() && lower(hay[i + k]) == lower(needle[k]))
-            ++k;
-        if (k == needle.size())
-            return i;
-    }
-    return std::string_view::npos;
-}
-
-std::string_view RawValue(std::string_view xml, std::string_view tag)
-{
-    std::string open, close;
-    open.reserve(tag.size() + 2);
-    open += '<';
-    open += tag;
-    open += '>';
-    close = "</";
-    close += tag;
-    close += '>';
-    const size_t c = FindNoCase(xml, close);
-    const std::string_view head = c == std::string_view::npos ? xml : xml.substr(0, c);
-    const size_t o = FindNoCase(head, open);
-    if (o == std::string_view::npos)
-        return {};
-    return head.substr(o + open.size());
-}
-
-std::string Value(std::string_view xml, std::string_view tag) { return Decode(RawValue(xml, tag)); }
-
-std::string Decode(std::string_view s) { return XmlDecode(s); }
-
-void AppendEscaped(std::string &out, std::string_view s) { AppendXmlEscaped(out, s); }
+std::string Value(std::string_view xml, std::string_view tag) { return XmlDecode(GetXmlRawValue(xml, tag)); }
 
 void CheckWellFormed(std::string_view xml)
 {

@@ -8,7 +8,6 @@
 #include "toolkit/zultools.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <ctime>
 #include <filesystem>
@@ -21,24 +20,16 @@ namespace {
 // A header longer than this is taken for a file that is not a QVX file.
 constexpr int64_t kMaxHeaderSize = 64 * 1024 * 1024;
 
-bool parseInt(std::string_view s, int32_t &v)
-{
-    return ParseInteger(s, v);
-}
-
 // "true"/"false" in any letter case, or a number (non-zero is true).
 bool parseBool(std::string_view s, bool &v)
 {
     s = Trim(s);
-    std::string low(s);
-    for (char &c : low)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (low == "true" || low == "false") {
-        v = low == "true";
+    if (SameTextNoCase(s, "true") || SameTextNoCase(s, "false")) {
+        v = SameTextNoCase(s, "true");
         return true;
     }
     int32_t n = 0;
-    if (!parseInt(s, n))
+    if (!ParseInteger(s, n))
         return false;
     v = n != 0;
     return true;
@@ -94,14 +85,14 @@ QwField parseFieldHeader(std::string_view xml)
     FromText(Trim(GetXmlValue(own, "Extent")), f.Extent);
     FromText(Trim(GetXmlValue(own, "NullRepresentation")), f.NullRepresentation);
     parseBool(GetXmlValue(own, "LittleEndian"), f.LittleEndian);
-    parseInt(GetXmlValue(own, "CodePage"), f.CodePage);
-    parseInt(GetXmlValue(own, "ByteWidth"), f.ByteWidth);
-    parseInt(GetXmlValue(own, "FixPointDecimals"), f.FixPointDecimals);
+    ParseInteger(GetXmlValue(own, "CodePage"), f.CodePage);
+    ParseInteger(GetXmlValue(own, "ByteWidth"), f.ByteWidth);
+    ParseInteger(GetXmlValue(own, "FixPointDecimals"), f.FixPointDecimals);
     parseBool(GetXmlValue(own, "BigEndian"), f.BigEndian);
 
     FromText(Trim(GetXmlValue(format, "Type")), f.FType);
-    parseInt(GetXmlValue(format, "nDec"), f.nDec);
-    parseInt(GetXmlValue(format, "UseThou"), f.UseThou);
+    ParseInteger(GetXmlValue(format, "nDec"), f.nDec);
+    ParseInteger(GetXmlValue(format, "UseThou"), f.UseThou);
     f.Fmt = XmlDecode(GetXmlValue(format, "Fmt"));
     f.Dec = XmlDecode(GetXmlValue(format, "Dec"));
     f.Thou = XmlDecode(GetXmlValue(format, "Thou"));
@@ -214,7 +205,7 @@ void QVXFile::SetXmlHeader(std::string_view text)
         CreateUtcTime = dt;   // not a date: the time stays at its default
     TableName = XmlDecode(GetXmlValue(text, "TableName"));
     parseBool(GetXmlValue(text, "UsesSeparatorByte"), UsesSeparatorByte);
-    parseInt(GetXmlValue(text, "BlockSize"), BlockSize);
+    ParseInteger(GetXmlValue(text, "BlockSize"), BlockSize);
 
     const std::string fields = GetXmlValue(text, "Fields");
     static constexpr std::string_view kOpen = "<QvxFieldHeader>", kClose = "</QvxFieldHeader>";

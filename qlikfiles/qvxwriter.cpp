@@ -16,14 +16,12 @@ namespace orvo {
 
 namespace {
 
-constexpr double kUnixDateDelta = 25569;
-
 // A date-time cut to whole seconds, counted from 1970-01-01 as the format's readers expect.
 double wholeSeconds(double dt)
 {
-    const long long ms = std::llround((dt - kUnixDateDelta) * 86400000.0);
+    const long long ms = std::llround((dt - double(UnixDateDelta)) * 86400000.0);
     const long long s = ms / 1000;   // toward zero, negative before 1970
-    return double(s) / 86400.0 + kUnixDateDelta;
+    return double(s) / 86400.0 + double(UnixDateDelta);
 }
 
 } // namespace

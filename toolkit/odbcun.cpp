@@ -79,20 +79,6 @@ std::string textOf(const char16_t *buffer, size_t size)
     return Utf16ToUtf8(std::u16string_view(buffer, size_t(end - buffer)));
 }
 
-std::string trimmed(const std::string &s)
-{
-    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    const auto first = std::find_if_not(s.begin(), s.end(), blank);
-    const auto last = std::find_if_not(s.rbegin(), std::string::const_reverse_iterator(first), blank).base();
-    return std::string(first, last);
-}
-
-bool sameText(std::string_view a, std::string_view b)
-{
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return a.size() == b.size()
-           && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 } // namespace
 
@@ -140,7 +126,7 @@ std::string GetOdbcDiagText(void *handle, uint16_t handleType)
             getDiagRec(SQLSMALLINT(handleType), handle, record, state, &nativeError, message, 255, &length);
         if (!SQL_SUCCEEDED(rc))
             break;
-        text += " " + trimmed(textOf(state, 256)) + " " + trimmed(textOf(message, 256));
+        text += " " + std::string(Trim(textOf(state, 256))) + " " + std::string(Trim(textOf(message, 256)));
     }
     return text;
 }
@@ -210,7 +196,7 @@ SqlServerDriver ChooseSqlServerDriver(const std::vector<std::string> &installed)
     d.DriverLevel = 8;
     for (const Row &row : kRows) {
         if (std::any_of(installed.begin(), installed.end(),
-                        [&](const std::string &name) { return sameText(name, row.name); })) {
+                        [&](const std::string &name) { return SameTextNoCase(name, row.name); })) {
             d.DriverLibrary = row.library;
             d.DriverConnection = std::string("DRIVER={") + row.name + "}";
             return d;

@@ -10,7 +10,6 @@ namespace orvo {
 namespace {
 
 constexpr int64_t kMsPerDay = 86400000;
-constexpr int64_t kUnixDay0 = 25569;   // 1970-01-01 as a date-time
 
 void putDigits(std::string &out, int64_t v, int digits)
 {
@@ -55,6 +54,15 @@ void CivilFromDays(int64_t z, int64_t &y, unsigned &m, unsigned &d)
     y = int64_t(yoe) + era * 400 + (m <= 2);
 }
 
+unsigned DaysInMonth(int64_t y, unsigned m)
+{
+    static const unsigned days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m < 1 || m > 12)
+        return 0;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return days[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
 bool SplitDateTime(double v, DateTimeParts &p)
 {
     if (!std::isfinite(v) || std::fabs(v) > 1e9)
@@ -62,7 +70,7 @@ bool SplitDateTime(double v, DateTimeParts &p)
     const int64_t total = int64_t(std::nearbyint(v * double(kMsPerDay)));
     const int64_t whole = total / kMsPerDay;
     const int64_t ms = (total < 0 ? -total : total) % kMsPerDay;
-    CivilFromDays(whole - kUnixDay0, p.Year, p.Month, p.Day);
+    CivilFromDays(whole - UnixDateDelta, p.Year, p.Month, p.Day);
     p.Hour = unsigned(ms / 3600000);
     p.Minute = unsigned(ms / 60000 % 60);
     p.Second = unsigned(ms / 1000 % 60);
@@ -73,7 +81,7 @@ bool SplitDateTime(double v, DateTimeParts &p)
 double EncodeDateTime(int64_t year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second,
                       unsigned msec)
 {
-    const double date = double(DaysFromCivil(year, month, day) + kUnixDay0);
+    const double date = double(DaysFromCivil(year, month, day) + UnixDateDelta);
     const double time = (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + msec) / double(kMsPerDay);
     return date >= 0 ? date + time : date - time;
 }

@@ -187,15 +187,6 @@ void StrToSQLTimeStamp(SQLTimeStamp &result, std::string_view value, std::string
     result = ts;
 }
 
-namespace {
-
-bool isLeap(int y)
-{
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-} // namespace
-
 bool SQLTimeStampToDateTime(const SQLTimeStamp &ts, double &result)
 {
     if (ts.Year == 0 && ts.Month == 0 && ts.Day == 0 && ts.Hour == 0 && ts.Minute == 0 && ts.Second == 0
@@ -203,11 +194,9 @@ bool SQLTimeStampToDateTime(const SQLTimeStamp &ts, double &result)
         result = 0;
         return true;
     }
-    static const int monthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (ts.Year < 1 || ts.Year > 9999 || ts.Month < 1 || ts.Month > 12 || ts.Day < 1)
         return false;
-    const int dim = monthDays[ts.Month - 1] + (ts.Month == 2 && isLeap(ts.Year) ? 1 : 0);
-    if (ts.Day > dim || ts.Hour > 23 || ts.Minute > 59 || ts.Second > 59 || ts.Fractions > 999)
+    if (ts.Day > DaysInMonth(ts.Year, ts.Month) || ts.Hour > 23 || ts.Minute > 59 || ts.Second > 59 || ts.Fractions > 999)
         return false;
     result = EncodeDateTime(ts.Year, ts.Month, ts.Day, ts.Hour, ts.Minute, ts.Second, ts.Fractions);
     return true;

@@ -3,11 +3,13 @@
 
 #include "toolkit/zultools.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstring>
 #include <ctime>
 #include <iconv.h>
+#include <initializer_list>
 #include <langinfo.h>
 #include <locale.h>
 #include <memory>
@@ -308,9 +310,21 @@ StringArray SplitString(std::string_view s, std::string_view sep)
 
 namespace {
 
+// The upper-cased character at i; i moves past it. ASCII letters by
+// themselves, whatever the locale's tables say.
+char32_t upperCharAt(std::string_view s, size_t &i)
+{
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+        ++i;
+        return (b >= 'a' && b <= 'z') ? b - 32 : b;
+    }
+    return UpperChar(DecodeUtf8Char(s, i));
+}
+
 // Byte offset of the first occurrence of needle (already upper-cased code
 // points) in hay at or after `from`, comparing upper-cased characters.
-size_t findNoCase(std::string_view hay, const std::u32string &needle, size_t from)
+size_t findNoCase(std::string_view hay, std::u32string_view needle, size_t from)
 {
     if (needle.empty())
         return from <= hay.size() ? from : std::string_view::npos;
@@ -326,19 +340,8 @@ size_t findNoCase(std::string_view hay, const std::u32string &needle, size_t fro
         }
         size_t i = start;
         size_t k = 0;
-        while (k < needle.size() && i < hay.size()) {
-            const auto b = static_cast<unsigned char>(hay[i]);
-            char32_t c;
-            if (b < 0x80) {
-                c = (b >= 'a' && b <= 'z') ? b - 32 : b;
-                ++i;
-            } else {
-                c = UpperChar(DecodeUtf8Char(hay, i));
-            }
-            if (c != needle[k])
-                break;
+        while (k < needle.size() && i < hay.size() && upperCharAt(hay, i) == needle[k])
             ++k;
-        }
         if (k == needle.size())
             return start;
         // Next character start.
@@ -347,19 +350,49 @@ size_t findNoCase(std::string_view hay, const std::u32string &needle, size_t fro
     return std::string_view::npos;
 }
 
-std::u32string upperPoints(std::string_view s)
-{
-    std::u32string out = Utf8ToU32(s);
-    for (auto &c : out)
-        c = UpperChar(c);
-    return out;
-}
+// The upper-cased code points of s, without an allocation for the short
+// tags and keywords looked for most of the time.
+class UpperPoints {
+public:
+    // The pieces one after the other.
+    explicit UpperPoints(std::initializer_list<std::string_view> pieces)
+    {
+        size_t bytes = 0;
+        for (std::string_view s : pieces)
+            bytes += s.size();
+        const bool big = bytes > mSmall.size();
+        for (std::string_view s : pieces)
+            for (size_t i = 0; i < s.size();) {
+                const char32_t c = upperCharAt(s, i);
+                if (big)
+                    mBig.push_back(c);
+                else
+                    mSmall[mCount++] = c;
+            }
+    }
+    std::u32string_view View() const
+    {
+        return mBig.empty() ? std::u32string_view(mSmall.data(), mCount) : std::u32string_view(mBig);
+    }
+
+private:
+    std::array<char32_t, 64> mSmall{};
+    size_t mCount = 0;
+    std::u32string mBig;
+};
 
 } // namespace
 
 size_t FindNoCase(std::string_view hay, std::string_view needle, size_t from)
 {
-    return findNoCase(hay, upperPoints(needle), from);
+    return findNoCase(hay, UpperPoints({needle}).View(), from);
+}
+
+bool SameTextNoCase(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size()
+           && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::string_view Trim(std::string_view s)
@@ -475,13 +508,16 @@ void AppendXmlEscaped(std::string &out, std::string_view s)
 
 std::string GetXmlValue(std::string_view xmlText, std::string_view tagName)
 {
-    std::string tag("</");
-    tag.append(tagName).append(">");
-    const std::u32string close = upperPoints(tag);
-    tag.erase(1, 1);
-    const std::u32string open = upperPoints(tag);
+    return std::string(GetXmlRawValue(xmlText, tagName));
+}
+
+std::string_view GetXmlRawValue(std::string_view xmlText, std::string_view tagName)
+{
+    const UpperPoints closeTag({"</", tagName, ">"});
+    const UpperPoints openTag({"<", tagName, ">"});
+    const std::u32string_view open = openTag.View();
     std::string_view head = xmlText;
-    if (const size_t c = findNoCase(xmlText, close, 0); c != std::string_view::npos)
+    if (const size_t c = findNoCase(xmlText, closeTag.View(), 0); c != std::string_view::npos)
         head = xmlText.substr(0, c);
     const size_t o = findNoCase(head, open, 0);
     if (o == std::string_view::npos)
@@ -491,7 +527,7 @@ std::string GetXmlValue(std::string_view xmlText, std::string_view tagName)
     size_t i = o;
     for (size_t k = 0; k < open.size(); ++k)
         DecodeUtf8Char(head, i);
-    return std::string(head.substr(i));
+    return head.substr(i);
 }
 
 } // namespace orvo

@@ -75,9 +75,13 @@ bool SQLTimeStampToDateTime(const SQLTimeStamp &ts, double &result);
 
 // ---- calendar: date-times are days since 1899-12-30, the time of day as the fraction
 
+constexpr int64_t UnixDateDelta = 25569;   // 1970-01-01 as a date-time
+
 // Days since 1970-01-01 of a proleptic Gregorian date, and back.
 int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day);
 void CivilFromDays(int64_t days, int64_t &year, unsigned &month, unsigned &day);
+// Days of a month (1 to 12) of the proleptic Gregorian calendar; 0 for another month.
+unsigned DaysInMonth(int64_t year, unsigned month);
 
 struct DateTimeParts {
     int64_t Year = 0;
@@ -110,9 +114,14 @@ bool ParseInteger(std::string_view s, int32_t &value);
 // Position of `needle` in `hay` at or after `from`, letters compared without
 // case (Unicode upper case); npos when absent. An empty needle is found at `from`.
 size_t FindNoCase(std::string_view hay, std::string_view needle, size_t from = 0);
+// Equal texts, ASCII letters compared without case (for names of a fixed
+// vocabulary: keywords, options, format codes).
+bool SameTextNoCase(std::string_view a, std::string_view b);
 
-// Text of the first element TagName (case-insensitive tags, no trimming, no
+// Text of the first element TagName: what stands between its first opening
+// tag and the first closing tag (case-insensitive tags, no trimming, no
 // entity decoding); empty when it does not occur.
+std::string_view GetXmlRawValue(std::string_view xmlText, std::string_view tagName);
 std::string GetXmlValue(std::string_view xmlText, std::string_view tagName);
 
 // Decodes the predefined XML entities and numeric character references; a

@@ -1,38 +1,20 @@
 #include "workbook/cellformat.h"
 
 #include "qlikfiles/qvdtext.h"
+#include "toolkit/zultools.h"
 
-#include <cctype>
 #include <cmath>
 
 namespace orvo::workbook {
 
 namespace {
 
-char lower(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 bool startsWithNoCase(std::string_view s, size_t at, std::string_view what)
 {
-    if (s.size() - at < what.size())
-        return false;
-    for (size_t i = 0; i < what.size(); ++i)
-        if (lower(s[at + i]) != lower(what[i]))
-            return false;
-    return true;
+    return at <= s.size() && SameTextNoCase(s.substr(at, what.size()), what);
 }
-
-// Days from 1970-01-01 of a calendar date (proleptic Gregorian).
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = unsigned(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + int64_t(doe) - 719468;
-}
-
-constexpr int64_t kDays1899To1970 = 25569;
 
 int hexValue(char c)
 {
@@ -191,12 +173,10 @@ bool IsoDateTimeToSerial(std::string_view s, double &out)
     unsigned y = 0, m = 0, d = 0;
     if (digits(s, 0, 4, y) && s.size() >= 10 && s[4] == '-' && digits(s, 5, 2, m) && s[7] == '-' &&
         digits(s, 8, 2, d)) {
-        if (m < 1 || m > 12 || d < 1 || d > 31)
-            return false;
         // The day must exist (2023-02-30 would roll over into March).
-        const int64_t days = daysFromCivil(y, m, d);
-        if (days >= daysFromCivil(y + (m == 12), m % 12 + 1, 1))
+        if (d < 1 || d > DaysInMonth(y, m))
             return false;
+        const int64_t days = DaysFromCivil(y, m, d);
         double time = 0;
         if (s.size() > 10) {
             if (s[10] != 'T' && s[10] != ' ')
@@ -204,7 +184,7 @@ bool IsoDateTimeToSerial(std::string_view s, double &out)
             if (!parseTime(s, 11, time))
                 return false;
         }
-        out = double(days + kDays1899To1970) + time;
+        out = double(days + UnixDateDelta) + time;
         return true;
     }
     double time = 0;

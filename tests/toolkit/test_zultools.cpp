@@ -219,6 +219,9 @@ TEST(SQLTimeStampToDateTime, DaysSince1899)
         {ts(1899, 12, 29, 6), true, -1.25},
         {ts(2017, 9, 22, 0, 0, 0, 500), true, 43000.0 + 0.5 / 86400.0},
         {ts(2017, 2, 29), false, 0},
+        {ts(1900, 2, 29), false, 0},   // a century is a leap year only every 400 years
+        {ts(2400, 2, 29), true, 182682.0},
+        {ts(2017, 4, 31), false, 0},
         {ts(2017, 13, 1), false, 0},
         {ts(2026, 0, 0, 10, 30), false, 0},
         {ts(2017, 1, 1, 24), false, 0},
@@ -231,6 +234,39 @@ TEST(SQLTimeStampToDateTime, DaysSince1899)
             EXPECT_NEAR(d, c.days, 1e-9);
         }
     }
+}
+
+// ---------------------------------------------------------------- small text helpers
+
+TEST(TextHelpers, TrimParseAndCompare)
+{
+    EXPECT_EQ(Trim(" \t\r\n x y \x01"), "x y");
+    EXPECT_EQ(Trim("   "), "");
+    struct Case {
+        const char *text;
+        bool ok;
+        int64_t value;
+    } cases[] = {{" 42 ", true, 42},       {"+7", true, 7},   {"-0", true, 0}, {"+-1", false, 0}, {"", false, 0},
+                 {"1 2", false, 0},        {"0x10", false, 0}, {"9223372036854775807", true, INT64_MAX},
+                 {"9223372036854775808", false, 0}};
+    for (const Case &c : cases) {
+        int64_t v = -99;
+        EXPECT_EQ(ParseInteger(c.text, v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
+    }
+    int32_t small = 5;
+    EXPECT_FALSE(ParseInteger("2147483648", small));
+    EXPECT_EQ(small, 5);
+    EXPECT_TRUE(ParseInteger("-2147483648", small));
+    EXPECT_EQ(small, INT32_MIN);
+
+    EXPECT_TRUE(SameTextNoCase("AM/pm", "am/PM"));
+    EXPECT_FALSE(SameTextNoCase("true", "true "));
+    EXPECT_FALSE(SameTextNoCase("\xC3\x84", "\xC3\xA4"));   // letters beyond ASCII compare as they are
+    EXPECT_EQ(FindNoCase("<a><FIELDS></fields>", "</Fields>"), 11u);
+    EXPECT_EQ(GetXmlRawValue("<x><A>v</a></x>", "a"), "v");
 }
 
 // ---------------------------------------------------------------- XML values
