@@ -2,6 +2,7 @@
 // Helpers of the export tests: tables built in memory, scratch folders,
 // whole files as bytes.
 
+#include "qlikfiles/qvdsymbol.h"
 #include "tabledoc/qvdocument.h"
 
 #include "common/fixtures.h"
@@ -101,6 +102,32 @@ inline std::vector<std::vector<std::string>> texts(const QvDocument &doc)
 }
 
 inline std::vector<std::string> names(const QvDocument &doc) { return orvotest::names(doc.DD()); }
+
+// The symbol of a cell as its field holds it ("" for null): type byte,
+// number, text.
+inline std::string symbolOf(const DatArray &d, int64_t r, int32_t c)
+{
+    const int32_t i = d.CellIndex(r, c);
+    if (i < 0)
+        return {};
+    const QvdField &f = d.Field(c);
+    const int32_t at = f.Values.RecordId(i);
+    EXPECT_GE(at, 0) << "a loaded value without its bytes";
+    if (at < 0)
+        return "?";
+    const size_t n = qvdsym::SymbolSize(f.ValuesBuffer, size_t(at));
+    return std::string(reinterpret_cast<const char *>(f.ValuesBuffer.data()) + at, n);
+}
+
+inline std::vector<std::vector<std::string>> symbols(const QvDocument &doc)
+{
+    const DatArray &d = doc.DD();
+    std::vector<std::vector<std::string>> out(size_t(d.RowCount()));
+    for (int64_t r = 0; r < d.RowCount(); ++r)
+        for (int32_t c = 0; c < d.FieldsCount(); ++c)
+            out[size_t(r)].push_back(symbolOf(d, r, c));
+    return out;
+}
 
 using TempDir = orvotest::BasicTempDir<std::string>;
 

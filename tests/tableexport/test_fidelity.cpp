@@ -18,32 +18,6 @@ using qvxtest::Spec;
 
 namespace {
 
-// The symbol of a cell as its field holds it ("" for null): type byte,
-// number, text.
-std::string symbolOf(const DatArray &d, int64_t r, int32_t c)
-{
-    const int32_t i = d.CellIndex(r, c);
-    if (i < 0)
-        return {};
-    const QvdField &f = d.Field(c);
-    const int32_t at = f.Values.RecordId(i);
-    EXPECT_GE(at, 0) << "a loaded value without its bytes";
-    if (at < 0)
-        return "?";
-    const size_t n = qvdsym::SymbolSize(f.ValuesBuffer, size_t(at));
-    return std::string(reinterpret_cast<const char *>(f.ValuesBuffer.data()) + at, n);
-}
-
-std::vector<std::vector<std::string>> symbols(const QvDocument &doc)
-{
-    const DatArray &d = doc.DD();
-    std::vector<std::vector<std::string>> out(size_t(d.RowCount()));
-    for (int64_t r = 0; r < d.RowCount(); ++r)
-        for (int32_t c = 0; c < d.FieldsCount(); ++c)
-            out[size_t(r)].push_back(symbolOf(d, r, c));
-    return out;
-}
-
 std::string sym1(int32_t v) { return bytes({1}) + le<int32_t>(v); }
 std::string sym2(double v) { return bytes({2}) + le<double>(v); }
 std::string sym4(const std::string &t) { return bytes({4}) + cstr(t); }

@@ -107,6 +107,7 @@ TEST_P(FixtureRoundTrip, QvdAndQvxReadBackWithTheSameCells)
         GTEST_SKIP() << "does not load (a damaged fixture): " << e.what();
     }
     TempDir dir;
+    const auto symbolsRead = symbols(doc);
     for (const char *ext : {"qvd", "qvx"}) {
         SCOPED_TRACE(ext);
         const std::string out = dir / (std::string("out.") + ext);
@@ -117,6 +118,8 @@ TEST_P(FixtureRoundTrip, QvdAndQvxReadBackWithTheSameCells)
         EXPECT_EQ(names(back), names(doc));
         EXPECT_EQ(back.TableName, doc.TableName);
         EXPECT_EQ(cells(back), cells(doc));   // nulls stay nulls, empty texts empty texts
+        // every value keeps its kind, its number bit for bit and its text
+        EXPECT_EQ(symbols(back), symbolsRead);
         // a Qlik file's number formats (and in a QVD its comments)
         // survive the editor's save
         for (int32_t c = 0; c < doc.DD().FieldsCount(); ++c) {
