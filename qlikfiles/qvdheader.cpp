@@ -6,7 +6,6 @@
 #include "toolkit/zultools.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <stdexcept>
 
@@ -23,18 +22,8 @@ std::string fieldLabel(int32_t index, const std::string &name)
 
 int64_t toInt(std::string_view text, const char *element, const std::string &where, bool wide)
 {
-    std::string_view s = text;
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    if (!s.empty() && s[0] == '+')
-        s.remove_prefix(1);
     int64_t v = 0;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    const bool ok = !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size() &&
-                    (wide || (v >= INT32_MIN && v <= INT32_MAX));
-    if (!ok)
+    if (!ParseInteger(text, v) || (!wide && (v < INT32_MIN || v > INT32_MAX)))
         throw std::runtime_error("'" + std::string(text) + "' is not a valid integer value (" + element +
                                  (where.empty() ? "" : " of " + where) + ")");
     return v;

@@ -1,5 +1,6 @@
 // XLSX and XLSM workbooks: SpreadsheetML parts in a zip package.
 #include "workbook/packageworkbook.h"
+#include "toolkit/zultools.h"
 
 #include <charconv>
 #include <cstring>
@@ -16,10 +17,7 @@ bool parseUnsigned(std::string_view s, uint32_t &out)
 
 bool parseNumber(std::string_view s, double &out)
 {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
-        s.remove_suffix(1);
+    s = Trim(s);
     if (!s.empty() && s.front() == '+')
         s.remove_prefix(1);
     const auto r = std::from_chars(s.data(), s.data() + s.size(), out);

@@ -190,6 +190,7 @@ TEST(QvdHeaderParse, RejectedNumbers)
     } cases[] = {
         {headerXml({}, "0", "2147483648", "0"), "'2147483648' is not a valid integer value"},
         {headerXml({}, "x1", "0", "0"), "'x1' is not a valid integer value"},
+        {headerXml({}, "+-1", "0", "0"), "'+-1' is not a valid integer value"},
         {[] { F f; f.bitWidth = "8b"; return headerXml({f}, "1", "0", "0"); }(), "'8b' is not a valid integer value (BitWidth of field 1 \"A\")"},
         {"<QvdTableHeader><QvBuildNo>1</QvBuildNo><Fields></QvdTableHeader>", "'' is not a valid integer value"},
     };
