@@ -118,6 +118,7 @@ void QvdFile::EditFieldValue(int32_t fieldNo, int32_t oldValue, std::string_view
         if (f.NumberOfUnusedValues > 0 && f.Values.UseCount(cur) == 0)
             --f.NumberOfUnusedValues;
     } else {
+        QvdSymbolBytes(f);   // the new symbol's bytes go after them
         uint8_t t = QvdSymText;
         if (oldValue >= 0) {
             if (size_t(oldValue) >= f.ValuesBuffer.size())

@@ -82,7 +82,12 @@ struct QvdField {
     // True when the number format and tags came from a file's header: they are
     // then written back as read; otherwise they follow ValFieldType.
     bool KeepFormat = false;
-    CArray ValuesBuffer;        // symbol bytes as read, plus appended symbols
+    // Symbol bytes (a symbol's RecordId is its position here) as read, plus
+    // appended symbols. A read keeps none (SymbolBytesDropped): the kind,
+    // number and text of a symbol hold its bytes exactly, and QvdSymbolBytes
+    // makes them again where an edit needs them.
+    CArray ValuesBuffer;
+    bool SymbolBytesDropped = false;
     ZulBinaryTree Values;       // the symbols in symbol order: type byte as kind, number, text, RecordId, Count
     ZulFieldType ValFieldType = ZulFieldType::dftUnknown;
     uint32_t CurrentValueIndex = 0;     // left by a value change; 0xFFFFFFFF null
@@ -107,6 +112,18 @@ struct QvdField {
 // to tell dates) and its RecordId is `recordId`, the symbol's position in
 // f.ValuesBuffer. Returns its index. The symbol is not looked for first.
 int32_t QvdAddSymbol(QvdField &f, const uint8_t *symbol, int32_t recordId, std::string &scratch);
+
+// The field's ValuesBuffer, made from its symbols first when they were dropped.
+CArray &QvdSymbolBytes(QvdField &f);
+// Drops ValuesBuffer, whose bytes must be those of the field's symbols as
+// QvdAddSymbol added them (a read, before any edit).
+void QvdDropSymbolBytes(QvdField &f);
+// Appends the bytes of symbol `index` (one with a RecordId) to `out`, from
+// ValuesBuffer or made from the symbol; returns their length, 0 when there
+// are none.
+size_t QvdAppendSymbolBytes(const QvdField &f, int32_t index, CArray &out);
+// Their length alone (0 when none).
+size_t QvdSymbolBytesSize(const QvdField &f, int32_t index);
 
 // The number format type and tags a field is written with: as read for a
 // field from a file's header (KeepFormat), else by its value kind (ValFieldType):

@@ -30,7 +30,8 @@ std::string_view bytesOf(const QvdField &f, int32_t index)
 QvdSymbolInterner::QvdSymbolInterner(QvdFile &qvd) : mQvd(qvd), mTables(qvd.Fields.size())
 {
     for (size_t j = 0; j < mTables.size(); ++j) {
-        const QvdField &f = qvd.Fields[j];
+        QvdField &f = qvd.Fields[j];
+        QvdSymbolBytes(f);   // compared with the bytes of new values
         Table &t = mTables[j];
         for (int32_t i = 0; i < f.Values.Count(); ++i) {
             const std::string_view b = bytesOf(f, i);

@@ -157,11 +157,18 @@ void QvdFile::WriteFile(OutputSink &sink, const std::string &target, int64_t row
         bool stored = true;
         size_t pos = 0;
         for (int32_t i = 0; i < s.Values.Count() && stored; ++i) {
-            const size_t len = s.Values.RecordId(i) == int32_t(pos) ? qvdsym::SymbolSize(s.ValuesBuffer, pos) : 0;
+            const size_t len = s.Values.RecordId(i) == int32_t(pos) ? QvdSymbolBytesSize(s, i) : 0;
             stored = len > 0;
             pos += len;
         }
-        if (stored && pos == s.ValuesBuffer.size()) {
+        if (stored && s.SymbolBytesDropped) {
+            // the symbols as read, their bytes made again
+            encoded[j].reserve(pos);
+            for (int32_t i = 0; i < s.Values.Count(); ++i)
+                QvdAppendSymbolBytes(s, i, encoded[j]);
+            table[j] = &encoded[j];
+            asStored[j] = 1;
+        } else if (stored && pos == s.ValuesBuffer.size()) {
             table[j] = &s.ValuesBuffer;
             asStored[j] = 1;
         } else {

@@ -1,5 +1,5 @@
-// Symbol tables: reading every field's table into its ValuesBuffer and value
-// list, and the writer's encoding of a table.
+// Symbol tables: reading every field's table into its value list, the bytes
+// of its symbols, and the writer's encoding of a table.
 #include "qlikfiles/qvdfile.h"
 #include "qlikfiles/qvdio.h"
 #include "qlikfiles/qvdsymbol.h"
@@ -23,29 +23,78 @@ std::string damaged(const QvdField &f, int32_t i, const char *what)
            " of field \"" + f.FieldName + "\" " + what;
 }
 
-// Decodes the NoOfSymbols symbols of f.ValuesBuffer into f.Values. Never reads
-// past the buffer; a table that ends early fails with the symbol's number.
-void decodeSymbols(QvdField &f)
+// Decodes the NoOfSymbols symbols of the field's table (FieldLength bytes at
+// `start` of fd) into f.Values a piece at a time: no copy of the table stays
+// (its symbols hold its bytes). Never reads past the table; a table that ends
+// early fails with the symbol's number.
+void decodeSymbols(QvdField &f, int fd, int64_t start)
 {
-    const uint8_t *b = f.ValuesBuffer.data();
-    const size_t n = f.ValuesBuffer.size();
-    size_t p = 0;
+    constexpr size_t Piece = size_t(256) << 10;
+    const size_t n = size_t(std::max(f.FieldLength, 0));
+    CArray buf;
+    size_t base = 0;   // table position of buf[0]
+    size_t have = 0;   // table bytes in buf
+    size_t p = 0;      // the next symbol in buf
+    // Keeps the unread rest and reads after it up to the end of the buffer,
+    // which doubles for a symbol longer than it; false at the end.
+    const auto more = [&] {
+        if (base + have >= n)
+            return false;
+        if (p > 0)
+            std::memmove(buf.data(), buf.data() + p, have - p);
+        base += p;
+        have -= p;
+        p = 0;
+        const size_t room = std::max(std::min(Piece, n), 2 * have);
+        if (buf.size() < room)
+            buf.resize(room);
+        const size_t want = std::min(n - base - have, buf.size() - have);
+        qvdio::ReadAt(fd, buf.data() + have, want, start + int64_t(base + have));
+        have += want;
+        return true;
+    };
     // at most every byte but the type bytes is text
     f.Values.Reserve(f.NoOfSymbols, n > size_t(f.NoOfSymbols) ? n - size_t(f.NoOfSymbols) : 0);
     std::string text;
     for (int32_t i = 0; i < f.NoOfSymbols; ++i) {
-        if (p >= n)
-            throw std::runtime_error(damaged(f, i, "lies past the end of its table"));
-        const uint8_t t = b[p];
-        const size_t fixed = qvdsym::FixedBytes(t);
-        if (fixed > n - p - 1)
-            throw std::runtime_error(damaged(f, i, "is cut off by the end of its table"));
-        const size_t size = qvdsym::SymbolSize(b, n, p);
-        if (size == 0)
+        size_t size;
+        while ((size = qvdsym::SymbolSize(buf.data(), have, p)) == 0 && more()) {
+        }
+        if (size == 0) {
+            if (p >= have)
+                throw std::runtime_error(damaged(f, i, "lies past the end of its table"));
+            if (qvdsym::FixedBytes(buf[p]) > have - p - 1)
+                throw std::runtime_error(damaged(f, i, "is cut off by the end of its table"));
             throw std::runtime_error(damaged(f, i, "has a text without its closing zero byte"));
-        QvdAddSymbol(f, b + p, int32_t(p), text);
+        }
+        QvdAddSymbol(f, buf.data() + p, int32_t(base + p), text);
         p += size;
     }
+    QvdDropSymbolBytes(f);
+}
+
+// The bytes of symbol i made from its kind, number and text, appended to out.
+size_t makeSymbol(const ZulBinaryTree &v, int32_t i, CArray &out)
+{
+    const size_t at = out.size();
+    const uint8_t t = v.Kind(i);
+    switch (qvdsym::FixedBytes(t)) {
+    case 4: qvdsym::AppendInt(out, t, int32_t(v.Number(i))); break;
+    case 8: qvdsym::AppendDouble(out, t, v.Number(i)); break;
+    default: out.push_back(t); break;
+    }
+    if (qvdsym::HasText(t)) {
+        const std::string_view s = v.StoredText(i);
+        out.insert(out.end(), s.begin(), s.end());
+        out.push_back(0);
+    }
+    return out.size() - at;
+}
+
+size_t madeSymbolSize(const ZulBinaryTree &v, int32_t i)
+{
+    const uint8_t t = v.Kind(i);
+    return 1 + qvdsym::FixedBytes(t) + (qvdsym::HasText(t) ? v.StoredText(i).size() + 1 : 0);
 }
 
 } // namespace
@@ -96,6 +145,56 @@ int32_t QvdAddSymbol(QvdField &f, const uint8_t *sym, int32_t recordId, std::str
     return id;
 }
 
+CArray &QvdSymbolBytes(QvdField &f)
+{
+    if (!f.SymbolBytesDropped)
+        return f.ValuesBuffer;
+    CArray out, one;
+    for (int32_t i = 0; i < f.Values.Count(); ++i) {
+        const int32_t at = f.Values.RecordId(i);
+        if (at < 0)
+            continue;
+        if (size_t(at) == out.size()) {
+            makeSymbol(f.Values, i, out);
+            continue;
+        }
+        one.clear();
+        makeSymbol(f.Values, i, one);
+        if (out.size() < size_t(at) + one.size())
+            out.resize(size_t(at) + one.size());
+        std::memcpy(out.data() + at, one.data(), one.size());
+    }
+    f.ValuesBuffer.swap(out);
+    f.SymbolBytesDropped = false;
+    return f.ValuesBuffer;
+}
+
+void QvdDropSymbolBytes(QvdField &f)
+{
+    f.ValuesBuffer = CArray();
+    f.SymbolBytesDropped = true;
+}
+
+size_t QvdAppendSymbolBytes(const QvdField &f, int32_t index, CArray &out)
+{
+    const int32_t at = f.Values.RecordId(index);
+    if (at < 0)
+        return 0;
+    if (f.SymbolBytesDropped)
+        return makeSymbol(f.Values, index, out);
+    const size_t len = qvdsym::SymbolSize(f.ValuesBuffer, size_t(at));
+    out.insert(out.end(), f.ValuesBuffer.begin() + at, f.ValuesBuffer.begin() + at + long(len));
+    return len;
+}
+
+size_t QvdSymbolBytesSize(const QvdField &f, int32_t index)
+{
+    const int32_t at = f.Values.RecordId(index);
+    if (at < 0)
+        return 0;
+    return f.SymbolBytesDropped ? madeSymbolSize(f.Values, index) : qvdsym::SymbolSize(f.ValuesBuffer, size_t(at));
+}
+
 ZulBinaryTree::TextMaker QvdNumberTexts(bool isDate)
 {
     return [isDate](uint8_t type, double v, std::string &out) {
@@ -126,9 +225,6 @@ bool QvdFile::ReadValuesORVO(const CallBackProc &updateProgress)
                 updateProgress("Reading: " + f.FieldName, int64_t(i), int64_t(Fields.size()) - 1);
             if (f.NoOfSymbols == 0)
                 continue;
-            f.ValuesBuffer.resize(size_t(f.FieldLength));
-            if (f.FieldLength > 0)
-                qvdio::ReadAt(mFd, f.ValuesBuffer.data(), size_t(f.FieldLength), mDataStart + f.Offset);
             f.Values.ResetDATA();
             todo.push_back(&f);
         }
@@ -140,7 +236,7 @@ bool QvdFile::ReadValuesORVO(const CallBackProc &updateProgress)
         auto work = [&] {
             for (size_t k; (k = next.fetch_add(1)) < todo.size();) {
                 try {
-                    decodeSymbols(*todo[k]);
+                    decodeSymbols(*todo[k], mFd, mDataStart + todo[k]->Offset);
                 } catch (...) {
                     errors[k] = std::current_exception();
                 }
@@ -183,12 +279,10 @@ void QvdFile::EncodeSymbolTable(int32_t fieldNo, CArray &out, const WriteToLog &
     for (int32_t i = 0; i < count; ++i) {
         const int32_t recordId = f.Values.RecordId(i);
         if (recordId >= 0) {
-            const size_t len = qvdsym::SymbolSize(f.ValuesBuffer, size_t(recordId));
-            if (len == 0)
+            if (QvdAppendSymbolBytes(f, i, out) == 0)
                 throw std::runtime_error("Symbol " + std::to_string(i + 1) + " of field \"" + f.FieldName +
                                          "\" has no complete symbol bytes at position " +
                                          std::to_string(recordId));
-            out.insert(out.end(), f.ValuesBuffer.begin() + recordId, f.ValuesBuffer.begin() + recordId + len);
             continue;
         }
         const std::string_view text = f.Values.Text(i, scratch);

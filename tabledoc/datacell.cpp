@@ -106,6 +106,7 @@ void DatArray::SetCellValue(int64_t row, int64_t col, const std::string &value)
         return;
 
     uint32_t &current = mQVD->Indexes.at(size_t(fieldNo));
+    QvdSymbolBytes(f);   // made before the state to go back to is taken
     const FieldState saved(f, current);
     const bool noSymbols = f.Values.Count() == 0;
     try {

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace orvo {
 
@@ -137,8 +136,14 @@ void DatArray::CountValues()
         const int32_t fieldNo = mFFPPos[p];
         const int32_t nsym = symbols[p];
         Part &part = parts[t];
-        part.counts.assign(size_t(nsym), 0);
-        int32_t *cnt = part.counts.data();
+        // the first block counts into the field's own counts
+        int32_t *cnt = Shown(int32_t(p))->Values.UseCounts();
+        if (c == 0) {
+            std::fill(cnt, cnt + nsym, 0);
+        } else {
+            part.counts.assign(size_t(nsym), 0);
+            cnt = part.counts.data();
+        }
         int64_t nulls = 0;
         const auto add = [&](int32_t i) {
             if (i < 0 || i >= nsym)
@@ -182,20 +187,20 @@ void DatArray::CountValues()
     }, threads);
 
     ParallelFor(nf, [&](size_t p) {
-        Part &sum = parts[p * chunks];
+        QvdField &f = *Shown(int32_t(p));
+        int32_t *sum = f.Values.UseCounts();
+        const size_t nsym = size_t(symbols[p]);
+        int64_t nulls = parts[p * chunks].nulls;
         for (size_t c = 1; c < chunks; ++c) {
             const Part &other = parts[p * chunks + c];
-            sum.nulls += other.nulls;
-            for (size_t i = 0; i < sum.counts.size(); ++i)
-                sum.counts[i] += other.counts[i];
+            nulls += other.nulls;
+            for (size_t i = 0; i < nsym; ++i)
+                sum[i] += other.counts[i];
         }
-        QvdField &f = *Shown(int32_t(p));
         int32_t unused = 0;
-        for (int32_t i = 0; i < int32_t(sum.counts.size()); ++i) {
-            f.Values.SetUseCount(i, sum.counts[size_t(i)]);
-            unused += sum.counts[size_t(i)] == 0;
-        }
-        f.NumberOfNulls = int32_t(sum.nulls);
+        for (size_t i = 0; i < nsym; ++i)
+            unused += sum[i] == 0;
+        f.NumberOfNulls = int32_t(nulls);
         f.NumberOfUnusedValues = unused;
     }, threads);
 }
@@ -207,25 +212,16 @@ std::string DatArray::DescribeCell(int64_t row, int64_t col, bool withValue)
     if (i < 0)
         return "Null";
     std::string s;
-    const CArray &buf = f->ValuesBuffer;
-    const int32_t recordId = f->Values.RecordId(i);
-    if (recordId >= 0 && size_t(recordId) < buf.size()) {
-        const size_t pos = size_t(recordId);
-        const uint8_t t = buf[pos];
+    if (f->Values.RecordId(i) >= 0) {
+        // a symbol with bytes: its kind is their type byte
+        const uint8_t t = f->Values.Kind(i);
         s = KindName(t);
         if (withValue) {
             s += ": " + f->Values.TextOf(i);
-            if (t == 5) {
-                int32_t v = 0;
-                if (buf.size() - pos >= 5)
-                    std::memcpy(&v, buf.data() + pos + 1, 4);
-                s += " / " + std::to_string(v);
-            } else if (t == 6) {
-                double v = 0;
-                if (buf.size() - pos >= 9)
-                    std::memcpy(&v, buf.data() + pos + 1, 8);
-                s += " / " + FixedText(v);
-            }
+            if (t == 5)
+                s += " / " + std::to_string(int32_t(f->Values.Number(i)));
+            else if (t == 6)
+                s += " / " + FixedText(f->Values.Number(i));
         }
     }
     return f->IsDate ? s + " (Date)" : s;

@@ -116,6 +116,7 @@ bool MarkMatchingValues(ZulBinaryTree &values, const TextMatcher &matcher)
     const size_t n = size_t(values.Count());
     const size_t block = std::max<size_t>(2048, n / (size_t(WorkerCount()) * 16) + 1);
     std::atomic<bool> found{false};
+    values.PrepareMarks();
     ParallelFor((n + block - 1) / block, [&](size_t b) {
         bool any = false;
         std::string scratch;

@@ -19,7 +19,7 @@ uint32_t hashOf(std::string_view s)
 
 ZulBinaryTree::ZulBinaryTree() = default;
 ZulBinaryTree::~ZulBinaryTree() = default;
-// A moved-from tree is an empty one (the offsets keep their leading 0).
+// A moved-from tree is an empty one.
 ZulBinaryTree::ZulBinaryTree(ZulBinaryTree &&other) noexcept
 {
     Swap(other);
@@ -36,8 +36,11 @@ void ZulBinaryTree::Swap(ZulBinaryTree &o) noexcept
     mKind.swap(o.mKind);
     mNumber.swap(o.mNumber);
     mFlags.swap(o.mFlags);
+    std::swap(mAllFlags, o.mAllFlags);
     mCount.swap(o.mCount);
     mRecordId.swap(o.mRecordId);
+    std::swap(mImplicitIds, o.mImplicitIds);
+    std::swap(mIdStride, o.mIdStride);
     mOffset.swap(o.mOffset);
     mText.swap(o.mText);
     mMaker.swap(o.mMaker);
@@ -81,7 +84,9 @@ std::string ZulBinaryTree::TextOf(int32_t i) const
 void ZulBinaryTree::SetSelected(int32_t i, bool selected)
 {
     Check(i);
-    uint8_t &f = mFlags[size_t(i)];
+    if (mFlags.empty() && bool(mAllFlags & Mark) == selected)
+        return;
+    uint8_t &f = FlagsOf(i);
     f = selected ? uint8_t(f | Mark) : uint8_t(f & ~Mark);
 }
 
@@ -94,7 +99,46 @@ void ZulBinaryTree::SetUseCount(int32_t i, int32_t count)
 void ZulBinaryTree::SetRecordId(int32_t i, int32_t recordId)
 {
     Check(i);
-    mRecordId[size_t(i)] = recordId;
+    if (i < mImplicitIds) {
+        if (recordId == ImplicitId(i))
+            return;
+        MakeIdsExplicit();
+    } else if (i == mImplicitIds && i == Count() - 1 && recordId >= 0) {
+        // the last value, all before it implicit: it may continue the run
+        if (i == 1 && mIdStride == 0 && int64_t(recordId) > int64_t(TextStart(1)))
+            mIdStride = recordId - int32_t(TextStart(1));
+        if (i == 0 ? recordId == 0 : mIdStride > 0 && recordId == ImplicitId(i)) {
+            mRecordId.clear();
+            mImplicitIds = i + 1;
+            return;
+        }
+    }
+    mRecordId[size_t(i - mImplicitIds)] = recordId;
+}
+
+void ZulBinaryTree::PrepareMarks()
+{
+    if (mFlags.empty() && Count() > 0)
+        mFlags.assign(size_t(Count()), mAllFlags);
+}
+
+uint8_t &ZulBinaryTree::FlagsOf(int32_t i)
+{
+    PrepareMarks();
+    return mFlags[size_t(i)];
+}
+
+void ZulBinaryTree::MakeIdsExplicit()
+{
+    if (mImplicitIds == 0)
+        return;
+    std::vector<int32_t> ids(size_t(mImplicitIds) + mRecordId.size());
+    for (int32_t k = 0; k < mImplicitIds; ++k)
+        ids[size_t(k)] = ImplicitId(k);
+    std::copy(mRecordId.begin(), mRecordId.end(), ids.begin() + mImplicitIds);
+    mRecordId.swap(ids);
+    mImplicitIds = 0;
+    mIdStride = 0;
 }
 
 void ZulBinaryTree::SetKindNumber(int32_t i, uint8_t kind, double number)
@@ -107,6 +151,9 @@ void ZulBinaryTree::SetKindNumber(int32_t i, uint8_t kind, double number)
 void ZulBinaryTree::SetText(int32_t i, std::string_view text)
 {
     Check(i);
+    MakeIdsExplicit();   // implicit positions follow the texts
+    if (mOffset.empty())
+        mOffset.assign(size_t(Count()) + 1, 0);
     const size_t at = mOffset[size_t(i)], old = mOffset[size_t(i) + 1] - at;
     if (mText.size() - old + text.size() > UINT32_MAX)
         throw std::length_error("The texts of a field exceed 4 GiB");
@@ -116,7 +163,7 @@ void ZulBinaryTree::SetText(int32_t i, std::string_view text)
     const int64_t delta = int64_t(text.size()) - int64_t(old);
     for (size_t k = size_t(i) + 1; k < mOffset.size(); ++k)
         mOffset[k] = uint32_t(int64_t(mOffset[k]) + delta);
-    mFlags[size_t(i)] &= uint8_t(~MadeText);
+    FlagsOf(i) &= uint8_t(~MadeText);
     mTextsChanged = true;
 }
 
@@ -127,12 +174,22 @@ int32_t ZulBinaryTree::Append(uint8_t kind, double number, std::string_view text
     if (Count() == INT32_MAX)
         throw std::length_error("A field holds at most 2147483647 values");
     const auto id = Count();
+    if (!text.empty() && mOffset.empty())
+        mOffset.assign(size_t(id) + 1, 0);
     mText.insert(mText.end(), text.begin(), text.end());
-    mOffset.push_back(uint32_t(mText.size()));
+    if (!mOffset.empty())
+        mOffset.push_back(uint32_t(mText.size()));
     mKind.push_back(kind);
     mNumber.push_back(number);
-    mFlags.push_back(flags);
+    if (id == 0)
+        mAllFlags = flags;
+    else if (mFlags.empty() && flags != mAllFlags)
+        mFlags.assign(size_t(id), mAllFlags);
+    if (!mFlags.empty())
+        mFlags.push_back(flags);
     mCount.push_back(0);
+    if (!mRecordId.empty() && mRecordId.size() == mRecordId.capacity())
+        mRecordId.reserve(std::max(mRecordId.size() * 2, mKind.capacity() - size_t(mImplicitIds)));
     mRecordId.push_back(-1);
     mNeedsRebuilding = true;
     return id;
@@ -282,6 +339,7 @@ void ZulBinaryTree::RebuildTree()
 
 void ZulBinaryTree::UnMark()
 {
+    mAllFlags &= uint8_t(~Mark);
     for (uint8_t &f : mFlags)
         f &= uint8_t(~Mark);
 }
@@ -292,12 +350,11 @@ void ZulBinaryTree::Reserve(int32_t n, size_t textBytes)
         return;
     mKind.reserve(size_t(n));
     mNumber.reserve(size_t(n));
-    mFlags.reserve(size_t(n));
     mCount.reserve(size_t(n));
-    mRecordId.reserve(size_t(n));
-    mOffset.reserve(size_t(n) + 1);
-    if (textBytes)
+    if (textBytes) {
+        mOffset.reserve(size_t(n) + 1);
         mText.reserve(textBytes);
+    }
 }
 
 } // namespace orvo

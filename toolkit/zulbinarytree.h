@@ -7,6 +7,11 @@
 // offset per value, a use count, a byte position and a mark. A value added as
 // a number has no stored text: its text is made by the owner's TextMaker each
 // time it is asked for, so numbers that are never shown cost no text.
+// The offsets are kept only once some value has a text, the flags only once
+// two values differ in them, and byte positions
+// that follow from the texts (value i at i * stride + the start of its text,
+// as in a table of same-kind values written one after another) only from the
+// first one that does not.
 //
 // The index behaves like a search tree fed in arrival order: of equal texts
 // only the first one indexed is found, and a value appended with
@@ -42,10 +47,12 @@ public:
     // --- values 0 .. Count()-1 (unchecked: callers pass valid indexes) --------
     uint8_t Kind(int32_t i) const { return mKind[size_t(i)]; }
     double Number(int32_t i) const { return mNumber[size_t(i)]; }
-    bool HasStoredText(int32_t i) const { return !(mFlags[size_t(i)] & MadeText); }
+    bool HasStoredText(int32_t i) const { return !(Flags(i) & MadeText); }
     // The stored text; empty for a value whose text is made on demand.
     std::string_view StoredText(int32_t i) const
     {
+        if (mOffset.empty())
+            return {};
         return {mText.data() + mOffset[size_t(i)], size_t(mOffset[size_t(i) + 1] - mOffset[size_t(i)])};
     }
     // The text: stored, or made into `scratch` (the view is then into it).
@@ -57,14 +64,20 @@ public:
         return scratch;
     }
     std::string TextOf(int32_t i) const;
-    bool Selected(int32_t i) const { return mFlags[size_t(i)] & Mark; }
+    bool Selected(int32_t i) const { return Flags(i) & Mark; }
     int32_t UseCount(int32_t i) const { return mCount[size_t(i)]; }
-    int32_t RecordId(int32_t i) const { return mRecordId[size_t(i)]; }
+    int32_t RecordId(int32_t i) const
+    {
+        return i < mImplicitIds ? ImplicitId(i) : mRecordId[size_t(i - mImplicitIds)];
+    }
     // The use counts of all values (Count() of them), for passes that count.
     int32_t *UseCounts() { return mCount.data(); }
 
     // Checked changes (std::out_of_range for an index outside the values).
+    // SetSelected may run on several threads, each for values of its own,
+    // once PrepareMarks was called.
     void SetSelected(int32_t i, bool selected);
+    void PrepareMarks();
     void SetUseCount(int32_t i, int32_t count);
     void SetRecordId(int32_t i, int32_t recordId);
     void SetKindNumber(int32_t i, uint8_t kind, double number);
@@ -110,13 +123,21 @@ private:
     size_t FindSlot(std::string_view s, uint32_t h, std::string &scratch) const;
     void ReserveSlots(size_t n);
     void ClearIndex();
+    uint8_t Flags(int32_t i) const { return mFlags.empty() ? mAllFlags : mFlags[size_t(i)]; }
+    uint8_t &FlagsOf(int32_t i);   // the flags kept one by one from now on
+    uint32_t TextStart(int32_t i) const { return mOffset.empty() ? 0 : mOffset[size_t(i)]; }
+    int32_t ImplicitId(int32_t i) const { return int32_t(int64_t(i) * mIdStride + TextStart(i)); }
+    void MakeIdsExplicit();
 
     std::vector<uint8_t> mKind;
     std::vector<double> mNumber;
-    std::vector<uint8_t> mFlags;
+    std::vector<uint8_t> mFlags;   // none while every value has mAllFlags
+    uint8_t mAllFlags = 0;
     std::vector<int32_t> mCount;
-    std::vector<int32_t> mRecordId;
-    std::vector<uint32_t> mOffset{0};   // Count()+1 entries into mText
+    std::vector<int32_t> mRecordId;     // of the values from mImplicitIds on
+    int32_t mImplicitIds = 0;           // values before it are at ImplicitId
+    int32_t mIdStride = 0;
+    std::vector<uint32_t> mOffset;      // Count()+1 entries into mText, or none while no value has a text
     std::vector<char> mText;
     TextMaker mMaker;
 

@@ -97,11 +97,36 @@ TEST_P(QvdFixture, UneditedRoundTripKeepsEverything)
         EXPECT_EQ(b.Tags, a.Tags);
         EXPECT_EQ(b.Comment, a.Comment);
         EXPECT_EQ(b.IsDate, a.IsDate);
-        EXPECT_TRUE(b.ValuesBuffer == a.ValuesBuffer) << "symbol bytes of " << a.FieldName;
+        EXPECT_TRUE(symbolBytes(b) == symbolBytes(a)) << "symbol bytes of " << a.FieldName;
     }
     for (int64_t r = 0; r < t.rows.Rows(); ++r)
         for (int32_t j = 0; j < t.q.NumberOfFields(); ++j)
             ASSERT_EQ(u.index(r, j), t.index(r, j)) << "row " << r << " field " << j;
+}
+
+// A read keeps no copy of the symbol tables: the symbols make the file's
+// bytes again, table for table, and an edit starts from those bytes.
+TEST_P(QvdFixture, SymbolsMakeTheFileBytesAgain)
+{
+    Table t;
+    ASSERT_NO_THROW(load(path(), t));
+    std::ifstream in(path(), std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (QvdField &f : t.q.Fields) {
+        if (f.SymbolCount() == 0)
+            continue;
+        EXPECT_TRUE(f.SymbolBytesDropped) << f.FieldName;
+        ASSERT_LE(t.q.DataStart() + f.Offset + f.FieldLength, int64_t(file.size())) << f.FieldName;
+        const std::string want = file.substr(size_t(t.q.DataStart() + f.Offset), size_t(f.FieldLength));
+        const CArray made = symbolBytes(f);
+        EXPECT_EQ(std::string(made.begin(), made.end()), want) << f.FieldName;
+        for (int32_t i = 0; i < f.SymbolCount(); i += std::max(1, f.SymbolCount() / 50))
+            ASSERT_EQ(QvdSymbolBytesSize(f, i), qvdsym::SymbolSize(made, size_t(f.Values.RecordId(i))))
+                << f.FieldName << " symbol " << i;
+        const CArray &bytes = QvdSymbolBytes(f);
+        EXPECT_FALSE(f.SymbolBytesDropped);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), want) << f.FieldName;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, QvdFixture, ::testing::ValuesIn(fixtureNames()),

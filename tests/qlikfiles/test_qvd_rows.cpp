@@ -138,7 +138,7 @@ TEST_P(QvdGenerated, WritesAndReadsBackCellForCell)
     for (int32_t j = 0; j < spec.Fields; ++j) {
         const QvdField &a = w.Fields[size_t(j)], &b = t.q.Fields[size_t(j)];
         ASSERT_EQ(b.SymbolCount(), a.SymbolCount());
-        EXPECT_TRUE(b.ValuesBuffer == a.ValuesBuffer);
+        EXPECT_TRUE(symbolBytes(b) == a.ValuesBuffer) << "the symbols of " << b.FieldName << " hold their bytes";
         for (int32_t i = 0; i < a.SymbolCount(); ++i)
             ASSERT_EQ(b.SymbolText(i), a.SymbolText(i)) << b.FieldName << " symbol " << i;
     }

@@ -3,6 +3,7 @@
 // symbols, the expected CSV files and scratch folders.
 
 #include "qlikfiles/qvdfile.h"
+#include "qlikfiles/qvdsymbol.h"
 #include "toolkit/zultools.h"
 
 #include "common/fixtures.h"
@@ -55,11 +56,21 @@ struct Stored {
     std::string t;
 };
 
+// The bytes of every symbol of a field that has them, in symbol order.
+inline CArray symbolBytes(const QvdField &f)
+{
+    CArray out;
+    for (int32_t i = 0; i < f.Values.Count(); ++i)
+        QvdAppendSymbolBytes(f, i, out);
+    return out;
+}
+
 inline Stored storedValue(const QvdField &f, int32_t index)
 {
     Stored s;
-    const int32_t pos = f.Values.RecordId(index);
-    const uint8_t *p = f.ValuesBuffer.data() + pos;
+    CArray bytes;
+    QvdAppendSymbolBytes(f, index, bytes);
+    const uint8_t *p = bytes.data();
     switch (p[0]) {
     case 1: {
         int32_t v;

@@ -296,13 +296,13 @@ TEST_F(QvdEdit, ExistingTextIsReused)
     make({sym4("a"), sym4("b")});
     f().Values.SetUseCount(1, 0);
     f().NumberOfUnusedValues = 1;
-    const size_t size = f().ValuesBuffer.size();
+    const size_t size = symbolBytes(f()).size();
     t.q.EditFieldValue(0, 0, "b");
     EXPECT_EQ(f().CurrentValueIndex, 1u);
     EXPECT_EQ(t.q.Indexes[0], 1u);
     EXPECT_EQ(f().Values.UseCount(1), 1);
     EXPECT_EQ(f().NumberOfUnusedValues, 0);
-    EXPECT_EQ(f().ValuesBuffer.size(), size);
+    EXPECT_EQ(symbolBytes(f()).size(), size);
 }
 
 TEST_F(QvdEdit, NewSymbolKeepsTheKindOfTheValueItReplaces)
@@ -331,7 +331,7 @@ TEST_F(QvdEdit, NewSymbolKeepsTheKindOfTheValueItReplaces)
     };
     for (const auto &c : cases) {
         make({c.old}, c.date);
-        const size_t size = f().ValuesBuffer.size();
+        const size_t size = symbolBytes(f()).size();
         ASSERT_NO_THROW(t.q.EditFieldValue(0, 0, c.typed)) << c.what;
         EXPECT_EQ(tail(size), c.appended) << c.what;
         const int32_t i = int32_t(f().CurrentValueIndex);
@@ -345,13 +345,13 @@ TEST_F(QvdEdit, NewSymbolKeepsTheKindOfTheValueItReplaces)
 TEST_F(QvdEdit, SymbolsForNullCellsFollowTheFlags)
 {
     make({sym4("x")});
-    size_t size = f().ValuesBuffer.size();
+    size_t size = symbolBytes(f()).size();
     t.q.EditFieldValue(0, -1, "abc");
     EXPECT_EQ(tail(size), sym4("abc"));
     EXPECT_EQ(f().Values.RecordId(1), int32_t(size));
 
     make({sym5(1, "one")});
-    size = f().ValuesBuffer.size();
+    size = symbolBytes(f()).size();
     t.q.EditFieldValue(0, -1, "7");
     EXPECT_EQ(tail(size), sym6(7, "7"));
 
@@ -380,14 +380,14 @@ TEST_F(QvdEdit, FailedConversionAppendsNothing)
     for (const auto &c : cases) {
         make({c.old}, c.date);
         t.q.Indexes[0] = 0;
-        const size_t size = f().ValuesBuffer.size();
+        const size_t size = symbolBytes(f()).size();
         try {
             t.q.EditFieldValue(0, 0, c.typed);
             ADD_FAILURE() << c.typed;
         } catch (const std::runtime_error &e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
-        EXPECT_EQ(f().ValuesBuffer.size(), size);
+        EXPECT_EQ(symbolBytes(f()).size(), size);
         EXPECT_EQ(f().SymbolCount(), 1);
         EXPECT_EQ(t.q.Indexes[0], 0u);
     }

@@ -115,8 +115,9 @@ inline std::string symbolOf(const DatArray &d, int64_t r, int32_t c)
     EXPECT_GE(at, 0) << "a loaded value without its bytes";
     if (at < 0)
         return "?";
-    const size_t n = qvdsym::SymbolSize(f.ValuesBuffer, size_t(at));
-    return std::string(reinterpret_cast<const char *>(f.ValuesBuffer.data()) + at, n);
+    CArray bytes;
+    QvdAppendSymbolBytes(f, i, bytes);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 inline std::vector<std::vector<std::string>> symbols(const QvDocument &doc)

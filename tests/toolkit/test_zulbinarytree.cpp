@@ -279,3 +279,92 @@ TEST(SymbolTree, ManySortedTexts)
         ASSERT_EQ(t.IndexOf(std::to_string(1000000 + i)), i);
     EXPECT_EQ(t.IndexOf("999999"), -1);
 }
+
+// Byte positions are kept compactly while they follow the texts (values of one
+// kind written one after another); whatever is set, each value reads back the
+// position it was given, also after a text changes size.
+TEST(SymbolTree, BytePositionsReadBackAsSet)
+{
+    struct Value {
+        const char *text;   // nullptr: a number without a stored text
+        int32_t id;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Value> values;
+    };
+    // texts of one kind: the position of value i is i * 2 + the text bytes before it
+    const std::vector<Case> cases = {
+        {"texts in a row", {{"ab", 0}, {"", 4}, {"cde", 6}, {"f", 11}}},
+        {"numbers in a row", {{nullptr, 0}, {nullptr, 9}, {nullptr, 18}, {nullptr, 27}}},
+        {"a wider one breaks the run", {{nullptr, 0}, {nullptr, 5}, {nullptr, 10}, {nullptr, 19}, {nullptr, 24}}},
+        {"numbers, then a text", {{nullptr, 0}, {nullptr, 5}, {"xy", 10}, {nullptr, 18}}},
+        {"no positions", {{"a", -1}, {"b", -1}, {nullptr, -1}}},
+        {"a first value not at 0", {{"a", 7}, {"b", 10}}},
+        {"positions going back", {{"a", 0}, {"b", 3}, {"c", 1}, {"d", 9}}},
+        {"one value", {{nullptr, 0}}},
+        {"the second at 0", {{"", 0}, {"", 0}, {"", 2}}},
+    };
+    for (const Case &c : cases) {
+        ZulBinaryTree t;
+        std::vector<int32_t> want;
+        for (const Value &v : c.values) {
+            const int32_t i = v.text ? t.AddValue(4, 0, v.text) : t.AddNumber(1, 1.5);
+            if (v.id >= 0)
+                t.SetRecordId(i, v.id);
+            want.push_back(v.id);
+        }
+        const auto check = [&](const char *when) {
+            for (size_t i = 0; i < want.size(); ++i)
+                EXPECT_EQ(t.RecordId(int32_t(i)), want[i]) << c.name << ", value " << i << ", " << when;
+        };
+        check("as set");
+        // a text that grows, and moving an early value's position, leave the others
+        t.SetText(0, "a much longer text");
+        check("text changed");
+        t.SetRecordId(0, 100);
+        want[0] = 100;
+        check("first moved");
+        t.AddValue(4, 0, "z");
+        want.push_back(-1);
+        check("one more without a position");
+    }
+    // a text set before the positions: they follow the new text
+    ZulBinaryTree t;
+    t.AddValue(4, 0, "abc");
+    t.AddValue(4, 0, "d");
+    t.SetText(0, "x");
+    t.SetRecordId(0, 0);
+    t.SetRecordId(1, 3);
+    EXPECT_EQ(t.RecordId(0), 0);
+    EXPECT_EQ(t.RecordId(1), 3);
+    EXPECT_EQ(t.StoredText(0), "x");
+    EXPECT_EQ(t.StoredText(1), "d");
+}
+
+// Flags are kept one by one only once values differ in them: marks and the
+// made texts of numbers stay each value's own however they are mixed.
+TEST(SymbolTree, MarksAndMadeTextsStayEachValuesOwn)
+{
+    for (const char *order : {"nnnn", "ttnt", "ntnn", "tttt"}) {
+        ZulBinaryTree t;
+        for (const char *k = order; *k; ++k)
+            *k == 'n' ? t.AddNumber(1, double(k - order)) : t.AddValue(4, 0, "t");
+        const auto stored = [&](int32_t i) { return order[i] == 't'; };
+        t.SetSelected(2, true);
+        t.SetSelected(3, false);
+        for (int32_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(t.HasStoredText(i), stored(i)) << order << " value " << i;
+            EXPECT_EQ(t.Selected(i), i == 2) << order << " value " << i;
+        }
+        t.UnMark();
+        t.SetText(1, "renamed");
+        t.AddNumber(1, 9);
+        for (int32_t i = 0; i < 5; ++i) {
+            EXPECT_FALSE(t.Selected(i)) << order << " value " << i;
+            EXPECT_EQ(t.HasStoredText(i), i == 1 || (i < 4 && stored(i))) << order << " value " << i;
+        }
+        EXPECT_EQ(t.TextOf(1), "renamed");
+        EXPECT_EQ(t.TextOf(4), "9");
+    }
+}
