@@ -315,3 +315,33 @@ TEST(ExcelRoundTrip, XlsAtTheRowLimit)
 }
 
 } // namespace
+
+namespace {
+
+// Dates typed in the years 1 to 99 keep their year through the edit, the
+// save and the reload ("0050" is the year 50, not 2050).
+TEST(DateRoundTrip, EarlyYearsTypedInAColumnOfDates)
+{
+    QvDocument doc;   // the new table: null rows
+    DatArray &dd = doc.DD();
+    const std::vector<std::string> typed = {"2020-01-31 10:20:30.000", "0050-01-01 00:00:00.000",
+                                            "0094-06-30 12:00:00.000", "0001-01-01 00:00:00.000",
+                                            "0099-12-31 23:59:59.999"};
+    for (size_t r = 0; r < typed.size(); ++r)
+        dd.SetCellValue(int64_t(r), 0, typed[r]);
+    ASSERT_TRUE(dd.Field(0).IsDate);
+    for (size_t r = 0; r < typed.size(); ++r)
+        EXPECT_EQ(dd.CellText(int64_t(r), 0), typed[r]);
+    TempDir dir;
+    for (const char *ext : {"qvd", "qvx"}) {
+        SCOPED_TRACE(ext);
+        const std::string out = dir / (std::string("dates.") + ext);
+        SaveToFile(doc, out);
+        QvDocument back;
+        ASSERT_TRUE(back.LoadData(out));
+        for (size_t r = 0; r < typed.size(); ++r)
+            EXPECT_EQ(back.DD().CellText(int64_t(r), 0), typed[r]);
+    }
+}
+
+} // namespace
