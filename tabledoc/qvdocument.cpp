@@ -316,6 +316,8 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
     std::vector<std::string> sameBytes(static_cast<size_t>(nf));   // the first record's, where they do not vary
     std::vector<int32_t> same(size_t(nf), -2);        // their index; -2 not yet interned
     const auto intern = [&](QvxBatch &b) {
+        // a core stays with the reading; a small batch is done sooner than threads start
+        const size_t threads = b.rows * int64_t(nf) >= (1 << 14) ? WorkerCount() - 1 : 1;
         ParallelFor(size_t(nf), [&](size_t j) {
             QvdField &f = q.Fields[j];
             if (!varies[j]) {
@@ -347,7 +349,7 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
             }
             if (nulls[j] > 0)
                 f.Bias = -2;
-        }, WorkerCount() - 1);   // a core stays with the reading
+        }, threads);
     };
     const auto appendRows = [&](const QvxBatch &b) {
         std::vector<const int32_t *> columns;
