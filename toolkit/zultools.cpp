@@ -144,7 +144,8 @@ std::string lookupUserName()
 // The settings are immutable snapshots: a reader takes the current one
 // without a lock and may keep using it while another thread installs a new
 // one. Replaced snapshots are kept (settings change a handful of times in a
-// run), so no reader is ever left with a dangling reference.
+// run, and settings met before take their snapshot again), so no reader is
+// ever left with a dangling reference.
 struct Snapshot {
     FormatSettings settings;
     FormatSettings upper;
@@ -164,10 +165,15 @@ struct ToolsState {
 
     void install(const FormatSettings &fs)
     {
+        std::lock_guard<std::mutex> guard(lock);
+        for (const auto &kept : all)
+            if (kept->settings == fs) {
+                current.store(kept.get(), std::memory_order_release);
+                return;
+            }
         auto snap = std::make_unique<Snapshot>();
         snap->settings = fs;
         snap->upper = makeUpper(fs);
-        std::lock_guard<std::mutex> guard(lock);
         current.store(snap.get(), std::memory_order_release);
         all.push_back(std::move(snap));
     }

@@ -23,6 +23,8 @@ struct FormatSettings {
     std::string TimeAMString = "AM";
     std::string TimePMString = "PM";
     int TwoDigitYearCenturyWindow = 50;
+
+    bool operator==(const FormatSettings &) const = default;
 };
 
 // Settings of the "C" locale (English names, '.' and ':').
@@ -36,7 +38,8 @@ FormatSettings LocaleFormatSettings();
 const FormatSettings &GetFormatSettings();
 // Replaces the settings in force and rebuilds UpperFormatSettings from them
 // (tests pin the regional settings with this). Readers holding the previous
-// snapshot keep it unchanged.
+// snapshot keep it unchanged. Settings equal to ones in force before take
+// their snapshot again: switching back and forth costs no memory.
 void SetFormatSettings(const FormatSettings &fs);
 // Copy taken at start-up: long month names upper-cased, first letter of the
 // AM and PM designators upper-cased; century window 50.

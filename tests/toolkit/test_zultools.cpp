@@ -205,6 +205,26 @@ TEST_F(PinnedSettings, MonthNamesAndDesignatorsComeFromTheSettings)
     EXPECT_EQ(r.Hour, 1);
 }
 
+// Switching between settings used before takes their snapshot again: a
+// process that switches on every step (the date parser's fuzz harness did)
+// no longer grows without bound. A snapshot a reader holds stays valid.
+TEST_F(PinnedSettings, SettingsMetBeforeReuseTheirSnapshot)
+{
+    FormatSettings comma = DefaultFormatSettings();
+    comma.DecimalSeparator = ",";
+    SetFormatSettings(comma);
+    const FormatSettings *first = &GetFormatSettings();
+    const FormatSettings *firstUpper = &UpperFormatSettings();
+    for (int i = 0; i < 1000; ++i) {
+        SetFormatSettings(DefaultFormatSettings());
+        EXPECT_EQ(GetFormatSettings().DecimalSeparator, ".");
+        SetFormatSettings(comma);
+    }
+    EXPECT_EQ(&GetFormatSettings(), first);
+    EXPECT_EQ(&UpperFormatSettings(), firstUpper);
+    EXPECT_EQ(first->DecimalSeparator, ",");
+}
+
 TEST(SQLTimeStampToDateTime, DaysSince1899)
 {
     struct Case {
