@@ -29,10 +29,11 @@ args=(-max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=2048 -
       -artifact_prefix="$findings/$name-")
 [ "$dict" = "-" ] || args+=(-dict="$dict")
 log="$out/$name.log"
+start=$SECONDS
 "$bin" "${args[@]}" "$corpus" "$seeds" >"$log" 2>&1
 rc=$?
 runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -n 1)
-echo "$(date -u +%Y-%m-%dT%H:%M:%SZ) $name ${runs:-0} executions in $seconds s, exit $rc" | tee -a "$out/executions.log"
+echo "$(date -u +%Y-%m-%dT%H:%M:%SZ) $name ${runs:-0} executions in $((SECONDS - start)) s, exit $rc" | tee -a "$out/executions.log"
 if [ $rc -ne 0 ]; then
   tail -n 80 "$log"
   ls -l "$findings"
