@@ -43,18 +43,23 @@ Snapshot snapshot(const orvo::QvDocument &doc)
                 continue;
             }
             const orvo::ZulBinaryTree &v = d.Field(c).Values;
+            const double number = v.Number(i);
+            std::string shown = d.CellText(r, c);
             // a type byte no kind has is read as a double, and a QVX file
-            // can only write it as one
+            // can only write it as one: it comes back shown as its field
+            // shows a double (a date in a date field)
             uint8_t kind = v.Kind(i);
-            if (!orvo::qvdsym::HasText(kind) && kind != orvo::QvdSymInt)
+            if (!orvo::qvdsym::HasText(kind) && kind != orvo::QvdSymInt && kind != orvo::QvdSymDouble) {
                 kind = orvo::QvdSymDouble;
+                if (v.GetTextMaker())
+                    v.GetTextMaker()(kind, number, shown);
+            }
             std::string cell = "S";
             cell += char(kind);
-            const double number = v.Number(i);
             cell.append(reinterpret_cast<const char *>(&number), sizeof number);
             cell += v.StoredText(i);
             cell += '\0';
-            cell += d.CellText(r, c);
+            cell += shown;
             s.cells.push_back(std::move(cell));
         }
     return s;

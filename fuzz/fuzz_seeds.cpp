@@ -29,6 +29,25 @@ int main(int argc, char **argv)
         {"wide", {3, 40, {2}, {1, 4}, false, 0.1, 6}},
     };
     int failed = 0;
+    // A date field holding a value of a type byte no kind has (read as a
+    // double 0) beside a real double 0: the round trip once took the first
+    // one's changed text through a QVX file for a fault.
+    {
+        const std::string header =
+            "<QvdTableHeader><QvBuildNo>50668</QvBuildNo><TableName>T</TableName><Fields><QvdFieldHeader><FieldName>D</FieldName>"
+            "<BitOffset>0</BitOffset><BitWidth>8</BitWidth><Bias>0</Bias><NumberFormat><Type>TIME</Type>"
+            "<nDec>0</nDec><UseThou>0</UseThou></NumberFormat><NoOfSymbols>2</NoOfSymbols><Offset>0</Offset><Length>18</Length></QvdFieldHeader>"
+            "</Fields><RecordByteSize>1</RecordByteSize><NoOfRecords>2</NoOfRecords><Offset>18</Offset>"
+            "<Length>2</Length></QvdTableHeader>\r\n";
+        std::string bytes = header + std::string(1, '\0');
+        bytes += std::string("\x03", 1) + std::string(8, '\0') + std::string("\x02", 1) + std::string(8, '\0');
+        bytes += std::string("\x00\x01", 2);
+        FILE *f = std::fopen((dir + "/odd_kind_in_date_field.qvd").c_str(), "wb");
+        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
+            std::fprintf(stderr, "%s: cannot write\n", dir.c_str());
+            failed = 1;
+        }
+    }
     for (const Seed &s : seeds) {
         const std::string qvd = dir + "/gen_" + s.name + ".qvd";
         try {
