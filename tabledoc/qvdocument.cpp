@@ -6,8 +6,10 @@
 #include "toolkit/zultools.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -25,38 +27,58 @@ struct QvDocument::Table {
 namespace {
 
 // Records of a QVX file as read: per field the symbol bytes of its values one
-// after another (a null takes none), and the symbol indexes they become.
-// Fields whose values take no bytes in the file hold the first record's value
-// in every record: nothing of theirs is kept per row.
+// after another (a null takes none), where each ends, and the symbol indexes
+// they become. Fields whose values take no bytes in the file hold the first
+// record's value in every record: nothing of theirs is kept per row.
 struct QvxBatch {
     static constexpr int64_t MaxRows = 65536;
     static constexpr size_t MaxBytes = size_t(32) << 20;
 
-    explicit QvxBatch(size_t fields) : bytes(fields), ends(fields), idx(fields) {}
+    struct Column {
+        std::unique_ptr<char[]> bytes;
+        size_t size = 0, cap = 0;
+        std::unique_ptr<uint32_t[]> ends{new uint32_t[size_t(MaxRows)]};
+        void Grow(size_t need)
+        {
+            const size_t grown = std::max(need, 2 * cap + 4096);
+            std::unique_ptr<char[]> more(new char[grown]);
+            if (size > 0)
+                std::memcpy(more.get(), bytes.get(), size);
+            bytes = std::move(more);
+            cap = grown;
+        }
+    };
+
+    QvxBatch(size_t fields, const std::vector<uint32_t> &kept) : kept(kept), columns(fields), idx(fields) {}
     void Clear()
     {
-        for (size_t j = 0; j < bytes.size(); ++j) {
-            bytes[j].clear();
-            ends[j].clear();
-        }
+        for (const uint32_t j : kept)
+            columns[j].size = 0;
         rows = 0;
         size = 0;
     }
     void Add(const QVXFile &x)
     {
-        for (const uint32_t j : x.FieldsWithBytes()) {
+        for (const uint32_t j : kept) {
             const std::string &sym = x.Fields[j].Symbol;
-            if (bytes[j].size() + sym.size() > UINT32_MAX)
-                throw std::length_error("A value of field \"" + x.Fields[j].FieldName + "\" is too long");
-            bytes[j] += sym;
-            ends[j].push_back(uint32_t(bytes[j].size()));
+            Column &c = columns[j];
+            const size_t end = c.size + sym.size();
+            if (end > c.cap) {
+                if (end > UINT32_MAX)
+                    throw std::length_error("A value of field \"" + x.Fields[j].FieldName + "\" is too long");
+                c.Grow(end);
+            }
+            if (!sym.empty())   // a null takes no bytes
+                std::memcpy(c.bytes.get() + c.size, sym.data(), sym.size());
+            c.size = end;
+            c.ends[rows] = uint32_t(end);
             size += sym.size();
         }
         ++rows;
     }
 
-    std::vector<std::string> bytes;
-    std::vector<std::vector<uint32_t>> ends;
+    const std::vector<uint32_t> &kept;
+    std::vector<Column> columns;
     std::vector<std::vector<int32_t>> idx;
     int64_t rows = 0;
     size_t size = 0;
@@ -308,7 +330,7 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
     // fields are independent), and each use is counted as it is met.
     QvdSymbolInterner symbols(q);
     const int64_t limit = PartialLoad ? PartialRows : std::numeric_limits<int64_t>::max();
-    QvxBatch batches[2] = {QvxBatch(size_t(nf)), QvxBatch(size_t(nf))};
+    QvxBatch batches[2] = {QvxBatch(size_t(nf), x.FieldsWithBytes()), QvxBatch(size_t(nf), x.FieldsWithBytes())};
     std::vector<int64_t> nulls(size_t(nf), 0);
     std::vector<char> varies(size_t(nf), 0);
     for (const uint32_t j : x.FieldsWithBytes())
@@ -316,8 +338,9 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
     std::vector<std::string> sameBytes(static_cast<size_t>(nf));   // the first record's, where they do not vary
     std::vector<int32_t> same(size_t(nf), -2);        // their index; -2 not yet interned
     const auto intern = [&](QvxBatch &b) {
-        // a core stays with the reading; a small batch is done sooner than threads start
-        const size_t threads = b.rows * int64_t(nf) >= (1 << 14) ? WorkerCount() - 1 : 1;
+        // a core stays with the reading (more than four took its memory
+        // bandwidth); a small batch is done sooner than threads start
+        const size_t threads = b.rows * int64_t(nf) >= (1 << 14) ? std::min(WorkerCount() - 1, 4u) : 1;
         ParallelFor(size_t(nf), [&](size_t j) {
             QvdField &f = q.Fields[j];
             if (!varies[j]) {
@@ -331,17 +354,18 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
                     f.Bias = -2;
                 return;
             }
-            const std::string &bytes = b.bytes[j];
+            const char *bytes = b.columns[j].bytes.get();
+            const uint32_t *ends = b.columns[j].ends.get();
             std::vector<int32_t> &idx = b.idx[j];
             idx.resize(size_t(b.rows));
             uint32_t from = 0;
             for (size_t r = 0; r < size_t(b.rows); ++r) {
-                const uint32_t to = b.ends[j][r];
+                const uint32_t to = ends[r];
                 if (to == from) {
                     idx[r] = -1;
                     ++nulls[j];
                 } else {
-                    const int32_t i = symbols.Intern(int32_t(j), std::string_view(bytes.data() + from, to - from));
+                    const int32_t i = symbols.Intern(int32_t(j), std::string_view(bytes + from, to - from));
                     idx[r] = i;
                     ++f.Values.UseCounts()[i];
                 }
