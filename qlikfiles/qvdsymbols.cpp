@@ -27,11 +27,11 @@ std::string damaged(const QvdField &f, int32_t i, const char *what)
 // `start` of fd) into f.Values a piece at a time: no copy of the table stays
 // (its symbols hold its bytes). Never reads past the table; a table that ends
 // early fails with the symbol's number.
-void decodeSymbols(QvdField &f, int fd, int64_t start)
+// `buf` is the caller's, kept from field to field.
+void decodeSymbols(QvdField &f, int fd, int64_t start, CArray &buf)
 {
     constexpr size_t Piece = size_t(256) << 10;
     const size_t n = size_t(std::max(f.FieldLength, 0));
-    CArray buf;
     size_t base = 0;   // table position of buf[0]
     size_t have = 0;   // table bytes in buf
     size_t p = 0;      // the next symbol in buf
@@ -234,21 +234,22 @@ bool QvdFile::ReadValuesORVO(const CallBackProc &updateProgress)
         std::vector<std::exception_ptr> errors(todo.size());
         std::atomic<size_t> next{0};
         auto work = [&] {
+            CArray buf;
             for (size_t k; (k = next.fetch_add(1)) < todo.size();) {
                 try {
-                    decodeSymbols(*todo[k], mFd, mDataStart + todo[k]->Offset);
+                    decodeSymbols(*todo[k], mFd, mDataStart + todo[k]->Offset, buf);
                 } catch (...) {
                     errors[k] = std::current_exception();
                 }
             }
         };
-        // small tables are not worth a thread
+        // a thread for each MiB of tables at most: small tables are not
+        // worth one (nor the memory a thread's allocations take)
         int64_t bytes = 0;
         for (const QvdField *f : todo)
             bytes += f->FieldLength;
-        const size_t threads = bytes < (int64_t(1) << 20)
-                                   ? 1
-                                   : std::min<size_t>(todo.size(), std::max(1u, std::thread::hardware_concurrency()));
+        const size_t threads = std::clamp<size_t>(size_t(bytes >> 20), 1,
+                                                  std::min<size_t>(todo.size(), std::max(1u, std::thread::hardware_concurrency())));
         std::vector<std::thread> pool;
         for (size_t t = 1; t < threads; ++t)
             pool.emplace_back(work);

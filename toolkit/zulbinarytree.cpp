@@ -2,12 +2,21 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
 namespace orvo {
 
 namespace {
+
+// 0 as every bit of it: -0 and NaNs are numbers to keep.
+bool isZero(double d)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits == 0;
+}
 
 uint32_t hashOf(std::string_view s)
 {
@@ -62,11 +71,11 @@ void ZulBinaryTree::MakeText(int32_t i, std::string &out) const
 {
     out.clear();
     if (mMaker) {
-        mMaker(mKind[size_t(i)], mNumber[size_t(i)], out);
+        mMaker(mKind[size_t(i)], Number(i), out);
         return;
     }
     char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, mNumber[size_t(i)]);
+    const auto r = std::to_chars(buf, buf + sizeof buf, Number(i));
     out.assign(buf, r.ptr);
 }
 
@@ -116,6 +125,12 @@ void ZulBinaryTree::SetRecordId(int32_t i, int32_t recordId)
     mRecordId[size_t(i - mImplicitIds)] = recordId;
 }
 
+void ZulBinaryTree::KeepNumbers()
+{
+    mNumber.reserve(mKind.capacity());
+    mNumber.assign(size_t(Count()), 0.0);
+}
+
 void ZulBinaryTree::PrepareMarks()
 {
     if (mFlags.empty() && Count() > 0)
@@ -145,7 +160,10 @@ void ZulBinaryTree::SetKindNumber(int32_t i, uint8_t kind, double number)
 {
     Check(i);
     mKind[size_t(i)] = kind;
-    mNumber[size_t(i)] = number;
+    if (mNumber.empty() && !isZero(number))
+        KeepNumbers();
+    if (!mNumber.empty())
+        mNumber[size_t(i)] = number;
 }
 
 void ZulBinaryTree::SetText(int32_t i, std::string_view text)
@@ -180,7 +198,13 @@ int32_t ZulBinaryTree::Append(uint8_t kind, double number, std::string_view text
     if (!mOffset.empty())
         mOffset.push_back(uint32_t(mText.size()));
     mKind.push_back(kind);
-    mNumber.push_back(number);
+    if (!mNumber.empty() || !isZero(number)) {
+        if (mNumber.empty()) {
+            mNumber.reserve(mKind.capacity());
+            mNumber.assign(size_t(id), 0.0);
+        }
+        mNumber.push_back(number);
+    }
     if (id == 0)
         mAllFlags = flags;
     else if (mFlags.empty() && flags != mAllFlags)
@@ -349,7 +373,6 @@ void ZulBinaryTree::Reserve(int32_t n, size_t textBytes)
     if (n <= 0)
         return;
     mKind.reserve(size_t(n));
-    mNumber.reserve(size_t(n));
     mCount.reserve(size_t(n));
     if (textBytes) {
         mOffset.reserve(size_t(n) + 1);

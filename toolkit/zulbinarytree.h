@@ -7,7 +7,8 @@
 // offset per value, a use count, a byte position and a mark. A value added as
 // a number has no stored text: its text is made by the owner's TextMaker each
 // time it is asked for, so numbers that are never shown cost no text.
-// The offsets are kept only once some value has a text, the flags only once
+// The numbers are kept only once one is not 0 (texts alone have none), the
+// offsets only once some value has a text, the flags only once
 // two values differ in them, and byte positions
 // that follow from the texts (value i at i * stride + the start of its text,
 // as in a table of same-kind values written one after another) only from the
@@ -46,7 +47,7 @@ public:
 
     // --- values 0 .. Count()-1 (unchecked: callers pass valid indexes) --------
     uint8_t Kind(int32_t i) const { return mKind[size_t(i)]; }
-    double Number(int32_t i) const { return mNumber[size_t(i)]; }
+    double Number(int32_t i) const { return mNumber.empty() ? 0.0 : mNumber[size_t(i)]; }
     bool HasStoredText(int32_t i) const { return !(Flags(i) & MadeText); }
     // The stored text; empty for a value whose text is made on demand.
     std::string_view StoredText(int32_t i) const
@@ -128,9 +129,10 @@ private:
     uint32_t TextStart(int32_t i) const { return mOffset.empty() ? 0 : mOffset[size_t(i)]; }
     int32_t ImplicitId(int32_t i) const { return int32_t(int64_t(i) * mIdStride + TextStart(i)); }
     void MakeIdsExplicit();
+    void KeepNumbers();   // mNumber for every value from now on
 
     std::vector<uint8_t> mKind;
-    std::vector<double> mNumber;
+    std::vector<double> mNumber;   // none while every number is 0 (all bits)
     std::vector<uint8_t> mFlags;   // none while every value has mAllFlags
     uint8_t mAllFlags = 0;
     std::vector<int32_t> mCount;

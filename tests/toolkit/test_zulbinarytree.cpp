@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <random>
 
@@ -367,4 +368,37 @@ TEST(SymbolTree, MarksAndMadeTextsStayEachValuesOwn)
         EXPECT_EQ(t.TextOf(1), "renamed");
         EXPECT_EQ(t.TextOf(4), "9");
     }
+}
+
+// Numbers are kept only once one is not 0; each reads back with every bit,
+// -0 and a NaN's payload included, also when it comes after texts alone.
+TEST(SymbolTree, NumbersReadBackBitForBit)
+{
+    const auto bits = [](double d) {
+        uint64_t b;
+        std::memcpy(&b, &d, sizeof b);
+        return b;
+    };
+    double nan;
+    const uint64_t payload = 0x7FF4000000000123ull;
+    std::memcpy(&nan, &payload, sizeof nan);
+    ZulBinaryTree t;
+    t.AddValue(4, 0, "a");
+    t.AddStringToArray("b");
+    EXPECT_EQ(bits(t.Number(0)), 0u);
+    t.AddNumber(2, -0.0);
+    t.AddNumber(2, nan);
+    t.AddValue(6, 2.5, "2.50");
+    t.AddNumber(1, 0);
+    const std::vector<double> want = {0, 0, -0.0, nan, 2.5, 0};
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(bits(t.Number(int32_t(i))), bits(want[i])) << i;
+    ZulBinaryTree texts;
+    texts.AddValue(4, 0, "x");
+    texts.AddValue(4, 0, "y");
+    texts.SetKindNumber(1, 5, 7);
+    texts.SetKindNumber(0, 4, 0);
+    EXPECT_EQ(texts.Number(0), 0);
+    EXPECT_EQ(texts.Number(1), 7);
+    EXPECT_EQ(texts.Kind(1), 5);
 }
