@@ -69,6 +69,19 @@ namespace orvo {
 class ZulFileReader;
 class CodePageDecoder;
 
+// Bytes that values are appended to one after another, as symbols.
+struct QvxSymbolBuffer {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0, cap = 0;
+    char *Reserve(size_t n)   // room for n more bytes at bytes + size
+    {
+        if (cap - size < n)
+            Grow(n);
+        return bytes.get() + size;
+    }
+    void Grow(size_t n);
+};
+
 class QVXFile {
 public:
     QVXFile();
@@ -124,6 +137,11 @@ public:
     // False at the end of the records (end of file, 0x1C, or a record that
     // consumes no bytes).
     bool ReadRecord();
+    // The same, but the value of each field j with a buffers[j] is appended to
+    // it as its symbol (a null appends nothing), not kept in the field; a
+    // field without one (nullptr) gets its Symbol as above. Buffers are only
+    // of use for FieldsWithBytes(): the others are read only once.
+    bool ReadRecord(QvxSymbolBuffer *const *buffers);
     // The same, and the shown texts into rec (sized by PrepareRecord when too short).
     bool ReadRecord(TrValues &rec);
     // The fields whose values take bytes in a record, in field order. The
@@ -167,6 +185,9 @@ public:
 private:
     void resetHeader();
     void readFieldValue(size_t i);
+    void readFieldValue(size_t i, QvxSymbolBuffer &out);
+    bool takeBufferedDual(QvxSymbolBuffer &out);
+    template <class ReadValue> bool readRecord(ReadValue &&readValue);
     std::string recordError(size_t field, const std::string &what) const;
     void writeFieldValue(const QwField &f, std::string_view text, bool isNull);
     void beginRecord();

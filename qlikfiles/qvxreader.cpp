@@ -7,6 +7,7 @@
 
 #include "toolkit/zulfilereader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -97,6 +98,32 @@ bool QVXFile::ReadRecord(TrValues &rec)
 
 bool QVXFile::ReadRecord()
 {
+    return readRecord([this](size_t i) { readFieldValue(i); });
+}
+
+bool QVXFile::ReadRecord(QvxSymbolBuffer *const *buffers)
+{
+    return readRecord([this, buffers](size_t i) {
+        if (buffers[i])
+            readFieldValue(i, *buffers[i]);
+        else
+            readFieldValue(i);
+    });
+}
+
+void QvxSymbolBuffer::Grow(size_t n)
+{
+    const size_t grown = std::max(size + n, 2 * cap + 4096);
+    std::unique_ptr<char[]> more(new char[grown]);
+    if (size > 0)
+        std::memcpy(more.get(), bytes.get(), size);
+    bytes = std::move(more);
+    cap = grown;
+}
+
+template <class ReadValue>
+bool QVXFile::readRecord(ReadValue &&readValue)
+{
     ++mCurrentRecordNo;
     if (!mReader)
         return false;
@@ -119,12 +146,12 @@ bool QVXFile::ReadRecord()
         const int64_t start = r.Position();
         if (!mSameValuesRead) {
             for (; i < Fields.size(); ++i)
-                readFieldValue(i);
+                readValue(i);
             mSameValuesRead = true;
         } else {
             for (const uint32_t k : mFieldsWithBytes) {
                 i = k;
-                readFieldValue(i);
+                readValue(i);
             }
         }
         // Without separators a record that takes no bytes would be read forever.
@@ -244,6 +271,66 @@ void setExactNumber(QwField &f, double v, std::string_view exact)
 }
 
 } // namespace
+
+void QVXFile::readFieldValue(size_t i, QvxSymbolBuffer &out)
+{
+    if (Fields[i].FieldType == QvFieldType::qvQVX_QV_DUAL && takeBufferedDual(out))
+        return;
+    readFieldValue(i);
+    const std::string &sym = Fields[i].Symbol;
+    if (!sym.empty())
+        std::memcpy(out.Reserve(sym.size()), sym.data(), sym.size());
+    out.size += sym.size();
+}
+
+// A dual whose bytes are all in the reader's buffer, straight from there to
+// out, as readFieldValue keeps it; false (nothing read) for any other, which
+// readFieldValue then reads, with its errors.
+bool QVXFile::takeBufferedDual(QvxSymbolBuffer &out)
+{
+    size_t n;
+    const uint8_t *p = mReader->Buffered(n);
+    if (n == 0)
+        return false;
+    size_t head;   // the marker and the number
+    switch (p[0]) {
+    case QvxDualMarker::Null:
+        mReader->Skip(1);
+        return true;
+    case QvxDualMarker::Int:
+    case QvxDualMarker::Double: {
+        const size_t len = p[0] == QvxDualMarker::Int ? 5 : 9;
+        if (n < len)
+            return false;
+        std::memcpy(out.Reserve(len), p, len);
+        out.size += len;
+        mReader->Skip(int64_t(len));
+        return true;
+    }
+    case QvxDualMarker::IntAndText:
+        head = 5;
+        break;
+    case QvxDualMarker::DoubleAndText:
+        head = 9;
+        break;
+    default:   // 4, and unknown markers: a text alone
+        head = 1;
+        break;
+    }
+    if (n <= head)
+        return false;
+    const void *zero = std::memchr(p + head, 0, n - head);
+    if (!zero)
+        return false;
+    const size_t len = size_t(static_cast<const uint8_t *>(zero) - p) + 1;   // with the zero
+    char *dst = out.Reserve(len);
+    std::memcpy(dst, p, len);
+    if (head == 1)
+        dst[0] = char(QvxDualMarker::Text);
+    out.size += len;
+    mReader->Skip(int64_t(len));
+    return true;
+}
 
 void QVXFile::readFieldValue(size_t i)
 {

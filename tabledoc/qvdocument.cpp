@@ -34,22 +34,16 @@ struct QvxBatch {
     static constexpr int64_t MaxRows = 65536;
     static constexpr size_t MaxBytes = size_t(32) << 20;
 
-    struct Column {
-        std::unique_ptr<char[]> bytes;
-        size_t size = 0, cap = 0;
+    struct Column : QvxSymbolBuffer {
         std::unique_ptr<uint32_t[]> ends{new uint32_t[size_t(MaxRows)]};
-        void Grow(size_t need)
-        {
-            const size_t grown = std::max(need, 2 * cap + 4096);
-            std::unique_ptr<char[]> more(new char[grown]);
-            if (size > 0)
-                std::memcpy(more.get(), bytes.get(), size);
-            bytes = std::move(more);
-            cap = grown;
-        }
     };
 
-    QvxBatch(size_t fields, const std::vector<uint32_t> &kept) : kept(kept), columns(fields), idx(fields) {}
+    QvxBatch(size_t fields, const std::vector<uint32_t> &kept)
+        : kept(kept), columns(fields), into(fields, nullptr), idx(fields)
+    {
+        for (const uint32_t j : kept)
+            into[j] = &columns[j];
+    }
     void Clear()
     {
         for (const uint32_t j : kept)
@@ -57,28 +51,27 @@ struct QvxBatch {
         rows = 0;
         size = 0;
     }
-    void Add(const QVXFile &x)
+    // The next record's values straight into the columns; false at the end.
+    bool Read(QVXFile &x)
     {
+        if (!x.ReadRecord(into.data()))
+            return false;
+        size_t total = 0;
         for (const uint32_t j : kept) {
-            const std::string &sym = x.Fields[j].Symbol;
             Column &c = columns[j];
-            const size_t end = c.size + sym.size();
-            if (end > c.cap) {
-                if (end > UINT32_MAX)
-                    throw std::length_error("A value of field \"" + x.Fields[j].FieldName + "\" is too long");
-                c.Grow(end);
-            }
-            if (!sym.empty())   // a null takes no bytes
-                std::memcpy(c.bytes.get() + c.size, sym.data(), sym.size());
-            c.size = end;
-            c.ends[rows] = uint32_t(end);
-            size += sym.size();
+            if (c.size > UINT32_MAX)
+                throw std::length_error("A value of field \"" + x.Fields[j].FieldName + "\" is too long");
+            c.ends[rows] = uint32_t(c.size);
+            total += c.size;
         }
+        size = total;
         ++rows;
+        return true;
     }
 
     const std::vector<uint32_t> &kept;
     std::vector<Column> columns;
+    std::vector<QvxSymbolBuffer *> into;   // by field: its column; nullptr: read into its Symbol
     std::vector<std::vector<int32_t>> idx;
     int64_t rows = 0;
     size_t size = 0;
@@ -388,7 +381,7 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
         QvxBatch &b = batches[cur];
         b.Clear();
         while (b.rows < QvxBatch::MaxRows && b.size < QvxBatch::MaxBytes) {
-            if (records >= limit || !x.ReadRecord()) {
+            if (records >= limit || !b.Read(x)) {
                 more = false;
                 break;
             }
@@ -396,7 +389,6 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
                 for (int32_t j = 0; j < nf; ++j)
                     if (!varies[size_t(j)])
                         sameBytes[size_t(j)] = x.Fields[size_t(j)].Symbol;
-            b.Add(x);
             ++records;
             if (records % Status.UpdateFrequency() == 0)
                 RefreshStatus(records, x.SourceFilePosition());

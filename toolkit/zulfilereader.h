@@ -45,6 +45,14 @@ public:
     // the search for the zero that ends a text.
     int64_t LocateL(uint8_t byte, int64_t maxOffset);
     void Skip(int64_t count);                          // negative: "Seek error"
+    // The bytes buffered from the position on, without reading any (n is 0
+    // when none are): small values are taken from here and Skipped, sparing
+    // a copy and a call each.
+    const uint8_t *Buffered(size_t &n) const
+    {
+        n = avail();
+        return n ? mBuffer.data() + (mPos - mBufStart) : nullptr;
+    }
 
     // Comma-separated tokens: "{CR}+{LF}", "{LF}", "{CR}", "{EOF}", "{LF}+{CR}",
     // the one-character text U+0000; anything else is "{CR}+{LF}". eolEOF is

@@ -169,4 +169,51 @@ TEST(QvxRecords, RandomRecordBytesEndCleanly)
     }
 }
 
+// Values appended to buffers are the symbols a plain read keeps in the
+// fields, also where a value lies across the end of the reader's buffer
+// (each value is put at every offset from that end).
+TEST(QvxRecords, ValuesAppendedToBuffersAreTheSymbolsOfAPlainRead)
+{
+    const std::vector<std::pair<const char *, std::string>> values = {
+        {"null", bytes({0})},
+        {"int", "\x01" + le<int32_t>(-7)},
+        {"double", "\x02" + le<double>(2.5)},
+        {"text", cstr("\x04" "abc")},
+        {"empty text", cstr("\x04")},
+        {"int and text", cstr("\x05" + le<int32_t>(12) + "12")},
+        {"double and text", cstr("\x06" + le<double>(1.5) + "1.50")},
+        {"unknown marker", cstr("\x07" "x")},
+    };
+    const std::vector<Spec> fields = {dual("D"), typed("QVX_TEXT", "QVX_COUNTED", 2)};
+    const std::string head = headerXml(fields, true) + '\0';
+    const std::string tail = le<uint16_t>(1) + "q";   // the second field of each record
+    const size_t bufferEnd = size_t(QVXFile::ReadBufferSize);
+    for (const auto &[what, v] : values)
+        for (size_t shift = 0; shift <= v.size(); ++shift) {
+            // a first record long enough that the value starts shift bytes before the buffer's end
+            const size_t fill = bufferEnd - shift - head.size() - 1 - 3 - tail.size() - 1;
+            const std::string data = "\x1E" + cstr("\x04" + std::string(fill, 'a')) + tail + "\x1E" + v + tail +
+                                     "\x1E" + cstr("\x04" "z") + tail;
+            const std::string path = writeFile("buffers.qvx", head + data);
+            QVXFile plain, into;
+            plain.FileName = into.FileName = path;
+            plain.ReadHeader();
+            into.ReadHeader();
+            QvxSymbolBuffer b[2];
+            QvxSymbolBuffer *const buffers[2] = {&b[0], &b[1]};
+            int records = 0;
+            while (plain.ReadRecord()) {
+                size_t before[2] = {b[0].size, b[1].size};
+                ASSERT_TRUE(into.ReadRecord(buffers)) << what << " " << shift;
+                for (size_t j = 0; j < 2; ++j)
+                    EXPECT_EQ(std::string(b[j].bytes.get() + before[j], b[j].size - before[j]),
+                              plain.Fields[j].Symbol)
+                        << what << " shifted " << shift << ", record " << records << ", field " << j;
+                ++records;
+            }
+            EXPECT_FALSE(into.ReadRecord(buffers));
+            EXPECT_EQ(records, 3) << what << " " << shift;
+        }
+}
+
 } // namespace
