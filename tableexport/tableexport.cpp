@@ -129,6 +129,10 @@ void writeQvx(QvDocument &doc, OutputSink &out, ExportProgress &progress)
         QwField &w = x.Fields[size_t(i)];
         w.FType = QvFieldAttrType::qvFAT_UNKNOWN;
         FromText(QvdFormatTypeName(f), w.FType);
+        // a QVX header has no tags: a field that is a date by its "$timestamp"
+        // tag alone says so by its format, or its numbers come back as numbers
+        if (f.IsDate && !IsDateFormat(w.FType))
+            w.FType = QvFieldAttrType::qvFAT_TIMESTAMP;
         w.nDec = f.nDec;
         w.UseThou = f.UseThou;
         w.Fmt = f.Fmt;

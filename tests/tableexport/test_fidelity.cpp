@@ -295,3 +295,49 @@ TEST(TypedValues, KeepTheirTextThroughSaves)
 }
 
 } // namespace
+
+namespace {
+
+// A QVX header has no tags: a field that is a date by its "$timestamp" tag
+// alone (its format UNKNOWN, as some writers leave it) still shows its
+// numbers as dates after a trip through QVX.
+TEST(TaggedDates, StayDatesThroughQvx)
+{
+    SetFormatSettings(DefaultFormatSettings());
+    TempDir dir;
+    QvDocument made;   // four empty fields, nine null rows
+    made.DD().SetCellValue(0, 0, "43831.5");
+    const std::string plain = dir / "plain.qvd";
+    SaveToFile(made, plain);
+
+    // the first field's format made UNKNOWN and its tags a timestamp's
+    std::string file = readFile(plain);
+    const size_t header = file.find("<QvdFieldHeader>");
+    const size_t type = file.find("<Type>", header), typeEnd = file.find("</Type>", type);
+    ASSERT_NE(typeEnd, std::string::npos);
+    file.replace(type, typeEnd - type, "<Type>UNKNOWN");
+    const size_t fieldEnd = file.find("</QvdFieldHeader>", header);
+    const size_t tags = file.find("<Tags", header);
+    ASSERT_LT(tags, fieldEnd);
+    const size_t tagsEnd = file.find("</Tags>", tags);
+    const size_t tagsClose = tagsEnd == std::string::npos || tagsEnd > fieldEnd ? file.find("/>", tags) + 2
+                                                                                 : tagsEnd + 7;
+    file.replace(tags, tagsClose - tags, "<Tags><String>$numeric</String><String>$timestamp</String></Tags>");
+    const std::string tagged = dir / "tagged.qvd";
+    writeFile(tagged, file);
+
+    QvDocument doc;
+    ASSERT_TRUE(doc.LoadData(tagged));
+    ASSERT_TRUE(doc.DD().Field(0).IsDate);
+    const std::string shown = doc.DD().CellText(0, 0);
+    EXPECT_EQ(shown.substr(0, 10), "2020-01-01");
+    const std::string qvx = dir / "out.qvx";
+    SaveToFile(doc, qvx);
+    QvDocument back;
+    ASSERT_TRUE(back.LoadData(qvx));
+    EXPECT_TRUE(back.DD().Field(0).IsDate);
+    EXPECT_EQ(back.DD().CellText(0, 0), shown);
+    EXPECT_EQ(symbols(back), symbols(doc));
+}
+
+} // namespace

@@ -125,17 +125,19 @@ TEST_P(FixtureRoundTrip, QvdAndQvxReadBackWithTheSameCells)
         for (int32_t c = 0; c < doc.DD().FieldsCount(); ++c) {
             const QvdField &a = doc.DD().Field(c), &b = back.DD().Field(c);
             SCOPED_TRACE(a.FieldName);
-            EXPECT_EQ(b.FTypeName, a.FTypeName);
+            // a QVX header has no tags: a field dated by its tags alone says
+            // so by a TIMESTAMP format there
+            const bool taggedDate = std::string(ext) == "qvx" && a.IsDate && a.FTypeName != "DATE" &&
+                                    a.FTypeName != "TIME" && a.FTypeName != "TIMESTAMP";
+            EXPECT_EQ(b.FTypeName, taggedDate ? std::string("TIMESTAMP") : a.FTypeName);
+            EXPECT_EQ(b.IsDate, a.IsDate);
             EXPECT_EQ(b.nDec, a.nDec);
             EXPECT_EQ(b.UseThou, a.UseThou);
             EXPECT_EQ(b.Fmt, a.Fmt);
             EXPECT_EQ(b.Dec, a.Dec);
             EXPECT_EQ(b.Thou, a.Thou);
-            if (std::string(ext) == "qvd") {
-                // (a QVX header has no tags, which may make a field a date field)
-                EXPECT_EQ(b.IsDate, a.IsDate);
+            if (std::string(ext) == "qvd")
                 EXPECT_EQ(b.Comment, a.Comment);
-            }
         }
     }
 }
