@@ -212,23 +212,18 @@ void readExactly(ZulFileReader &r, void *dst, size_t n)
 }
 
 // Symbols in the dual layout, which is also a QVD symbol's.
-void setInt(QwField &f, int32_t v)
+template <class T>
+void setNumber(QwField &f, uint8_t marker, T v)
 {
     f.Symbol.clear();
-    f.Symbol += char(QvxDualMarker::Int);
-    f.Symbol.append(reinterpret_cast<const char *>(&v), 4);
+    f.Symbol += char(marker);
+    f.Symbol.append(reinterpret_cast<const char *>(&v), sizeof v);
     f.ValueKind = QvxValueKind::Number;
-    f.Number = v;
+    f.Number = double(v);
 }
 
-void setDouble(QwField &f, double v)
-{
-    f.Symbol.clear();
-    f.Symbol += char(QvxDualMarker::Double);
-    f.Symbol.append(reinterpret_cast<const char *>(&v), 8);
-    f.ValueKind = QvxValueKind::Number;
-    f.Number = v;
-}
+void setInt(QwField &f, int32_t v) { setNumber(f, QvxDualMarker::Int, v); }
+void setDouble(QwField &f, double v) { setNumber(f, QvxDualMarker::Double, v); }
 
 void setText(QwField &f, std::string_view text)
 {
