@@ -83,33 +83,30 @@ int ReserveTempFile(const char *prefix, std::string &path)
     return fd;
 }
 
-OutFile::OutFile(OutputSink &sink) : mSink(sink)
-{
-    mBuf.resize(BufferSize());
-}
+OutFile::OutFile(OutputSink &sink) : mSink(sink), mBuf(std::make_unique_for_overwrite<uint8_t[]>(BufferSize())) {}
 
 void OutFile::Flush()
 {
     if (mUsed > 0)
-        mSink.Write(mBuf.data(), mUsed);
+        mSink.Write(mBuf.get(), mUsed);
     mUsed = 0;
 }
 
 uint8_t *OutFile::Reserve(size_t size)
 {
-    if (mUsed + size > mBuf.size())
+    if (mUsed + size > BufferSize())
         Flush();
-    return mBuf.data() + mUsed;
+    return mBuf.get() + mUsed;
 }
 
 void OutFile::Write(const void *data, size_t size)
 {
     const auto *p = static_cast<const uint8_t *>(data);
     while (size > 0) {
-        if (mUsed == mBuf.size())
+        if (mUsed == BufferSize())
             Flush();
-        const size_t n = std::min(size, mBuf.size() - mUsed);
-        std::memcpy(mBuf.data() + mUsed, p, n);
+        const size_t n = std::min(size, BufferSize() - mUsed);
+        std::memcpy(mBuf.get() + mUsed, p, n);
         mUsed += n;
         p += n;
         size -= n;

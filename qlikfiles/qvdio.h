@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +43,9 @@ public:
 
 private:
     OutputSink &mSink;
-    std::vector<uint8_t> mBuf;
+    // left unfilled: only what is written is handed on, and a small save
+    // touches only the pages it uses
+    std::unique_ptr<uint8_t[]> mBuf;
     size_t mUsed = 0;
 };
 

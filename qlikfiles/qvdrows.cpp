@@ -187,12 +187,13 @@ void QvdFile::WriteFile(OutputSink &sink, const std::string &target, int64_t row
     std::vector<int32_t> counts(nf);
     for (size_t j = 0; j < nf; ++j)
         counts[j] = SymbolsOf(j).Values.Count();
-    // blocks of about 4 MiB of indexes; as many packed side by side as there
-    // are workers, then written in order
-    const int64_t blockRows =
-        std::max<int64_t>(1, std::min<int64_t>(65536, int64_t((size_t(1) << 20) / std::max<size_t>(nf, 1))));
-    const size_t workers =
-        ParallelRows ? std::max<size_t>(1, std::min<size_t>(std::thread::hardware_concurrency(), 16)) : 1;
+    // blocks of about 4 MiB of indexes, no larger than the table; as many
+    // packed side by side as there are workers, then written in order
+    const int64_t blockRows = std::max<int64_t>(
+        1, std::min<int64_t>({65536, int64_t((size_t(1) << 20) / std::max<size_t>(nf, 1)), rowCount}));
+    const size_t workers = std::min<size_t>(
+        ParallelRows ? std::max<size_t>(1, std::min<size_t>(std::thread::hardware_concurrency(), 16)) : 1,
+        size_t((std::max<int64_t>(rowCount, 1) + blockRows - 1) / blockRows));
 
     // A field that holds a null is written with Bias -2, whatever it had. The
     // rows are packed with the biases as they stand; a null met in a field
