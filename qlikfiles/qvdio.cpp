@@ -83,12 +83,12 @@ int ReserveTempFile(const char *prefix, std::string &path)
     return fd;
 }
 
-OutFile::OutFile(OutputSink &sink) : mSink(sink), mBuf(std::make_unique_for_overwrite<uint8_t[]>(BufferSize())) {}
+OutFile::OutFile(OutputSink &sink) : mSink(sink), mBuf(BufferSize()) {}
 
 void OutFile::Flush()
 {
     if (mUsed > 0)
-        mSink.Write(mBuf.get(), mUsed);
+        mSink.Write(mBuf.data(), mUsed);
     mUsed = 0;
 }
 
@@ -96,7 +96,7 @@ uint8_t *OutFile::Reserve(size_t size)
 {
     if (mUsed + size > BufferSize())
         Flush();
-    return mBuf.get() + mUsed;
+    return mBuf.data() + mUsed;
 }
 
 void OutFile::Write(const void *data, size_t size)
@@ -106,7 +106,7 @@ void OutFile::Write(const void *data, size_t size)
         if (mUsed == BufferSize())
             Flush();
         const size_t n = std::min(size, BufferSize() - mUsed);
-        std::memcpy(mBuf.get() + mUsed, p, n);
+        std::memcpy(mBuf.data() + mUsed, p, n);
         mUsed += n;
         p += n;
         size -= n;

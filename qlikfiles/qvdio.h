@@ -2,11 +2,11 @@
 // File access of the QVD classes: positioned reads into buffers we own, and
 // the buffered output of the writer into a sink (a SaveFile for a file).
 
+#include "toolkit/bytebuffer.h"
 #include "toolkit/zulsavefile.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,9 +43,7 @@ public:
 
 private:
     OutputSink &mSink;
-    // left unfilled: only what is written is handed on, and a small save
-    // touches only the pages it uses
-    std::unique_ptr<uint8_t[]> mBuf;
+    ByteBuffer mBuf;
     size_t mUsed = 0;
 };
 

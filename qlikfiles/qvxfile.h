@@ -55,6 +55,7 @@
 // receiver) raises std::logic_error.
 
 #include "qlikfiles/qvxfield.h"
+#include "toolkit/bytebuffer.h"
 #include "toolkit/zultypes.h"
 
 #include <cstdint>
@@ -209,7 +210,7 @@ private:
     bool mWriteFailed = false;       // the output is incomplete: closing removes it
     std::string mOutPath;
     bool mOutIsFile = false;         // the output is a regular file (removable on failure)
-    std::vector<uint8_t> mOutBuf;
+    ByteBuffer mOutBuf;
     std::string mScratch;            // reused by value decoding
     std::string mText;
     std::string mBcdDigits;

@@ -287,7 +287,6 @@ void QVXFile::closeOutput(bool removeFile)
     mOutIsFile = false;
     mOutUsed = 0;
     mOutBuf.clear();
-    mOutBuf.shrink_to_fit();
     mWriting = false;
     mWriteFailed = false;
     if (err)

@@ -395,6 +395,12 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
         }
         // the batch before is interned and its rows are in the table
         interning.Finish();
+        if (!more) {
+            // nothing is left to read meanwhile
+            intern(b);
+            appendRows(b);
+            break;
+        }
         interning.Start([&intern, &appendRows, &b] {
             intern(b);
             appendRows(b);

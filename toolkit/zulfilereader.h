@@ -5,6 +5,7 @@
 // std::runtime_error with the texts "File open error", "Read error",
 // "Seek error", "File error", "File seek error".
 
+#include "toolkit/bytebuffer.h"
 #include "toolkit/zultypes.h"
 
 #include <cstdint>
@@ -136,7 +137,7 @@ private:
     int64_t locate(const bool (&bytes)[256], bool nonMatch, int single, int64_t maxOffset);
 
     int mFd = -1;
-    std::vector<uint8_t> mBuffer;
+    ByteBuffer mBuffer;
     size_t mBufLen = 0;          // valid bytes in the buffer
     int64_t mBufStart = 0;       // file offset of mBuffer[0]
     int64_t mPos = 0;            // file offset of the next byte
