@@ -187,6 +187,33 @@ TEST(QvxWriter, StreamModeHandsOverTheSameBytesInParts)
     EXPECT_THROW(none.WriteHeader(), std::logic_error);
 }
 
+TEST(QvxWriter, StreamedRecordsLargerThanTheBufferKeepTheirBytes)
+{
+    // the buffer grows past its first size while keeping what it holds
+    const std::string path = tempPath("big.qvx");
+    std::string streamed;
+    QVXFile s, f;
+    s.WriteStream = true;
+    s.onWriteToStream = [&](const uint8_t *data, size_t n) { streamed.append(reinterpret_cast<const char *>(data), n); };
+    f.FileName = path;
+    std::string big(3 * QVXFile::WriteBufferSize + 7, 'x');
+    for (size_t i = 0; i < big.size(); i += 4093)
+        big[i] = char('a' + i % 26);
+    for (QVXFile *q : {&s, &f}) {
+        declare(*q, {"N"});
+        q->CreateUtcTime = 1;
+        q->WriteHeader();
+        for (const std::string &v : {std::string("first"), big, std::string("last")}) {
+            q->AssignFieldValue2(0, v);
+            q->WriteRecord();
+        }
+        q->FinishWriting();
+    }
+    EXPECT_EQ(streamed, readFile(path));
+    EXPECT_EQ(readFileRows(path), (Rows{{Cell("first")}, {Cell(big)}, {Cell("last")}}));
+    std::filesystem::remove(path);
+}
+
 TEST(QvxWriter, FailedWritesThrowAndLeaveNoFileBehind)
 {
     QVXFile f;
