@@ -83,7 +83,7 @@ int ReserveTempFile(const char *prefix, std::string &path)
     return fd;
 }
 
-OutFile::OutFile(OutputSink &sink) : mSink(sink), mBuf(BufferSize()) {}
+OutFile::OutFile(OutputSink &sink) : mSink(sink), mBuf(size_t(64) << 10) {}
 
 void OutFile::Flush()
 {
@@ -92,10 +92,21 @@ void OutFile::Flush()
     mUsed = 0;
 }
 
+void OutFile::MakeRoom(size_t n)
+{
+    if (mUsed + n <= mBuf.size())
+        return;
+    if (mBuf.size() < BufferSize()) {
+        mBuf.resize(std::min(BufferSize(), std::max(mBuf.size() * 2, mUsed + n)));
+        if (mUsed + n <= mBuf.size())
+            return;
+    }
+    Flush();
+}
+
 uint8_t *OutFile::Reserve(size_t size)
 {
-    if (mUsed + size > BufferSize())
-        Flush();
+    MakeRoom(size);
     return mBuf.data() + mUsed;
 }
 
@@ -103,9 +114,8 @@ void OutFile::Write(const void *data, size_t size)
 {
     const auto *p = static_cast<const uint8_t *>(data);
     while (size > 0) {
-        if (mUsed == BufferSize())
-            Flush();
-        const size_t n = std::min(size, BufferSize() - mUsed);
+        MakeRoom(std::min(size, BufferSize()));
+        const size_t n = std::min(size, mBuf.size() - mUsed);
         std::memcpy(mBuf.data() + mUsed, p, n);
         mUsed += n;
         p += n;

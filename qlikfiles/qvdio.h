@@ -42,6 +42,10 @@ public:
     void Flush();
 
 private:
+    // Room for n more bytes (n <= BufferSize()): the buffer grows to its
+    // full size before anything is handed on, so a small file costs little.
+    void MakeRoom(size_t n);
+
     OutputSink &mSink;
     ByteBuffer mBuf;
     size_t mUsed = 0;

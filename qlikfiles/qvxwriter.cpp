@@ -33,7 +33,7 @@ void QVXFile::WriteHeader()
     mWriteFailed = false;
     mWriteError.clear();
     mOutUsed = 0;
-    mOutBuf.resize(WriteBufferSize);
+    mOutBuf.resize(size_t(64) << 10);   // grows to WriteBufferSize as records come
     // Records are written as duals whatever a field declares: any other
     // declaration would give a file that its own header misdescribes.
     for (const QwField &f : Fields)
@@ -210,6 +210,16 @@ void QVXFile::put(const void *data, size_t n)
     if (mOutUsed + n > mOutBuf.size()) {
         if (WriteStream) {
             mOutBuf.resize(std::max(mOutBuf.size() * 2, mOutUsed + n));
+        } else if (mOutBuf.size() < WriteBufferSize) {
+            mOutBuf.resize(std::min(WriteBufferSize, std::max(mOutBuf.size() * 2, mOutUsed + n)));
+            if (mOutUsed + n > mOutBuf.size()) {
+                flushOut();
+                if (n > mOutBuf.size()) {
+                    if (std::fwrite(data, 1, n, mOut) != n)
+                        writeFailed();
+                    return;
+                }
+            }
         } else {
             flushOut();
             if (n > mOutBuf.size()) {

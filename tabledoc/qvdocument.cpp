@@ -35,7 +35,7 @@ struct QvxBatch {
     static constexpr size_t MaxBytes = size_t(32) << 20;
 
     struct Column : QvxSymbolBuffer {
-        std::unique_ptr<uint32_t[]> ends{new uint32_t[size_t(MaxRows)]};
+        std::unique_ptr<uint32_t[]> ends;   // room for `room` rows, as many as were read
     };
 
     QvxBatch(size_t fields, const std::vector<uint32_t> &kept)
@@ -56,6 +56,8 @@ struct QvxBatch {
     {
         if (!x.ReadRecord(into.data()))
             return false;
+        if (rows == room)
+            MoreRoom();
         size_t total = 0;
         for (const uint32_t j : kept) {
             Column &c = columns[j];
@@ -69,11 +71,25 @@ struct QvxBatch {
         return true;
     }
 
+    // A small file's batch takes the room of its rows, not of a large file's.
+    void MoreRoom()
+    {
+        const int64_t next = std::min(MaxRows, std::max<int64_t>(1024, room * 2));
+        for (const uint32_t j : kept) {
+            std::unique_ptr<uint32_t[]> ends = std::make_unique_for_overwrite<uint32_t[]>(size_t(next));
+            if (rows > 0)
+                std::memcpy(ends.get(), columns[j].ends.get(), size_t(rows) * sizeof(uint32_t));
+            columns[j].ends = std::move(ends);
+        }
+        room = next;
+    }
+
     const std::vector<uint32_t> &kept;
     std::vector<Column> columns;
     std::vector<QvxSymbolBuffer *> into;   // by field: its column; nullptr: read into its Symbol
     std::vector<std::vector<int32_t>> idx;
     int64_t rows = 0;
+    int64_t room = 0;
     size_t size = 0;
 };
 

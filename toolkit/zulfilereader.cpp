@@ -50,7 +50,6 @@ size_t scan(const uint8_t *p, size_t len, const bool (&set)[256], bool nonMatch,
 ZulFileReader::ZulFileReader(std::string_view fileName, int32_t bufferSize)
 {
     const std::string name = NormalizeFileName(fileName);
-    mBuffer.resize(bufferSize > 0 ? size_t(bufferSize) : 4096);
     mFd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (mFd < 0)
         fail("File open error");
@@ -60,6 +59,9 @@ ZulFileReader::ZulFileReader(std::string_view fileName, int32_t bufferSize)
         fail("File open error");
     }
     mSize = st.st_size;
+    // no larger than the file: a small file is read without a large buffer
+    const int64_t wanted = bufferSize > 0 ? bufferSize : 4096;
+    mBuffer.resize(size_t(std::min(wanted, std::max<int64_t>(mSize, 4096))));
 }
 
 ZulFileReader::~ZulFileReader()

@@ -167,7 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
         GenCase{"ByteAnd32BitCrossings", gen(1500, {100, 1 << 17, 300}, {1, 4, 2}, false, 0)},
         GenCase{"ManyNarrowFields", gen(700, {2, 3, 2, 5, 2, 9, 2, 17, 2}, {1, 4, 5}, false, 0.3)},
         GenCase{"OneSymbolFieldsBesideOthers", gen(500, {1, 1000, 1, 2}, {4, 1, 5, 6}, false, 0)},
-        GenCase{"AllNull", gen(300, {10}, {4}, false, 1.0)}),
+        GenCase{"AllNull", gen(300, {10}, {4}, false, 1.0)},
+        // more than the writer's buffer holds: it grows, then hands on pieces
+        GenCase{"LargerThanTheWriteBuffer", gen(1000000, {70000, 1 << 17, 300}, {4, 1, 2}, false, 0.05)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Fields of one value each need no bits, but other readers refuse rows of
