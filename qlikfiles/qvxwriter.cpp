@@ -210,8 +210,9 @@ void QVXFile::put(const void *data, size_t n)
     if (mOutUsed + n > mOutBuf.size()) {
         if (WriteStream) {
             mOutBuf.resize(std::max(mOutBuf.size() * 2, mOutUsed + n));
-        } else if (mOutBuf.size() < WriteBufferSize) {
-            mOutBuf.resize(std::min(WriteBufferSize, std::max(mOutBuf.size() * 2, mOutUsed + n)));
+        } else {
+            if (mOutBuf.size() < WriteBufferSize)
+                mOutBuf.resize(std::min(WriteBufferSize, std::max(mOutBuf.size() * 2, mOutUsed + n)));
             if (mOutUsed + n > mOutBuf.size()) {
                 flushOut();
                 if (n > mOutBuf.size()) {
@@ -219,13 +220,6 @@ void QVXFile::put(const void *data, size_t n)
                         writeFailed();
                     return;
                 }
-            }
-        } else {
-            flushOut();
-            if (n > mOutBuf.size()) {
-                if (std::fwrite(data, 1, n, mOut) != n)
-                    writeFailed();
-                return;
             }
         }
     }
