@@ -1,9 +1,11 @@
 #include "dlgsearch.h"
 
 #include "formstorage.h"
+#include "usermessage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -13,6 +15,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -53,7 +57,15 @@ QComboBox *qSearchDialog::makeTextBox(QWidget *parent, const QString &name)
     box->setMaxVisibleItems(12);
     box->setMinimumContentsLength(28);
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    keepTypedText(box);
     return box;
+}
+
+void qSearchDialog::keepTypedText(QComboBox *box)
+{
+    // A text is never swapped for a history entry in another case: Enter
+    // looks the text up with the completer's case rule.
+    box->completer()->setCaseSensitivity(Qt::CaseSensitive);
 }
 
 void qSearchDialog::build(const QString &caption)
@@ -76,6 +88,7 @@ void qSearchDialog::build(const QString &caption)
     mFieldName->setObjectName(QStringLiteral("cbFieldName"));
     mFieldName->setEditable(true);
     mFieldName->setInsertPolicy(QComboBox::NoInsert);
+    keepTypedText(mFieldName);
     addTextRow(QStringLiteral("&Field Name:"), QStringLiteral("Label3"), mFieldName);
     mSearchText = makeTextBox(this, QStringLiteral("cbSearchText"));
     addTextRow(QStringLiteral("&Search for:"), QStringLiteral("Label1"), mSearchText);
@@ -193,22 +206,27 @@ void qSearchDialog::setCaseSensitive(bool on)
     mCaseSensitive->setChecked(on);
 }
 
-void qSearchDialog::setFieldNames(const QStringList &names, const QString &current)
+void qSearchDialog::setFieldNames(const QStringList &names, const QString &current, int currentItem)
 {
     mFieldName->clear();
     mFieldName->addItem(allFieldsText());
     mFieldName->addItems(names);
-    mFieldName->setCurrentIndex(0);
-    const int found = mFieldName->findText(current, Qt::MatchFixedString | Qt::MatchCaseSensitive);
-    if (found >= 0)
-        mFieldName->setCurrentIndex(found);
+    if (currentItem < 0 || currentItem >= mFieldName->count() || mFieldName->itemText(currentItem) != current)
+        currentItem = std::max(0, findField(current));
+    mFieldName->setCurrentIndex(currentItem);
+}
+
+int qSearchDialog::findField(const QString &text) const
+{
+    return mFieldName->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
 }
 
 int qSearchDialog::fieldIndex() const
 {
-    // the text decides: a typed name picks its item, anything else is "All"
-    const int i = mFieldName->findText(mFieldName->currentText(), Qt::MatchFixedString | Qt::MatchCaseSensitive);
-    return i > 0 ? i : 0;
+    // the item chosen, unless the text was typed over since
+    const int chosen = mFieldName->currentIndex();
+    const QString text = mFieldName->currentText();
+    return chosen >= 0 && mFieldName->itemText(chosen) == text ? chosen : findField(text);
 }
 
 QString qSearchDialog::fieldText() const
@@ -236,6 +254,13 @@ void qSearchDialog::formCloseQuery()
 
 void qSearchDialog::done(int result)
 {
+    if (result == QDialog::Accepted && fieldIndex() < 0) {
+        // a mistyped name must not widen the search to every field
+        usermessage::error(this, QStringLiteral("No field is named \"%1\".").arg(mFieldName->currentText()));
+        mFieldName->setFocus();
+        mFieldName->lineEdit()->selectAll();
+        return;
+    }
     if (result == QDialog::Accepted)
         formCloseQuery();
     QDialog::done(result);

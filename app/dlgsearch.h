@@ -35,11 +35,13 @@ public:
     bool caseSensitive() const;
     void setCaseSensitive(bool on);
 
-    // The field box: "All", then the names; the item whose text is
-    // `current` is selected, else "All".
-    void setFieldNames(const QStringList &names, const QString &current);
-    // 0 for "All", k for the k-th name; a typed text that names no item
-    // counts as "All".
+    // The field box: "All", then the names. Selected: item `currentItem`
+    // when its text is `current` (names may repeat, and a field may be
+    // named "All"), else the first item whose text is `current`, else "All".
+    void setFieldNames(const QStringList &names, const QString &current, int currentItem = -1);
+    // The item chosen: 0 for "All", k for the k-th name. A typed text picks
+    // the item it names exactly (case counts); -1 when it names none, and
+    // OK is then refused.
     int fieldIndex() const;
     QString fieldText() const;
 
@@ -70,6 +72,8 @@ protected:
     static void addToHistory(QComboBox *box);
     // An editable box of texts with its history.
     static QComboBox *makeTextBox(QWidget *parent, const QString &name);
+    // An editable box keeps the text as typed: its case counts.
+    static void keepTypedText(QComboBox *box);
     // Fixes the size after the rows are complete.
     void fixSize();
     // Stored properties: a text box's list, its selected item and its text
@@ -83,6 +87,8 @@ protected:
 
 private:
     void build(const QString &caption);
+    // The first item whose text is exactly `text`; -1 when none is.
+    int findField(const QString &text) const;
 
     FormStorage *mFs;
     QGridLayout *mGrid = nullptr;

@@ -217,6 +217,7 @@ bool QvFrame::loadData(const QString &fileName)
         if (mOptions && mOptions->autoFormatGrid())
             tbAutoFormatClick();
         mSearchField = QStringLiteral("All");
+        mSearchFieldItem = 0;
     }
     // the headers were painted empty while loading
     mGrid->viewport()->update();

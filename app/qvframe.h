@@ -105,7 +105,8 @@ public:
     int foundX() const { return mWalk.FoundX; }
     int foundY() const { return int(mWalk.FoundY); }
     const orvo::SearchWalk &searchWalk() const { return mWalk; }
-    // The field choice of the last search: "All" or a field name.
+    // The field choice of the last search: "All" or a field name (its item
+    // in the field box decides which field).
     QString searchField() const { return mSearchField; }
     // Runs the search commands' modal dialogs (the search and replace
     // dialogs, the replace question) and returns their result; tests answer
@@ -213,7 +214,7 @@ private:
     void showCurrentCell();
     void resizeRows(qint64 n);
     void resizeColumns(qint64 n);
-    void startSearch();
+    void startSearch(bool replace);
     void findNextMarked();
     int runDialog(QDialog &dialog);
 
@@ -232,6 +233,7 @@ private:
     orvo::SearchWalk mWalk;
     DialogRunner mRunDialog;
     QString mSearchField = QStringLiteral("All");
+    int mSearchFieldItem = 0;   // its item in the field box (names may repeat)
     QString mLoadedFileName;   // the file the table came from; empty for a new table
     std::shared_ptr<SpreadsheetTransfer> mSpreadsheet;
 };

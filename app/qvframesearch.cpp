@@ -38,16 +38,14 @@ void QvFrame::tbFindClick()
 {
     if (isLoading())
         return;
-    mWalk.Replace = false;
-    startSearch();
+    startSearch(false);
 }
 
 void QvFrame::tbReSClick()
 {
     if (isLoading())
         return;
-    mWalk.Replace = true;
-    startSearch();
+    startSearch(true);
 }
 
 void QvFrame::rbRepeatSearchClick()
@@ -60,15 +58,14 @@ void QvFrame::rbRepeatSearchClick()
         tbFindClick();
 }
 
-void QvFrame::startSearch()
+void QvFrame::startSearch(bool replace)
 {
     if (isLoading())
         return;
     mGrid->commitEdits();
-    mWalk.Reset();
     std::unique_ptr<qSearchDialog> dlg;
     qReplaceDialog *replaceDlg = nullptr;
-    if (mWalk.Replace) {
+    if (replace) {
         replaceDlg = new qReplaceDialog(this);
         dlg.reset(replaceDlg);
     } else {
@@ -77,17 +74,18 @@ void QvFrame::startSearch()
     dlg->setAppStorage(mFs->appStorage());
     if (replaceDlg && !mWalk.ReplaceWith.empty())
         replaceDlg->setReplaceText(fromStd(mWalk.ReplaceWith));
-    else
-        mWalk.ReplaceWith.clear();
 
     orvo::DatArray &dd = mDoc.DD();
     QStringList names;
     for (int c = 0; c < dd.FieldsCount(); ++c)
         names << fromStd(dd.Field(c).FieldName);
-    dlg->setFieldNames(names, mSearchField);
+    dlg->setFieldNames(names, mSearchField, mSearchFieldItem);
 
+    // Only a confirmed dialog starts a new run: after Cancel, Repeat goes on
+    // with the run before (never a replace with an empty text).
     const bool ok = runDialog(*dlg) == QDialog::Accepted;
-    if (ok && !isLoading()) {
+    const int field = dlg->fieldIndex();
+    if (ok && !isLoading() && field >= 0) {
         // A search text the pattern matcher refuses is said before anything
         // is marked or walked.
         std::unique_ptr<orvo::TextMatcher> matcher;
@@ -97,12 +95,15 @@ void QvFrame::startSearch()
             usermessage::error(this, QString::fromUtf8(e.what()));
         }
         if (matcher) {
+            mWalk.Reset();
+            mWalk.Replace = replace;
+            mWalk.ReplaceWith.clear();
             setStatusText(QStringLiteral("Searching"));
             mPanels[StepPanel]->repaint();
-            const int field = dlg->fieldIndex();
             mSearchField = dlg->fieldText();
+            mSearchFieldItem = field;
             orvo::DatArray &table = mDoc.DD();
-            orvo::MarkSearch(table, field, *matcher, mWalk.Replace);
+            orvo::MarkSearch(table, field, *matcher, replace);
             mWalk.StartX = field >= 1 ? field : 1;
             mWalk.EndX = field >= 1 ? field : table.FieldsCount();
             setStatusText(QString::fromLatin1(orvo::QvDocument::DoneText));

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -60,6 +61,9 @@ struct SearchInput
     QString field;
     QString replaceWith;   // replace dialog only
     bool ok;
+    int fieldItem = -1;      // chooses this item of the field box (else the one named `field`)
+    bool typeField = false;  // types `field` into the field box
+    bool enterInField = false;   // then Enter there instead of OK
 };
 
 // Shows the search or replace dialog (its store restores), types the
@@ -75,10 +79,19 @@ Step fillSearch(const SearchInput &in, qSearchDialog **seen = nullptr)
             *seen = dlg;
         dlg->cbSearchText()->setEditText(in.text);
         dlg->setCaseSensitive(in.caseSensitive);
-        dlg->cbFieldName()->setCurrentIndex(dlg->cbFieldName()->findText(in.field));
+        QComboBox *fields = dlg->cbFieldName();
+        if (in.typeField) {
+            fields->lineEdit()->selectAll();
+            QTest::keyClicks(fields, in.field);
+        } else {
+            fields->setCurrentIndex(in.fieldItem >= 0 ? in.fieldItem : fields->findText(in.field));
+        }
         if (auto *r = qobject_cast<qReplaceDialog *>(dlg))
             r->cbReplaceText()->setEditText(in.replaceWith);
-        (in.ok ? dlg->btnOK() : dlg->btnCancel())->click();
+        if (in.enterInField)
+            QTest::keyClick(fields, Qt::Key_Return);
+        else
+            (in.ok ? dlg->btnOK() : dlg->btnCancel())->click();
         return dlg->result();
     };
 }
@@ -195,9 +208,23 @@ private slots:
         QCOMPARE(s.fieldIndex(), 0);
         s.cbFieldName()->setEditText(QStringLiteral("A"));   // typed: names the first field
         QCOMPARE(s.fieldIndex(), 1);
-        s.cbFieldName()->setEditText(QStringLiteral("nothing"));   // names no field: All
-        QCOMPARE(s.fieldIndex(), 0);
-        QCOMPARE(s.fieldText(), QStringLiteral("All"));
+        s.cbFieldName()->setEditText(QStringLiteral("a"));   // names no field: the case counts
+        QCOMPARE(s.fieldIndex(), -1);
+        s.cbFieldName()->setEditText(QStringLiteral("nothing"));   // names no field
+        QCOMPARE(s.fieldIndex(), -1);
+        {
+            // OK is refused with a message; the dialog stays
+            Messages messages;
+            s.show();
+            s.btnOK()->click();
+            QVERIFY(s.isVisible());
+            QCOMPARE(messages.texts, QStringList{QStringLiteral("No field is named \"nothing\".")});
+            s.cbFieldName()->setCurrentIndex(0);
+            s.btnOK()->click();
+            QVERIFY(!s.isVisible());
+            QCOMPARE(s.result(), int(QDialog::Accepted));
+            QCOMPARE(messages.texts.size(), 1);
+        }
 
         qReplaceDialog r;
         QCOMPARE(r.windowTitle(), QStringLiteral("Replace text"));
@@ -348,6 +375,147 @@ private slots:
         };
         f.tbFindClick();
         QVERIFY(seen);
+        QCOMPARE(s.unexpected, 0);
+    }
+
+    // The item chosen decides the field, whatever the names: a field named
+    // "All" is that field alone, and of two fields of one name each is
+    // itself. The next dialog offers the same item, and a search with it
+    // stays in that field.
+    void fieldChosenByItem_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("item");
+        const QString all = QStringLiteral("All"), x = QStringLiteral("X");
+        QTest::newRow("a field named All") << QStringList{all, QStringLiteral("F2")} << 1;
+        QTest::newRow("the first of two names") << QStringList{x, x} << 1;
+        QTest::newRow("the second of two names") << QStringList{x, x} << 2;
+    }
+
+    void fieldChosenByItem()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(int, item);
+        QvFrame f(nullptr);
+        const QString a = QStringLiteral("a"), b = QStringLiteral("b"), Z = QStringLiteral("Z");
+        fill(f, {{a, a}, {a, b}});
+        orvo::DatArray &dd = f.document().DD();
+        for (int c = 0; c < names.size(); ++c)
+            dd.Field(c).FieldName = names[c].toStdString();
+        Script s;
+        s.attach(f);
+        SearchInput in(a, true, {}, Z);
+        in.fieldItem = item;
+        s.steps << fillSearch(in) << answer(ConfirmReplaceDialog::YesToAll);
+        f.tbReSClick();
+        const QList<QStringList> before{{a, a}, {a, b}}, after{{Z, Z}, {Z, b}};
+        for (int c = 1; c <= 2; ++c)
+            QCOMPARE(column(f, c, 2), (c == item ? after : before)[c - 1]);
+
+        // the last choice comes back; searching a text only the other
+        // field holds finds nothing
+        int shown = -1;
+        s.steps << [&shown](QDialog &d) {
+            auto *dlg = qobject_cast<qSearchDialog *>(&d);
+            if (!dlg)
+                return -1;
+            shown = dlg->cbFieldName()->currentIndex();
+            dlg->cbSearchText()->setEditText(QStringLiteral("a"));
+            dlg->btnOK()->click();
+            return dlg->result();
+        };
+        f.tbFindClick();
+        QCOMPARE(shown, item);
+        QVERIFY(markedCells(f).isEmpty());
+        QCOMPARE(s.unexpected, 0);
+    }
+
+    // A typed field name picks a field only when it is one exactly; any
+    // other text refuses OK with a message, and nothing is marked or
+    // replaced.
+    void typedFieldName_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("enter");   // Enter in the field box, else OK
+        for (const bool replace : {false, true}) {
+            const char *run = replace ? "replace" : "search";
+            QTest::addRow("%s: the name", run) << replace << QStringLiteral("F2") << true << false;
+            QTest::addRow("%s: the name, Enter", run) << replace << QStringLiteral("F2") << true << true;
+            QTest::addRow("%s: a space more", run) << replace << QStringLiteral("F 2") << false << false;
+            QTest::addRow("%s: another case", run) << replace << QStringLiteral("f2") << false << false;
+            QTest::addRow("%s: another case, Enter", run) << replace << QStringLiteral("f2") << false << true;
+        }
+    }
+
+    void typedFieldName()
+    {
+        QFETCH(bool, replace);
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        QFETCH(bool, enter);
+        Messages messages;
+        QvFrame f(nullptr);
+        const QString a = QStringLiteral("a");
+        fill(f, {{a, a}});
+        f.document().SetModified(false);
+        Script s;
+        s.attach(f);
+        SearchInput in(a, true, typed, QStringLiteral("Z"));
+        in.typeField = true;
+        in.enterInField = enter;
+        s.steps << fillSearch(in);
+        if (replace && accepted)
+            s.steps << answer(ConfirmReplaceDialog::YesToAll);
+        replace ? f.tbReSClick() : f.tbFindClick();
+        QCOMPARE(s.unexpected, 0);
+        if (!accepted) {
+            QCOMPARE(messages.texts, QStringList{QStringLiteral("No field is named \"%1\".").arg(typed)});
+            QVERIFY(markedCells(f).isEmpty());
+            QCOMPARE(column(f, 1, 1) + column(f, 2, 1), (QStringList{a, a}));
+            QVERIFY(!f.isModified());
+            return;
+        }
+        QVERIFY(messages.texts.isEmpty());
+        if (replace)
+            QCOMPARE(column(f, 1, 1) + column(f, 2, 1), (QStringList{a, QStringLiteral("Z")}));
+        else
+            QCOMPARE(markedCells(f), (CellList{{2, 1}}));
+    }
+
+    // A cancelled dialog leaves the run before it as it was: Repeat after a
+    // cancelled Replace goes on searching (it never replaces with nothing),
+    // and after a cancelled Search a replace run goes on asking.
+    void cancelledDialogKeepsTheRun()
+    {
+        QvFrame f(nullptr);
+        const QString a = QStringLiteral("a"), b = QStringLiteral("b"), R = QStringLiteral("R");
+        fill(f, {{a}, {b}, {a}, {a}});
+        Script s;
+        s.attach(f);
+        s.steps << fillSearch({a, true, QStringLiteral("F1")});
+        f.tbFindClick();
+        QCOMPARE(current(f), QPoint(1, 1));
+        s.steps << fillSearch({a, true, QStringLiteral("F1"), {}, false});
+        f.tbReSClick();
+        s.steps << answer(ConfirmReplaceDialog::YesToAll);   // only if it wrongly asks
+        f.rbRepeatSearchClick();
+        QVERIFY(s.questions.isEmpty());
+        QCOMPARE(current(f), QPoint(1, 3));
+        QCOMPARE(column(f, 1, 4), (QStringList{a, b, a, a}));
+        QVERIFY(!f.searchWalk().Replace);
+        s.steps.clear();
+
+        s.steps << fillSearch({a, true, QStringLiteral("F1"), R}) << answer(ConfirmReplaceDialog::Cancel);
+        f.tbReSClick();
+        s.steps << fillSearch({QStringLiteral("zz"), true, QStringLiteral("F1"), {}, false});
+        f.tbFindClick();
+        s.steps << answer(ConfirmReplaceDialog::Yes) << answer(ConfirmReplaceDialog::Cancel);
+        f.rbRepeatSearchClick();   // resumes after the cancelled cell
+        const QString question = QStringLiteral("Replace this occurence of \"R\"?");
+        QCOMPARE(s.questions, (QStringList{question, question, question}));
+        QCOMPARE(column(f, 1, 4), (QStringList{a, b, R, a}));
         QCOMPARE(s.unexpected, 0);
     }
 
