@@ -3,6 +3,7 @@
 #include "formstorage.h"
 #include "usermessage.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -10,6 +11,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +21,26 @@
 #include <algorithm>
 
 namespace {
+
+class EnterRunsDialog : public QObject
+{
+public:
+    explicit EnterRunsDialog(QComboBox *box) : QObject(box), mBox(box) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mBox->lineEdit() && !mBox->view()->isVisible())
+                mBox->lineEdit()->deselect();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QComboBox *mBox;
+};
 
 constexpr auto kPlacement = FormStorage::KeepState | FormStorage::KeepSize | FormStorage::KeepPosition;
 
@@ -66,6 +88,9 @@ void qSearchDialog::keepTypedText(QComboBox *box)
     // A text is never swapped for a history entry in another case: Enter
     // looks the text up with the completer's case rule.
     box->completer()->setCaseSensitivity(Qt::CaseSensitive);
+    // Enter with the text selected (as the dialog opens) would only accept
+    // the inline completion; it runs the dialog with the text shown.
+    box->installEventFilter(new EnterRunsDialog(box));
 }
 
 void qSearchDialog::build(const QString &caption)

@@ -72,7 +72,8 @@ protected:
     static void addToHistory(QComboBox *box);
     // An editable box of texts with its history.
     static QComboBox *makeTextBox(QWidget *parent, const QString &name);
-    // An editable box keeps the text as typed: its case counts.
+    // An editable box keeps the text as typed (its case counts), and one
+    // Enter in it runs the dialog with that text.
     static void keepTypedText(QComboBox *box);
     // Fixes the size after the rows are complete.
     void fixSize();

@@ -519,6 +519,76 @@ private slots:
         QCOMPARE(s.unexpected, 0);
     }
 
+    // The dialogs open with the last text and its history; one Enter in
+    // the text box runs them with the text shown, also one typed in
+    // another case than a text of the history.
+    void enterRunsTheDialog_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<QString>("typed");
+        for (const bool replace : {false, true}) {
+            const char *run = replace ? "replace" : "search";
+            QTest::addRow("%s: the last text", run) << replace << QString();
+            QTest::addRow("%s: typed in another case", run) << replace << QStringLiteral("B");
+        }
+    }
+
+    void enterRunsTheDialog()
+    {
+        QFETCH(bool, replace);
+        QFETCH(QString, typed);
+        IniStorage ini(iniName());
+        const QStringList history{QStringLiteral("b"), QStringLiteral("a")};
+        namespace sd = settings::searchdialog;
+        namespace rd = settings::replacedialog;
+        sd::searchHistory.write(ini, history);
+        sd::searchText.write(ini, history[0]);
+        sd::caseSensitive.write(ini, true);
+        rd::searchHistory.write(ini, history);
+        rd::searchIndex.write(ini, 0);
+        rd::searchText.write(ini, history[0]);
+        rd::replaceHistory.write(ini, {QStringLiteral("R")});
+        rd::replaceIndex.write(ini, 0);
+        rd::replaceText.write(ini, QStringLiteral("R"));
+        rd::caseSensitive.write(ini, true);
+        QvFrame f(nullptr);
+        const QString a = QStringLiteral("a"), b = QStringLiteral("b");
+        fill(f, {{a}, {b}});
+        f.formStorage()->setAppStorage(&ini);
+        Script s;
+        s.attach(f);
+        QString target, ran;
+        s.steps << [&target, &ran, typed](QDialog &d) {
+            d.show();
+            d.activateWindow();
+            // the key goes where the focus is as the dialog opens
+            QWidget *w = QTest::qWaitForWindowActive(&d) ? QApplication::focusWidget() : nullptr;
+            target = w ? w->objectName() : QString();
+            if (w) {
+                QTest::keyClicks(w, typed);
+                QTest::keyClick(w, Qt::Key_Return);
+            }
+            if (auto *dlg = qobject_cast<qSearchDialog *>(&d))
+                ran = dlg->searchText();
+            const int result = d.result();
+            d.hide();
+            return result;
+        };
+        const bool found = typed.isEmpty();
+        if (replace && found)
+            s.steps << answer(ConfirmReplaceDialog::Yes);
+        replace ? f.tbReSClick() : f.tbFindClick();
+        QCOMPARE(target, QStringLiteral("cbSearchText"));
+        QCOMPARE(ran, found ? b : typed);
+        QCOMPARE(s.unexpected, 0);
+        QVERIFY(s.steps.isEmpty());
+        QVERIFY(f.searchWalk().EverSearched);
+        if (replace)
+            QCOMPARE(column(f, 1, 2), (QStringList{a, found ? QStringLiteral("R") : b}));
+        else
+            QCOMPARE(current(f), found ? QPoint(1, 2) : QPoint());
+    }
+
     void replaceAnswers_data()
     {
         QTest::addColumn<QList<int>>("answers");
