@@ -119,6 +119,14 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"?", true, "\xc3\xa9", true}, MatchCase{"??", true, "\xc3\xa9", false},
         MatchCase{"a?", true, "a\xe2\x82\xac", true}, MatchCase{"?", true, "\xf0\x9f\x98\x80", true},
         MatchCase{"?b", false, "\xf0\x9f\x98\x80" "B", true},
+        // after a mismatch "*" takes one more character, never part of one
+        // (€ is three bytes, the face four)
+        MatchCase{"*??b*", true, "\xe2\x82\xac" "ba\xe2\x82\xac", false},
+        MatchCase{"*??B*", false, "\xe2\x82\xac" "ba\xe2\x82\xac", false},
+        MatchCase{"*??b*", true, "\xf0\x9f\x98\x80" "ba", false},
+        MatchCase{"*?b*", true, "\xe2\x82\xac" "ba\xe2\x82\xac", true},
+        MatchCase{"*??b*", true, "\xe2\x82\xac\xe2\x82\xac" "ba\xe2\x82\xac", true},
+        MatchCase{"*?\xc3\xa9", true, "\xc3\xa9x\xc3\xa9", true}, MatchCase{"*??\xc3\xa9", true, "\xc3\xa9\xc3\xa9", false},
         // bytes that are no UTF-8 count one by one
         MatchCase{"?", true, "\xff", true}, MatchCase{"??", true, "\xc3", false}, MatchCase{"?A", true, "\xc3" "A", true},
         // stars: none, several, at either end; the empty text
