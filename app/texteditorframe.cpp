@@ -126,10 +126,10 @@ QString noWindows1252Question(const QString &fileName, const std::string &utf8, 
     size_t next = at;
     const char32_t c = orvo::DecodeUtf8Char(utf8, next);
     const auto line = std::count(utf8.begin(), utf8.begin() + std::ptrdiff_t(at), '\n') + 1;
+    const QString code = QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0'));
     return QStringLiteral("File \"%1\" is written in Windows-1252, which has no character \"%2\" (U+%3, line %4). "
                           "Save it in UTF-8 instead?")
-        .arg(fileName, QString::fromUcs4(&c, 1), QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0')),
-             QString::number(line));
+        .arg(fileName, QString::fromUcs4(&c, 1), code, QString::number(line));
 }
 
 } // namespace

@@ -341,8 +341,8 @@ private slots:
                                << QStringLiteral("UTF-8");
         QTest::newRow("UTF-16 LE, a lone surrogate") << QByteArray("\xFF\xFEz\0\x00\xD8" "a\0", 8)
                                                      << QStringLiteral("z\ufffda\r\n") << QStringLiteral("UTF-16 LE");
-        QTest::newRow("UTF-16 BE, an odd byte at the end") << QByteArray("\xFE\xFF\0z\0", 5)
-                                                           << QStringLiteral("z\ufffd\r\n") << QStringLiteral("UTF-16 BE");
+        QTest::newRow("UTF-16 BE, an odd byte at the end")
+            << QByteArray("\xFE\xFF\0z\0", 5) << QStringLiteral("z\ufffd\r\n") << QStringLiteral("UTF-16 BE");
         QTest::newRow("UTF-32 LE, past U+10FFFF") << QByteArray("\xFF\xFE\0\0z\0\0\0\0\0\x11\0", 12)
                                                   << QStringLiteral("z\ufffd\r\n") << QStringLiteral("UTF-32 LE");
     }
