@@ -7,6 +7,10 @@
 #include "usermessage.h"
 #include "zultbu.h"
 
+#include "toolkit/zulfilereader.h"
+#include "toolkit/zulsavefile.h"
+#include "toolkit/zultools.h"
+
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 #include <Qsci/qsciscintilla.h>
@@ -16,12 +20,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
-#include <QSaveFile>
 #include <QStackedWidget>
 #include <QStringConverter>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -52,21 +57,79 @@ QString withCrLf(QString text)
     return text;
 }
 
-// A file's text in the encoding its byte-order mark names, else UTF-8, else
-// (bytes that are no UTF-8) Latin-1, which reads every byte.
-QString decodeText(const QByteArray &bytes, bool *hadBom)
+using orvo::ZulFileEncoding;
+
+QString encodingName(ZulFileEncoding encoding)
 {
-    const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(bytes);
-    *hadBom = bom.has_value();
-    QStringDecoder decoder(bom.value_or(QStringConverter::Utf8), QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) {
-        QStringDecoder latin1(QStringConverter::Latin1);
-        text = latin1.decode(bytes);
+    switch (encoding) {
+    case ZulFileEncoding::ftAsci: return QStringLiteral("Windows-1252");
+    case ZulFileEncoding::ftUTF16LSB: return QStringLiteral("UTF-16 LE");
+    case ZulFileEncoding::ftUTF16MSB: return QStringLiteral("UTF-16 BE");
+    case ZulFileEncoding::ftUTF32LSB: return QStringLiteral("UTF-32 LE");
+    case ZulFileEncoding::ftUTF32MSB: return QStringLiteral("UTF-32 BE");
+    default: return QStringLiteral("UTF-8");
     }
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return text;
+}
+
+QStringConverter::Encoding unicodeEncoding(ZulFileEncoding encoding)
+{
+    switch (encoding) {
+    case ZulFileEncoding::ftUTF16LSB: return QStringConverter::Utf16LE;
+    case ZulFileEncoding::ftUTF16MSB: return QStringConverter::Utf16BE;
+    case ZulFileEncoding::ftUTF32LSB: return QStringConverter::Utf32LE;
+    case ZulFileEncoding::ftUTF32MSB: return QStringConverter::Utf32BE;
+    default: return QStringConverter::Utf8;
+    }
+}
+
+// QString::fromUtf8 drops a U+FEFF at the start; this keeps it.
+QString fromUtf8(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return utf8.decode(bytes);
+}
+
+// A file's text in the encoding its byte-order mark names, decoded as the
+// line reader decodes; without a mark UTF-8, else Windows-1252, which reads
+// every byte. `replaced`: bytes behind a mark that were no characters.
+QString decodeText(const QByteArray &bytes, ZulFileEncoding &encoding, bool &bom, bool &replaced)
+{
+    const std::string_view all(bytes.constData(), size_t(bytes.size()));
+    size_t mark = 0;
+    encoding = orvo::FindByteOrderMark(reinterpret_cast<const uint8_t *>(all.data()), all.size(), mark);
+    bom = mark > 0;
+    std::string text = orvo::DecodeText(all.substr(mark), bom ? encoding : ZulFileEncoding::ftUTF8, replaced);
+    if (!bom && replaced) {
+        text = orvo::DecodeText(all, ZulFileEncoding::ftAsci, replaced);
+        encoding = ZulFileEncoding::ftAsci;
+    } else if (!bom) {
+        encoding = ZulFileEncoding::ftUTF8;
+    }
+    return fromUtf8(QByteArrayView(text.data(), qsizetype(text.size())));
+}
+
+// The editor's text; its own text() drops a U+FEFF at the start and ends
+// the text at a U+0000.
+QString editorText(const QsciScintilla *editor)
+{
+    const long length = editor->SendScintilla(Sci::SCI_GETTEXTLENGTH);
+    QByteArray bytes(qsizetype(length) + 1, Qt::Uninitialized);
+    editor->SendScintilla(Sci::SCI_GETTEXT, static_cast<unsigned long>(length + 1), static_cast<void *>(bytes.data()));
+    bytes.chop(1);
+    return fromUtf8(bytes);
+}
+
+// The question for the character at byte `at` of the UTF-8 text, which
+// Windows-1252 cannot hold.
+QString noWindows1252Question(const QString &fileName, const std::string &utf8, size_t at)
+{
+    size_t next = at;
+    const char32_t c = orvo::DecodeUtf8Char(utf8, next);
+    const auto line = std::count(utf8.begin(), utf8.begin() + std::ptrdiff_t(at), '\n') + 1;
+    const QString code = QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    return QStringLiteral("File \"%1\" is written in Windows-1252, which has no character \"%2\" (U+%3, line %4). "
+                          "Save it in UTF-8 instead?")
+        .arg(fileName, QString::fromUcs4(&c, 1), code, QString::number(line));
 }
 
 } // namespace
@@ -286,7 +349,7 @@ void TextEditorFrame::resizeEvent(QResizeEvent *event)
 QString TextEditorFrame::linesText() const
 {
     // every line ends with CR LF, the last one too
-    const QString text = withCrLf(mEditor->text());
+    const QString text = withCrLf(editorText(mEditor));
     return text.isEmpty() ? text : text + CrLf;
 }
 
@@ -295,7 +358,14 @@ void TextEditorFrame::setLinesText(const QString &text)
     QString t = withCrLf(text);
     if (t.endsWith(CrLf))
         t.chop(2);
-    mEditor->setText(t);
+    // as the editor's own setText, which ends the text at a U+0000
+    const QByteArray bytes = t.toUtf8();
+    const bool readOnly = mEditor->isReadOnly();
+    mEditor->setReadOnly(false);
+    mEditor->SendScintilla(Sci::SCI_CLEARALL);
+    mEditor->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+    mEditor->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
+    mEditor->setReadOnly(readOnly);
 }
 
 QString TextEditorFrame::printTitle() const
@@ -320,24 +390,58 @@ bool TextEditorFrame::loadFromFile(const QString &fileName)
         usermessage::error(this, QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
         return false;
     }
-    bool bom = false;
-    const QString text = decodeText(bytes, &bom);
-    mWriteBom = bom;
+    bool invalid = false;
+    const QString text = decodeText(bytes, mEncoding, mWriteBom, invalid);
     setLinesText(text);
+    if (invalid)
+        usermessage::ask(this, usermessage::Kind::Warning,
+                         QStringLiteral("File \"%1\" holds bytes that are no %2 characters. They are shown, and "
+                                        "will be saved, as the replacement character U+FFFD.")
+                             .arg(fileName, encodingName(mEncoding)));
     return true;
 }
 
 bool TextEditorFrame::saveToFile(const QString &fileName)
 {
-    QByteArray bytes = linesText().toUtf8();
-    if (mWriteBom)
-        bytes.prepend("\xEF\xBB\xBF");
+    const QString text = linesText();
+    ZulFileEncoding encoding = mEncoding;
+    bool bom = mWriteBom;
+    QByteArray bytes;
+    if (encoding == ZulFileEncoding::ftAsci) {
+        const std::string utf8 = text.toStdString();
+        std::string out;
+        size_t at = 0;
+        if (orvo::Utf8ToCp1252(utf8, out, at)) {
+            bytes = QByteArray::fromStdString(out);
+        } else {
+            if (usermessage::ask(this, usermessage::Kind::Confirmation, noWindows1252Question(fileName, utf8, at),
+                                 QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Yes)
+                return false;
+            encoding = ZulFileEncoding::ftUTF8;
+            bom = false;
+        }
+    }
+    if (encoding != ZulFileEncoding::ftAsci) {
+        QStringEncoder encoder(unicodeEncoding(encoding),
+                               bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+        bytes = encoder.encode(text);
+    }
     // a failed write leaves the old file as it was
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        usermessage::error(this, QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+    std::string notice;
+    try {
+        orvo::SaveFile out(QFile::encodeName(fileName).toStdString());
+        out.Write(bytes.constData(), size_t(bytes.size()));
+        out.Commit();
+        notice = out.Notice();
+    } catch (const orvo::SinkError &e) {
+        usermessage::error(this, QStringLiteral("Cannot write file \"%1\". %2")
+                                     .arg(fileName, QString::fromStdString(e.Reason())));
         return false;
     }
+    mEncoding = encoding;
+    mWriteBom = bom;
+    if (!notice.empty())
+        usermessage::ask(this, usermessage::Kind::Warning, QString::fromStdString(notice));
     return true;
 }
 

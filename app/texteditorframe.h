@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "toolkit/zultypes.h"
+
 #include <functional>
 
 class CompletionProposal;
@@ -63,7 +65,14 @@ public:
     QString saveFileName() const { return mSaveName; }
     // Loads a file into the editor (the text stays as it was when that
     // fails); writes the text to a file through a temporary file renamed
-    // over it. False after a failure, which the user is told about.
+    // over it. False after a failure, which the user is told about, or when
+    // the user cancels.
+    //
+    // A file is read in the encoding its byte-order mark names, else as
+    // UTF-8, else (bytes that are no UTF-8) as Windows-1252, and saved back
+    // in that encoding, with its mark when it had one; new text is UTF-8.
+    // A character Windows-1252 has no byte for makes the save ask whether
+    // to write UTF-8 instead.
     bool loadFromFile(const QString &fileName);
     bool saveToFile(const QString &fileName);
 
@@ -112,5 +121,7 @@ private:
     FileDialogs mDialogs;
     QString mOpenName, mSaveName;
     bool mUseLargeIcons = false;
-    bool mWriteBom = false;   // the file loaded last began with a byte-order mark
+    // how the file loaded last was written (ftAsci: Windows-1252)
+    orvo::ZulFileEncoding mEncoding = orvo::ZulFileEncoding::ftUTF8;
+    bool mWriteBom = false;
 };

@@ -20,6 +20,17 @@ enum ReaderEOLType : uint8_t { eolEOF, eolEOFAtEOF, eolCR, eolLF, eolCRLF, eolLF
 using ReaderEOLTypes = uint8_t;   // bit set of 1 << ReaderEOLType
 constexpr ReaderEOLTypes eolBit(ReaderEOLType t) { return ReaderEOLTypes(1u << t); }
 
+// The encoding the byte-order mark at the start of n bytes names, and the
+// mark's length: FF FE UTF-16 LE, FE FF UTF-16 BE, EF BB BF UTF-8,
+// FF FE 00 00 UTF-32 LE, 00 00 FE FF UTF-32 BE; else ftAsci and 0.
+ZulFileEncoding FindByteOrderMark(const uint8_t *bytes, size_t n, size_t &length);
+
+// A whole text without its mark, as UTF-8, decoded as the line readers
+// decode: ftAsci as Windows-1252; malformed UTF-8, lone surrogates, units
+// past U+10FFFF and a part of a unit at the end become U+FFFD, and
+// `replaced` tells whether any did.
+std::string DecodeText(std::string_view bytes, ZulFileEncoding encoding, bool &replaced);
+
 class ZulFileReader {
 public:
     // The name may be wrapped in double quotes and hold "<CommonDocumentsDir>".
@@ -84,8 +95,7 @@ public:
     void SetFooterLines(int64_t n) { mFooterLines = n; }
 
     // At the start of the file: takes the encoding from the byte-order mark
-    // (FF FE UTF-16 LE, FE FF UTF-16 BE, EF BB BF UTF-8, FF FE 00 00 UTF-32 LE,
-    // 00 00 FE FF UTF-32 BE, else ANSI), moves behind the mark (also when an
+    // (FindByteOrderMark; none: ANSI), moves behind the mark (also when an
     // encoding is forced), chooses ReadLine, finds where the last line and the
     // footer start, comes back and sets CurrentLine to 0.
     void StartReading();

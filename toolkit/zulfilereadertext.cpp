@@ -13,29 +13,6 @@ namespace orvo {
 
 namespace {
 
-// Windows-1252 bytes 0x80..0x9F; the five it leaves undefined map to the
-// control character of the same number, as Windows does.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-std::string cp1252ToUtf8(std::string_view bytes)
-{
-    std::string out;
-    out.reserve(bytes.size());
-    for (const char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x80)
-            out += ch;
-        else
-            AppendUtf8(out, b < 0xA0 ? char32_t(kCp1252High[b - 0x80]) : char32_t(b));
-    }
-    return out;
-}
-
 template <class Unit, bool BigEndian>
 Unit loadUnit(const uint8_t *p)
 {
@@ -68,37 +45,92 @@ std::string toUtf8(const std::u32string &units)
 
 constexpr int64_t kFirstBlock = 65536;
 
+// The units of a whole text; `replaced` when any is no character or a part
+// of a unit is left at the end.
+template <class Unit, bool BigEndian>
+std::string decodeUnits(std::string_view bytes, bool &replaced)
+{
+    constexpr size_t n = sizeof(Unit);
+    const auto *p = reinterpret_cast<const uint8_t *>(bytes.data());
+    std::basic_string<Unit> units;
+    units.reserve(bytes.size() / n);
+    replaced = bytes.size() % n != 0;
+    for (size_t i = 0; i + n <= bytes.size(); i += n)
+        units.push_back(loadUnit<Unit, BigEndian>(p + i));
+    for (size_t i = 0; i < units.size() && !replaced; ++i) {
+        const char32_t u = units[i];
+        if constexpr (n == 2) {
+            const bool high = u >= 0xD800 && u <= 0xDBFF;
+            const bool lowNext = i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
+            if (high && lowNext)
+                ++i;
+            else
+                replaced = u >= 0xD800 && u <= 0xDFFF;
+        } else {
+            replaced = validChar(u) != u;
+        }
+    }
+    std::string out = toUtf8(units);
+    if (bytes.size() % n != 0)
+        AppendUtf8(out, 0xFFFD);
+    return out;
+}
+
 } // namespace
+
+ZulFileEncoding FindByteOrderMark(const uint8_t *b, size_t n, size_t &length)
+{
+    // Tested in this order; a later match replaces an earlier one.
+    ZulFileEncoding found = ZulFileEncoding::ftAsci;
+    length = 0;
+    if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+        found = ZulFileEncoding::ftUTF16LSB;
+        length = 2;
+    }
+    if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+        found = ZulFileEncoding::ftUTF16MSB;
+        length = 2;
+    }
+    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+        found = ZulFileEncoding::ftUTF8;
+        length = 3;
+    }
+    if (n >= 4 && b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0) {
+        found = ZulFileEncoding::ftUTF32LSB;
+        length = 4;
+    }
+    if (n >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF) {
+        found = ZulFileEncoding::ftUTF32MSB;
+        length = 4;
+    }
+    return found;
+}
+
+std::string DecodeText(std::string_view bytes, ZulFileEncoding encoding, bool &replaced)
+{
+    replaced = false;
+    switch (encoding) {
+    case ZulFileEncoding::ftUTF8: {
+        std::string text = SanitizeUtf8(std::string(bytes));
+        replaced = text != bytes;
+        return text;
+    }
+    case ZulFileEncoding::ftUTF16LSB: return decodeUnits<char16_t, false>(bytes, replaced);
+    case ZulFileEncoding::ftUTF16MSB: return decodeUnits<char16_t, true>(bytes, replaced);
+    case ZulFileEncoding::ftUTF32LSB: return decodeUnits<char32_t, false>(bytes, replaced);
+    case ZulFileEncoding::ftUTF32MSB: return decodeUnits<char32_t, true>(bytes, replaced);
+    default: return Cp1252ToUtf8(bytes);
+    }
+}
 
 void ZulFileReader::StartReading()
 {
     const int64_t start = mPos;
     uint8_t b[6] = {};
     const size_t n = Read(b, sizeof b);
-    // Tested in this order; a later match replaces an earlier one.
-    ZulFileEncoding found = ZulFileEncoding::ftAsci;
-    int64_t mark = 0;
-    if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
-        found = ZulFileEncoding::ftUTF16LSB;
-        mark = 2;
-    }
-    if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
-        found = ZulFileEncoding::ftUTF16MSB;
-        mark = 2;
-    }
-    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
-        found = ZulFileEncoding::ftUTF8;
-        mark = 3;
-    }
-    if (n >= 4 && b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0) {
-        found = ZulFileEncoding::ftUTF32LSB;
-        mark = 4;
-    }
-    if (n >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF) {
-        found = ZulFileEncoding::ftUTF32MSB;
-        mark = 4;
-    }
-    SetPosition(start + mark);
+    size_t mark = 0;
+    const ZulFileEncoding found = FindByteOrderMark(b, n, mark);
+    SetPosition(start + int64_t(mark));
     mEncoding = mForcedEncoding != ZulFileEncoding::ftAuto ? mForcedEncoding : found;
 
     switch (mEncoding) {
@@ -126,7 +158,7 @@ std::string ZulFileReader::ReadLine()
 
 std::string ZulFileReader::ReadAnsiLine()
 {
-    return cp1252ToUtf8(ReadLn());
+    return Cp1252ToUtf8(ReadLn());
 }
 
 template <class Unit, bool BigEndian>

@@ -1,8 +1,21 @@
-// UTF-8 helpers of zultools.h.
+// UTF-8 and Windows-1252 helpers of zultools.h.
 
 #include "toolkit/zultools.h"
 
 namespace orvo {
+
+namespace {
+
+// Windows-1252 bytes 0x80..0x9F; the rest of the bytes are their own
+// character numbers.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+} // namespace
 
 char32_t DecodeUtf8Char(std::string_view s, size_t &i)
 {
@@ -128,6 +141,58 @@ std::string Utf16ToUtf8(std::u16string_view s)
         AppendUtf8(out, c);
     }
     return out;
+}
+
+char32_t Cp1252Char(uint8_t b)
+{
+    return b >= 0x80 && b < 0xA0 ? char32_t(kCp1252High[b - 0x80]) : char32_t(b);
+}
+
+int Cp1252Byte(char32_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return int(c);
+    for (int i = 0; i < 32; ++i) {
+        if (kCp1252High[i] == c)
+            return 0x80 + i;
+    }
+    return -1;
+}
+
+std::string Cp1252ToUtf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80)
+            out += ch;
+        else
+            AppendUtf8(out, Cp1252Char(b));
+    }
+    return out;
+}
+
+bool Utf8ToCp1252(std::string_view utf8, std::string &out, size_t &at)
+{
+    out.clear();
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t start = i;
+        const auto b0 = static_cast<unsigned char>(utf8[i]);
+        if (b0 < 0x80) {
+            out += char(b0);
+            ++i;
+            continue;
+        }
+        const int b = Cp1252Byte(DecodeUtf8Char(utf8, i));
+        if (b < 0) {
+            at = start;
+            return false;
+        }
+        out += char(b);
+    }
+    return true;
 }
 
 } // namespace orvo

@@ -10,6 +10,8 @@
 #include "textsearchdialog.h"
 #include "usermessage.h"
 
+#include "toolkit/zultools.h"
+
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
@@ -208,7 +210,8 @@ private slots:
     }
 
     // Open reads the file in the encoding its byte-order mark names (UTF-8
-    // without one, Latin-1 when that fails); Save then proposes that file.
+    // without one, Windows-1252 when that fails) and Save writes it back in
+    // that encoding, with the mark it had; Save then proposes that file.
     void openAndSave_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -218,10 +221,32 @@ private slots:
                                    << QByteArray("a\r\nb\xc3\xa9\r\n");
         QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBFx\r\ny") << QStringLiteral("x\r\ny\r\n")
                                              << QByteArray("\xEF\xBB\xBFx\r\ny\r\n");
-        QTest::newRow("UTF-16 LE with its mark") << QByteArray("\xFF\xFEz\0\n\0", 6) << QStringLiteral("z\r\n")
-                                                 << QByteArray("\xEF\xBB\xBFz\r\n");
-        QTest::newRow("Latin-1") << QByteArray("caf\xE9") << QStringLiteral("caf\u00e9\r\n")
-                                 << QByteArray("caf\xc3\xa9\r\n");
+        QTest::newRow("UTF-8, a second mark is text")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xE2\x82\xAC\r\n") << QStringLiteral("\ufeff\u20ac\r\n")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xE2\x82\xAC\r\n");
+        QTest::newRow("UTF-16 LE with its mark")
+            << QByteArray("\xFF\xFEz\0\n\0\xAC\x20\x3D\xD8\x00\xDE", 12) << QStringLiteral("z\r\n\u20ac\U0001F600\r\n")
+            << QByteArray("\xFF\xFEz\0\r\0\n\0\xAC\x20\x3D\xD8\x00\xDE\r\0\n\0", 18);
+        QTest::newRow("UTF-16 BE with its mark")
+            << QByteArray("\xFE\xFF\0z\0\r\0\n\x20\xAC\0\r\0\n", 14) << QStringLiteral("z\r\n\u20ac\r\n")
+            << QByteArray("\xFE\xFF\0z\0\r\0\n\x20\xAC\0\r\0\n", 14);
+        QTest::newRow("UTF-32 LE with its mark")
+            << QByteArray("\xFF\xFE\0\0z\0\0\0\xAC\x20\0\0", 12) << QStringLiteral("z\u20ac\r\n")
+            << QByteArray("\xFF\xFE\0\0z\0\0\0\xAC\x20\0\0\r\0\0\0\n\0\0\0", 20);
+        QTest::newRow("UTF-32 BE with its mark")
+            << QByteArray("\0\0\xFE\xFF\0\0\0z\0\x01\xF6\x00", 12) << QStringLiteral("z\U0001F600\r\n")
+            << QByteArray("\0\0\xFE\xFF\0\0\0z\0\x01\xF6\x00\0\0\0\r\0\0\0\n", 20);
+        QTest::newRow("Windows-1252") << QByteArray("caf\xE9 \x80\r\n") << QStringLiteral("caf\u00e9 \u20ac\r\n")
+                                      << QByteArray("caf\xE9 \x80\r\n");
+        QByteArray high;   // every byte past ASCII, the five Windows-1252 leaves undefined too
+        for (int b = 0x80; b <= 0xFF; ++b)
+            high += char(b);
+        QTest::newRow("Windows-1252, every high byte")
+            << high + "\r\n" << QString::fromStdString(orvo::Cp1252ToUtf8(high.toStdString())) + QStringLiteral("\r\n")
+            << high + "\r\n";
+        QTest::newRow("a zero byte is text") << QByteArray("a\0b\r\n\0", 6) << QStringLiteral("a\u0000b\r\n\u0000\r\n")
+                                             << QByteArray("a\0b\r\n\0\r\n", 8);
+        QTest::newRow("ASCII") << QByteArray("LOAD *") << QStringLiteral("LOAD *\r\n") << QByteArray("LOAD *\r\n");
     }
     void openAndSave()
     {
@@ -246,6 +271,103 @@ private slots:
         f.action(QStringLiteral("miSaveAs"))->trigger();
         QCOMPARE(proposed, QStringList({QStringLiteral("open:"), QStringLiteral("save:") + in,
                                         QStringLiteral("save:") + out}));
+    }
+
+    // A character Windows-1252 has no byte for is never dropped: the save
+    // asks; Cancel writes nothing, Yes writes UTF-8, which later saves keep.
+    void characterWindows1252CannotHold_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("named");   // the character and line the question names
+        QTest::addColumn<QByteArray>("utf8");
+        QTest::newRow("Greek omega") << QStringLiteral("caf\u00e9 \u20ac\r\nx \u03a9 y")
+                                     << QStringLiteral("\"\u03a9\" (U+03A9, line 2)")
+                                     << QByteArray("caf\xC3\xA9 \xE2\x82\xAC\r\nx \xCE\xA9 y\r\n");
+        QTest::newRow("U+0080, whose byte is the euro sign")
+            << QStringLiteral("\u0080") << QStringLiteral("(U+0080, line 1)") << QByteArray("\xC2\x80\r\n");
+        QTest::newRow("past the 16-bit plane")
+            << QStringLiteral("a\r\n\r\n\U0001F600") << QStringLiteral("\"\U0001F600\" (U+1F600, line 3)")
+            << QByteArray("a\r\n\r\n\xF0\x9F\x98\x80\r\n");
+    }
+    void characterWindows1252CannotHold()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, named);
+        QFETCH(QByteArray, utf8);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ansi.txt"));
+        const QByteArray ansi("caf\xE9\r\n");
+        QVERIFY(writeAll(path, ansi));
+        TextEditorFrame f;
+        QVERIFY(f.loadFromFile(path));
+        f.setLinesText(text);
+
+        QStringList questions;
+        QMessageBox::StandardButton answer = QMessageBox::Cancel;
+        usermessage::setAsker([&](QWidget *, usermessage::Kind kind, const QString &t, QMessageBox::StandardButtons b,
+                                  QMessageBox::StandardButton) {
+            questions << t;
+            if (kind != usermessage::Kind::Confirmation || b != (QMessageBox::Yes | QMessageBox::Cancel))
+                return QMessageBox::NoButton;
+            return answer;
+        });
+        QVERIFY(!f.saveToFile(path));
+        QCOMPARE(readAll(path), ansi);
+        QCOMPARE(questions.size(), 1);
+        QVERIFY2(questions.at(0).contains(path) && questions.at(0).contains(named) &&
+                     questions.at(0).contains(QStringLiteral("UTF-8")),
+                 qPrintable(questions.at(0)));
+
+        answer = QMessageBox::Yes;
+        QVERIFY(f.saveToFile(path));
+        QCOMPARE(readAll(path), utf8);
+        QVERIFY(f.saveToFile(path));
+        QCOMPARE(readAll(path), utf8);
+        QCOMPARE(questions.size(), 2);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("ansi.txt")});
+        usermessage::setAsker({});
+        QVERIFY(f.loadFromFile(path));
+        QCOMPARE(f.linesText(), text + QStringLiteral("\r\n"));
+    }
+
+    // Bytes behind a mark that are no characters of its encoding are shown
+    // as U+FFFD, and the user is told so.
+    void bytesThatAreNoCharacters_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("encoding");
+        QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBF" "a\xE9") << QStringLiteral("a\ufffd\r\n")
+                               << QStringLiteral("UTF-8");
+        QTest::newRow("UTF-16 LE, a lone surrogate") << QByteArray("\xFF\xFEz\0\x00\xD8" "a\0", 8)
+                                                     << QStringLiteral("z\ufffda\r\n") << QStringLiteral("UTF-16 LE");
+        QTest::newRow("UTF-16 BE, an odd byte at the end")
+            << QByteArray("\xFE\xFF\0z\0", 5) << QStringLiteral("z\ufffd\r\n") << QStringLiteral("UTF-16 BE");
+        QTest::newRow("UTF-32 LE, past U+10FFFF") << QByteArray("\xFF\xFE\0\0z\0\0\0\0\0\x11\0", 12)
+                                                  << QStringLiteral("z\ufffd\r\n") << QStringLiteral("UTF-32 LE");
+    }
+    void bytesThatAreNoCharacters()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QFETCH(QString, encoding);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("broken.txt"));
+        QVERIFY(writeAll(path, bytes));
+        QStringList warnings;
+        usermessage::setAsker([&](QWidget *, usermessage::Kind kind, const QString &t, QMessageBox::StandardButtons,
+                                  QMessageBox::StandardButton) {
+            if (kind == usermessage::Kind::Warning)
+                warnings << t;
+            return QMessageBox::Ok;
+        });
+        TextEditorFrame f;
+        const bool loaded = f.loadFromFile(path);
+        usermessage::setAsker({});
+        QVERIFY(loaded);
+        QCOMPARE(f.linesText(), text);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.at(0).contains(path) && warnings.at(0).contains(encoding), qPrintable(warnings.at(0)));
     }
 
     // Save replaces the file only with a complete new one; failures name the file.

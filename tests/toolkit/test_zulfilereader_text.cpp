@@ -287,6 +287,45 @@ TEST_F(TextReader, SurrogatesAndInvalidUnits)
     EXPECT_EQ(r->ReadLine(), "\xF0\x9F\x98\x80\xEF\xBF\xBD\xEF\xBF\xBD" "z");
 }
 
+// A whole text decodes as the line reader reads it as one line; `replaced`
+// tells when a character had to stand for bytes.
+TEST_F(TextReader, WholeTextsDecodeAsLines)
+{
+    struct Case
+    {
+        std::string bytes;   // behind the mark, one line
+        Enc enc;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"caf\xE9 \x80\x81\xFF", Enc::ftAsci, false},
+        {"caf\xC3\xA9 \xEF\xBF\xBD", Enc::ftUTF8, false},   // a U+FFFD of the file's own
+        {"a\xE9" "b\xC0\xAF", Enc::ftUTF8, true},
+        {"=\0\x3D\xD8\x00\xDE" "a\0"s, Enc::ftUTF16LSB, false},
+        {"a\0\x3D\xD8" "b\0"s, Enc::ftUTF16LSB, true},          // a lone high surrogate
+        {"\xDE\x00\0b"s, Enc::ftUTF16MSB, true},                 // a lone low one
+        {"\0\x01\xF6\x00\0\0\0z"s, Enc::ftUTF32MSB, false},
+        {"\0\xD8\0\0"s, Enc::ftUTF32LSB, true},
+        {"\0\0\x11\0"s, Enc::ftUTF32LSB, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.bytes));
+        auto r = start(markOf(c.enc) + c.bytes);
+        ASSERT_EQ(r->FileEncoding(), c.enc);
+        bool replaced = !c.replaced;
+        EXPECT_EQ(DecodeText(c.bytes, c.enc, replaced), r->ReadLine());
+        EXPECT_EQ(replaced, c.replaced);
+    }
+    // A part of a unit at the end, which the line reader refuses.
+    bool replaced = false;
+    EXPECT_EQ(DecodeText("z\0a"s, Enc::ftUTF16LSB, replaced), "z\xEF\xBF\xBD");
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(DecodeText("\0\0\0z\0\0"s, Enc::ftUTF32MSB, replaced), "z\xEF\xBF\xBD");
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(DecodeText("", Enc::ftUTF16MSB, replaced), "");
+    EXPECT_FALSE(replaced);
+}
+
 TEST_F(TextReader, Utf16EndsWithReadError)
 {
     // ab, c without a terminator at the end: a third read fails.

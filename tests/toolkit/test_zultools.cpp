@@ -344,6 +344,39 @@ TEST(Utf8, MalformedBytesBecomeReplacementCharacters)
     EXPECT_EQ(Utf16ToUtf8(std::u16string{u'a', 0xD83D, 0xDE00, 0xD800}), "a\xF0\x9F\x98\x80\xEF\xBF\xBD");
 }
 
+// Every byte reads as a character and writes back as itself; a character
+// with no byte stops the writing where it stands.
+TEST(Windows1252, EveryByteComesBackAndMissingCharactersAreFound)
+{
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += char(b);
+    const std::string text = Cp1252ToUtf8(all);
+    std::string back;
+    size_t at = 99;
+    EXPECT_TRUE(Utf8ToCp1252(text, back, at));
+    EXPECT_EQ(back, all);
+    EXPECT_EQ(Cp1252ToUtf8("\x80\x81\x9F\xE9"), "\xE2\x82\xAC\xC2\x81\xC5\xB8\xC3\xA9");
+
+    struct Case
+    {
+        const char *utf8;
+        size_t at;
+        const char *before;
+    };
+    const Case missing[] = {
+        {"caf\xC3\xA9 \xCE\xA9", 6, "caf\xE9 "},   // Greek capital omega
+        {"\xC2\x80", 0, ""},                          // U+0080: its byte is the euro sign
+        {"a\xF0\x9F\x98\x80" "b", 1, "a"},            // beyond the 16-bit plane
+    };
+    for (const Case &c : missing) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_FALSE(Utf8ToCp1252(c.utf8, back, at));
+        EXPECT_EQ(at, c.at);
+        EXPECT_EQ(back, c.before);
+    }
+}
+
 // ---------------------------------------------------------------- settings and start-up state
 
 TEST(StartupState, UserNameYearAndDefaults)
