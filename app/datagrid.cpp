@@ -260,7 +260,15 @@ void DataGrid::commitData(QWidget *editor)
 void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
     const QPersistentModelIndex edited = std::exchange(mEditIndex, QPersistentModelIndex());
+    // A message about the value took the focus from the editor to its box:
+    // when the window comes back, the focus goes to the grid, not to
+    // whatever widget follows the editor.
+    QWidget *focus = window()->focusWidget();
+    const bool focusLeftWithBox =
+        editor && focus && !editor->hasFocus() && (focus == editor || editor->isAncestorOf(focus));
     QTableView::closeEditor(editor, hint);
+    if (focusLeftWithBox)
+        setFocus();
     // Enter moves on to the cell below; on the last row it appends a null
     // row first. A refused value keeps the cell; an editor closed because
     // the current cell moved away stays where the cell went.

@@ -40,7 +40,7 @@ QString markerText(DbGrid::SortMarker m)
     return QString::number(int(m));
 }
 
-// The editor of a title filter: Enter (or leaving it) applies the typed
+// The editor of a title filter: Enter, Tab (or leaving it) applies the typed
 // text, Esc closes it unchanged; a value chosen from the list applies
 // itself when the program-wide close-up option is on.
 class FilterEditor : public QComboBox
@@ -53,6 +53,10 @@ public:
         setObjectName(QStringLiteral("FilterEditor"));
         setEditable(true);
         setInsertPolicy(QComboBox::NoInsert);
+        // Typed keys and focus changes reach the box, which hands them to its
+        // line edit past any filter: watch both, or Enter goes on to the
+        // dialog's default button.
+        installEventFilter(this);
         lineEdit()->installEventFilter(this);
         connect(this, &QComboBox::activated, this, [this](int index) {
             if (!DbGrid::filterEditCloseUpApplyFilter())
@@ -81,7 +85,8 @@ protected:
                 finish(nullptr);
                 return true;
             }
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Tab applies as Enter does: the header the box sits in would keep it
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
                 const DbGrid::ColumnFilter f{currentText(), false};
                 finish(&f);
                 return true;

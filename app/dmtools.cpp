@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -25,6 +26,23 @@ QString shownText(QString text)
     return text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
+// The entry a filter text stands for: the dialog names an entry with its
+// pattern or, when the patterns are hidden, without it ("Rich Text Format").
+int filterEntry(const QStringList &filters, const QString &shown)
+{
+    for (int i = 0; i < filters.size(); ++i)
+        if (filters.at(i) == shown || filters.at(i).startsWith(shown + QStringLiteral(" (")))
+            return i;
+    return 0;
+}
+
+// "rtf" of "Rich Text Format (*.rtf)".
+QString entrySuffix(const QString &filter)
+{
+    const qsizetype at = filter.lastIndexOf(QStringLiteral("(*."));
+    return at < 0 ? QString() : filter.mid(at + 3, filter.size() - at - 4);
+}
+
 QString askSaveFileName(QWidget *parent, const QStringList &filters, int *filter)
 {
     QFileDialog dialog(parent);
@@ -32,22 +50,19 @@ QString askSaveFileName(QWidget *parent, const QStringList &filters, int *filter
     // the filters' own texts are shown; their patterns are hidden
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilters(filters);
-    const auto suffixOf = [](const QString &f) {
-        const qsizetype at = f.lastIndexOf(QStringLiteral("(*."));
-        return at < 0 ? QString() : f.mid(at + 3, f.size() - at - 4);
-    };
-    dialog.setDefaultSuffix(suffixOf(filters.value(0)));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&](const QString &f) { dialog.setDefaultSuffix(suffixOf(f)); });
+    dialog.setDefaultSuffix(entrySuffix(filters.value(0)));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString &f) {
+        dialog.setDefaultSuffix(entrySuffix(filters.value(filterEntry(filters, f))));
+    });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    // the chosen entry, whether the dialog names it with its pattern or without
-    const QString chosen = dialog.selectedNameFilter();
-    *filter = 0;
-    for (int i = 0; i < filters.size(); ++i)
-        if (filters.at(i) == chosen || filters.at(i).startsWith(chosen + QStringLiteral(" (")))
-            *filter = i;
-    return dialog.selectedFiles().constFirst();
+    *filter = filterEntry(filters, dialog.selectedNameFilter());
+    // the file carries its format's extension, whatever the user typed
+    QString name = dialog.selectedFiles().constFirst();
+    const QString suffix = entrySuffix(filters.value(*filter));
+    if (!suffix.isEmpty() && QFileInfo(name).suffix().compare(suffix, Qt::CaseInsensitive) != 0)
+        name += QLatin1Char('.') + suffix;
+    return name;
 }
 
 } // namespace

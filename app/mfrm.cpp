@@ -49,6 +49,8 @@ bool isEmptyTab(const QvFrame *f)
 
 QString missingFileText(const QString &path)
 {
+    if (QFileInfo(path).isDir())
+        return QStringLiteral("\"%1\" is a folder, not a file.").arg(path);
     return QStringLiteral("File \"%1\" not found.").arg(path);
 }
 
@@ -534,10 +536,13 @@ void MFrm::runOpen(const PendingOpen &open)
     switch (open.road) {
     case Road::StartUp:
         // The first tab, made when the window was first shown.
-        loadInto(frame(0) && isEmptyTab(frame(0)) ? frame(0) : addPage(), open.path);
+        if (frame(0) && isEmptyTab(frame(0)))
+            loadInto(frame(0), open.path);
+        else
+            loadIntoNewPage(open.path);
         return;
     case Road::SecondStart:
-        loadInto(addPage(), open.path); // always a new tab
+        loadIntoNewPage(open.path); // always a new tab
         return;
     case Road::Drop:
     case Road::Recent:
@@ -560,7 +565,15 @@ void MFrm::runOpen(const PendingOpen &open)
             return;
         }
     }
-    loadInto(addPage(), open.path);
+    loadIntoNewPage(open.path);
+}
+
+void MFrm::loadIntoNewPage(const QString &path)
+{
+    QvFrame *f = addPage();
+    // a tab made for a file that does not load would stay as an empty "Unknown"
+    if (!f->loadData(path))
+        closePage(indexOfFrame(f));
 }
 
 void MFrm::loadInto(QvFrame *f, const QString &path)

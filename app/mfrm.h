@@ -114,6 +114,8 @@ private:
     void processOpens();
     void runOpen(const PendingOpen &open);
     void loadInto(QvFrame *frame, const QString &path);
+    // Loads into a tab of its own, closed again when the load fails.
+    void loadIntoNewPage(const QString &path);
     void afterLoad();
     void setPageCaption(QvFrame *frame, const QString &path);
     void frameFileNameChanged(QvFrame *frame, const QString &path);

@@ -158,7 +158,7 @@ void QvFrame::Size1Click()
     dlg.setMaximums(int(std::max<qint64>(MaxRows, rows)), std::max(MaxColumns, cols));
     dlg.setRows(rows);
     dlg.setColumns(cols);
-    if (dlg.exec() != QDialog::Accepted)
+    if (runDialog(dlg) != QDialog::Accepted)
         return;
     resizeRows(dlg.rows());
     resizeColumns(dlg.columns());

@@ -148,8 +148,11 @@ void QvFrame::buildPopup()
             connect(command, &QAction::enabledChanged, a, &QAction::setEnabled);
             connect(a, &QAction::triggered, command, &QAction::trigger);
         }
+        // Wherever the focus is in the window: a message box or a closed
+        // editor may leave it outside the frame. Only the shown tab's frame
+        // answers, as the frames of the other tabs are hidden.
         a->setShortcut(key);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
         mPopup->addAction(a);
     };

@@ -70,6 +70,17 @@ QString SaveController::withFilterExtension(const QString &fileName, int filterI
     return folder + base + filterExtension(filterIndex);
 }
 
+QString SaveController::savedFileName(const QString &fileName, int filterIndex)
+{
+    const QString base = QFileInfo(fileName).fileName();
+    for (int i = 1; i <= FilterCount; ++i) {
+        const QString ext = filterExtension(i);
+        if (base.size() > ext.size() && base.endsWith(ext, Qt::CaseInsensitive))
+            return fileName;
+    }
+    return withFilterExtension(fileName, filterIndex);
+}
+
 SaveController::SaveController(QWidget *parent, OrvoPropDlgFrm *options)
     : QObject(parent), mParent(parent), mOptions(options), mMessage(usermessage::ask), mDialog(saveDialog)
 {
@@ -185,7 +196,7 @@ bool SaveController::saveAsImpl(orvo::QvDocument &doc, const SaveContext &ctx, b
     if (chosen.isEmpty())
         return false;
     mFilterIndex = clampIndex(index);
-    const QString name = withFilterExtension(chosen, mFilterIndex);
+    const QString name = savedFileName(chosen, mFilterIndex);
     if (!confirmOverwrite(chosen, name))
         return false;
     mDialogName = name;

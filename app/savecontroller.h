@@ -51,6 +51,10 @@ public:
     // The chosen name with its extension replaced by the entry's (appended
     // when it has none).
     static QString withFilterExtension(const QString &fileName, int filterIndex);
+    // The file Save As writes: the chosen name as it stands when it ends in
+    // the extension of one of the entries (any letter case), so the file
+    // takes the format the user typed; else withFilterExtension.
+    static QString savedFileName(const QString &fileName, int filterIndex);
 
     // Box: kind, text, buttons, default button; returns the button pressed.
     using MessageFunction = usermessage::Asker;

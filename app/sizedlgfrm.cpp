@@ -40,3 +40,10 @@ void SizeDlgFrm::setMaximums(int rows, int columns)
     ui->seRows->setMaximum(rows);
     ui->seColumns->setMaximum(columns);
 }
+
+void SizeDlgFrm::showEvent(QShowEvent *event)
+{
+    DlgFrm::showEvent(event);
+    ui->seRows->setFocus();
+    ui->seRows->selectAll();
+}

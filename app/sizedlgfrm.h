@@ -22,6 +22,10 @@ public:
     // The largest values the spin edits take (from 1 upwards).
     void setMaximums(int rows, int columns);
 
+protected:
+    // Typing goes into the Rows box, replacing its number.
+    void showEvent(QShowEvent *event) override;
+
 private:
     Ui::SizeDlgFrm *ui;
 };

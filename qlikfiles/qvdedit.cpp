@@ -75,6 +75,10 @@ int32_t appendSymbol(QvdField &f, uint8_t t, std::string_view s)
                 f.ValFieldType = ZulFieldType::dftDate;
             }
         } else {
+            // neither a date nor a day number: the message names the date format
+            int32_t day;
+            if (f.IsDate && !QvdTextToInt32(s, day))
+                QvdStrToDateTime(s);
             qvdsym::AppendInt(buf, t, QvdStrToInt(s));
         }
         if (t == QvdSymIntText)

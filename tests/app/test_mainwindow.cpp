@@ -239,6 +239,48 @@ private slots:
         QCOMPARE(w.pageControl()->tabText(0), QFileInfo(Geo).fileName());
     }
 
+    // A file that fails to load in a tab made for it takes the tab away
+    // again, each time; a loaded tab that fails to load keeps its table.
+    void failedLoadIntoANewTabClosesIt()
+    {
+        REQUIRE_FIXTURES();
+        MessageCatcher caught;
+        MFrm w;
+        QVERIFY(startWith(w, fixture(Geo)));
+        const QString damaged = fixture(QStringLiteral("qvd/qvd4js_damaged.qvd"));
+        for (int i = 1; i <= 2; ++i) {
+            w.cmdLineReceived({damaged});
+            QTRY_COMPARE(caught.messages.size(), i);
+            QVERIFY(waitIdle(w));
+            QTRY_COMPARE(w.pageCount(), 1);
+        }
+        dropFiles(w, {damaged});
+        QTRY_COMPARE(caught.messages.size(), 3);
+        QVERIFY(waitIdle(w));
+        QTRY_COMPARE(w.pageCount(), 1);
+        QCOMPARE(w.activeFrame(), w.frame(0));
+        QVERIFY(!w.frame(0)->loadData(damaged));
+        QCOMPARE(caught.messages.size(), 4);
+        QCOMPARE(w.pageCount(), 1);
+        QCOMPARE(w.frame(0)->fileName(), fixture(Geo));
+        QCOMPARE(w.frame(0)->document().DD().RowCount(), 85);
+    }
+
+    // A folder named like a table file is reported as a folder.
+    void folderIsReportedAsAFolder()
+    {
+        MessageCatcher caught;
+        const QString folder = mDir->filePath(QStringLiteral("x.qvd"));
+        QVERIFY(QDir().mkpath(folder));
+        MFrm w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.cmdLineReceived({folder});
+        QTRY_COMPARE(caught.messages.size(), 1);
+        QCOMPARE(caught.messages.first(), QStringLiteral("\"%1\" is a folder, not a file.").arg(folder));
+        QCOMPARE(w.pageCount(), 1);
+    }
+
     void recentFilesAndIniAfterTwoOpens()
     {
         REQUIRE_FIXTURES();

@@ -113,6 +113,58 @@ private slots:
         QCOMPARE(SaveController::withFilterExtension(typed, filter), result);
     }
 
+    // A name typed with the extension of a format the dialog offers is
+    // saved in that format, whatever entry is selected; other names take the
+    // entry's extension.
+    void savedFileName_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("qvx over the QVD entry") << "/d/orders.qvx" << 1 << "/d/orders.qvx";
+        QTest::newRow("qvd over the text entry") << "/d/a.qvd" << 3 << "/d/a.qvd";
+        QTest::newRow("upper case") << "/d/A.TXT" << 1 << "/d/A.TXT";
+        QTest::newRow("xls") << "/d/a.xls" << 5 << "/d/a.xls";
+        QTest::newRow("xlsx") << "/d/a.xlsx" << 4 << "/d/a.xlsx";
+        QTest::newRow("sql") << "a.sql" << 7 << "a.sql";
+        QTest::newRow("xml") << "a.xml" << 6 << "a.xml";
+        QTest::newRow("unknown extension") << "/d/a.dat" << 2 << "/d/a.qvx";
+        QTest::newRow("none") << "/d/a" << 6 << "/d/a.sql";
+        QTest::newRow("extension alone") << "/d/.qvx" << 1 << "/d/.qvd";
+        QTest::newRow("extension in the folder") << "/d.qvx/a" << 1 << "/d.qvx/a.qvd";
+    }
+    void savedFileName()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, filter);
+        QFETCH(QString, result);
+        QCOMPARE(SaveController::savedFileName(typed, filter), result);
+    }
+
+    // "orders.qvx" typed while the QVD entry is selected writes a QVX file
+    // of that name, and the frame is bound to it.
+    void typedExtensionChoosesTheFormat()
+    {
+        QTemporaryDir dir;
+        SaveController c(nullptr, nullptr);
+        Script s;
+        s.attach(c);
+        QvDocument doc;
+        const QString orders = dir.filePath(QStringLiteral("orders.qvx"));
+        s.names << orders << dir.filePath(QStringLiteral("rows.txt"));
+        s.filters << 1 << 1;
+        QVERIFY(c.saveAs(doc, s.context()));
+        QVERIFY(c.saveAs(doc, s.context()));
+        QCOMPARE(filesIn(dir.path()), QStringList({QStringLiteral("orders.qvx"), QStringLiteral("rows.txt")}));
+        QCOMPARE(s.reloads, QStringList{orders});
+        QVERIFY(readAll(orders).left(300).contains("<QvxTableHeader>"));
+        QVERIFY(!readAll(dir.filePath(QStringLiteral("rows.txt"))).startsWith("<?xml"));
+        QvDocument back;
+        QVERIFY(back.LoadData(orders.toStdString()));
+        QCOMPARE(back.DD().RowCount(), doc.DD().RowCount());
+        QVERIFY(s.messages.isEmpty());
+    }
+
     void saveAsTextKeepsTheDocument()
     {
         QTemporaryDir dir;
@@ -120,7 +172,7 @@ private slots:
         Script s;
         s.attach(c);
         QvDocument doc;
-        s.names << dir.filePath(QStringLiteral("a.qvd"));
+        s.names << dir.filePath(QStringLiteral("a.dat"));
         s.filters << 3;
         QVERIFY(c.saveAs(doc, s.context()));
         QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("a.txt")});
@@ -158,7 +210,7 @@ private slots:
         Script s;
         s.attach(c);
         QvDocument doc;
-        s.names << dir.filePath(QStringLiteral("a")) << dir.filePath(QStringLiteral("b.txt"));
+        s.names << dir.filePath(QStringLiteral("a")) << dir.filePath(QStringLiteral("b.dat"));
         s.filters << 1 << 2;
         QVERIFY(c.saveAs(doc, s.context()));
         QVERIFY(c.saveAs(doc, s.context()));
@@ -273,7 +325,7 @@ private slots:
         s.attach(c);
         QvDocument doc;
 
-        s.names << dir.filePath(QStringLiteral("victim.txt"));
+        s.names << dir.filePath(QStringLiteral("victim.dat"));
         s.filters << 1;
         s.answers << QMessageBox::No;
         QVERIFY(!c.saveAs(doc, s.context()));
@@ -286,14 +338,14 @@ private slots:
         QCOMPARE(s.messages.at(0).defaultButton, QMessageBox::No);
         QVERIFY(s.reloads.isEmpty());
 
-        s.names << dir.filePath(QStringLiteral("victim.txt"));
+        s.names << dir.filePath(QStringLiteral("victim"));
         s.filters << 1;
         s.answers << QMessageBox::Yes;
         QVERIFY(c.saveAs(doc, s.context()));
         QVERIFY(readAll(victim).size() > 8);
         QCOMPARE(s.reloads, QStringList{victim});
 
-        s.names << victim << dir.filePath(QStringLiteral("fresh.txt"));
+        s.names << victim << dir.filePath(QStringLiteral("fresh.dat"));
         s.filters << 1 << 1;
         QVERIFY(c.saveAs(doc, s.context()));
         QVERIFY(c.saveAs(doc, s.context()));

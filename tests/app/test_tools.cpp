@@ -11,10 +11,14 @@
 #include "usermessage.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPrintPreviewWidget>
@@ -22,6 +26,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -233,6 +238,57 @@ private slots:
     }
 
     // The save filter, the format its entry gives, and the question after it.
+    // The export's file dialog gives the name its entry's extension, also
+    // for the entry the dialog names without its pattern ("Rich Text
+    // Format"); the entry is chosen with the keys, as a user does.
+    void exportNameTakesTheEntrysExtension_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("rtf") << 4 << "meta4" << "meta4.rtf";
+        QTest::newRow("csv") << 0 << "meta4" << "meta4.csv";
+        QTest::newRow("tab") << 1 << "meta4" << "meta4.tab";
+        QTest::newRow("html") << 5 << "meta4" << "meta4.html";
+        QTest::newRow("its own extension") << 4 << "meta4.RTF" << "meta4.RTF";
+        QTest::newRow("another format's extension") << 3 << "meta4.xls" << "meta4.xls.xlsx";
+    }
+    void exportNameTakesTheEntrysExtension()
+    {
+        QFETCH(int, entry);
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        QTemporaryDir dir;
+        DmTools tools;
+        bool answered = false;
+        auto *timer = new QTimer;
+        timer->setInterval(10);
+        connect(timer, &QTimer::timeout, timer, [&, timer] {
+            auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            auto *types = d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!types || !name) {
+                d->reject();
+                return;
+            }
+            for (int i = 0; i < entry; ++i)
+                QTest::keyClick(types, Qt::Key_Down);
+            name->setText(dir.filePath(typed));
+            QTest::keyClick(name, Qt::Key_Return);
+            answered = true;
+        });
+        timer->start();
+        int chosen = -1;
+        const QString name = tools.prompts().saveFileName(nullptr, DmTools::exportFilters(), &chosen);
+        QVERIFY(answered);
+        QCOMPARE(chosen, entry);
+        QCOMPARE(name, dir.filePath(saved));
+    }
+
     void exportWithQuestion()
     {
         QTemporaryDir dir;

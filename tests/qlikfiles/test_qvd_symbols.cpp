@@ -376,6 +376,9 @@ TEST_F(QvdEdit, FailedConversionAppendsNothing)
         {sym1(1), false, "12.5", "'12.5' is not a valid integer value"},
         {sym2(1), false, "abc", "'abc' is not a valid floating point value"},
         {sym6(1, "x"), true, "31/01/2020", "is not a valid date and/or time"},
+        // a date field whose values are day numbers names the date format
+        {sym1(43000), true, "31/01/2020", "'31/01/2020' is not a valid date and/or time (format: YYYY-MM-DD"},
+        {sym5(43000, "x"), true, "2020-02-30", "'2020-02-30' is not a valid date and/or time (format: YYYY-MM-DD"},
     };
     for (const auto &c : cases) {
         make({c.old}, c.date);
