@@ -43,7 +43,7 @@ bool sendGridToSpreadsheet(const DbGrid &grid)
         return false;
     const ShownColumns shown(*ds, grid.visibleColumns());
     WorkbookFileTransfer transfer;
-    return transfer.sendWorkbook([&shown](const std::string &path) {
+    return transfer.sendWorkbook(grid.window(), [&shown](const std::string &path) {
         orvo::ExportDataSet(shown, orvo::GridExportFormat::Xlsx, path);
     });
 }

@@ -208,6 +208,5 @@ void QvFrame::tbExcelExportClick()
         return;
     if (!mSpreadsheet)
         mSpreadsheet = std::make_shared<WorkbookFileTransfer>();
-    // nothing is reported when no program takes the table
-    mSpreadsheet->send(mDoc);
+    mSpreadsheet->send(this, mDoc);
 }

@@ -10,6 +10,8 @@ namespace orvo {
 class QvDocument;
 }
 
+class QWidget;
+
 // Sending a table to a spreadsheet program ("Excel" on the toolbar). Where
 // a spreadsheet program can be driven (automation), an implementation puts
 // the field names in row 1 and each row's shown texts below, addressing the
@@ -20,19 +22,22 @@ class SpreadsheetTransfer
 public:
     virtual ~SpreadsheetTransfer() = default;
     // Sends the table's display columns and rows; false when no program took
-    // it. Reports nothing to the user.
-    virtual bool send(const orvo::QvDocument &doc) = 0;
+    // it. What kept it from the program is told to the user, in a message
+    // over `parent`.
+    virtual bool send(QWidget *parent, const orvo::QvDocument &doc) = 0;
 };
 
 // The name of sheet column n, counted from 1: A .. Z, AA .. ZZ, AAA .. (the
 // letters as digits of base 26 without a zero); empty for n < 1.
 QString excelColumnName(int n);
 
-// The table as an XLSX workbook in a new file of the temporary folder,
-// opened with the desktop's program for such files. The file stays: the
-// program reads it after send() returns. A table that does not fit a sheet,
-// a file that cannot be written or a desktop without such a program ends
-// the transfer quietly (the file is then removed).
+// The table as an XLSX workbook in a new file "Orvo-XXXXXX.xlsx" of the
+// temporary folder, opened with the desktop's program for such files. The
+// file stays while this program runs (the spreadsheet program reads it after
+// send() returns) and is removed when it ends. A table the workbook cannot
+// hold or a file that cannot be written is reported and nothing is left; a
+// desktop without a program for workbooks is reported naming the file, for
+// the user to open it by hand.
 class WorkbookFileTransfer : public SpreadsheetTransfer
 {
 public:
@@ -40,10 +45,10 @@ public:
     // opener: how the file is opened; by default as the web pages are
     // (weblinks::open: the desktop's program for the file).
     explicit WorkbookFileTransfer(Opener opener = {});
-    bool send(const orvo::QvDocument &doc) override;
+    bool send(QWidget *parent, const orvo::QvDocument &doc) override;
     // The same for any workbook: `write` writes it to the path it is given
     // (and throws when it cannot).
-    bool sendWorkbook(const std::function<void(const std::string &path)> &write);
+    bool sendWorkbook(QWidget *parent, const std::function<void(const std::string &path)> &write);
 
     // Where the files go (the temporary folder by default).
     void setFolder(const QString &folder) { mFolder = folder; }

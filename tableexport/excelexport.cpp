@@ -149,6 +149,7 @@ void WriteXlsx(const DatArray &dd, OutputSink &out, const std::string &target, E
 void WriteWorkbook(const DatArray &dd, const std::string &path)
 {
     CheckExcelLimits(dd, false, path);
+    CheckStoredTexts(dd, {}, ExportType::Excel, false, path);
     QvDocument quiet;   // the progress of a save, shown nowhere
     ExportProgress progress(quiet);
     try {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvo {
@@ -118,14 +119,31 @@ void WriteTextExport(QvDocument &doc, ExportType type, OutputSink &out, ExportPr
 struct CellPlace {
     int64_t Row = 0;
     int32_t Column = 0;
+    int32_t Value = -1;   // the symbol
 };
 std::optional<CellPlace> FirstCellHolding(const DatArray &dd, const std::vector<std::vector<char>> &marks);
 
-// Throws ExportError when a text of the table (a value, a field name, the
-// table name) holds a zero byte, which
-// QVD and QVX files (zero-terminated texts) cannot store; the message names
-// the first row and field holding one.
-void CheckZeroBytes(const DatArray &dd, const std::string &tableName, ExportType type, const std::string &target);
+// What a text holds that a format cannot store, as the words of a message
+// ("holds a zero byte"); empty when it can store the text.
+using TextFault = std::string (*)(std::string_view text);
+// QVD and QVX files end texts at a zero byte.
+std::string ZeroByteFault(std::string_view text);
+// An XLS workbook's texts are UTF-16: malformed UTF-8 has no such text.
+std::string XlsTextFault(std::string_view text);
+// An XLSX workbook's texts are XML 1.0: neither malformed UTF-8, a zero
+// byte nor U+FFFE and U+FFFF can be written.
+std::string XlsxTextFault(std::string_view text);
+// "Cannot save "target": <place> <fault>, which <format> cannot store".
+std::string TextFaultMessage(const std::string &target, const std::string &place, const std::string &fault,
+                             const char *format);
+
+// Throws ExportError when a text that a save of `type` writes (a value, a
+// field name, the table name) holds what the format cannot store: a zero
+// byte in QVD and QVX files, what XlsTextFault and XlsxTextFault find in
+// workbooks (`xls`: an XLS one). The message names the first row and field
+// holding one. Text, XML and SQL targets store every text.
+void CheckStoredTexts(const DatArray &dd, const std::string &tableName, ExportType type, bool xls,
+                      const std::string &target);
 
 // Throws ExportError when a text of a QVD or QVX header (the table name and
 // comment, a field's name, comment, tags or number format texts) holds a

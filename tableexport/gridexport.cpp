@@ -253,14 +253,43 @@ BookCell bookCell(FieldKind kind, const FieldValue &v, std::string &scratch)
     return cell;
 }
 
+// What a workbook cannot store in a cell.
+struct BookTexts {
+    TextFault fault;
+    const char *format;
+};
+
+BookTexts bookTexts(bool xls)
+{
+    return xls ? BookTexts{XlsTextFault, "an XLS workbook"} : BookTexts{XlsxTextFault, "an XLSX workbook"};
+}
+
+// Refuses a text of record r (counted from 1) the workbook cannot hold.
+void checkCellText(const TypedTable &table, bool xls, const std::string &target, int64_t r, size_t f,
+                   const std::string &text)
+{
+    if (Utf16Length(text) > kMaxCellChars)
+        throw ExportError(CellTooLongMessage(target, r, table.FieldTitle(f)));
+    const BookTexts rule = bookTexts(xls);
+    if (const std::string fault = rule.fault(text); !fault.empty())
+        throw ExportError(TextFaultMessage(target, "row " + std::to_string(r) + " of field \"" +
+                                                       table.FieldTitle(f) + "\"", fault, rule.format));
+}
+
 void checkBook(const TypedTable &table, bool xls, const std::string &target)
 {
     const size_t nf = table.FieldCount();
     CheckSheetSize(table.RecordCount(), int64_t(nf), xls, target);
-    for (size_t f = 0; f < nf; ++f)
-        if (Utf16Length(table.FieldTitle(f)) > kMaxCellChars)
+    const BookTexts rule = bookTexts(xls);
+    for (size_t f = 0; f < nf; ++f) {
+        const std::string title = table.FieldTitle(f);
+        if (Utf16Length(title) > kMaxCellChars)
             throw ExportError("Cannot save \"" + target + "\": the name of field " + std::to_string(f + 1) +
                               " is longer than the 32,767 characters a cell holds");
+        if (const std::string fault = rule.fault(title); !fault.empty())
+            throw ExportError(TextFaultMessage(target, "the name of field " + std::to_string(f + 1), fault,
+                                               rule.format));
+    }
 }
 
 void writeXls(const TypedTable &table, OutputSink &out, const std::string &target)
@@ -286,8 +315,7 @@ void writeXls(const TypedTable &table, OutputSink &out, const std::string &targe
             const BookCell cell = bookCell(table.Kind(f), values[f], scratch);
             if (cell.kind != BookCell::Text)
                 continue;
-            if (Utf16Length(*cell.text) > kMaxCellChars)
-                throw ExportError(CellTooLongMessage(target, r + 1, table.FieldTitle(f)));
+            checkCellText(table, true, target, r + 1, f, *cell.text);
             w.AddString(*cell.text);
             ++refs;
         }
@@ -333,8 +361,7 @@ void writeXlsx(const TypedTable &table, OutputSink &out, const std::string &targ
             switch (cell.kind) {
             case BookCell::None: break;
             case BookCell::Text:
-                if (Utf16Length(*cell.text) > kMaxCellChars)
-                    throw ExportError(CellTooLongMessage(target, r + 1, table.FieldTitle(f)));
+                checkCellText(table, false, target, r + 1, f, *cell.text);
                 sheet.Text(row, uint16_t(f), *cell.text);
                 break;
             case BookCell::Number: sheet.Number(row, uint16_t(f), cell.number); break;

@@ -70,8 +70,10 @@ public:
 void ExportShownGrid(const ShownGrid &grid, GridExportFormat format, const std::string &fileName);
 
 // Xls or Xlsx: one sheet "Sheet1", row 1 the field titles as text, then one
-// row per record. Throws ExportError before writing when the table does not
-// fit a sheet (rows, columns, 32,767 characters in a cell).
+// row per record. Throws ExportError, the target left as it was, when the
+// table does not fit a sheet (rows, columns, 32,767 characters in a cell) or
+// a text holds what the workbook cannot store (malformed UTF-8; in XLSX also
+// a zero byte, U+FFFE or U+FFFF), naming the row and field.
 void ExportDataSet(const TypedTable &table, GridExportFormat format, const std::string &fileName);
 
 // The escaping of each format (exposed for tests).

@@ -2,9 +2,70 @@
 #include "tableexport/exportrows.h"
 
 #include "tableexport/tableexport.h"
+#include "toolkit/zultools.h"
 
+#include <cstdio>
 
 namespace orvo {
+
+namespace {
+
+std::string codePoint(char32_t c)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", unsigned(c));
+    return buf;
+}
+
+// The first byte of s that is not UTF-8, a zero byte unless `zeroBytes`, or
+// a character that `forbidden` refuses, as the words of a message; empty
+// when there is none.
+template <class Forbidden>
+std::string firstFault(std::string_view s, bool zeroBytes, Forbidden &&forbidden)
+{
+    for (size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b == 0 && !zeroBytes)
+            return "holds a zero byte";
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t at = i;
+        const char32_t c = DecodeUtf8Char(s, i);
+        if (c == 0xFFFD && !(i - at == 3 && s.compare(at, 3, "\xEF\xBF\xBD") == 0))
+            return "holds malformed UTF-8";
+        if (forbidden(c))
+            return "holds the character " + codePoint(c);
+    }
+    return {};
+}
+
+} // namespace
+
+std::string ZeroByteFault(std::string_view text)
+{
+    return text.find('\0') == std::string_view::npos ? std::string() : std::string("holds a zero byte");
+}
+
+std::string XlsTextFault(std::string_view text)
+{
+    // texts are counted UTF-16: a zero byte and control characters are kept
+    return firstFault(text, true, [](char32_t) { return false; });
+}
+
+std::string XlsxTextFault(std::string_view text)
+{
+    // the library writes control characters as "_xHHHH_", but U+FFFE and
+    // U+FFFF as they are, which no XML 1.0 text may hold
+    return firstFault(text, false, [](char32_t c) { return c == 0xFFFE || c == 0xFFFF; });
+}
+
+std::string TextFaultMessage(const std::string &target, const std::string &place, const std::string &fault,
+                             const char *format)
+{
+    return "Cannot save \"" + target + "\": " + place + " " + fault + ", which " + format + " cannot store";
+}
 
 std::optional<CellPlace> FirstCellHolding(const DatArray &dd, const std::vector<std::vector<char>> &marks)
 {
@@ -18,46 +79,67 @@ std::optional<CellPlace> FirstCellHolding(const DatArray &dd, const std::vector<
             for (int32_t c = 0; c < nf; ++c) {
                 const int32_t v = idx[size_t(r) * size_t(nf) + size_t(c)];
                 if (v >= 0 && !marks[size_t(c)].empty() && marks[size_t(c)][size_t(v)])
-                    return CellPlace{r0 + r, c};
+                    return CellPlace{r0 + r, c, v};
             }
     }
     return std::nullopt;
 }
 
-void CheckZeroBytes(const DatArray &dd, const std::string &tableName, ExportType type, const std::string &target)
+void CheckStoredTexts(const DatArray &dd, const std::string &tableName, ExportType type, bool xls,
+                      const std::string &target)
 {
+    const char *format = nullptr;
+    TextFault fault = nullptr;
+    switch (type) {
+    case ExportType::Qvd: format = "a QVD file"; fault = ZeroByteFault; break;
+    case ExportType::Qvx: format = "a QVX file"; fault = ZeroByteFault; break;
+    case ExportType::Excel:
+        format = xls ? "an XLS workbook" : "an XLSX workbook";
+        fault = xls ? XlsTextFault : XlsxTextFault;
+        break;
+    case ExportType::Text:
+    case ExportType::Xml:
+    case ExportType::Sql: return;
+    }
+    // a workbook holds the texts as shown (a number's too) and no table name;
+    // a QVD file keeps the values no row uses as well
+    const bool workbook = type == ExportType::Excel;
+    auto refuse = [&](const std::string &place, const std::string &what) {
+        throw ExportError(TextFaultMessage(target, place, what, format));
+    };
+    if (!workbook)
+        if (const std::string what = fault(tableName); !what.empty())
+            refuse("the table name", what);
     const int32_t nf = dd.FieldsCount();
-    const std::string head = "Cannot save \"" + target + "\": ";
-    const char *format = type == ExportType::Qvx ? "a QVX file" : "a QVD file";
-    if (tableName.find('\0') != std::string::npos)
-        throw ExportError(head + "the table name holds a zero byte, which " + format + " cannot store");
     std::vector<std::vector<char>> marks(static_cast<size_t>(nf));
     int32_t unusedIn = -1;
+    std::string unusedFault, scratch;
     for (int32_t c = 0; c < nf; ++c) {
         const QvdField &f = dd.Field(c);
-        if (f.FieldName.find('\0') != std::string::npos)
-            throw ExportError(head + "the name of field " + std::to_string(c + 1) + " holds a zero byte, which " +
-                              format + " cannot store");
+        if (const std::string what = fault(f.FieldName); !what.empty())
+            refuse("the name of field " + std::to_string(c + 1), what);
         for (int32_t k = 0; k < f.Values.Count(); ++k) {
-            const std::string_view s = f.Values.StoredText(k);   // a number's text has none
-            if (s.find('\0') != std::string_view::npos) {
+            const std::string_view s = workbook ? f.Values.Text(k, scratch) : f.Values.StoredText(k);
+            if (std::string what = fault(s); !what.empty()) {
                 marks[size_t(c)].resize(size_t(f.Values.Count()), 0);
                 marks[size_t(c)][size_t(k)] = 1;
-                if (unusedIn < 0)
+                if (unusedIn < 0) {
                     unusedIn = c;
+                    unusedFault = std::move(what);
+                }
             }
         }
     }
     if (unusedIn < 0)
         return;
-    if (const auto cell = FirstCellHolding(dd, marks))
-        throw ExportError(head + "row " + std::to_string(cell->Row + 1) + " of field \"" +
-                          dd.Field(cell->Column).FieldName + "\" holds a zero byte, which " + format +
-                          " cannot store");
-    // a QVD file keeps the values no row uses as well
+    if (const auto cell = FirstCellHolding(dd, marks)) {
+        const std::string_view s = workbook ? dd.Field(cell->Column).Values.Text(cell->Value, scratch)
+                                            : dd.Field(cell->Column).Values.StoredText(cell->Value);
+        refuse("row " + std::to_string(cell->Row + 1) + " of field \"" + dd.Field(cell->Column).FieldName + "\"",
+               fault(s));
+    }
     if (type == ExportType::Qvd)
-        throw ExportError(head + "a value of field \"" + dd.Field(unusedIn).FieldName +
-                          "\" that no row uses holds a zero byte, which a QVD file cannot store");
+        refuse("a value of field \"" + dd.Field(unusedIn).FieldName + "\" that no row uses", unusedFault);
 }
 
 } // namespace orvo

@@ -244,10 +244,9 @@ SaveResult SaveToFile(QvDocument &doc, const std::string &fileName, const SaveOp
     const bool xls = result.Type == ExportType::Excel && IsXlsFile(target);
     if (result.Type == ExportType::Excel)
         CheckExcelLimits(dd, xls, target);
-    if (result.Type == ExportType::Qvd || result.Type == ExportType::Qvx) {
-        CheckZeroBytes(dd, doc.TableName, result.Type, target);
+    CheckStoredTexts(dd, doc.TableName, result.Type, xls, target);
+    if (result.Type == ExportType::Qvd || result.Type == ExportType::Qvx)
         CheckHeaderTexts(doc, result.Type, target);
-    }
     if (result.Type == ExportType::Qvx && dd.FieldsCount() == 0)
         throw ExportError("Cannot save " + quoted(target) + ": a QVX file needs at least one field");
 

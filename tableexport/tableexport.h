@@ -30,7 +30,10 @@
 //   .xlsx one sheet "Data" through libxlsxwriter;
 //   .qvd and any other extension (or none): a QVD file.
 // Excel targets hold the names row and then text cells; their size limits
-// (rows, columns, 32,767 characters per cell) are checked before writing.
+// (rows, columns, 32,767 characters per cell) are checked before writing,
+// and so are texts a format cannot store (a zero byte in QVD and QVX files,
+// malformed UTF-8 in workbooks, a zero byte, U+FFFE or U+FFFF in XLSX): the
+// save is refused naming the row and field, nothing is cut or replaced.
 
 #include "tableexport/exportnames.h"
 
@@ -105,8 +108,8 @@ SaveResult SaveToFile(QvDocument &doc, const std::string &fileName, const SaveOp
 
 // The table as an XLSX workbook for a spreadsheet program to open: the sheet
 // of an Excel save, straight into `path`, without the names check, backup or
-// progress of a save. Throws ExportError when the table does not fit a sheet
-// or the file cannot be written.
+// progress of a save. Throws ExportError when the table does not fit a sheet,
+// holds a text an XLSX sheet cannot store, or the file cannot be written.
 void WriteWorkbook(const DatArray &dd, const std::string &path);
 
 } // namespace orvo

@@ -662,8 +662,9 @@ private slots:
     }
 
     // "Excel": a workbook of the names and the shown texts, opened through
-    // the opener; 27 fields reach column AA. A failing opener or a table no
-    // sheet can hold sends nothing and says nothing.
+    // the opener; 27 fields reach column AA. A desktop without a program for
+    // it is told, naming the workbook, which stays to be opened by hand; a
+    // table no sheet can hold is told and leaves no file.
     void spreadsheetTransfer()
     {
         Messages messages;
@@ -702,16 +703,50 @@ private slots:
         QCOMPARE(sheet.cells[2][0], std::string("two words"));
         QCOMPARE(f.isModified(), modified);
 
+        QVERIFY(messages.texts.isEmpty());
+
         opens = false;
         trigger(f, "tbExcelExport");
         QCOMPARE(opened.size(), 2);
-        QVERIFY(!QFile::exists(transfer->lastFile()));   // nothing took it: removed
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY2(messages.texts[0].contains(QLatin1Char('"') + QDir::toNativeSeparators(transfer->lastFile()) +
+                                            QLatin1Char('"')),
+                 qPrintable(messages.texts[0]));
+        QVERIFY(QFile::exists(transfer->lastFile()));
+        QVERIFY(orvotest::readXlsxSheet(transfer->lastFile().toStdString()).error.empty());
         opens = true;
         f.model()->insertColumns(0, 16384 - 27 + 1);   // wider than a sheet
         trigger(f, "tbExcelExport");
         QCOMPARE(opened.size(), 2);
-        QVERIFY(messages.texts.isEmpty());
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+        QCOMPARE(messages.texts.size(), 2);
+        QVERIFY2(messages.texts[1].contains(QStringLiteral("16,384 columns")), qPrintable(messages.texts[1]));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+    }
+
+    // A text the workbook cannot store (malformed UTF-8, a zero byte) is
+    // told naming its row and field; nothing is sent and no file is left.
+    void spreadsheetTransferRefusesTexts()
+    {
+        QTemporaryDir dir;
+        QList<QUrl> opened;
+        auto transfer = std::make_shared<WorkbookFileTransfer>([&](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        transfer->setFolder(dir.path());
+        QvFrame f(nullptr);
+        f.setSpreadsheet(transfer);
+        fill(f, {{"a", "b"}, {"c", "d"}});
+        for (const std::string &text : {std::string("x\xFFy"), std::string("x\0y", 3)}) {
+            Messages messages;
+            f.document().DD().SetCellValue(1, 1, text);
+            trigger(f, "tbExcelExport");
+            QCOMPARE(messages.texts.size(), 1);
+            QVERIFY2(messages.texts[0].contains(QStringLiteral("row 2 of field \"F2\" holds")),
+                     qPrintable(messages.texts[0]));
+        }
+        QVERIFY(opened.isEmpty());
+        QVERIFY(QDir(dir.path()).isEmpty());
     }
 
     // Screenshots of the Change Size dialog, the popup menu and a frame
@@ -757,7 +792,7 @@ private slots:
         {
             int *sent;
             explicit Spy(int *s) : sent(s) {}
-            bool send(const orvo::QvDocument &) override { return ++*sent > 0; }
+            bool send(QWidget *, const orvo::QvDocument &) override { return ++*sent > 0; }
         };
         f.setSpreadsheet(std::make_shared<Spy>(&sent));
         Rows during;
@@ -782,6 +817,31 @@ private slots:
         QCOMPARE(sent, 0);
         QVERIFY(!f.isModified());
         QCOMPARE(f.gridText(1, 1), QStringLiteral("10248"));
+    }
+
+    // The workbooks handed to the spreadsheet program, opened or not, are
+    // removed when the program ends (run last: the application quits).
+    void spreadsheetWorkbooksRemovedAtExit()
+    {
+        Messages messages;
+        QTemporaryDir dir;
+        bool opens = true;
+        WorkbookFileTransfer transfer([&](const QUrl &) { return opens; });
+        transfer.setFolder(dir.path());
+        QvFrame f(nullptr);
+        fill(f, {{"a", "b"}});
+        QVERIFY(transfer.send(&f, f.document()));
+        const QString opened = transfer.lastFile();
+        opens = false;
+        QVERIFY(!transfer.send(&f, f.document()));
+        const QString notOpened = transfer.lastFile();
+        QVERIFY(opened != notOpened);
+        QVERIFY(QFile::exists(opened) && QFile::exists(notOpened));
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        qApp->exec();
+        QVERIFY(!QFile::exists(opened));
+        QVERIFY(!QFile::exists(notOpened));
+        QVERIFY(QDir(dir.path()).isEmpty());
     }
 };
 

@@ -390,9 +390,26 @@ private slots:
         QCOMPARE(QString::fromStdString(*sheet.Text(4, 0)), QStringLiteral("Bern"));
         QCOMPARE(QString::fromStdString(*sheet.Text(4, 1)), QStringLiteral("4"));
 
+        // a desktop without a program for workbooks: told, naming the file kept for it
+        QStringList errors;
+        usermessage::setErrorShower([&](QWidget *, const QString &t) { errors << t; });
+        const auto restoreErrors = qScopeGuard([] { usermessage::setErrorShower({}); });
+        weblinks::setOpener([&](const QUrl &url) {
+            opened << url;
+            return false;
+        });
+        h.action("tbExcelExport")->trigger();
+        QCOMPARE(opened.size(), 2);
+        const QString kept = opened.last().toLocalFile();
+        const auto removeKept = qScopeGuard([kept] { QFile::remove(kept); });
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().contains(QDir::toNativeSeparators(kept)), qPrintable(errors.first()));
+        QVERIFY(QFile::exists(kept));
+
         h.ds->close();
         h.action("tbExcelExport")->trigger();
-        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(errors.size(), 1);
     }
 
     // The preview window belongs to the host window, goes when closed and

@@ -4,6 +4,7 @@
 #include "support.h"
 #include "tableexport/tableexport.h"
 #include "toolkit/zulsavefile.h"
+#include "workbook/workbook.h"
 
 #include <cerrno>
 #include <csignal>
@@ -303,6 +304,76 @@ TEST(SaveRefuses, TextsHoldingAZeroByte)
     }
     EXPECT_NO_THROW(SaveToFile(doc, dir / "u.qvx"));
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"u.qvx", "z.txt"}));
+}
+
+// A workbook is given no text its format cannot store: malformed UTF-8 (XLSX
+// would write the bytes raw, an XML no program opens; XLS would store U+FFFD
+// instead) and, in XLSX, a zero byte (the sheet's texts end there), U+FFFE
+// and U+FFFF. Such a text is refused naming its row and field, the target
+// left as it was; control characters and a real U+FFFD are kept and read
+// back by the workbook reader.
+TEST(SaveRefuses, WorkbookTextsTheFormatCannotStore)
+{
+    const std::string zero("a\0b", 3), controls = "\x01\x1F\x0B\x7F tab\t \xEF\xBF\xBD \xF0\x9F\x98\x80 _x0041_";
+    const struct {
+        std::string text;
+        const char *ext;
+        const char *refused;   // the end of the message; none: saved and read back
+    } cases[] = {
+        {"a\xFF" "b", "xlsx", "holds malformed UTF-8, which an XLSX workbook cannot store"},
+        {"a\xFF" "b", "xls", "holds malformed UTF-8, which an XLS workbook cannot store"},
+        {"ab\xC3", "xlsx", "holds malformed UTF-8"},        // a sequence cut short
+        {"\xED\xA0\x80", "xlsx", "holds malformed UTF-8"},  // a surrogate
+        {"\xC0\xAF", "xls", "holds malformed UTF-8"},        // an overlong form
+        {zero, "xlsx", "holds a zero byte, which an XLSX workbook cannot store"},
+        {"a\xEF\xBF\xBE", "xlsx", "holds the character U+FFFE"},
+        {"a\xEF\xBF\xBF", "xlsx", "holds the character U+FFFF"},
+        {controls, "xlsx", nullptr},
+        {controls, "xls", nullptr},
+        {"a\xEF\xBF\xBE", "xls", nullptr},
+    };
+    TempDir dir;
+    QvDocument doc;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ext + (" " + testing::PrintToString(c.text)));
+        setTable(doc, {"A", "B"}, {{Cell("x"), Cell("y")}, {Cell("x"), Cell(c.text)}});
+        const std::string t = dir / (std::string("w.") + c.ext);
+        writeFile(t, "old");
+        if (c.refused) {
+            try {
+                SaveToFile(doc, t);
+                ADD_FAILURE() << "saved";
+            } catch (const ExportError &e) {
+                EXPECT_NE(std::string(e.what()).find("\"" + t + "\": row 2 of field \"B\" " + c.refused),
+                          std::string::npos)
+                    << e.what();
+            }
+            EXPECT_EQ(readFile(t), "old");
+            continue;
+        }
+        SaveToFile(doc, t);
+        const orvo::Sheet sheet = orvo::OpenWorkbook(t)->ReadSheet(0);
+        ASSERT_NE(sheet.Text(2, 1), nullptr);
+        EXPECT_EQ(*sheet.Text(2, 1), c.text);
+    }
+
+    // field names as well; a value no row uses is not written
+    setTable(doc, {"A", "B\xFF"}, {{Cell("x"), Cell("y")}});
+    for (const char *ext : {"xls", "xlsx"})
+        try {
+            SaveToFile(doc, dir / (std::string("n.") + ext));
+            ADD_FAILURE() << ext;
+        } catch (const ExportError &e) {
+            EXPECT_NE(std::string(e.what()).find("the name of field 2 holds malformed UTF-8"), std::string::npos)
+                << e.what();
+        }
+    setTable(doc, {"A"}, {{Cell(zero)}});
+    doc.DD().SetCellValue(0, 0, "x");
+    EXPECT_NO_THROW(SaveToFile(doc, dir / "u.xlsx"));
+    // the workbook the Excel command hands to the spreadsheet program
+    setTable(doc, {"A"}, {{Cell("a\xFF")}});
+    EXPECT_THROW(WriteWorkbook(doc.DD(), dir / "c.xlsx"), ExportError);
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"u.xlsx", "w.xls", "w.xlsx"}));
 }
 
 // A QVX file without fields is one the editor itself refuses to open.

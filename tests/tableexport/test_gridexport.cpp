@@ -4,6 +4,7 @@
 #include "tableexport/gridexport.h"
 #include "tableexport/tableexport.h"
 #include "toolkit/zultools.h"
+#include "workbook/workbook.h"
 
 #include <freexl.h>
 #include <pugixml.hpp>
@@ -581,5 +582,55 @@ TEST(GridExport, SheetLimitsRefused)
     }
     EXPECT_THROW(ExportDataSet(tooWide, GridExportFormat::Xls, dir / "w.xls"), ExportError);
     EXPECT_NO_THROW(ExportDataSet(tooWide, GridExportFormat::Xlsx, dir / "w.xlsx"));
+    EXPECT_EQ(dir.count(), 3u);
+}
+
+// A text a workbook cannot store is refused naming the row and field, the
+// target left as it was: malformed UTF-8, and in XLSX a zero byte, U+FFFE
+// and U+FFFF, in a value or a title. XLS keeps a zero byte (xlrd reads it
+// back) and U+FFFE; control characters read back from both.
+TEST(GridExport, WorkbookTextsTheFormatCannotStore)
+{
+    const std::string zero("a\0b", 3), controls = "\x01\x1F tab\t \xEF\xBF\xBD";
+    const struct {
+        std::string title, value;
+        GridExportFormat format;
+        const char *refused;   // the message's words; none: written and read back
+    } cases[] = {
+        {"T", zero, GridExportFormat::Xlsx, "row 2 of field \"T\" holds a zero byte, which an XLSX workbook"},
+        {"T", "a\xEF\xBF\xBF", GridExportFormat::Xlsx, "row 2 of field \"T\" holds the character U+FFFF"},
+        {"T", "a\xFF", GridExportFormat::Xlsx, "row 2 of field \"T\" holds malformed UTF-8"},
+        {"T", "a\xFF", GridExportFormat::Xls, "row 2 of field \"T\" holds malformed UTF-8, which an XLS workbook"},
+        {zero, "v", GridExportFormat::Xlsx, "the name of field 1 holds a zero byte"},
+        {"T\xFF", "v", GridExportFormat::Xls, "the name of field 1 holds malformed UTF-8"},
+        {"T", controls, GridExportFormat::Xlsx, nullptr},
+        {"T", controls, GridExportFormat::Xls, nullptr},
+        {"T", "a\xEF\xBF\xBE", GridExportFormat::Xls, nullptr},
+    };
+    TempDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.title) + " " + testing::PrintToString(c.value));
+        const VectorTable table({{c.title, FieldKind::Text}}, {{text("first")}, {text(c.value)}});
+        const std::string path = dir / (c.format == GridExportFormat::Xls ? "t.xls" : "t.xlsx");
+        writeFile(path, "old");
+        if (c.refused) {
+            try {
+                ExportDataSet(table, c.format, path);
+                ADD_FAILURE() << "written";
+            } catch (const ExportError &e) {
+                EXPECT_NE(std::string(e.what()).find(c.refused), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(readFile(path), "old");
+            continue;
+        }
+        ExportDataSet(table, c.format, path);
+        const orvo::Sheet sheet = orvo::OpenWorkbook(path)->ReadSheet(0);
+        ASSERT_NE(sheet.Text(2, 0), nullptr);
+        EXPECT_EQ(*sheet.Text(2, 0), c.value);
+    }
+    // an XLS text is counted: the zero byte is stored, U+0000 (a compressed
+    // text: its count, no flags, the characters)
+    ExportDataSet(VectorTable({{"T", FieldKind::Text}}, {{text(zero)}}), GridExportFormat::Xls, dir / "z.xls");
+    EXPECT_NE(readFile(dir / "z.xls").find(std::string("\x03\x00\x00" "a\x00" "b", 6)), std::string::npos);
     EXPECT_EQ(dir.count(), 3u);
 }
