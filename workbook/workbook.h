@@ -1,8 +1,8 @@
 #pragma once
-// Reading the cells of spreadsheet workbooks: XLS (through libfreexl, run in
-// a child process that a damaged file cannot take the program down with),
-// XLSX and XLSM (libzip and pugixml) and XLSB (our own reader of its binary
-// records). The kind of a file is told by its content, not by its name.
+// Reading the cells of spreadsheet workbooks: XLS (our reader of its BIFF8
+// records in libgsf's OLE2 container), XLSX and XLSM (libzip and pugixml)
+// and XLSB (our own reader of its binary records). The kind of a file is
+// told by its content, not by its name.
 //
 // A cell is kept as the text the program shows for it:
 //   - texts as they are (shared, inline or formula results);

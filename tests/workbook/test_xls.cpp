@@ -1,4 +1,4 @@
-// XLS workbooks written by the program's own XLS writer, read through libfreexl.
+// XLS workbooks written by the program's own XLS writer and by other programs.
 #include "support.h"
 
 #include "tableexport/xlswriter.h"
