@@ -49,6 +49,11 @@ std::string workbookStream(const std::string &file)
 {
     static const bool ready = [] {
         gsf_init();
+        // A damaged container makes the library log assertions on stderr;
+        // the reader's own message says what is wrong.
+        const GLogFunc ignore = [](const gchar *, GLogLevelFlags, const gchar *, gpointer) {};
+        for (const char *domain : {"libgsf", "libgsf:msole"})
+            g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_MASK), ignore, nullptr);
         return true;
     }();
     (void)ready;
@@ -107,6 +112,8 @@ std::unique_ptr<Workbook> OpenBiffStream(const std::string &file, std::string st
         return std::make_unique<XlsWorkbook>(file, std::move(stream));
     } catch (const Unreadable &e) {
         throw WorkbookError("Cannot open \"" + file + "\": " + e.what() + ".");
+    } catch (const Damaged &e) {
+        throw WorkbookError("Cannot open \"" + file + "\": the workbook is damaged (" + e.what() + ").");
     }
 }
 
