@@ -57,6 +57,10 @@ private:
     std::vector<uint32_t> mSstEnds;
 };
 
+// The bytes of the Workbook stream of an XLS file's OLE2 container. Throws
+// Unreadable or Damaged.
+std::string XlsWorkbookStream(const std::string &file);
+
 // An XLS workbook from the bytes of its Workbook stream (what OpenXls reads
 // from the file's OLE2 container). Throws WorkbookError naming `file`.
 std::unique_ptr<Workbook> OpenBiffStream(const std::string &file, std::string stream);

@@ -44,8 +44,9 @@ struct Error {
     GError *ptr = nullptr;
 };
 
-// The bytes of the workbook's Workbook (or Book) stream.
-std::string workbookStream(const std::string &file)
+} // namespace
+
+std::string XlsWorkbookStream(const std::string &file)
 {
     static const bool ready = [] {
         gsf_init();
@@ -88,6 +89,8 @@ std::string workbookStream(const std::string &file)
     return bytes;
 }
 
+namespace {
+
 class XlsWorkbook final : public Workbook {
 public:
     XlsWorkbook(const std::string &file, std::string stream)
@@ -121,7 +124,7 @@ std::unique_ptr<Workbook> OpenXls(const std::string &file)
 {
     std::string stream;
     try {
-        stream = workbookStream(file);
+        stream = XlsWorkbookStream(file);
     } catch (const Unreadable &e) {
         throw WorkbookError("Cannot open \"" + file + "\": " + e.what() + ".");
     }
