@@ -6,6 +6,7 @@
 #include "usermessage.h"
 #include "versioninfo.h"
 
+#include "workbook/cellformat.h"
 #include "workbook/workbook.h"
 
 #include <QAbstractButton>
@@ -68,6 +69,17 @@ QPixmap routeMapPixmap()
     p.setPen(Qt::NoPen);
     p.drawPolygon(QPolygonF({QPointF(54, 67), QPointF(62, 74), QPointF(54, 81)}));
     return pm;
+}
+
+// A cell's value for a field: a time alone (a cell under a time format)
+// goes into a date field as the fraction of a day, since date fields read
+// no time without a date; any other cell as its text.
+QVariant cellValue(FieldType type, const std::string &text)
+{
+    double days = 0;
+    if ((type == FieldType::Date || type == FieldType::DateTime) && orvo::workbook::TimeTextToDays(text, days))
+        return days;
+    return QString::fromStdString(text);
 }
 
 } // namespace
@@ -480,7 +492,7 @@ void DatasetImportWizardFrm::importRow(int row)
             if (!text || text->empty())
                 ds.setNull(i);
             else
-                ds.setValue(i, QString::fromStdString(*text));
+                ds.setValue(i, cellValue(ds.field(i).type, *text));
         }
         ds.post();
         mPreview->setStatus(row, QStringLiteral("OK"));

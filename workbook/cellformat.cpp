@@ -9,6 +9,9 @@ namespace orvo::workbook {
 
 namespace {
 
+// A workbook's dates end with 9999-12-31.
+constexpr int64_t kLastYear = 9999;
+
 char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 bool startsWithNoCase(std::string_view s, size_t at, std::string_view what)
@@ -132,7 +135,7 @@ NumberKind KindOfFormatCode(std::string_view code)
         }
     }
     if (time)
-        return NumberKind::DateTime;
+        return date ? NumberKind::DateTime : NumberKind::Time;
     return date || month ? NumberKind::Date : NumberKind::Number;
 }
 
@@ -141,24 +144,48 @@ NumberKind KindOfBuiltInFormat(uint32_t id)
     if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 54) || id == 57 ||
         id == 58)
         return NumberKind::Date;
-    if ((id >= 18 && id <= 22) || (id >= 32 && id <= 35) || (id >= 45 && id <= 47) || id == 55 || id == 56)
+    if (id == 22)
         return NumberKind::DateTime;
+    if ((id >= 18 && id <= 21) || (id >= 32 && id <= 35) || (id >= 45 && id <= 47) || id == 55 || id == 56)
+        return NumberKind::Time;
     return NumberKind::Number;
 }
 
 std::string NumberText(double value, NumberKind kind)
 {
-    if (kind != NumberKind::Number && std::isfinite(value)) {
-        std::string s;
-        if (QvdDateText(value, s))
-            return kind == NumberKind::Date ? s.substr(0, 10) : s;
+    DateTimeParts p;
+    if (kind == NumberKind::Number || !SplitDateTime(value, p) || p.Year < 1 || p.Year > kLastYear)
+        return QvdNumberText(value);
+    std::string s;
+    const std::string &separator = GetFormatSettings().TimeSeparator;
+    if (kind == NumberKind::Time && p.Year == 1899 && p.Month == 12 && p.Day == 30 && value >= 0) {
+        AppendDateTimeText(s, p, p.MSec != 0, separator);
+        return s.substr(11);
     }
-    return QvdNumberText(value);
+    AppendDateTimeText(s, p, true, separator);
+    return kind == NumberKind::Date ? s.substr(0, 10) : s;
+}
+
+bool TimeTextToDays(std::string_view s, double &out)
+{
+    const std::string &separator = GetFormatSettings().TimeSeparator;
+    unsigned h = 0, m = 0, sec = 0, ms = 0;
+    const size_t w = separator.size();
+    const size_t seconds = 2 + w + 2 + w;
+    if (!digits(s, 0, 2, h) || s.substr(2, w) != separator || !digits(s, 2 + w, 2, m) ||
+        s.substr(4 + w, w) != separator || !digits(s, seconds, 2, sec))
+        return false;
+    if (s.size() != seconds + 2 && (s.size() != seconds + 6 || s[seconds + 2] != '.' || !digits(s, seconds + 3, 3, ms)))
+        return false;
+    if (h > 23 || m > 59 || sec > 59)
+        return false;
+    out = (h * 3600000.0 + m * 60000.0 + sec * 1000.0 + ms) / 86400000.0;
+    return true;
 }
 
 std::string SerialText(double serial, NumberKind kind, bool date1904)
 {
-    if (kind == NumberKind::Number)
+    if (kind == NumberKind::Number || (kind == NumberKind::Time && serial >= 0 && serial < 1))
         return NumberText(serial, kind);
     // Serial 60, the 29th that never was, shows as the 28th; times alone (below 1) stay.
     if (date1904)

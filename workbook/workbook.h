@@ -1,8 +1,8 @@
 #pragma once
-// Reading the cells of spreadsheet workbooks: XLS (through libfreexl, run in
-// a child process that a damaged file cannot take the program down with),
-// XLSX and XLSM (libzip and pugixml) and XLSB (our own reader of its binary
-// records). The kind of a file is told by its content, not by its name.
+// Reading the cells of spreadsheet workbooks: XLS (our reader of its BIFF8
+// records in libgsf's OLE2 container), XLSX and XLSM (libzip and pugixml)
+// and XLSB (our own reader of its binary records). The kind of a file is
+// told by its content, not by its name.
 //
 // A cell is kept as the text the program shows for it:
 //   - texts as they are (shared, inline or formula results);
@@ -10,7 +10,9 @@
 //     regional decimal separator;
 //   - numbers under a date or time format as "YYYY-MM-DD" when the format
 //     shows no time, else "YYYY-MM-DD HH:NN:SS.ZZZ" (the regional time
-//     separator), the texts the editor's date fields read back;
+//     separator), the texts the editor's date fields read back, for years
+//     1 to 9999; under a format that shows a time and no date, a value below
+//     one day as "HH:NN:SS" (".ZZZ" added when it has milliseconds);
 //   - booleans as "TRUE" or "FALSE", errors as their text ("#N/A").
 // Cells without a value (blank cells that only carry a format) are not kept.
 

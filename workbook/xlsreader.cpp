@@ -1,9 +1,13 @@
-// XLS workbooks (Excel 97-2003 and older) through libfreexl.
-#include "workbook/cellformat.h"
-#include "workbook/isolated.h"
+// XLS workbooks (Excel 97-2003): the OLE2 container through libgsf, the
+// BIFF8 records of its Workbook stream read by our own code.
+#include "workbook/biffrecords.h"
 #include "workbook/workbookparts.h"
 
-#include <freexl.h>
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gsf/gsf-input.h>
+#include <gsf/gsf-utils.h>
 
 #include <algorithm>
 
@@ -11,166 +15,120 @@ namespace orvo::workbook {
 
 namespace {
 
-std::string freexlReason(int code)
-{
-    switch (code) {
-    case FREEXL_INSUFFICIENT_MEMORY:
-        return "not enough memory";
-    case FREEXL_INVALID_CFBF_HEADER:
-    case FREEXL_CFBF_INVALID_SIGNATURE:
-    case FREEXL_CFBF_INVALID_SECTOR_SIZE:
-    case FREEXL_CFBF_EMPTY_FAT_CHAIN:
-    case FREEXL_CFBF_ILLEGAL_FAT_ENTRY:
-    case FREEXL_INVALID_MINI_STREAM:
-    case FREEXL_CFBF_ILLEGAL_MINI_FAT_ENTRY:
-    case FREEXL_CFBF_READ_ERROR:
-    case FREEXL_CFBF_SEEK_ERROR:
-        return "the workbook is damaged (its compound file structure is invalid)";
-    case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
-        return "it holds no Excel workbook";
-    case FREEXL_BIFF_INVALID_BOF:
-    case FREEXL_BIFF_INVALID_SST:
-    case FREEXL_BIFF_ILLEGAL_SST_INDEX:
-    case FREEXL_ILLEGAL_RK_VALUE:
-    case FREEXL_CRAFTED_FILE:
-        return "the workbook is damaged (its records are invalid)";
-    case FREEXL_INVALID_CHARACTER:
-    case FREEXL_UNSUPPORTED_CHARSET:
-        return "its texts are in an unsupported character set";
-    default:
-        return "the workbook cannot be read (error " + std::to_string(code) + ")";
-    }
-}
-
-// Closes the library's handle, also when opening fails half-way.
-struct Handle {
-    explicit Handle(const std::string &file)
+// Drops a GObject reference when it goes out of scope.
+template <typename T>
+struct Ref {
+    explicit Ref(T *p)
+        : ptr(p)
     {
-        const int rc = freexl_open(file.c_str(), &h);
-        if (rc != FREEXL_OK)
-            throw std::runtime_error(freexlReason(rc));
-        unsigned int info = 0;
-        if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
-            throw std::runtime_error("the workbook is protected by a password");
     }
-    Handle(const Handle &) = delete;
-    Handle &operator=(const Handle &) = delete;
-    ~Handle() { freexl_close(h); }
-    const void *h = nullptr;
+    Ref(const Ref &) = delete;
+    Ref &operator=(const Ref &) = delete;
+    ~Ref()
+    {
+        if (ptr)
+            g_object_unref(ptr);
+    }
+    T *ptr;
 };
 
-// In the child: the sheets' names.
-std::string readNames(const std::string &file)
-{
-    Handle xls(file);
-    unsigned int count = 0;
-    if (freexl_get_info(xls.h, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
-        count = 0;
-    count = std::min(count, 0xFFFFu);
-    std::string out;
-    PutU32(out, count);
-    for (unsigned int i = 0; i < count; ++i) {
-        const char *name = nullptr;
-        if (freexl_get_worksheet_name(xls.h, static_cast<unsigned short>(i), &name) != FREEXL_OK)
-            throw std::runtime_error("the workbook is damaged (a sheet has no name)");
-        PutText(out, name ? name : "");
-    }
-    return out;
-}
-
-// In the child: the cells of sheet `index` with a value, each as row,
-// column and text.
-std::string readCells(const std::string &file, size_t index)
-{
-    Handle xls(file);
-    int rc = freexl_select_active_worksheet(xls.h, static_cast<unsigned short>(index));
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (rc == FREEXL_OK)
-        rc = freexl_worksheet_dimensions(xls.h, &rows, &columns);
-    if (rc != FREEXL_OK)
-        throw std::runtime_error(freexlReason(rc));
-    // The library holds cells for the size the file claims; only those with
-    // a value go back.
-    std::string out;
-    for (unsigned int r = 0; r < rows; ++r) {
-        for (unsigned short c = 0; c < columns; ++c) {
-            FreeXL_CellValue v;
-            if (freexl_get_cell_value(xls.h, r, c, &v) != FREEXL_OK || v.type == FREEXL_CELL_NULL)
-                continue;
-            std::string text;
-            double serial = 0;
-            switch (v.type) {
-            case FREEXL_CELL_INT:
-                text = NumberText(v.value.int_value, NumberKind::Number);
-                break;
-            case FREEXL_CELL_DOUBLE:
-                text = NumberText(v.value.double_value, NumberKind::Number);
-                break;
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                // "YYYY-MM-DD HH:MM:SS" or "HH:MM:SS": shown as every date-time.
-                text = v.value.text_value ? v.value.text_value : "";
-                if (IsoDateTimeToSerial(text, serial))
-                    text = NumberText(serial, NumberKind::DateTime);
-                break;
-            default: // texts and dates ("YYYY-MM-DD")
-                text = v.value.text_value ? v.value.text_value : "";
-                break;
-            }
-            PutU32(out, r);
-            PutU32(out, c);
-            PutText(out, text);
-        }
-    }
-    return out;
-}
-
-// The library runs in a child process: some damaged files make it write
-// outside its buffers.
-class XlsWorkbook final : public Workbook {
-public:
-    explicit XlsWorkbook(const std::string &file)
-        : Workbook(file)
+struct Error {
+    Error() = default;
+    Error(const Error &) = delete;
+    Error &operator=(const Error &) = delete;
+    ~Error()
     {
-        try {
-            const std::string bytes = RunIsolated([&file] { return readNames(file); });
-            AnswerReader answer(bytes);
-            const uint32_t count = answer.U32();
-            for (uint32_t i = 0; i < count; ++i)
-                mSheetNames.push_back(answer.Text());
-        } catch (const IsolatedFailure &e) {
-            throw WorkbookError("Cannot open \"" + file + "\": " + e.what() + ".");
-        }
+        if (ptr)
+            g_error_free(ptr);
     }
-
-protected:
-    Sheet ReadCells(size_t index) override
-    {
-        std::vector<SheetCell> cells;
-        try {
-            const std::string file = FileName();
-            const std::string bytes = RunIsolated([&file, index] { return readCells(file, index); });
-            AnswerReader answer(bytes);
-            while (!answer.AtEnd()) {
-                SheetCell c;
-                c.row = answer.U32();
-                c.column = answer.U32();
-                c.text = answer.Text();
-                cells.push_back(std::move(c));
-            }
-        } catch (const IsolatedFailure &e) {
-            throw Damaged(e.what());
-        }
-        return Sheet(std::move(cells));
-    }
+    GError *ptr = nullptr;
 };
 
 } // namespace
 
+std::string XlsWorkbookStream(const std::string &file)
+{
+    static const bool ready = [] {
+        gsf_init();
+        // A damaged container makes the library log assertions on stderr;
+        // the reader's own message says what is wrong.
+        const GLogFunc ignore = [](const gchar *, GLogLevelFlags, const gchar *, gpointer) {};
+        for (const char *domain : {"libgsf", "libgsf:msole"})
+            g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_MASK), ignore, nullptr);
+        return true;
+    }();
+    (void)ready;
+    Error error;
+    Ref<GsfInput> input(gsf_input_stdio_new(file.c_str(), &error.ptr));
+    if (!input.ptr)
+        throw Unreadable(error.ptr && error.ptr->message ? error.ptr->message : "it cannot be opened");
+    Ref<GsfInfile> ole(gsf_infile_msole_new(input.ptr, &error.ptr));
+    if (!ole.ptr)
+        throw Damaged("its compound file structure is invalid");
+    Ref<GsfInput> encrypted(gsf_infile_child_by_name(ole.ptr, "EncryptedPackage"));
+    if (encrypted.ptr)
+        throw Unreadable("the workbook is protected by a password");
+    Ref<GsfInput> stream(gsf_infile_child_by_name(ole.ptr, "Workbook"));
+    if (!stream.ptr) {
+        Ref<GsfInput> old(gsf_infile_child_by_name(ole.ptr, "Book"));
+        throw Unreadable(old.ptr ? "it is an Excel 5.0/95 workbook (only Excel 97-2003 XLS files can be read)"
+                                 : "it holds no Excel workbook");
+    }
+    // A stream cannot be larger than its file: no allocation on a size a
+    // damaged directory claims.
+    const gsf_off_t size = gsf_input_size(stream.ptr);
+    if (size < 0 || size > gsf_input_size(input.ptr))
+        throw Damaged("its Workbook stream is larger than the file");
+    std::string bytes(size_t(size), '\0');
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t n = std::min<size_t>(bytes.size() - at, 1 << 20);
+        if (!gsf_input_read(stream.ptr, n, reinterpret_cast<guint8 *>(bytes.data() + at)))
+            throw Damaged("its Workbook stream cannot be read");
+        at += n;
+    }
+    return bytes;
+}
+
+namespace {
+
+class XlsWorkbook final : public Workbook {
+public:
+    XlsWorkbook(const std::string &file, std::string stream)
+        : Workbook(file)
+        , mBook(std::move(stream))
+    {
+        mSheetNames = mBook.SheetNames();
+    }
+
+protected:
+    Sheet ReadCells(size_t index) override { return Sheet(mBook.ReadCells(index)); }
+
+private:
+    BiffBook mBook;
+};
+
+} // namespace
+
+std::unique_ptr<Workbook> OpenBiffStream(const std::string &file, std::string stream)
+{
+    try {
+        return std::make_unique<XlsWorkbook>(file, std::move(stream));
+    } catch (const Unreadable &e) {
+        throw WorkbookError("Cannot open \"" + file + "\": " + e.what() + ".");
+    } catch (const Damaged &e) {
+        throw WorkbookError("Cannot open \"" + file + "\": the workbook is damaged (" + e.what() + ").");
+    }
+}
+
 std::unique_ptr<Workbook> OpenXls(const std::string &file)
 {
-    return std::make_unique<XlsWorkbook>(file);
+    std::string stream;
+    try {
+        stream = XlsWorkbookStream(file);
+    } catch (const Unreadable &e) {
+        throw WorkbookError("Cannot open \"" + file + "\": " + e.what() + ".");
+    }
+    return OpenBiffStream(file, std::move(stream));
 }
 
 } // namespace orvo::workbook

@@ -453,6 +453,47 @@ private slots:
         QVERIFY(boxes.shown.isEmpty());
     }
 
+    // A workbook's dates go to 9999-12-31, and a time alone goes into a
+    // date field as the time of its day 0.
+    void datesPastYear3000AndTimesAlone()
+    {
+        TempDir dir("orvo-wiz");
+        const std::string file = dir / "dates.xlsx";
+        lxw_workbook *wb = workbook_new(file.c_str());
+        lxw_worksheet *ws = workbook_add_worksheet(wb, "Data");
+        lxw_format *date = workbook_add_format(wb);
+        format_set_num_format(date, "yyyy-mm-dd");
+        lxw_format *time = workbook_add_format(wb);
+        format_set_num_format(time, "hh:mm:ss");
+        lxw_datetime last = {9999, 12, 31, 0, 0, 0};
+        worksheet_write_datetime(ws, 0, 0, &last, date);
+        worksheet_write_number(ws, 0, 1, (13 * 3600 + 45 * 60 + 30) / 86400.0, time);
+        lxw_datetime later = {3001, 1, 1, 0, 0, 0};
+        worksheet_write_datetime(ws, 1, 0, &later, date);
+        worksheet_write_number(ws, 1, 1, 0.5, time);
+        QCOMPARE(workbook_close(wb), LXW_NO_ERROR);
+
+        DataSet ds;
+        ds.addField({QStringLiteral("When"), FieldType::Date});
+        ds.addField({QStringLiteral("At"), FieldType::DateTime});
+        ds.open();
+        Boxes boxes;
+        DatasetImportWizardFrm w;
+        w.setDataSet(&ds);
+        w.show();
+        QVERIFY(toReadyPage(w, QString::fromStdString(file), QStringLiteral("Data")));
+        QCOMPARE(w.preview()->cellText(0, 0) ? *w.preview()->cellText(0, 0) : std::string(), std::string("9999-12-31"));
+        QCOMPARE(w.preview()->cellText(0, 1) ? *w.preview()->cellText(0, 1) : std::string(), std::string("13:45:30"));
+        w.startBtn()->click();
+        QCOMPARE(statuses(w), (QStringList{QStringLiteral("OK"), QStringLiteral("OK")}));
+        QCOMPARE(ds.recordCount(), 2);
+        QCOMPARE(ds.value(0, 0).toDouble(), 2958465.0);
+        QVERIFY(std::abs(ds.value(0, 1).toDouble() - 0.573263888888889) < 1e-9);
+        QCOMPARE(ds.value(1, 0).toDouble(), 402134.0);
+        QCOMPARE(ds.value(1, 1).toDouble(), 0.5);
+        QVERIFY(boxes.shown.isEmpty());
+    }
+
     void fieldsPastTheSheetGetNullAlsoOnASecondRun()
     {
         // Five fields, a sheet of two columns; the status column beside the

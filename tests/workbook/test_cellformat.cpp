@@ -35,10 +35,12 @@ TEST_F(CellFormat, KindOfFormatCode)
         {"mmm", NumberKind::Date},                       // a month alone
         {"[$-409]mmmm d, yyyy", NumberKind::Date},
         {"yyyy-mm-dd;@", NumberKind::Date},
-        {"h:mm AM/PM", NumberKind::DateTime},            // AM/PM's M is no month
-        {"mm:ss", NumberKind::DateTime},
-        {"[h]:mm", NumberKind::DateTime},                // elapsed hours
-        {"[mm]", NumberKind::DateTime},
+        {"h:mm AM/PM", NumberKind::Time},                // AM/PM's M is no month
+        {"mm:ss", NumberKind::Time},
+        {"hh:mm:ss", NumberKind::Time},
+        {"[h]:mm", NumberKind::Time},                    // elapsed hours
+        {"[mm]", NumberKind::Time},
+        {"dd hh:mm", NumberKind::DateTime},
         {"yyyy-mm-dd hh:mm:ss", NumberKind::DateTime},
         {"0;\"d\"yyyy", NumberKind::Number},             // only the first section counts
         {"\"unclosed", NumberKind::Number},
@@ -53,8 +55,9 @@ TEST_F(CellFormat, KindOfBuiltInFormat)
         EXPECT_EQ(KindOfBuiltInFormat(id), NumberKind::Number) << id;
     for (uint32_t id : {14u, 15u, 16u, 17u, 27u, 36u, 50u, 57u})
         EXPECT_EQ(KindOfBuiltInFormat(id), NumberKind::Date) << id;
-    for (uint32_t id : {18u, 19u, 20u, 21u, 22u, 45u, 46u, 47u})
-        EXPECT_EQ(KindOfBuiltInFormat(id), NumberKind::DateTime) << id;
+    EXPECT_EQ(KindOfBuiltInFormat(22), NumberKind::DateTime);
+    for (uint32_t id : {18u, 19u, 20u, 21u, 45u, 46u, 47u})
+        EXPECT_EQ(KindOfBuiltInFormat(id), NumberKind::Time) << id;
 }
 
 // Day numbers as workbooks count them: from 1904-01-01, or in the 1900
@@ -77,6 +80,14 @@ TEST_F(CellFormat, SerialText)
         {0.5, NumberKind::DateTime, false, "1899-12-30 12:00:00.000"}, // a time alone
         {30, NumberKind::Number, false, "30"},
         {30, NumberKind::Number, true, "30"},
+        // the last day a workbook has, past the years of a QVD date field
+        {2958465, NumberKind::Date, false, "9999-12-31"},
+        {2957003.5, NumberKind::DateTime, true, "9999-12-31 12:00:00.000"},
+        {2958466, NumberKind::Date, false, "2958466"},
+        {0.573263888888889, NumberKind::Time, false, "13:45:30"},
+        {0.573263888888889, NumberKind::Time, true, "13:45:30"},
+        {0.127843495370370, NumberKind::Time, false, "03:04:05.678"},
+        {1.5, NumberKind::Time, false, "1900-01-01 12:00:00.000"}, // past a day: the day stays
     };
     for (const auto &c : cases)
         EXPECT_EQ(SerialText(c.serial, c.kind, c.date1904), c.text) << c.serial << " " << c.date1904;
@@ -101,6 +112,39 @@ TEST_F(CellFormat, NumberText)
     SetFormatSettings(fs);
     EXPECT_EQ(NumberText(2.25, NumberKind::Number), "2,25");
     EXPECT_EQ(NumberText(45356.75, NumberKind::DateTime), "2024-03-05 18.00.00.000");
+    EXPECT_EQ(NumberText(0.75, NumberKind::Time), "18.00.00");
+}
+
+// The times NumberText shows read back; other texts are no times.
+TEST_F(CellFormat, TimeTextToDays)
+{
+    const struct {
+        const char *text;
+        bool ok;
+        double days;
+    } cases[] = {
+        {"13:45:30", true, 0.573263888888889},
+        {"03:04:05.678", true, 0.127843495370370},
+        {"00:00:00", true, 0},
+        {"23:59:59.999", true, 0.999999988425926},
+        {"24:00:00", false, 0},
+        {"13:45", false, 0},
+        {"13:45:30.5", false, 0},
+        {"1899-12-30 13:45:30.000", false, 0},
+        {"13.45.30", false, 0},
+    };
+    for (const auto &c : cases) {
+        double d = -1;
+        EXPECT_EQ(TimeTextToDays(c.text, d), c.ok) << c.text;
+        if (c.ok)
+            EXPECT_NEAR(d, c.days, 1e-12) << c.text;
+    }
+    FormatSettings fs = DefaultFormatSettings();
+    fs.TimeSeparator = ".";
+    SetFormatSettings(fs);
+    double d = 0;
+    EXPECT_TRUE(TimeTextToDays("13.45.30", d));
+    EXPECT_NEAR(d, 0.573263888888889, 1e-12);
 }
 
 TEST_F(CellFormat, IsoDateTimeToSerial)

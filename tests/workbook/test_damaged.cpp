@@ -103,6 +103,9 @@ const std::vector<Case> &cases()
              const std::string bytes = orvotest::readBytes(goodXls(d));
              return bytesFile(d, "cut.xls", bytes.substr(0, bytes.size() / 3));
          }, true, "cut.xls"},
+        {"xls whose directory is damaged", [](const TempDir &) {
+             return std::string(WORKBOOK_TEST_DATA "/damaged-strings.xls");
+         }, true, "holds no Excel workbook"},
         {"xlsx cut short", [](const TempDir &d) {
              const std::string bytes = orvotest::readBytes(goodXlsx(d));
              return bytesFile(d, "cut.xlsx", bytes.substr(0, bytes.size() / 2));

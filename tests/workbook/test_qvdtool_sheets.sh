@@ -19,6 +19,17 @@ printf '1\t2\n3\t4\n' | cmp -s - "$dir/alpha" || fail "dump: $(cat "$dir/alpha")
 "$tool" sheets "$data/sheetjs.xlsb" Zeta | sed -n 4p >"$dir/zeta"
 printf '\\N\t3\tz\t\\N\t\\N\n' | cmp -s - "$dir/zeta" || fail "dump of a gap: $(cat "$dir/zeta")"
 
+# a LibreOffice XLS: formula results, booleans and errors, dates to 9999, as xlrd reads them
+"$tool" sheets "$data/libreoffice.xls" Formulas >"$dir/formulas" || fail "xls formulas: exit code $?"
+printf '5\txy\tTRUE\t#DIV/0!\t\nTRUE\tFALSE\t#N/A\t#VALUE!\t#VALUE!\n1.5\ttext\t\\N\t10\t1z\n' |
+  cmp -s - "$dir/formulas" || fail "xls formulas: $(cat "$dir/formulas")"
+"$tool" sheets "$data/libreoffice.xls" Dates | cut -f1 >"$dir/dates" || fail "xls dates: exit code $?"
+printf '%s\n' 1900-01-01 1900-02-28 1900-03-01 2100-03-01 9999-12-31 '2024-03-05 03:04:05.678' 13:45:30 \
+  '2024-03-05 10:20:00.000' | cmp -s - "$dir/dates" || fail "xls dates: $(cat "$dir/dates")"
+head -c 3000 "$data/libreoffice.xls" >"$dir/cut.xls"
+"$tool" sheets "$dir/cut.xls" >"$dir/out" 2>"$dir/err" && fail "cut xls: exit code 0"
+[ "$(wc -l <"$dir/err")" -eq 1 ] && grep -q "\"$dir/cut.xls\"" "$dir/err" || fail "cut xls: $(cat "$dir/err")"
+
 "$tool" sheets "$data/sheetjs.xlsb" Nope >"$dir/out" 2>"$dir/err" && fail "unknown sheet: exit code 0"
 printf 'no workbook' >"$dir/t.xlsx"
 "$tool" sheets "$dir/t.xlsx" >"$dir/out" 2>"$dir/err" && fail "no workbook: exit code 0"
