@@ -70,6 +70,8 @@ protected:
             if (LocalName(row.name()) != "row")
                 continue;
             uint32_t rowIndex = nextRow;
+            if (rowIndex >= kMaxRows)
+                throw Damaged("a row follows the last row of a sheet");
             if (const pugi::xml_attribute r = row.attribute("r")) {
                 uint32_t n = 0;
                 if (!parseUnsigned(r.value(), n) || n < 1 || n > kMaxRows)
@@ -85,6 +87,8 @@ protected:
                 if (const pugi::xml_attribute r = c.attribute("r")) {
                     if (!ParseCellReference(r.value(), cell.row, cell.column))
                         throw Damaged("the cell reference \"" + std::string(r.value()) + "\" is invalid");
+                } else if (cell.column >= kMaxColumns) {
+                    throw Damaged("a cell of row " + std::to_string(rowIndex + 1) + " follows the last column of a sheet");
                 }
                 nextColumn = cell.column + 1;
                 if (cellText(c, cell.text))
@@ -110,6 +114,9 @@ private:
         if (!v)
             return false;
         const char *value = v.text().get();
+        // A formula without its result (as openpyxl writes them) has no value.
+        if (!*value && type != "str")
+            return false;
         if (type == "s") {
             uint32_t i = 0;
             if (!parseUnsigned(value, i))

@@ -142,6 +142,12 @@ const std::vector<Case> &cases()
         {"cell past the last column", [](const TempDir &d) {
              return zipFile(d, "x.xlsx", xlsxParts("<row><c r=\"XFE1\"><v>1</v></c></row>"));
          }, false, "cell reference"},
+        {"row without a number past the last row", [](const TempDir &d) {
+             return zipFile(d, "x.xlsx", xlsxParts("<row r=\"1048576\"/><row><c><v>1</v></c></row>"));
+         }, false, "follows the last row"},
+        {"cell without a reference past the last column", [](const TempDir &d) {
+             return zipFile(d, "x.xlsx", xlsxParts("<row><c r=\"XFD1\"/><c><v>1</v></c></row>"));
+         }, false, "follows the last column"},
         {"number that is none", [](const TempDir &d) {
              return zipFile(d, "x.xlsx", xlsxParts("<row><c><v>12abc</v></c></row>"));
          }, false, "number"},
@@ -166,6 +172,9 @@ const std::vector<Case> &cases()
          }, false, "row number"},
         {"xlsb column past the last", [](const TempDir &d) {
              return xlsbFile(d, sheetPart(rowHeader(0) + record(5, cell(16384) + f64(1))));
+         }, false, "column number"},
+        {"xlsb short cell past the last column", [](const TempDir &d) {
+             return xlsbFile(d, sheetPart(rowHeader(0) + record(5, cell(16383) + f64(1)) + record(13, u16(0) + u8(0) + u8(0) + u32(2))));
          }, false, "column number"},
         {"xlsb damaged shared strings", [](const TempDir &d) {
              return xlsbFile(d, sheetPart(""), record(19, u8(0) + u32(9)));
