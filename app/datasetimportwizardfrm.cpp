@@ -476,11 +476,11 @@ void DatasetImportWizardFrm::importRow(int row)
             if (!ds.field(i).visible)
                 continue;
             // Fields past the sheet's columns get null: the status column is no data.
-            const std::string *text = mPreview->cellText(row, column++);
+            const std::optional<std::string_view> text = mPreview->cellText(row, column++);
             if (!text || text->empty())
                 ds.setNull(i);
             else
-                ds.setValue(i, QString::fromStdString(*text));
+                ds.setValue(i, QString::fromUtf8(text->data(), qsizetype(text->size())));
         }
         ds.post();
         mPreview->setStatus(row, QStringLiteral("OK"));

@@ -581,5 +581,9 @@ TEST(GridExport, SheetLimitsRefused)
     }
     EXPECT_THROW(ExportDataSet(tooWide, GridExportFormat::Xls, dir / "w.xls"), ExportError);
     EXPECT_NO_THROW(ExportDataSet(tooWide, GridExportFormat::Xlsx, dir / "w.xlsx"));
+    const Book wideBack = readXlsxBook(dir / "w.xlsx");
+    ASSERT_EQ(wideBack.size(), 1u);
+    ASSERT_EQ(wideBack[0].size(), 257u);
+    EXPECT_EQ(wideBack[0][256], "t:C");
     EXPECT_EQ(dir.count(), 3u);
 }

@@ -241,6 +241,30 @@ TEST_F(Xlsx, DatesOfEarly1900)
                     {"1899-12-30 12:00:00.000"}}));
 }
 
+// Empty rows, cells and shared strings by the hundred thousand: each costs
+// its bytes, and the cell after them lands where they put it.
+TEST_F(Xlsx, ManyEmptyItemsBeforeACell)
+{
+    std::string rows, cells, strings;
+    for (int i = 0; i < 200000; ++i) {
+        rows += "<row/>";
+        strings += "<si/>";
+    }
+    for (int i = 0; i < 16000; ++i)
+        cells += "<c/>";
+    const std::string sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
+                              rows + "<row>" + cells + "<c t=\"s\"><v>200000</v></c></row></sheetData></worksheet>";
+    const std::string shared = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + strings +
+                               "<si><t>last</t></si></sst>";
+    const std::string path = dir / "empty.xlsx";
+    writeZip(path, handMade(kBook, sheet, shared));
+    const Sheet s = OpenWorkbook(path)->ReadSheet(0);
+    EXPECT_EQ(s.CellCount(), 1u);
+    EXPECT_EQ(s.RowCount(), 200001u);
+    EXPECT_EQ(s.ColumnCount(), 16001u);
+    EXPECT_EQ(*s.Text(200000, 16000), "last");
+}
+
 TEST_F(Xlsx, ChartSheetAndSheetWithoutPartHaveNoCells)
 {
     // A chart sheet's part holds no sheet data; a sheet whose relationship
