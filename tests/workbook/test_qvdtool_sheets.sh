@@ -19,6 +19,11 @@ printf '1\t2\n3\t4\n' | cmp -s - "$dir/alpha" || fail "dump: $(cat "$dir/alpha")
 "$tool" sheets "$data/sheetjs.xlsb" Zeta | sed -n 4p >"$dir/zeta"
 printf '\\N\t3\tz\t\\N\t\\N\n' | cmp -s - "$dir/zeta" || fail "dump of a gap: $(cat "$dir/zeta")"
 
+# formulas without stored results are empty, as openpyxl reads them
+"$tool" sheets "$data/openpyxl-formulas.xlsx" Sums >"$dir/sums" || fail "formulas: exit code $?"
+printf 'a\tb\tsum\t\\N\n1\t2\t\\N\t\\N\n3\t4.5\t\\N\t\\N\n\\N\t\\N\t\\N\tafter\n' | cmp -s - "$dir/sums" ||
+  fail "formulas: $(cat "$dir/sums")"
+
 "$tool" sheets "$data/sheetjs.xlsb" Nope >"$dir/out" 2>"$dir/err" && fail "unknown sheet: exit code 0"
 printf 'no workbook' >"$dir/t.xlsx"
 "$tool" sheets "$dir/t.xlsx" >"$dir/out" 2>"$dir/err" && fail "no workbook: exit code 0"
