@@ -100,10 +100,14 @@ void Package::Stream(std::string_view part, const std::function<void(std::string
     std::unique_ptr<zip_file_t, decltype(&zip_fclose)> f(zip_fopen_index(mZip, zip_uint64_t(index), 0), &zip_fclose);
     if (!f)
         throw Damaged("the part " + name + " cannot be read: " + zip_strerror(mZip));
-    std::vector<char> buf(kPieceBytes);
+    // Small parts (relationships, a small sheet) need no large buffer; a
+    // wrong size in the header only makes the pieces smaller.
+    const size_t pieceBytes = size_t(std::clamp<zip_uint64_t>(st.valid & ZIP_STAT_SIZE ? st.size + 1 : kPieceBytes,
+                                                              zip_uint64_t(4) << 10, kPieceBytes));
+    const std::unique_ptr<char[]> buf(new char[pieceBytes]);
     zip_uint64_t total = 0;
     for (;;) {
-        const zip_int64_t n = zip_fread(f.get(), buf.data(), buf.size());
+        const zip_int64_t n = zip_fread(f.get(), buf.get(), pieceBytes);
         if (n < 0)
             throw Damaged("the part " + name + " cannot be read: " + zip_file_strerror(f.get()));
         if (n == 0)
@@ -111,7 +115,7 @@ void Package::Stream(std::string_view part, const std::function<void(std::string
         total += zip_uint64_t(n);
         if (total > limit)
             throw bomb();
-        take(std::string_view(buf.data(), size_t(n)));
+        take(std::string_view(buf.get(), size_t(n)));
     }
 }
 
