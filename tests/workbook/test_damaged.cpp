@@ -156,6 +156,11 @@ const std::vector<Case> &cases()
              p["xl/strings.xml"] = "<sst>" + std::string(5 << 20, ' ') + "<si/></sst>";
              return zipFile(d, "bomb.xlsx", p);
          }, false, "zip bomb"},
+        {"shared strings no XML, read with the first sheet", [](const TempDir &d) {
+             Parts p = xlsxParts("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+             p["xl/strings.xml"] = "<sst><si><t>open</si></sst>";
+             return zipFile(d, "x.xlsx", p);
+         }, false, "strings.xml is no well-formed"},
         {"entity declared", [](const TempDir &d) {
              Parts p = xlsxParts("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>");
              p["xl/strings.xml"] = "<!DOCTYPE sst [<!ENTITY a \"aaaaaaaa\">]><sst><si><t>&a;</t></si></sst>";
