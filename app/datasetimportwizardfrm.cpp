@@ -74,12 +74,12 @@ QPixmap routeMapPixmap()
 // A cell's value for a field: a time alone (a cell under a time format)
 // goes into a date field as the fraction of a day, since date fields read
 // no time without a date; any other cell as its text.
-QVariant cellValue(FieldType type, const std::string &text)
+QVariant cellValue(FieldType type, std::string_view text)
 {
     double days = 0;
     if ((type == FieldType::Date || type == FieldType::DateTime) && orvo::workbook::TimeTextToDays(text, days))
         return days;
-    return QString::fromStdString(text);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 } // namespace
@@ -488,7 +488,7 @@ void DatasetImportWizardFrm::importRow(int row)
             if (!ds.field(i).visible)
                 continue;
             // Fields past the sheet's columns get null: the status column is no data.
-            const std::string *text = mPreview->cellText(row, column++);
+            const std::optional<std::string_view> text = mPreview->cellText(row, column++);
             if (!text || text->empty())
                 ds.setNull(i);
             else

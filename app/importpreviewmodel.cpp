@@ -9,10 +9,10 @@ void ImportPreviewModel::setSheet(orvo::Sheet sheet)
     endResetModel();
 }
 
-const std::string *ImportPreviewModel::cellText(int row, int column) const
+std::optional<std::string_view> ImportPreviewModel::cellText(int row, int column) const
 {
     if (row < 0 || column < 0 || row >= sheetRows() || column >= sheetColumns())
-        return nullptr;
+        return std::nullopt;
     return mSheet.Text(uint32_t(row), uint32_t(column));
 }
 
@@ -47,8 +47,8 @@ QVariant ImportPreviewModel::data(const QModelIndex &index, int role) const
         return {};
     if (index.column() == statusColumn())
         return status(index.row());
-    const std::string *text = cellText(index.row(), index.column());
-    return text ? QString::fromStdString(*text) : QString();
+    const std::optional<std::string_view> text = cellText(index.row(), index.column());
+    return text ? QString::fromUtf8(text->data(), qsizetype(text->size())) : QString();
 }
 
 QVariant ImportPreviewModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -21,9 +21,9 @@ public:
     int sheetColumns() const { return int(mSheet.ColumnCount()); }
     int statusColumn() const { return sheetColumns(); }
 
-    // The text of a sheet cell; null when there is no cell there (also
+    // The text of a sheet cell; none when there is no cell there (also
     // outside the sheet).
-    const std::string *cellText(int row, int column) const;
+    std::optional<std::string_view> cellText(int row, int column) const;
     QString status(int row) const { return mStatus.value(row); }
     void setStatus(int row, const QString &status);
 

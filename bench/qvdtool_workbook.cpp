@@ -22,7 +22,7 @@ int workbookSheets(const std::string &path, const char *sheet)
             t = Clock::now();
             const Sheet s = wb->ReadSheet(i);
             std::printf("%-24s %8.3f s  %u rows  %u columns  %zu cells\n", names[i].c_str(), since(t), s.RowCount(),
-                        s.ColumnCount(), s.Cells().size());
+                        s.ColumnCount(), s.CellCount());
         }
         return 0;
     }
@@ -35,7 +35,7 @@ int workbookSheets(const std::string &path, const char *sheet)
             for (uint32_t c = 0; c < s.ColumnCount(); ++c) {
                 if (c)
                     out += '\t';
-                if (const std::string *text = s.Text(r, c))
+                if (const std::optional<std::string_view> text = s.Text(r, c))
                     appendTsvEscaped(out, *text);
                 else
                     out += "\\N";

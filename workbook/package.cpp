@@ -4,6 +4,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -13,6 +14,12 @@ namespace {
 
 // A part larger than this is refused rather than read into memory.
 constexpr zip_uint64_t kMaxPartBytes = zip_uint64_t(1) << 30;
+// A part inflating to more than this many times its compressed size is a zip
+// bomb, once it is past kBombCheckFrom.
+constexpr zip_uint64_t kMaxInflateRatio = 100;
+constexpr zip_uint64_t kBombCheckFrom = zip_uint64_t(4) << 20;
+// What a part is read in.
+constexpr size_t kPieceBytes = 256 << 10;
 
 std::string partName(std::string_view part)
 {
@@ -71,7 +78,7 @@ bool Package::Has(std::string_view part) const
     return zip_name_locate(mZip, partName(part).c_str(), ZIP_FL_NOCASE) >= 0;
 }
 
-std::string Package::Read(std::string_view part) const
+void Package::Stream(std::string_view part, const std::function<void(std::string_view)> &take) const
 {
     const std::string name = partName(part);
     const zip_int64_t index = zip_name_locate(mZip, name.c_str(), ZIP_FL_NOCASE);
@@ -79,28 +86,47 @@ std::string Package::Read(std::string_view part) const
         throw Damaged("the part " + name + " is missing");
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(mZip, zip_uint64_t(index), 0, &st) != 0)
+    if (zip_stat_index(mZip, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_COMP_SIZE))
         throw Damaged("the part " + name + " cannot be read: " + zip_strerror(mZip));
-    if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxPartBytes)
-        throw Damaged("the part " + name + " is too large (" + std::to_string(st.size) + " bytes)");
+    // The inflated bytes come from at most the compressed size: counting
+    // them bounds the ratio whatever size the header claims.
+    const zip_uint64_t limit = std::max(kBombCheckFrom, std::min(st.comp_size, zip_uint64_t(1) << 56) * kMaxInflateRatio);
+    const auto bomb = [&] {
+        return Damaged("the part " + name + " inflates to more than " + std::to_string(kMaxInflateRatio) +
+                       " times its compressed size (a zip bomb)");
+    };
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > limit)
+        throw bomb();
     std::unique_ptr<zip_file_t, decltype(&zip_fclose)> f(zip_fopen_index(mZip, zip_uint64_t(index), 0), &zip_fclose);
     if (!f)
         throw Damaged("the part " + name + " cannot be read: " + zip_strerror(mZip));
-    std::string out;
-    if (st.valid & ZIP_STAT_SIZE)
-        out.reserve(size_t(st.size));
-    char buf[65536];
+    // Small parts (relationships, a small sheet) need no large buffer; a
+    // wrong size in the header only makes the pieces smaller.
+    const size_t pieceBytes = size_t(std::clamp<zip_uint64_t>(st.valid & ZIP_STAT_SIZE ? st.size + 1 : kPieceBytes,
+                                                              zip_uint64_t(4) << 10, kPieceBytes));
+    const std::unique_ptr<char[]> buf(new char[pieceBytes]);
+    zip_uint64_t total = 0;
     for (;;) {
-        const zip_int64_t n = zip_fread(f.get(), buf, sizeof buf);
+        const zip_int64_t n = zip_fread(f.get(), buf.get(), pieceBytes);
         if (n < 0)
             throw Damaged("the part " + name + " cannot be read: " + zip_file_strerror(f.get()));
         if (n == 0)
             break;
-        // The stored size may lie; the data decides.
-        if (out.size() + zip_uint64_t(n) > kMaxPartBytes)
-            throw Damaged("the part " + name + " is too large");
-        out.append(buf, size_t(n));
+        total += zip_uint64_t(n);
+        if (total > limit)
+            throw bomb();
+        take(std::string_view(buf.get(), size_t(n)));
     }
+}
+
+std::string Package::Read(std::string_view part) const
+{
+    std::string out;
+    Stream(part, [&](std::string_view piece) {
+        if (out.size() + piece.size() > kMaxPartBytes)
+            throw Damaged("the part " + partName(part) + " is too large");
+        out.append(piece);
+    });
     return out;
 }
 

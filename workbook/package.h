@@ -4,6 +4,7 @@
 
 #include <pugixml.hpp>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +23,11 @@ public:
 
     // Part names are found without regard to case; a leading '/' is ignored.
     bool Has(std::string_view part) const;
-    // The whole part; throws Damaged when it is missing, larger than the
-    // readers take, or does not decompress.
+    // Hands the part's bytes to `take` in pieces as they inflate; throws
+    // Damaged when it is missing, does not decompress, or inflates to more
+    // than 100 times its compressed size once past 4 MiB (a zip bomb).
+    void Stream(std::string_view part, const std::function<void(std::string_view)> &take) const;
+    // The whole part; Damaged as Stream, and when larger than the readers take.
     std::string Read(std::string_view part) const;
     // A part parsed as XML in place: the document points into its bytes.
     struct XmlPart {

@@ -19,21 +19,41 @@ protected:
     {
     }
 
-    // Reads the main part's relationships and loads the shared strings and
-    // styles they name (a dangling one is left out: no cell can use it).
-    // Call from the derived constructor: the loaders are virtual.
+    // Reads the main part's relationships and loads the styles they name;
+    // the shared strings wait for the first sheet read (a dangling part is
+    // left out: no cell can use it). Call from the derived constructor: the
+    // loader is virtual.
     void ReadRelationships(const std::string &mainPart)
     {
         for (const Package::Relationship &r : mPkg->Relationships(mainPart)) {
             mTargets[r.id] = r.target;
             if (IsRelationshipOf(r.type, "sharedStrings") && mPkg->Has(r.target))
-                LoadSharedStrings(r.target);
+                mSharedPart = r.target;
             else if (IsRelationshipOf(r.type, "styles") && mPkg->Has(r.target))
                 LoadStyles(r.target);
         }
     }
-    virtual void LoadSharedStrings(const std::string &part) = 0;
+    virtual void LoadSharedStrings(const std::string &part, StringTable &out) = 0;
     virtual void LoadStyles(const std::string &part) = 0;
+
+    // The shared strings, loaded when first asked for.
+    const std::shared_ptr<const StringTable> &SharedStrings()
+    {
+        if (!mShared) {
+            auto table = std::make_shared<StringTable>();
+            if (!mSharedPart.empty())
+                LoadSharedStrings(mSharedPart, *table);
+            mShared = std::move(table);
+        }
+        return mShared;
+    }
+    // A cell holding the shared string `index`; Damaged when there is none.
+    void AddShared(SheetBuilder &cells, uint32_t row, uint32_t column, uint32_t index) const
+    {
+        if (index >= mShared->Size())
+            throw Damaged("the shared string number " + std::to_string(index) + " does not exist");
+        cells.AddShared(row, column, index);
+    }
 
     // A sheet and the relationship of its part.
     void AddSheet(std::string name, const std::string &relId)
@@ -65,19 +85,13 @@ protected:
     {
         return cellFormat < mXfKinds.size() ? mXfKinds[cellFormat] : NumberKind::Number;
     }
-    // The shared string `index`; Damaged when there is none.
-    const std::string &Shared(uint32_t index, const std::string &asWritten) const
-    {
-        if (index >= mShared.size())
-            throw Damaged("the shared string number " + asWritten + " does not exist");
-        return mShared[index];
-    }
 
     std::unique_ptr<Package> mPkg;
-    std::vector<std::string> mShared;
     bool mDate1904 = false;
 
 private:
+    std::string mSharedPart;
+    std::shared_ptr<const StringTable> mShared;
     std::unordered_map<std::string, std::string> mTargets; // relationship id -> part
     std::vector<std::string> mSheetParts;                  // per sheet; empty when its part is unknown
     std::vector<NumberKind> mXfKinds;                      // per cell format

@@ -12,40 +12,108 @@
 namespace orvo {
 
 Sheet::Sheet(std::vector<SheetCell> cells)
-    : mCells(std::move(cells))
 {
-    const auto before = [](const SheetCell &a, const SheetCell &b) {
+    SheetBuilder b;
+    for (const SheetCell &c : cells)
+        b.Add(c.row, c.column, c.text);
+    *this = b.Finish();
+}
+
+std::string_view Sheet::textOf(const Place &p) const
+{
+    if (p.text & kShared)
+        return mShared->At(size_t(p.text & ~kShared));
+    // The length is stored before the text (see SheetBuilder::Add).
+    size_t at = size_t(p.text), length = 0;
+    for (int shift = 0;; shift += 7) {
+        const uint8_t b = uint8_t(mTexts[--at]);
+        length |= size_t(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            break;
+    }
+    return std::string_view(mTexts).substr(size_t(p.text), length);
+}
+
+std::optional<std::string_view> Sheet::Text(uint32_t row, uint32_t column) const
+{
+    const auto it = std::lower_bound(mPlaces.begin(), mPlaces.end(), std::pair(row, column),
+                                     [](const Place &c, const std::pair<uint32_t, uint32_t> &at) {
+                                         return c.row != at.first ? c.row < at.first : c.column < at.second;
+                                     });
+    if (it == mPlaces.end() || it->row != row || it->column != column)
+        return std::nullopt;
+    return textOf(*it);
+}
+
+SheetCellView Sheet::Cell(size_t index) const
+{
+    const Place &p = mPlaces[index];
+    return {p.row, p.column, textOf(p)};
+}
+
+SheetBuilder::SheetBuilder(std::shared_ptr<const StringTable> shared)
+{
+    mSheet.mShared = std::move(shared);
+}
+
+void SheetBuilder::place(uint32_t row, uint32_t column, uint64_t text)
+{
+    std::vector<Sheet::Place> &places = mSheet.mPlaces;
+    if (mOrdered && !places.empty()) {
+        const Sheet::Place &last = places.back();
+        mOrdered = last.row != row ? last.row < row : last.column < column;
+    }
+    places.push_back({row, column, text});
+}
+
+void SheetBuilder::Add(uint32_t row, uint32_t column, std::string_view text)
+{
+    // The length first, in groups of 7 bits that are read backwards from the
+    // text's start: the lowest group last, the high bit on all but the highest.
+    std::string &texts = mSheet.mTexts;
+    char groups[10];
+    int n = 0;
+    size_t length = text.size();
+    do {
+        groups[n++] = char(length & 0x7F);
+        length >>= 7;
+    } while (length);
+    for (int i = n - 1; i >= 0; --i)
+        texts += char(groups[i] | (i < n - 1 ? 0x80 : 0));
+    place(row, column, texts.size());
+    texts.append(text);
+}
+
+void SheetBuilder::AddShared(uint32_t row, uint32_t column, uint32_t index)
+{
+    place(row, column, Sheet::kShared | index);
+}
+
+Sheet SheetBuilder::Finish()
+{
+    std::vector<Sheet::Place> &places = mSheet.mPlaces;
+    const auto before = [](const Sheet::Place &a, const Sheet::Place &b) {
         return a.row != b.row ? a.row < b.row : a.column < b.column;
     };
     // Files list their cells in order: sort only when they do not.
-    const bool ordered = std::adjacent_find(mCells.begin(), mCells.end(), [&](const SheetCell &a, const SheetCell &b) {
-                             return !before(a, b);
-                         }) == mCells.end();
-    if (!ordered) {
-        std::stable_sort(mCells.begin(), mCells.end(), before);
+    if (!mOrdered) {
+        std::stable_sort(places.begin(), places.end(), before);
         // Of two cells at one place the later one stays.
-        auto out = mCells.begin();
-        for (auto it = mCells.begin(); it != mCells.end(); ++it) {
-            if (out != mCells.begin() && !before(*(out - 1), *it))
-                *(out - 1) = std::move(*it);
-            else if (out++ != it)
-                *(out - 1) = std::move(*it);
+        auto out = places.begin();
+        for (auto it = places.begin(); it != places.end(); ++it) {
+            if (out != places.begin() && !before(*(out - 1), *it))
+                *(out - 1) = *it;
+            else
+                *out++ = *it;
         }
-        mCells.erase(out, mCells.end());
+        places.erase(out, places.end());
     }
-    for (const SheetCell &c : mCells) {
-        mRows = std::max(mRows, c.row + 1);
-        mColumns = std::max(mColumns, c.column + 1);
+    for (const Sheet::Place &p : places) {
+        mSheet.mRows = std::max(mSheet.mRows, p.row + 1);
+        mSheet.mColumns = std::max(mSheet.mColumns, p.column + 1);
     }
-}
-
-const std::string *Sheet::Text(uint32_t row, uint32_t column) const
-{
-    const auto it = std::lower_bound(mCells.begin(), mCells.end(), std::pair(row, column),
-                                     [](const SheetCell &c, const std::pair<uint32_t, uint32_t> &at) {
-                                         return c.row != at.first ? c.row < at.first : c.column < at.second;
-                                     });
-    return it != mCells.end() && it->row == row && it->column == column ? &it->text : nullptr;
+    mOrdered = true;
+    return std::move(mSheet);
 }
 
 Sheet Workbook::ReadSheet(size_t index)

@@ -196,7 +196,7 @@ protected:
         const std::string &part = SheetPart(index);
         const std::string data = mPkg->Read(part);
         Records records(data, part);
-        std::vector<SheetCell> cells;
+        SheetBuilder cells(SharedStrings());
         uint32_t type = 0, row = 0, nextColumn = 0;
         std::string_view body;
         bool inData = false;
@@ -218,20 +218,20 @@ protected:
             const bool isShort = type >= ShortBlank && type <= ShortIsst;
             if (!(type <= FmlaError || type == CellRString || isShort))
                 continue;
-            SheetCell cell{row, isShort ? nextColumn : f.U32(), {}};
+            const uint32_t column = isShort ? nextColumn : f.U32();
             if (isShort)
                 type -= ShortBlank - CellBlank;
-            if (cell.column >= kMaxColumns)
-                throw Damaged("the column number " + std::to_string(cell.column + 1) + " is invalid");
-            nextColumn = cell.column + 1;
+            if (column >= kMaxColumns)
+                throw Damaged("the column number " + std::to_string(column + 1) + " is invalid");
+            nextColumn = column + 1;
             const uint32_t style = f.U16() | f.U8() << 16;
             f.U8(); // flags
-            if (type == CellBlank)
-                continue;
-            cell.text = valueText(type, f, style);
-            cells.push_back(std::move(cell));
+            if (type == CellIsst)
+                AddShared(cells, row, column, f.U32());
+            else if (type != CellBlank)
+                cells.Add(row, column, valueText(type, f, style));
         }
-        return Sheet(std::move(cells));
+        return cells.Finish();
     }
 
 private:
@@ -249,19 +249,15 @@ private:
         case CellBool:
         case FmlaBool:
             return f.U8() ? "TRUE" : "FALSE";
-        case CellIsst: {
-            const uint32_t i = f.U32();
-            return Shared(i, std::to_string(i));
-        }
         case CellRString:
             f.U8(); // flags of the rich text; its runs follow the text
             return f.WideString();
-        default: // CellSt, FmlaString
+        default: // CellSt, FmlaString; CellIsst is a shared cell
             return f.WideString();
         }
     }
 
-    void LoadSharedStrings(const std::string &part) override
+    void LoadSharedStrings(const std::string &part, StringTable &out) override
     {
         const std::string data = mPkg->Read(part);
         Records records(data, part);
@@ -272,7 +268,7 @@ private:
                 continue;
             Fields f(body);
             f.U8(); // flags: rich runs and phonetic text follow the text
-            mShared.push_back(f.WideString());
+            out.Append(f.WideString());
         }
     }
 

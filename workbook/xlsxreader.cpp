@@ -1,5 +1,8 @@
-// XLSX and XLSM workbooks: SpreadsheetML parts in a zip package.
+// XLSX and XLSM workbooks: SpreadsheetML parts in a zip package. The
+// workbook and its styles are small and read whole; the sheets and shared
+// strings grow with the cells and are streamed.
 #include "workbook/packageworkbook.h"
+#include "workbook/xmlstream.h"
 #include "toolkit/zultools.h"
 
 #include <charconv>
@@ -24,21 +27,77 @@ bool parseNumber(std::string_view s, double &out)
     return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
-// The text of a shared string item or an inline string: its own <t> and the
-// <t> of its runs; phonetic runs (<rPh>) are not part of the text.
-std::string richText(pugi::xml_node item)
-{
-    std::string out;
-    for (pugi::xml_node n = item.first_child(); n; n = n.next_sibling()) {
-        const std::string_view name = LocalName(n.name());
-        if (name == "t")
-            out += n.text().get();
-        else if (name == "r")
-            out += Child(n, "t").text().get();
+// The text of a shared string item or an inline string, gathered while it
+// streams by: its own <t> and the <t> of its runs; phonetic runs (<rPh>) are
+// not part of the text.
+class RichText {
+public:
+    void Begin(int depth)
+    {
+        mItemDepth = depth;
+        mRunDepth = mTextDepth = -1;
+        mText.clear();
     }
-    DecodeXmlEscapes(out);
-    return out;
-}
+    bool Active() const { return mItemDepth >= 0; }
+    void Start(std::string_view name, int depth)
+    {
+        if (name == "r" && depth == mItemDepth + 1)
+            mRunDepth = depth;
+        else if (name == "t" && (depth == mItemDepth + 1 || (mRunDepth >= 0 && depth == mRunDepth + 1)))
+            mTextDepth = depth;
+    }
+    // True when the item itself ends: Value() is its text.
+    bool End(int depth)
+    {
+        if (depth == mTextDepth)
+            mTextDepth = -1;
+        else if (depth == mRunDepth)
+            mRunDepth = -1;
+        else if (depth == mItemDepth) {
+            mItemDepth = -1;
+            DecodeXmlEscapes(mText);
+            return true;
+        }
+        return false;
+    }
+    void Text(std::string_view text)
+    {
+        if (mTextDepth >= 0)
+            mText.append(text);
+    }
+    const std::string &Value() const { return mText; }
+
+private:
+    int mItemDepth = -1, mRunDepth = -1, mTextDepth = -1;
+    std::string mText;
+};
+
+// The <si> items of a shared strings part.
+class SharedStringsXml final : public XmlStream {
+public:
+    explicit SharedStringsXml(StringTable &out)
+        : mOut(out)
+    {
+    }
+
+private:
+    void Start(std::string_view name, int depth, const char **) override
+    {
+        if (mItem.Active())
+            mItem.Start(name, depth);
+        else if (depth == 1 && name == "si")
+            mItem.Begin(depth);
+    }
+    void End(std::string_view, int depth) override
+    {
+        if (mItem.Active() && mItem.End(depth))
+            mOut.Append(mItem.Value());
+    }
+    void Text(std::string_view text) override { mItem.Text(text); }
+
+    StringTable &mOut;
+    RichText mItem;
+};
 
 class XlsxWorkbook final : public PackageWorkbook {
 public:
@@ -62,94 +121,184 @@ public:
 protected:
     Sheet ReadCells(size_t index) override
     {
-        Package::XmlPart sheet;
-        mPkg->ReadXml(SheetPart(index), sheet);
-        std::vector<SheetCell> cells;
-        uint32_t nextRow = 0;
-        for (pugi::xml_node row : Child(sheet.doc.document_element(), "sheetData").children()) {
-            if (LocalName(row.name()) != "row")
-                continue;
-            uint32_t rowIndex = nextRow;
-            if (const pugi::xml_attribute r = row.attribute("r")) {
-                uint32_t n = 0;
-                if (!parseUnsigned(r.value(), n) || n < 1 || n > kMaxRows)
-                    throw Damaged("the row number \"" + std::string(r.value()) + "\" is invalid");
-                rowIndex = n - 1;
-            }
-            nextRow = rowIndex + 1;
-            uint32_t nextColumn = 0;
-            for (pugi::xml_node c : row.children()) {
-                if (LocalName(c.name()) != "c")
-                    continue;
-                SheetCell cell{rowIndex, nextColumn, {}};
-                if (const pugi::xml_attribute r = c.attribute("r")) {
-                    if (!ParseCellReference(r.value(), cell.row, cell.column))
-                        throw Damaged("the cell reference \"" + std::string(r.value()) + "\" is invalid");
-                }
-                nextColumn = cell.column + 1;
-                if (cellText(c, cell.text))
-                    cells.push_back(std::move(cell));
-            }
-        }
-        return Sheet(std::move(cells));
+        const std::string &part = SheetPart(index);
+        SheetXml sheet(*this);
+        sheet.Parse(*mPkg, part);
+        return sheet.Finish();
     }
 
 private:
-    // False for a cell without a value.
-    bool cellText(pugi::xml_node c, std::string &out) const
-    {
-        const std::string_view type = c.attribute("t").value();
-        const pugi::xml_node v = Child(c, "v");
-        if (type == "inlineStr") {
-            const pugi::xml_node is = Child(c, "is");
-            if (!is)
-                return false;
-            out = richText(is);
-            return true;
+    // The <c> cells in the <row>s of a sheet part's <sheetData>.
+    class SheetXml final : public XmlStream {
+    public:
+        explicit SheetXml(XlsxWorkbook &book)
+            : mBook(book)
+            , mCells(book.SharedStrings())
+        {
         }
-        if (!v)
-            return false;
-        const char *value = v.text().get();
-        if (type == "s") {
-            uint32_t i = 0;
-            if (!parseUnsigned(value, i))
-                i = uint32_t(-1);
-            out = Shared(i, "\"" + std::string(value) + "\"");
-        } else if (type == "str" || type == "e") {
-            out = value;
-            DecodeXmlEscapes(out);
-        } else if (type == "b") {
-            out = std::strcmp(value, "1") == 0 || std::strcmp(value, "true") == 0 ? "TRUE" : "FALSE";
-        } else if (type == "d") {
-            double serial = 0;
-            if (!IsoDateTimeToSerial(value, serial))
-                throw Damaged("the date \"" + std::string(value) + "\" is invalid");
-            NumberKind kind = kindOf(c);
-            if (kind == NumberKind::Number)
-                kind = serial == double(int64_t(serial)) ? NumberKind::Date : NumberKind::DateTime;
-            out = NumberText(serial, kind);
-        } else {
-            double d = 0;
-            if (!parseNumber(value, d))
-                throw Damaged("the number \"" + std::string(value) + "\" is invalid");
-            out = SerialText(d, kindOf(c), mDate1904);
+        Sheet Finish() { return mCells.Finish(); }
+
+    private:
+        enum class Type { Number, Shared, Text, Error, Boolean, Date, Inline };
+
+        void Start(std::string_view name, int depth, const char **attributes) override
+        {
+            if (mCellDepth >= 0) {
+                if (mInline.Active())
+                    mInline.Start(name, depth);
+                else if (depth == mCellDepth + 1 && name == "v" && mType != Type::Inline && !mHasValue)
+                    mHasValue = mInValue = true;
+                else if (depth == mCellDepth + 1 && name == "is" && mType == Type::Inline && !mHasValue)
+                    mInline.Begin(depth);
+            } else if (mRowDepth >= 0) {
+                if (depth == mRowDepth + 1 && name == "c")
+                    startCell(depth, attributes);
+            } else if (mDataDepth >= 0) {
+                if (depth == mDataDepth + 1 && name == "row")
+                    startRow(depth, attributes);
+            } else if (depth == 1 && name == "sheetData" && !mDataDone) {
+                mDataDepth = depth;
+            }
         }
-        return true;
-    }
 
-    NumberKind kindOf(pugi::xml_node c) const
-    {
-        uint32_t xf = 0;
-        return parseUnsigned(c.attribute("s").value(), xf) ? KindOf(xf) : NumberKind::Number;
-    }
+        void End(std::string_view, int depth) override
+        {
+            if (mCellDepth >= 0) {
+                if (mInline.Active()) {
+                    if (mInline.End(depth)) {
+                        mValue = mInline.Value();
+                        mHasValue = true;
+                    }
+                } else if (depth == mCellDepth + 1) {
+                    mInValue = false;
+                } else if (depth == mCellDepth) {
+                    endCell();
+                    mCellDepth = -1;
+                }
+            } else if (depth == mRowDepth) {
+                mRowDepth = -1;
+            } else if (depth == mDataDepth) {
+                mDataDepth = -1;
+                mDataDone = true;
+            }
+        }
 
-    void LoadSharedStrings(const std::string &part) override
+        void Text(std::string_view text) override
+        {
+            if (mInValue)
+                mValue.append(text);
+            else
+                mInline.Text(text);
+        }
+
+        void startRow(int depth, const char **attributes)
+        {
+            mRowDepth = depth;
+            mRow = mNextRow;
+            if (mRow >= kMaxRows)
+                throw Damaged("a row follows the last row of a sheet");
+            if (const char *r = AttributeValue(attributes, "r")) {
+                uint32_t n = 0;
+                if (!parseUnsigned(r, n) || n < 1 || n > kMaxRows)
+                    throw Damaged("the row number \"" + std::string(r) + "\" is invalid");
+                mRow = n - 1;
+            }
+            mNextRow = mRow + 1;
+            mNextColumn = 0;
+        }
+
+        void startCell(int depth, const char **attributes)
+        {
+            mCellDepth = depth;
+            mCellRow = mRow;
+            mCellColumn = mNextColumn;
+            if (const char *r = AttributeValue(attributes, "r")) {
+                if (!ParseCellReference(r, mCellRow, mCellColumn))
+                    throw Damaged("the cell reference \"" + std::string(r) + "\" is invalid");
+            } else if (mCellColumn >= kMaxColumns) {
+                throw Damaged("a cell of row " + std::to_string(mRow + 1) + " follows the last column of a sheet");
+            }
+            mNextColumn = mCellColumn + 1;
+            const char *t = AttributeValue(attributes, "t");
+            const std::string_view type = t ? t : "";
+            mType = type == "s"           ? Type::Shared
+                    : type == "str"       ? Type::Text
+                    : type == "e"         ? Type::Error
+                    : type == "b"         ? Type::Boolean
+                    : type == "d"         ? Type::Date
+                    : type == "inlineStr" ? Type::Inline
+                                          : Type::Number;
+            uint32_t style = 0;
+            const char *s = AttributeValue(attributes, "s");
+            mKind = s && parseUnsigned(s, style) ? mBook.KindOf(style) : NumberKind::Number;
+            mValue.clear();
+            mHasValue = mInValue = false;
+        }
+
+        void endCell()
+        {
+            // A formula without its result (as openpyxl writes them) has no value.
+            if (!mHasValue || (mValue.empty() && mType != Type::Text && mType != Type::Inline))
+                return;
+            switch (mType) {
+            case Type::Inline:
+                add(mValue);
+                break;
+            case Type::Shared: {
+                uint32_t i = 0;
+                if (!parseUnsigned(mValue, i))
+                    throw Damaged("the shared string number \"" + mValue + "\" does not exist");
+                mBook.AddShared(mCells, mCellRow, mCellColumn, i);
+                break;
+            }
+            case Type::Text:
+            case Type::Error:
+                DecodeXmlEscapes(mValue);
+                add(mValue);
+                break;
+            case Type::Boolean:
+                add(mValue == "1" || mValue == "true" ? "TRUE" : "FALSE");
+                break;
+            case Type::Date: {
+                double serial = 0;
+                if (!IsoDateTimeToSerial(mValue, serial))
+                    throw Damaged("the date \"" + mValue + "\" is invalid");
+                NumberKind kind = mKind;
+                if (kind == NumberKind::Number)
+                    kind = serial == double(int64_t(serial)) ? NumberKind::Date : NumberKind::DateTime;
+                add(NumberText(serial, kind));
+                break;
+            }
+            case Type::Number: {
+                double d = 0;
+                if (!parseNumber(mValue, d))
+                    throw Damaged("the number \"" + mValue + "\" is invalid");
+                add(SerialText(d, mKind, mBook.mDate1904));
+                break;
+            }
+            }
+        }
+
+        void add(std::string_view text) { mCells.Add(mCellRow, mCellColumn, text); }
+
+        XlsxWorkbook &mBook;
+        SheetBuilder mCells;
+        int mDataDepth = -1, mRowDepth = -1, mCellDepth = -1;
+        bool mDataDone = false;
+        uint32_t mRow = 0, mNextRow = 0, mNextColumn = 0;
+        // The cell being read.
+        uint32_t mCellRow = 0, mCellColumn = 0;
+        Type mType = Type::Number;
+        NumberKind mKind = NumberKind::Number;
+        bool mHasValue = false, mInValue = false;
+        std::string mValue;
+        RichText mInline;
+    };
+
+    void LoadSharedStrings(const std::string &part, StringTable &out) override
     {
-        Package::XmlPart strings;
-        mPkg->ReadXml(part, strings);
-        for (pugi::xml_node si : strings.doc.document_element().children())
-            if (LocalName(si.name()) == "si")
-                mShared.push_back(richText(si));
+        SharedStringsXml strings(out);
+        strings.Parse(*mPkg, part);
     }
 
     void LoadStyles(const std::string &part) override

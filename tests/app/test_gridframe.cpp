@@ -385,10 +385,14 @@ private slots:
         const orvo::Sheet sheet = orvo::OpenWorkbook(QFile::encodeName(file).toStdString())->ReadSheet(0);
         QCOMPARE(sheet.RowCount(), 6u);
         QCOMPARE(sheet.ColumnCount(), 2u);
-        QCOMPARE(QString::fromStdString(*sheet.Text(0, 0)), QStringLiteral("City"));
-        QCOMPARE(QString::fromStdString(*sheet.Text(0, 1)), QStringLiteral("Id"));
-        QCOMPARE(QString::fromStdString(*sheet.Text(4, 0)), QStringLiteral("Bern"));
-        QCOMPARE(QString::fromStdString(*sheet.Text(4, 1)), QStringLiteral("4"));
+        const auto text = [&sheet](uint32_t row, uint32_t column) {
+            const std::optional<std::string_view> t = sheet.Text(row, column);
+            return t ? QString::fromUtf8(t->data(), qsizetype(t->size())) : QString();
+        };
+        QCOMPARE(text(0, 0), QStringLiteral("City"));
+        QCOMPARE(text(0, 1), QStringLiteral("Id"));
+        QCOMPARE(text(4, 0), QStringLiteral("Bern"));
+        QCOMPARE(text(4, 1), QStringLiteral("4"));
 
         // a desktop without a program for workbooks: told, naming the file kept for it
         QStringList errors;

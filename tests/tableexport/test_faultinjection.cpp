@@ -353,7 +353,7 @@ TEST(SaveRefuses, WorkbookTextsTheFormatCannotStore)
         }
         SaveToFile(doc, t);
         const orvo::Sheet sheet = orvo::OpenWorkbook(t)->ReadSheet(0);
-        ASSERT_NE(sheet.Text(2, 1), nullptr);
+        ASSERT_TRUE(sheet.Text(2, 1).has_value());
         EXPECT_EQ(*sheet.Text(2, 1), c.text);
     }
 

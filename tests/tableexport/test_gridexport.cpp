@@ -582,6 +582,10 @@ TEST(GridExport, SheetLimitsRefused)
     }
     EXPECT_THROW(ExportDataSet(tooWide, GridExportFormat::Xls, dir / "w.xls"), ExportError);
     EXPECT_NO_THROW(ExportDataSet(tooWide, GridExportFormat::Xlsx, dir / "w.xlsx"));
+    const Book wideBack = readXlsxBook(dir / "w.xlsx");
+    ASSERT_EQ(wideBack.size(), 1u);
+    ASSERT_EQ(wideBack[0].size(), 257u);
+    EXPECT_EQ(wideBack[0][256], "t:C");
     EXPECT_EQ(dir.count(), 3u);
 }
 
@@ -625,7 +629,7 @@ TEST(GridExport, WorkbookTextsTheFormatCannotStore)
         }
         ExportDataSet(table, c.format, path);
         const orvo::Sheet sheet = orvo::OpenWorkbook(path)->ReadSheet(0);
-        ASSERT_NE(sheet.Text(2, 0), nullptr);
+        ASSERT_TRUE(sheet.Text(2, 0).has_value());
         EXPECT_EQ(*sheet.Text(2, 0), c.value);
     }
     // an XLS text is counted: the zero byte is stored, U+0000 (a compressed

@@ -4,6 +4,8 @@
 #include "support.h"
 #include "tableexport/tableexport.h"
 
+#include "common/xlsxsheet.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -298,10 +300,19 @@ TEST(ExcelLimits, CheckedBeforeWriting)
     setTable(doc, wide, {});
     EXPECT_THROW(SaveToFile(doc, dir / "wide.xls"), ExportError);
     EXPECT_NO_THROW(SaveToFile(doc, dir / "wide.xlsx"));
+    const orvotest::XlsxSheet wideBack = orvotest::readXlsxSheet(dir / "wide.xlsx");
+    EXPECT_EQ(wideBack.error, "");
+    ASSERT_EQ(wideBack.cells.size(), 1u);
+    ASSERT_EQ(wideBack.cells[0].size(), 257u);
+    EXPECT_EQ(wideBack.cells[0][256], "C256");
 
     // a long text stops the save only when a cell holds it
     setTable(doc, {"A", "B"}, {{Cell("short"), Cell("b")}, {Cell(std::string(32767, 'x')), Cell("b")}});
     EXPECT_NO_THROW(SaveToFile(doc, dir / "edge.xlsx"));
+    const orvotest::XlsxSheet edgeBack = orvotest::readXlsxSheet(dir / "edge.xlsx");
+    EXPECT_EQ(edgeBack.error, "");
+    ASSERT_EQ(edgeBack.cells.size(), 3u);
+    EXPECT_EQ(edgeBack.cells[2], (std::vector<std::string>{std::string(32767, 'x'), "b"}));
     setTable(doc, {"A", "B"}, {{Cell("short"), Cell("b")}, {Cell(std::string(32768, 'x')), Cell("b")}});
     try {
         SaveToFile(doc, dir / "long.xlsx");

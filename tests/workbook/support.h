@@ -19,7 +19,7 @@ using namespace orvotest;
 inline std::vector<std::vector<std::string>> grid(const orvo::Sheet &s)
 {
     std::vector<std::vector<std::string>> out(s.RowCount(), std::vector<std::string>(s.ColumnCount(), "-"));
-    for (const orvo::SheetCell &c : s.Cells())
+    for (const orvo::SheetCellView c : s.Cells())
         out[c.row][c.column] = c.text;
     return out;
 }

@@ -205,14 +205,26 @@ TEST_F(CellFormat, DecodeXmlEscapes)
 TEST(SheetCells, SortedWithTheLaterOfTwoCellsAtOnePlace)
 {
     const Sheet s({{2, 1, "c"}, {0, 3, "a"}, {2, 1, "d"}, {1, 0, "b"}});
-    ASSERT_EQ(s.Cells().size(), 3u);
+    ASSERT_EQ(s.CellCount(), 3u);
     EXPECT_EQ(s.RowCount(), 3u);
     EXPECT_EQ(s.ColumnCount(), 4u);
     EXPECT_EQ(*s.Text(2, 1), "d");
     EXPECT_EQ(*s.Text(0, 3), "a");
-    EXPECT_EQ(s.Text(0, 0), nullptr);
-    EXPECT_EQ(s.Text(9, 9), nullptr);
+    EXPECT_FALSE(s.Text(0, 0));
+    EXPECT_FALSE(s.Text(9, 9));
     EXPECT_EQ(Sheet().RowCount(), 0u);
+}
+
+// Each text is kept after its length: lengths of one, two and three bytes.
+TEST(SheetCells, TextsOfEveryLength)
+{
+    std::vector<SheetCell> cells;
+    for (size_t length : {0, 1, 127, 128, 16383, 16384, 100000})
+        cells.push_back({uint32_t(cells.size()), 0, std::string(length, char('a' + cells.size()))});
+    const Sheet s(cells);
+    ASSERT_EQ(s.CellCount(), cells.size());
+    for (const SheetCell &c : cells)
+        EXPECT_EQ(*s.Text(c.row, 0), c.text) << c.text.size();
 }
 
 } // namespace

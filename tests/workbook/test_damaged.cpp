@@ -145,6 +145,30 @@ const std::vector<Case> &cases()
         {"cell past the last column", [](const TempDir &d) {
              return zipFile(d, "x.xlsx", xlsxParts("<row><c r=\"XFE1\"><v>1</v></c></row>"));
          }, false, "cell reference"},
+        {"row without a number past the last row", [](const TempDir &d) {
+             return zipFile(d, "x.xlsx", xlsxParts("<row r=\"1048576\"/><row><c><v>1</v></c></row>"));
+         }, false, "follows the last row"},
+        {"cell without a reference past the last column", [](const TempDir &d) {
+             return zipFile(d, "x.xlsx", xlsxParts("<row><c r=\"XFD1\"/><c><v>1</v></c></row>"));
+         }, false, "follows the last column"},
+        {"sheet part inflating over 100 times past 4 MiB", [](const TempDir &d) {
+             return zipFile(d, "bomb.xlsx", xlsxParts(std::string(5 << 20, ' ')));
+         }, false, "zip bomb"},
+        {"shared strings inflating over 100 times past 4 MiB", [](const TempDir &d) {
+             Parts p = xlsxParts("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>");
+             p["xl/strings.xml"] = "<sst>" + std::string(5 << 20, ' ') + "<si/></sst>";
+             return zipFile(d, "bomb.xlsx", p);
+         }, false, "zip bomb"},
+        {"shared strings no XML, read with the first sheet", [](const TempDir &d) {
+             Parts p = xlsxParts("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+             p["xl/strings.xml"] = "<sst><si><t>open</si></sst>";
+             return zipFile(d, "x.xlsx", p);
+         }, false, "strings.xml is no well-formed"},
+        {"entity declared", [](const TempDir &d) {
+             Parts p = xlsxParts("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>");
+             p["xl/strings.xml"] = "<!DOCTYPE sst [<!ENTITY a \"aaaaaaaa\">]><sst><si><t>&a;</t></si></sst>";
+             return zipFile(d, "entity.xlsx", p);
+         }, false, "entities"},
         {"number that is none", [](const TempDir &d) {
              return zipFile(d, "x.xlsx", xlsxParts("<row><c><v>12abc</v></c></row>"));
          }, false, "number"},
@@ -170,9 +194,12 @@ const std::vector<Case> &cases()
         {"xlsb column past the last", [](const TempDir &d) {
              return xlsbFile(d, sheetPart(rowHeader(0) + record(5, cell(16384) + f64(1))));
          }, false, "column number"},
+        {"xlsb short cell past the last column", [](const TempDir &d) {
+             return xlsbFile(d, sheetPart(rowHeader(0) + record(5, cell(16383) + f64(1)) + record(13, u16(0) + u8(0) + u8(0) + u32(2))));
+         }, false, "column number"},
         {"xlsb damaged shared strings", [](const TempDir &d) {
              return xlsbFile(d, sheetPart(""), record(19, u8(0) + u32(9)));
-         }, true, "text runs past"},
+         }, false, "text runs past"}, // the shared strings are read with the first sheet
     };
     return all;
 }

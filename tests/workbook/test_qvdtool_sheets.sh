@@ -29,6 +29,10 @@ printf '%s\n' 1900-01-01 1900-02-28 1900-03-01 2100-03-01 9999-12-31 '2024-03-05
 head -c 3000 "$data/libreoffice.xls" >"$dir/cut.xls"
 "$tool" sheets "$dir/cut.xls" >"$dir/out" 2>"$dir/err" && fail "cut xls: exit code 0"
 [ "$(wc -l <"$dir/err")" -eq 1 ] && grep -q "\"$dir/cut.xls\"" "$dir/err" || fail "cut xls: $(cat "$dir/err")"
+# formulas without stored results are empty, as openpyxl reads them
+"$tool" sheets "$data/openpyxl-formulas.xlsx" Sums >"$dir/sums" || fail "formulas: exit code $?"
+printf 'a\tb\tsum\t\\N\n1\t2\t\\N\t\\N\n3\t4.5\t\\N\t\\N\n\\N\t\\N\t\\N\tafter\n' | cmp -s - "$dir/sums" ||
+  fail "formulas: $(cat "$dir/sums")"
 
 "$tool" sheets "$data/sheetjs.xlsb" Nope >"$dir/out" 2>"$dir/err" && fail "unknown sheet: exit code 0"
 printf 'no workbook' >"$dir/t.xlsx"

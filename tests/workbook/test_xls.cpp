@@ -236,7 +236,7 @@ TEST(Xls, LastCellOfTheLargestSheet)
     EXPECT_EQ(s.Cells().size(), 1u);
     EXPECT_EQ(s.RowCount(), 65536u);
     EXPECT_EQ(s.ColumnCount(), 256u);
-    ASSERT_NE(s.Text(65535, 255), nullptr);
+    ASSERT_TRUE(s.Text(65535, 255).has_value());
     EXPECT_EQ(*s.Text(65535, 255), "7");
 }
 

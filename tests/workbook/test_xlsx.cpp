@@ -178,22 +178,46 @@ TEST_F(Xlsx, PrefixedElementsRichTextEscapesAndCellsWithoutReferences)
 
 TEST_F(Xlsx, DatesOf1904WorkbooksAndCustomFormats)
 {
-    const std::string book = "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-                             "<workbookPr date1904=\"1\"/><sheets><sheet name=\"S\" r:id=\"s1\"/></sheets></workbook>";
-    const std::string styles = "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                               "<numFmts><numFmt numFmtId=\"164\" formatCode=\"d/m/yyyy\"/>"
-                               "<numFmt numFmtId=\"165\" formatCode=\"0.0&quot;h&quot;\"/></numFmts>"
-                               "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/>"
-                               "<xf numFmtId=\"22\"/></cellXfs></styleSheet>";
+    for (const char *flag : {"1", "true"}) {
+        SCOPED_TRACE(flag);
+        const std::string book = "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                                 "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                                 "<workbookPr date1904=\"" + std::string(flag) + "\"/><sheets><sheet name=\"S\" r:id=\"s1\"/></sheets></workbook>";
+        const std::string styles = "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                   "<numFmts><numFmt numFmtId=\"164\" formatCode=\"d/m/yyyy\"/>"
+                                   "<numFmt numFmtId=\"165\" formatCode=\"0.0&quot;h&quot;\"/></numFmts>"
+                                   "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/>"
+                                   "<xf numFmtId=\"22\"/></cellXfs></styleSheet>";
+        const std::string sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+                                  "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>0</v></c><c r=\"B1\" s=\"2\"><v>2.5</v></c>"
+                                  "<c r=\"C1\" s=\"3\"><v>1.5</v></c><c r=\"D1\" s=\"99\"><v>3</v></c></row>"
+                                  "</sheetData></worksheet>";
+        const std::string path = dir / "d1904.xlsx";
+        writeZip(path, handMade(book, sheet, "", styles));
+        EXPECT_EQ(grid(OpenWorkbook(path)->ReadSheet(0)),
+                  (Rows{{"1904-01-01", "2.5", "1904-01-02 12:00:00.000", "3"}}));
+    }
+}
+
+// openpyxl and pandas write formulas without their results: such a cell has
+// no value, and the rest of the sheet reads.
+TEST_F(Xlsx, FormulasWithoutResultsAndThreeLetterColumns)
+{
     const std::string sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
-                              "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>0</v></c><c r=\"B1\" s=\"2\"><v>2.5</v></c>"
-                              "<c r=\"C1\" s=\"3\"><v>1.5</v></c><c r=\"D1\" s=\"99\"><v>3</v></c></row>"
+                              "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f>SUM(A1:A1)</f><v></v></c>"
+                              "<c r=\"C1\"><f>A1</f><v/></c><c r=\"D1\"><v>4</v></c></row>"
+                              "<row r=\"2\"><c r=\"AAA2\"><v>5</v></c></row>"
                               "</sheetData></worksheet>";
-    const std::string path = dir / "d1904.xlsx";
-    writeZip(path, handMade(book, sheet, "", styles));
-    EXPECT_EQ(grid(OpenWorkbook(path)->ReadSheet(0)),
-              (Rows{{"1904-01-01", "2.5", "1904-01-02 12:00:00.000", "3"}}));
+    const std::string path = dir / "formulas.xlsx";
+    writeZip(path, handMade(kBook, sheet));
+    const Sheet s = OpenWorkbook(path)->ReadSheet(0);
+    EXPECT_EQ(s.RowCount(), 2u);
+    ASSERT_EQ(s.ColumnCount(), 703u); // AAA: column 26 * 26 + 26 + 1
+    EXPECT_EQ(*s.Text(0, 0), "1");
+    EXPECT_FALSE(s.Text(0, 1));
+    EXPECT_FALSE(s.Text(0, 2));
+    EXPECT_EQ(*s.Text(0, 3), "4");
+    EXPECT_EQ(*s.Text(1, 702), "5");
 }
 
 // Excel counts a 29 February 1900: days before March 1900 are one lower
@@ -215,6 +239,30 @@ TEST_F(Xlsx, DatesOfEarly1900)
     EXPECT_EQ(grid(OpenWorkbook(path)->ReadSheet(0)),
               (Rows{{"1900-01-01"}, {"1900-02-28"}, {"1900-03-01"}, {"1900-01-01 06:00:00.000"},
                     {"1899-12-30 12:00:00.000"}}));
+}
+
+// Empty rows, cells and shared strings by the hundred thousand: each costs
+// its bytes, and the cell after them lands where they put it.
+TEST_F(Xlsx, ManyEmptyItemsBeforeACell)
+{
+    std::string rows, cells, strings;
+    for (int i = 0; i < 200000; ++i) {
+        rows += "<row/>";
+        strings += "<si/>";
+    }
+    for (int i = 0; i < 16000; ++i)
+        cells += "<c/>";
+    const std::string sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
+                              rows + "<row>" + cells + "<c t=\"s\"><v>200000</v></c></row></sheetData></worksheet>";
+    const std::string shared = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + strings +
+                               "<si><t>last</t></si></sst>";
+    const std::string path = dir / "empty.xlsx";
+    writeZip(path, handMade(kBook, sheet, shared));
+    const Sheet s = OpenWorkbook(path)->ReadSheet(0);
+    EXPECT_EQ(s.CellCount(), 1u);
+    EXPECT_EQ(s.RowCount(), 200001u);
+    EXPECT_EQ(s.ColumnCount(), 16001u);
+    EXPECT_EQ(*s.Text(200000, 16000), "last");
 }
 
 TEST_F(Xlsx, ChartSheetAndSheetWithoutPartHaveNoCells)
