@@ -127,6 +127,12 @@ std::optional<CellPlace> FirstCellHolding(const DatArray &dd, const std::vector<
 // the first row and field holding one.
 void CheckZeroBytes(const DatArray &dd, const std::string &tableName, ExportType type, const std::string &target);
 
+// Throws ExportError when a value of a row holds a character XML 1.0
+// cannot represent (a control character other than TAB, LF and CR, U+FFFE,
+// U+FFFF): the message names the first row and field holding one, in the
+// form of CheckZeroBytes.
+void CheckXmlTexts(const DatArray &dd, const std::string &target);
+
 // Throws ExportError when a text of a QVD or QVX header (the table name and
 // comment, a field's name, comment, tags or number format texts) holds a
 // control character U+0001 to U+001F other than TAB, LF and CR, which XML 1.0

@@ -244,6 +244,8 @@ SaveResult SaveToFile(QvDocument &doc, const std::string &fileName, const SaveOp
     const bool xls = result.Type == ExportType::Excel && IsXlsFile(target);
     if (result.Type == ExportType::Excel)
         CheckExcelLimits(dd, xls, target);
+    if (result.Type == ExportType::Xml)
+        CheckXmlTexts(dd, target);
     if (result.Type == ExportType::Qvd || result.Type == ExportType::Qvx) {
         CheckZeroBytes(dd, doc.TableName, result.Type, target);
         CheckHeaderTexts(doc, result.Type, target);
