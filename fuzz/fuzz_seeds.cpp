@@ -48,6 +48,53 @@ int main(int argc, char **argv)
             failed = 1;
         }
     }
+    // Hand-made QVX files: a counted text holding a zero byte, values with
+    // control characters, and names that differ only in letter case or
+    // brackets (one SQL column each, distinct XML elements).
+    {
+        const auto field = [](const std::string &name, const char *type, const char *extent, int width) {
+            return "<QvxFieldHeader><FieldName>" + name + "</FieldName><Type>" + type + "</Type><Extent>" + extent +
+                   "</Extent><NullRepresentation>QVX_NULL_NEVER</NullRepresentation><BigEndian>false</BigEndian>"
+                   "<CodePage>65001</CodePage><ByteWidth>" + std::to_string(width) +
+                   "</ByteWidth><FixPointDecimals>0</FixPointDecimals><FieldFormat><Type>UNKNOWN</Type>"
+                   "</FieldFormat></QvxFieldHeader>";
+        };
+        const auto header = [](const std::string &fields) {
+            return "<?xml version=\"1.0\"?><QvxTableHeader><MajorVersion>1</MajorVersion><MinorVersion>0</MinorVersion>"
+                   "<TableName>T</TableName><UsesSeparatorByte>true</UsesSeparatorByte><BlockSize>0</BlockSize>"
+                   "<Fields>" + fields + "</Fields></QvxTableHeader>" + std::string(1, '\0');
+        };
+        const auto counted = [](const std::string &text) {
+            return std::string(1, char(text.size())) + std::string(1, '\0') + text;   // 2-byte length
+        };
+        const auto dual = [](const std::string &text) { return std::string(1, '\x04') + text + std::string(1, '\0'); };
+        struct Hand {
+            const char *name;
+            std::string bytes;
+        };
+        const Hand hand[] = {
+            {"counted_zero_byte.qvx",
+             header(field("A", "QVX_TEXT", "QVX_COUNTED", 2) + field("B", "QVX_TEXT", "QVX_COUNTED", 2)) + "\x1E" +
+                 counted(std::string("a\0b", 3)) + counted("x") + "\x1E" + counted("a") + counted(std::string("\0", 1)) +
+                 "\x1C"},
+            {"control_characters.qvx",
+             header(field("C", "QVX_QV_DUAL", "QVX_QV_SPECIAL", 0) + field("D", "QVX_TEXT", "QVX_COUNTED", 2)) +
+                 "\x1E" + dual("c\x01" "d") + counted("\x1F\t\r\n") + "\x1E" + dual("\xEF\xBF\xBE") +
+                 counted(std::string("e\x08\0f", 4)) + "\x1C"},
+            {"names_alike.qvx",
+             header(field("Id", "QVX_QV_DUAL", "QVX_QV_SPECIAL", 0) + field("ID", "QVX_QV_DUAL", "QVX_QV_SPECIAL", 0) +
+                    field("[x]", "QVX_QV_DUAL", "QVX_QV_SPECIAL", 0) + field("x", "QVX_QV_DUAL", "QVX_QV_SPECIAL", 0) +
+                    field("x2", "QVX_QV_DUAL", "QVX_QV_SPECIAL", 0)) +
+                 "\x1E" + dual("1") + dual("2") + dual("3") + dual("4") + dual("5") + "\x1C"},
+        };
+        for (const Hand &h : hand) {
+            FILE *f = std::fopen((dir + "/" + h.name).c_str(), "wb");
+            if (!f || std::fwrite(h.bytes.data(), 1, h.bytes.size(), f) != h.bytes.size() || std::fclose(f) != 0) {
+                std::fprintf(stderr, "%s/%s: cannot write\n", dir.c_str(), h.name);
+                failed = 1;
+            }
+        }
+    }
     for (const Seed &s : seeds) {
         const std::string qvd = dir + "/gen_" + s.name + ".qvd";
         try {

@@ -2,6 +2,7 @@
 #include "qlikfiles/qvxfile.h"
 #include "qlikfiles/qvdsymbol.h"
 
+#include "toolkit/zulsavefile.h"
 #include "toolkit/zultools.h"
 
 #include <algorithm>
@@ -185,12 +186,23 @@ void QVXFile::FinishWriting()
             putByte(EndOfFile);
         flushOut();
         errno = 0;
-        if (std::fflush(mOut) != 0 || ::fsync(fileno(mOut)) != 0)
+        if (std::fflush(mOut) != 0)
             writeFailed();
+        if (const int err = SyncDescriptor(fileno(mOut))) {
+            errno = err;
+            writeFailed();
+        }
         std::FILE *f = mOut;
         mOut = nullptr;
         if (std::fclose(f) != 0)
             writeFailed();
+        // a new file's name lasts only once its folder is synced
+        if (mOutIsFile) {
+            if (const int err = SyncFolderOf(mOutPath)) {
+                errno = err;
+                writeFailed();
+            }
+        }
     } catch (...) {
         mWriteFailed = true;
         CloseStreams();   // removes the incomplete file

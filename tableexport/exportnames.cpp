@@ -100,27 +100,62 @@ std::string XmlElementName(std::string_view fieldName)
     return out;
 }
 
-std::vector<std::string> XmlElementNames(const std::vector<std::string_view> &fieldNames)
+namespace {
+
+std::string sameName(std::string_view s) { return std::string(s); }
+
+// Names as SQL compares them: ASCII letters in one case (SQLite folds no others).
+std::string sqlNameKey(std::string_view s)
 {
-    std::vector<std::string> out;
-    out.reserve(fieldNames.size());
+    std::string k(s);
+    for (char &c : k)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return k;
+}
+
+// Of names that `key` makes equal, the later ones get the smallest number
+// from 2 on that gives a key no other name has, by the rule or numbered.
+std::vector<std::string> numberRepeats(std::vector<std::string> names, std::string (*key)(std::string_view))
+{
     std::unordered_set<std::string> taken;
-    for (const std::string_view f : fieldNames)
-        taken.insert(XmlElementName(f));
+    for (const std::string &n : names)
+        taken.insert(key(n));
     std::unordered_set<std::string> given;
-    for (const std::string_view f : fieldNames) {
-        const std::string base = XmlElementName(f);
-        std::string name = base;
+    for (std::string &name : names) {
+        const std::string base = name;
         // a suffix never takes a name another field has by the rule itself
-        for (int n = 2; given.count(name); ++n) {
+        for (int n = 2; given.count(key(name)); ++n) {
             name = base + std::to_string(n);
-            if (taken.count(name))
+            if (taken.count(key(name)))
                 name = base;   // try the next number
         }
-        given.insert(name);
-        out.push_back(std::move(name));
+        given.insert(key(name));
     }
-    return out;
+    return names;
+}
+
+} // namespace
+
+std::vector<std::string> XmlElementNames(const std::vector<std::string_view> &fieldNames)
+{
+    std::vector<std::string> names;
+    names.reserve(fieldNames.size());
+    for (const std::string_view f : fieldNames)
+        names.push_back(XmlElementName(f));
+    return numberRepeats(std::move(names), sameName);
+}
+
+std::vector<std::string> SqlColumnNames(const std::vector<std::string_view> &fieldNames)
+{
+    std::vector<std::string> names;
+    names.reserve(fieldNames.size());
+    for (const std::string_view f : fieldNames)
+        names.emplace_back(StripBrackets(f));
+    names = numberRepeats(std::move(names), sqlNameKey);
+    for (std::string &n : names)
+        n = SqlIdentifier(n);
+    return names;
 }
 
 void AppendXmlText(std::string &out, std::string_view value)

@@ -43,6 +43,13 @@ std::string XmlElementName(std::string_view fieldName);
 // bytes become U+FFFD.
 void AppendXmlText(std::string &out, std::string_view value);
 
+// The column names of an INSERT, in the fields' order: StripBrackets of
+// each, the later of names that differ only in ASCII letter case numbered as
+// in XmlElementNames ("Id", "ID", "[x]", "x" give Id, ID2, x, x2), each then
+// an SqlIdentifier. SQL names ignore letter case: without the numbers one
+// column would be named twice.
+std::vector<std::string> SqlColumnNames(const std::vector<std::string_view> &fieldNames);
+
 // True for a name of ASCII letters, digits and '_' that does not start with
 // a digit.
 bool IsPlainSqlIdentifier(std::string_view name);

@@ -133,6 +133,9 @@ std::string XlsTextFault(std::string_view text);
 // An XLSX workbook's texts are XML 1.0: neither malformed UTF-8, a zero
 // byte nor U+FFFE and U+FFFF can be written.
 std::string XlsxTextFault(std::string_view text);
+// An XML file's texts are XML 1.0: neither malformed UTF-8 nor a control
+// character other than TAB, LF and CR, nor U+FFFE and U+FFFF.
+std::string XmlTextFault(std::string_view text);
 // "Cannot save "target": <place> <fault>, which <format> cannot store".
 std::string TextFaultMessage(const std::string &target, const std::string &place, const std::string &fault,
                              const char *format);
@@ -140,8 +143,9 @@ std::string TextFaultMessage(const std::string &target, const std::string &place
 // Throws ExportError when a text that a save of `type` writes (a value, a
 // field name, the table name) holds what the format cannot store: a zero
 // byte in QVD and QVX files, what XlsTextFault and XlsxTextFault find in
-// workbooks (`xls`: an XLS one). The message names the first row and field
-// holding one. Text, XML and SQL targets store every text.
+// workbooks (`xls`: an XLS one), what XmlTextFault finds in the values of
+// an XML file. The message names the first row and field holding one. Text
+// and SQL targets store every text.
 void CheckStoredTexts(const DatArray &dd, const std::string &tableName, ExportType type, bool xls,
                       const std::string &target);
 

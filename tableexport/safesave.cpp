@@ -2,6 +2,7 @@
 #include "tableexport/safesave.h"
 
 #include "tableexport/tableexport.h"
+#include "toolkit/zulsavefile.h"
 #include "toolkit/zultools.h"
 
 #include <cerrno>
@@ -88,6 +89,7 @@ Backup::Backup(const std::string &target, std::time_t now) : mTarget(target)
         const std::string name = BackupName(target, now, n);
         if (::link(target.c_str(), name.c_str()) == 0) {
             mName = name;
+            keep();
             return;
         }
         int err = errno;
@@ -98,6 +100,7 @@ Backup::Backup(const std::string &target, std::time_t now) : mTarget(target)
             if (renameNoReplace(target, name, err)) {
                 mName = name;
                 mMoved = true;
+                keep();
                 return;
             }
             if (err == EEXIST)
@@ -107,6 +110,18 @@ Backup::Backup(const std::string &target, std::time_t now) : mTarget(target)
                           sysError(err) + "; nothing was saved");
     }
     throw ExportError("Cannot make a backup of " + quoted(target) + ": too many backups of this second");
+}
+
+void Backup::keep()
+{
+    // the backup's name (and a moved target's removed one) lasts only once
+    // the folder is synced
+    if (const int err = SyncFolderOf(mTarget)) {
+        const std::string name = mName;
+        Undo();
+        throw ExportError("Cannot make the backup " + quoted(name) + " of " + quoted(mTarget) + ": " +
+                          sysError(err) + "; nothing was saved");
+    }
 }
 
 Backup::Backup(Backup &&other) noexcept { *this = std::move(other); }

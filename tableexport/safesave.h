@@ -33,6 +33,8 @@ public:
     void Undo() noexcept;
 
 private:
+    void keep();
+
     std::string mTarget, mName;
     bool mMoved = false;
     unsigned long long mDev = 0, mIno = 0;

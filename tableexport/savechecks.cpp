@@ -12,8 +12,8 @@ namespace {
 
 std::string codePoint(char32_t c)
 {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "U+%04X", unsigned(c));
+    char buf[40];
+    std::snprintf(buf, sizeof buf, c < 0x20 ? "the control character U+%04X" : "the character U+%04X", unsigned(c));
     return buf;
 }
 
@@ -27,16 +27,17 @@ std::string firstFault(std::string_view s, bool zeroBytes, Forbidden &&forbidden
         const auto b = static_cast<unsigned char>(s[i]);
         if (b == 0 && !zeroBytes)
             return "holds a zero byte";
+        char32_t c = b;
         if (b < 0x80) {
             ++i;
-            continue;
+        } else {
+            const size_t at = i;
+            c = DecodeUtf8Char(s, i);
+            if (c == 0xFFFD && !(i - at == 3 && s.compare(at, 3, "\xEF\xBF\xBD") == 0))
+                return "holds malformed UTF-8";
         }
-        const size_t at = i;
-        const char32_t c = DecodeUtf8Char(s, i);
-        if (c == 0xFFFD && !(i - at == 3 && s.compare(at, 3, "\xEF\xBF\xBD") == 0))
-            return "holds malformed UTF-8";
-        if (forbidden(c))
-            return "holds the character " + codePoint(c);
+        if (c != 0 && forbidden(c))
+            return "holds " + codePoint(c);
     }
     return {};
 }
@@ -59,6 +60,14 @@ std::string XlsxTextFault(std::string_view text)
     // the library writes control characters as "_xHHHH_", but U+FFFE and
     // U+FFFF as they are, which no XML 1.0 text may hold
     return firstFault(text, false, [](char32_t c) { return c == 0xFFFE || c == 0xFFFF; });
+}
+
+std::string XmlTextFault(std::string_view text)
+{
+    // XML 1.0 has no way to write these, not even as references
+    return firstFault(text, false, [](char32_t c) {
+        return (c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) || c == 0xFFFE || c == 0xFFFF;
+    });
 }
 
 std::string TextFaultMessage(const std::string &target, const std::string &place, const std::string &fault,
@@ -97,17 +106,19 @@ void CheckStoredTexts(const DatArray &dd, const std::string &tableName, ExportTy
         format = xls ? "an XLS workbook" : "an XLSX workbook";
         fault = xls ? XlsTextFault : XlsxTextFault;
         break;
+    case ExportType::Xml: format = "an XML file"; fault = XmlTextFault; break;
     case ExportType::Text:
-    case ExportType::Xml:
     case ExportType::Sql: return;
     }
     // a workbook holds the texts as shown (a number's too) and no table name;
-    // a QVD file keeps the values no row uses as well
+    // the XML export checks its names where it makes elements of them; a QVD
+    // file keeps the values no row uses as well
     const bool workbook = type == ExportType::Excel;
+    const bool xml = type == ExportType::Xml;
     auto refuse = [&](const std::string &place, const std::string &what) {
         throw ExportError(TextFaultMessage(target, place, what, format));
     };
-    if (!workbook)
+    if (!workbook && !xml)
         if (const std::string what = fault(tableName); !what.empty())
             refuse("the table name", what);
     const int32_t nf = dd.FieldsCount();
@@ -116,7 +127,7 @@ void CheckStoredTexts(const DatArray &dd, const std::string &tableName, ExportTy
     std::string unusedFault, scratch;
     for (int32_t c = 0; c < nf; ++c) {
         const QvdField &f = dd.Field(c);
-        if (const std::string what = fault(f.FieldName); !what.empty())
+        if (const std::string what = xml ? std::string() : fault(f.FieldName); !what.empty())
             refuse("the name of field " + std::to_string(c + 1), what);
         for (int32_t k = 0; k < f.Values.Count(); ++k) {
             const std::string_view s = workbook ? f.Values.Text(k, scratch) : f.Values.StoredText(k);

@@ -21,7 +21,8 @@
 //         double quotes, a quote inside doubled, TAB between values;
 //   .xml  "<TableTag>", one "<Row>" line per row with one element per column
 //         (XmlElementNames: distinct), "</TableTag>"; texts escaped (XmlText);
-//   .sql  one "Insert into" statement per row (SqlIdentifier for names,
+//         a value holding a character XML 1.0 cannot hold is refused;
+//   .sql  one "Insert into" statement per row (SqlColumnNames for names,
 //         'text' with ' doubled or Null for values);
 //   .qvx  every field a dual with the field's number format, every value
 //         written as what it is (its symbol's integer or double and text, a

@@ -67,6 +67,10 @@ void WriteTextExport(QvDocument &doc, ExportType type, OutputSink &out, ExportPr
         fields[size_t(i)] = &dd.Field(i);
     const RowTexts texts(dd);
 
+    std::vector<std::string_view> fieldNames;
+    for (int32_t i = 0; i < nf; ++i)
+        fieldNames.push_back(fields[size_t(i)]->FieldName);
+
     ZulFileWriter w(out, ZulFileEncoding::ftUTF8);
     w.SetQuote("\"");
     w.SetDelimiter("\t");
@@ -95,9 +99,6 @@ void WriteTextExport(QvDocument &doc, ExportType type, OutputSink &out, ExportPr
     }
     case ExportType::Xml: {
         std::vector<std::string> open(static_cast<size_t>(nf)), close(open), empty(open);
-        std::vector<std::string_view> fieldNames;
-        for (int32_t i = 0; i < nf; ++i)
-            fieldNames.push_back(fields[size_t(i)]->FieldName);
         const std::vector<std::string> elements = XmlElementNames(fieldNames);
         for (int32_t i = 0; i < nf; ++i) {
             const std::string &n = elements[size_t(i)];
@@ -126,10 +127,11 @@ void WriteTextExport(QvDocument &doc, ExportType type, OutputSink &out, ExportPr
     }
     case ExportType::Sql: {
         std::string insert = "Insert into " + SqlIdentifier(doc.TableName) + "\r\n (";
+        const std::vector<std::string> columns = SqlColumnNames(fieldNames);
         for (int32_t i = 0; i < nf; ++i) {
             if (i)
                 insert += ",";
-            insert += SqlIdentifier(StripBrackets(fields[size_t(i)]->FieldName));
+            insert += columns[size_t(i)];
         }
         insert += ")\r\n Values \r\n (";
         ForEachRow(dd, progress, [&](const int32_t *idx) {

@@ -68,6 +68,8 @@ std::string userName(uid_t uid)
     return "user " + std::to_string(uid);
 }
 
+SyncCall gSyncCall = ::fsync;
+
 bool isUniqueChar(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -80,6 +82,33 @@ bool SinkError::DiskFull() const { return Errno == ENOSPC || Errno == EDQUOT; }
 SinkError MakeSinkError(const std::string &what, const std::string &name, int err)
 {
     return SinkError(what + " " + name + " (" + reasonOf(err) + ")", reasonOf(err), err);
+}
+
+int SyncDescriptor(int fd)
+{
+    for (;;) {
+        if (gSyncCall(fd) == 0)
+            return 0;
+        if (errno != EINTR)
+            return errno ? errno : EIO;
+    }
+}
+
+SyncCall ReplaceSyncCall(SyncCall call)
+{
+    const SyncCall old = gSyncCall;
+    gSyncCall = call ? call : ::fsync;
+    return old;
+}
+
+int SyncFolderOf(const std::string &path)
+{
+    const int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int err = SyncDescriptor(fd);
+    ::close(fd);
+    return err;
 }
 
 int CreateSiblingFile(const std::string &target, const char *suffix, std::string &path)
@@ -136,6 +165,8 @@ int RemoveStaleTemporaries(const std::string &target)
 
 SaveFile::SaveFile(const std::string &target) : mTarget(target)
 {
+    // killed saves' files first: a disk they filled has room again
+    RemoveStaleTemporaries(target);
     mFd = CreateSiblingFile(target, ".tmp", mTemp);
 }
 
@@ -233,8 +264,8 @@ void SaveFile::Commit()
     }
     // after the owner: a change of owner clears the set-id bits
     ::fchmod(mFd, mode);
-    if (::fsync(mFd) != 0)
-        fail("Cannot write file", errno);
+    if (const int err = SyncDescriptor(mFd))
+        fail("Cannot write file", err);
     // renamed while the lock is held: no clean-up of another save takes it
     if (::rename(mTemp.c_str(), mTarget.c_str()) != 0)
         fail("Cannot replace file", errno);
@@ -242,6 +273,12 @@ void SaveFile::Commit()
     ::close(mFd);
     mFd = -1;
     RemoveStaleTemporaries(mTarget);
+    // the rename (and the removals) last only once the folder is synced
+    if (const int err = SyncFolderOf(mTarget)) {
+        const std::string reason =
+            std::string("the file was written, but its folder could not be synced (") + std::strerror(err) + ")";
+        throw SinkError("Cannot sync the folder of " + mTarget + " (" + std::strerror(err) + ")", reason, err);
+    }
 }
 
 } // namespace orvo

@@ -5,11 +5,12 @@
 //
 //     SaveFile out("/data/t.qvd");        // ".t.qvd.XXXXXX.tmp", locked
 //     out.Write(bytes, n); ...            // throws SinkError
-//     out.Commit();                       // owner, mode, fsync, rename
+//     out.Commit();                       // owner, mode, fsync, rename, fsync of the folder
 //
 // Destroying a SaveFile that was not committed removes its temporary file.
 // A process killed mid-save leaves its temporary file behind, but no lock on
-// it: the next successful Commit() of the same target removes such files.
+// it: the next save of the same target removes such files before it writes,
+// so that what they hold of a full disk is free again.
 
 #include <cstddef>
 #include <cstdint>
@@ -72,9 +73,11 @@ public:
     void Rewind() override;
     uint64_t Size() const override { return mSize; }
     // Gives the file the target's owner, group and permissions (a new
-    // target: the usual ones of a new file), syncs it and renames it over
-    // the target, which must still be a regular file or absent. Then stale
-    // temporary files of the target go. Throws SinkError.
+    // target: the usual ones of a new file), syncs it, renames it over the
+    // target, which must still be a regular file or absent, and syncs the
+    // folder, without which a crash may bring the old file back. Throws
+    // SinkError (after the rename: the new file is in place but may not
+    // survive a crash).
     void Commit() override;
     std::string Notice() const override { return mNotice; }
 
@@ -96,6 +99,17 @@ private:
 // the 255-byte limit of a file name. Returns its descriptor, locked
 // (flock) while it stays open, and sets `path`. Throws SinkError.
 int CreateSiblingFile(const std::string &target, const char *suffix, std::string &path);
+
+// fsync(fd), retried when interrupted; 0 or the error number. Every sync of
+// a save goes through it.
+int SyncDescriptor(int fd);
+// Syncs the folder that holds `path` (its entries: a rename, a new or removed
+// name); 0 or the error number.
+int SyncFolderOf(const std::string &path);
+// Puts `call` in the place of fsync for SyncDescriptor (tests make it fail);
+// returns the one it replaces.
+using SyncCall = int (*)(int fd);
+SyncCall ReplaceSyncCall(SyncCall call);
 
 // Removes the ".<name>.XXXXXX.tmp" files of `target` that no process holds
 // open with a lock (those of killed saves). Returns how many went.

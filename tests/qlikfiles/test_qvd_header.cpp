@@ -425,6 +425,18 @@ TEST(QvdHeaderRead, HostileHeadersFailCleanly)
                     std::string("\x04" "a\0\x04" "bcd\0", 8) + std::string("\x00\x01", 2);
          }(),
          "the symbol tables take 24 bytes, more than the 10 data bytes of the file"},
+        {[] {
+             // two damaged tables: the first field's damage is the one named
+             F a, b;
+             a.symbols = b.symbols = "2";
+             a.length = b.length = "6";
+             b.name = "B";
+             b.bitOffset = "8";
+             b.offset = "6";
+             const std::string table("\x04" "a\0\x04" "bc", 6);
+             return headerXml({a, b}, "2", "1", "12") + std::string(1, '\0') + table + table + std::string(2, '\0');
+         }(),
+         "symbol 2 of 2 of field \"A\" has a text without its closing zero byte"},
         {[] { F f; return smallFile(f, "a", std::string("\x04" "a\0\x01" "bc", 6)); }(), "is cut off by the end of its table"},
         {[] { F f; return smallFile(f, "a", std::string("\x04" "a\0\x02" "bcdefghi", 11)); }(), "is cut off by the end of its table"},
         {headerXml({}, "1", "-5", "0") + std::string(1, '\0'), "NoOfRecords is negative"},

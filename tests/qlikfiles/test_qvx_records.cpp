@@ -123,6 +123,41 @@ TEST_P(QvxHostile, FailsNamingFileRecordAndField)
 INSTANTIATE_TEST_SUITE_P(Damaged, QvxHostile, ::testing::ValuesIn(kHostile),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A counted or fixed text holding a zero byte (a fixed text's padding
+// aside) is refused naming the record and field, not cut at the zero.
+TEST(QvxZeroBytes, TextHoldingAZeroByteIsRefused)
+{
+    const std::string message = "the text holds a zero byte, which the table cannot keep (it would be cut there)";
+    Spec utf16 = typed("QVX_TEXT", "QVX_COUNTED", 2);
+    utf16.codePage = 1200;
+    const struct {
+        const char *name;
+        Spec field;
+        std::string good, zero;   // the first record's value, the second's
+    } cases[] = {
+        {"counted", typed("QVX_TEXT", "QVX_COUNTED", 2), le<uint16_t>(1) + "y", le<uint16_t>(3) + std::string("a\0b", 3)},
+        {"counted zero alone", typed("QVX_TEXT", "QVX_COUNTED", 1), "\x01y", std::string("\x01\0", 2)},
+        {"fixed", typed("QVX_TEXT", "QVX_FIX", 4), std::string("y\0\0\0", 4), std::string("a\0b\0", 4)},
+        {"utf-16", utf16, le<uint16_t>(2) + std::string("y\0", 2), le<uint16_t>(4) + std::string("a\0\0\0", 4)},
+    };
+    Spec first = typed("QVX_TEXT", "QVX_COUNTED", 1);
+    first.name = "E";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = writeFile("zero.qvx", headerXml({first, c.field}, true) + '\0' + "\x1E\x01x" + c.good +
+                                                           "\x1E\x01x" + c.zero + "\x1C");
+        QVXFile f;
+        f.FileName = path;
+        f.ReadHeader();
+        TrValues rec;
+        EXPECT_EQ(errorOf([&] {
+                      while (f.ReadRecord(rec)) {
+                      }
+                  }),
+                  "Cannot read \"" + path + "\": record 2, field 2 \"" + c.field.name + "\": " + message);
+    }
+}
+
 TEST(QvxRecords, UnreadableLayoutsFailWithTheFieldName)
 {
     for (const Spec &s : {typed("QVX_SIGNED_INTEGER", "QVX_FIX", 9), typed("QVX_IEEE_REAL", "QVX_FIX", 2),

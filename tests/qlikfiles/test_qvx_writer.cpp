@@ -1,9 +1,14 @@
 // Writing dual tables: exact bytes, round trips, stream mode and failed writes.
 #include "test_qvx_helpers.h"
 
+#include "toolkit/zulsavefile.h"
+
+#include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace orvo;
 using namespace qvxtest;
@@ -259,6 +264,51 @@ TEST(QvxWriter, FailedWritesThrowAndLeaveNoFileBehind)
     a.WriteRecord();
     a.AbortWriting();
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// What FinishWriting synced: 'f' for a file, 'd' for a folder; the sync
+// numbered gFailSync (from 0) fails with EIO.
+std::string gSynced;
+int gFailSync = -1;
+
+int recordingSync(int fd)
+{
+    struct stat st;
+    gSynced += ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? 'd' : 'f';
+    if (int(gSynced.size()) - 1 == gFailSync) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
+// The finished file is synced, then its folder (its new name); a failed
+// sync of either is reported and leaves no file behind.
+TEST(QvxWriter, FinishSyncsTheFileAndItsFolder)
+{
+    const SyncCall old = ReplaceSyncCall(recordingSync);
+    for (const int fail : {-1, 0, 1}) {
+        SCOPED_TRACE(fail);
+        gSynced.clear();
+        gFailSync = fail;
+        QVXFile f;
+        declare(f, {"A"});
+        f.FileName = tempPath("synced.qvx");
+        f.WriteHeader();
+        f.AssignFieldValue2(0, "x");
+        f.WriteRecord();
+        const std::string message = errorOf([&] { f.FinishWriting(); });
+        EXPECT_EQ(gSynced, fail == 0 ? "f" : "fd");
+        if (fail < 0) {
+            EXPECT_EQ(message, "");
+            EXPECT_TRUE(std::filesystem::exists(f.FileName));
+        } else {
+            EXPECT_EQ(message, "Cannot write file \"" + f.FileName + "\": " + std::strerror(EIO));
+            EXPECT_FALSE(std::filesystem::exists(f.FileName));
+        }
+        std::filesystem::remove(f.FileName);
+    }
+    ReplaceSyncCall(old);
 }
 
 // Closing without FinishWriting completes the file with what is buffered;

@@ -81,6 +81,20 @@ TEST(XmlElementNames, DistinctAfterTheRule)
         EXPECT_EQ(XmlElementNames(in), out);
 }
 
+// Names SQL would take for one column (letter case, brackets) get numbers;
+// the order stays the fields'.
+TEST(SqlNames, DistinctColumnNames)
+{
+    const std::pair<std::vector<std::string_view>, std::vector<std::string>> cases[] = {
+        {{"Id", "ID", "[x]", "x"}, {"Id", "ID2", "x", "x2"}},
+        {{"a", "A", "a2"}, {"a", "A3", "a2"}},   // a2 is a field's own name
+        {{"Order", "ORDER", "a b", "A B"}, {"\"Order\"", "ORDER2", "\"a b\"", "\"A B2\""}},
+        {{"\xC3\xA9", "\xC3\x89"}, {"\"\xC3\xA9\"", "\"\xC3\x89\""}},   // SQLite folds ASCII only
+    };
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(SqlColumnNames(in), out);
+}
+
 TEST(SqlNames, PlainOrQuoted)
 {
     const std::pair<const char *, const char *> cases[] = {

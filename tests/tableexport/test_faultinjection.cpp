@@ -95,6 +95,32 @@ struct Fault {
     const char *name;
     double at;            // share of the file's size where the write fails
     bool rename;
+    bool sync = false;    // the sync of the written file fails instead
+};
+
+// fsync that fails for files (EIO) and works for folders.
+int failingFileSync(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+        return ::fsync(fd);
+    errno = EIO;
+    return -1;
+}
+
+// Puts a sync call in place for one scope.
+class ScopedSync {
+public:
+    explicit ScopedSync(SyncCall call) : mOld(call ? ReplaceSyncCall(call) : nullptr), mSet(call != nullptr) {}
+    ~ScopedSync()
+    {
+        if (mSet)
+            ReplaceSyncCall(mOld);
+    }
+
+private:
+    SyncCall mOld;
+    bool mSet;
 };
 
 class FaultInEveryFormat : public ::testing::TestWithParam<const char *> {};
@@ -115,7 +141,7 @@ TEST_P(FaultInEveryFormat, OldTargetAndBackupStayAndNothingIsLeft)
     const Fault faults[] = {
         {"first byte", 0, false}, {"second byte", 1.0 / double(size), false},
         {"middle", 0.5, false},   {"near the end", double(size - 64) / double(size), false},
-        {"rename", 2, true},
+        {"rename", 2, true},      {"sync", 2, false, true},
     };
     for (const Fault &f : faults) {
         for (const bool backupOn : {false, true}) {
@@ -134,12 +160,15 @@ TEST_P(FaultInEveryFormat, OldTargetAndBackupStayAndNothingIsLeft)
                 return s;
             };
             try {
+                const ScopedSync sync(f.sync ? failingFileSync : nullptr);
                 SaveToFile(doc, t, o);
                 ADD_FAILURE() << "the save reported success";
             } catch (const ExportError &e) {
                 const std::string m = e.what();
                 EXPECT_NE(m.find("Cannot save \"" + t + "\""), std::string::npos) << m;
-                if (f.rename)
+                if (f.sync)
+                    EXPECT_EQ(m, "Cannot save \"" + t + "\": " + std::strerror(EIO));
+                else if (f.rename)
                     EXPECT_NE(m.find(std::strerror(EXDEV)), std::string::npos) << m;
                 else
                     EXPECT_EQ(m, "Cannot save \"" + t + "\": the disk is full (" + std::strerror(ENOSPC) + ")");

@@ -242,7 +242,12 @@ TEST(SafeSave, NewFileGetsUsualPermissionsAndOldFileKeepsItsOwn)
     SaveToFile(doc, dir / "p.txt");
     struct stat st;
     ASSERT_EQ(::stat((dir / "p.txt").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    // the set-group-ID bit too (a shared folder's files keep their group by it)
+    ::chmod((dir / "p.txt").c_str(), 02640);
+    SaveToFile(doc, dir / "p.txt");
+    ASSERT_EQ(::stat((dir / "p.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 02640u);
     const mode_t mask = ::umask(0);
     ::umask(mask);
     SaveToFile(doc, dir / "n.txt");

@@ -73,8 +73,31 @@ std::vector<TextCase> textCases()
          {{Cell("\xC3\xA9\x01" "x\x1F")}},
          "T",
          "\"N\"\r\n\"\xC3\xA9\x01x\x1F\"\r\n",
-         "<TableTag>\r\n<Row><N>\xC3\xA9x</N></Row>\r\n</TableTag>\r\n",
+         "!row 1 of field \"N\" holds the control character U+0001, which an XML file cannot store",
          "Insert into T\r\n (N)\r\n Values \r\n ('\xC3\xA9\x01x\x1F');\r\n"},
+        {"characters xml cannot hold in a later row",
+         {"A", "B"},
+         {{Cell("a"), Cell("b")}, {Cell("a"), Cell("\xEF\xBF\xBF")}, {Cell("c\x01" "d"), Cell("b")}},
+         "T",
+         "\"A\"\t\"B\"\r\n\"a\"\t\"b\"\r\n\"a\"\t\"\xEF\xBF\xBF\"\r\n\"c\x01" "d\"\t\"b\"\r\n",
+         "!row 2 of field \"B\" holds the character U+FFFF, which an XML file cannot store",
+         "Insert into T\r\n (A,B)\r\n Values \r\n ('a','b');\r\n"
+         "Insert into T\r\n (A,B)\r\n Values \r\n ('a','\xEF\xBF\xBF');\r\n"
+         "Insert into T\r\n (A,B)\r\n Values \r\n ('c\x01" "d','b');\r\n"},
+        {"malformed utf-8 xml cannot hold",
+         {"N"},
+         {{Cell("Ph\x97lipsburg")}},
+         "T",
+         "\"N\"\r\n\"Ph\x97lipsburg\"\r\n",
+         "!row 1 of field \"N\" holds malformed UTF-8, which an XML file cannot store",
+         "Insert into T\r\n (N)\r\n Values \r\n ('Ph\x97lipsburg');\r\n"},
+        {"names alike but for letter case or brackets",
+         {"Id", "ID", "[x]", "x"},
+         {{Cell("1"), Cell("2"), Cell("3"), Cell("4")}},
+         "T",
+         "\"Id\"\t\"ID\"\t\"[x]\"\t\"x\"\r\n\"1\"\t\"2\"\t\"3\"\t\"4\"\r\n",
+         "<TableTag>\r\n<Row><Id>1</Id><ID>2</ID><x>3</x><x2>4</x2></Row>\r\n</TableTag>\r\n",
+         "Insert into T\r\n (Id,ID2,x,x2)\r\n Values \r\n ('1','2','3','4');\r\n"},
     };
 }
 
@@ -88,12 +111,25 @@ TEST_P(TextExport, BytesOfEachFormat)
     TempDir dir;
     EXPECT_EQ(SaveToFile(doc, dir / "t.txt").Type, ExportType::Text);
     EXPECT_EQ(readFile(dir / "t.txt"), c.text);
-    EXPECT_EQ(SaveToFile(doc, dir / "t.xml").Type, ExportType::Xml);
-    EXPECT_EQ(readFile(dir / "t.xml"), c.xml);
+    // an XML text starting with "!" is the message that refuses the export
+    const bool refused = c.xml.rfind('!', 0) == 0;
+    if (refused) {
+        try {
+            SaveToFile(doc, dir / "t.xml");
+            ADD_FAILURE() << "the XML export was not refused";
+        } catch (const ExportError &e) {
+            EXPECT_EQ(e.what(), "Cannot save \"" + std::string(dir / "t.xml") + "\": " + c.xml.substr(1));
+        }
+    } else {
+        EXPECT_EQ(SaveToFile(doc, dir / "t.xml").Type, ExportType::Xml);
+        EXPECT_EQ(readFile(dir / "t.xml"), c.xml);
+    }
     EXPECT_EQ(SaveToFile(doc, dir / "t.sql").Type, ExportType::Sql);
     EXPECT_EQ(readFile(dir / "t.sql"), c.sql);
     // nothing else is left in the folder
-    EXPECT_EQ(dir.list(), (std::vector<std::string>{"t.sql", "t.txt", "t.xml"}));
+    const std::vector<std::string> left =
+        refused ? std::vector<std::string>{"t.sql", "t.txt"} : std::vector<std::string>{"t.sql", "t.txt", "t.xml"};
+    EXPECT_EQ(dir.list(), left);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextExport, ::testing::ValuesIn(textCases()),
@@ -157,6 +193,17 @@ TEST(QvxExport, RecordBytes)
 
 namespace {
 
+// Runs `create`, the export dir/t.sql and `select` in an SQLite database in
+// memory; what it printed, or its error with "failed: " before it.
+std::string runInSqlite(const TempDir &dir, const std::string &create, const std::string &select)
+{
+    writeFile(dir / "script", create + "\n.read " + std::string(dir / "t.sql") + "\n" + select + "\n");
+    const std::string out = dir / "out";
+    const int rc = std::system(
+        ("sqlite3 -batch -bail :memory: < '" + std::string(dir / "script") + "' > '" + out + "' 2>&1").c_str());
+    return (rc == 0 ? "" : "failed: ") + readFile(out);
+}
+
 // Field names that are SQL keywords are quoted: the statements run in SQLite.
 TEST(SqlExport, KeywordNamesExecuteInSqlite)
 {
@@ -168,17 +215,25 @@ TEST(SqlExport, KeywordNamesExecuteInSqlite)
              "Table");
     TempDir dir;
     SaveToFile(doc, dir / "t.sql");
-    writeFile(dir / "script", "CREATE TABLE \"Table\" (\"Index\", \"Order\", \"group\", \"a b\", plain);\n"
-                              ".read " + std::string(dir / "t.sql") + "\n"
-                              "SELECT \"Index\", \"Order\", coalesce(\"group\", 'NULL'), coalesce(\"a b\", 'NULL'), plain "
-                              "FROM \"Table\";\n");
-    const std::string out = dir / "out";
-    ASSERT_EQ(std::system(("sqlite3 -batch -bail :memory: < '" + std::string(dir / "script") + "' > '" + out +
-                           "' 2>&1")
-                              .c_str()),
-              0)
-        << readFile(out);
-    EXPECT_EQ(readFile(out), "1|it's|NULL|x|p\n2|b|g|NULL|q\n");
+    EXPECT_EQ(runInSqlite(dir, "CREATE TABLE \"Table\" (\"Index\", \"Order\", \"group\", \"a b\", plain);",
+                          "SELECT \"Index\", \"Order\", coalesce(\"group\", 'NULL'), coalesce(\"a b\", 'NULL'), "
+                          "plain FROM \"Table\";"),
+              "1|it's|NULL|x|p\n2|b|g|NULL|q\n");
+}
+
+// Names alike but for letter case or brackets name distinct columns, in
+// the fields' order: SQLite takes every value into its own column.
+TEST(SqlExport, NamesAlikeButForCaseExecuteInSqlite)
+{
+    if (std::system("sqlite3 -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no sqlite3 program";
+    QvDocument doc;
+    setTable(doc, {"Id", "ID", "[x]", "x", "a b", "A B"},
+             {{Cell("1"), Cell("2"), Cell("3"), Cell("4"), Cell("5"), Cell("6")}}, "T");
+    TempDir dir;
+    SaveToFile(doc, dir / "t.sql");
+    EXPECT_EQ(runInSqlite(dir, "CREATE TABLE T (Id, ID2, x, x2, \"a b\", \"A B2\");", "SELECT * FROM T;"),
+              "1|2|3|4|5|6\n");
 }
 
 // A CR in a value comes back from an XML parser as a CR; fields whose names

@@ -8,7 +8,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace orvo::testing {
 namespace {
@@ -63,6 +66,132 @@ TEST_F(SaveFileTest, TargetChangesOnlyAtCommit)
     }
     EXPECT_EQ(read(t), "second");
     EXPECT_EQ(entries(), 1u);
+}
+
+// What each sync of a save saw: a folder or a file, and the target's content
+// at that moment.
+struct SyncSeen {
+    bool folder;
+    std::string target;
+};
+std::vector<SyncSeen> gSyncs;
+std::string gSyncTarget;
+int gFailSyncNo = -1;   // the sync (counted from 0) that fails with EIO
+
+int recordingSync(int fd)
+{
+    struct stat st;
+    const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    gSyncs.push_back({folder, orvotest::readBytes(gSyncTarget)});
+    if (int(gSyncs.size()) - 1 == gFailSyncNo) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
+class SyncTest : public SaveFileTest {
+protected:
+    void SetUp() override
+    {
+        SaveFileTest::SetUp();
+        gSyncs.clear();
+        gFailSyncNo = -1;
+        mOld = ReplaceSyncCall(recordingSync);
+    }
+    void TearDown() override
+    {
+        ReplaceSyncCall(mOld);
+        SaveFileTest::TearDown();
+    }
+    SyncCall mOld = nullptr;
+};
+
+// The file is synced before the rename and its folder after it: without the
+// second, a crash right after the save can bring the old file back.
+TEST_F(SyncTest, FileBeforeTheRenameFolderAfterIt)
+{
+    gSyncTarget = write("t.bin", "old");
+    {
+        SaveFile f(gSyncTarget);
+        f.Write("new", 3);
+        f.Commit();
+    }
+    ASSERT_EQ(gSyncs.size(), 2u);
+    EXPECT_FALSE(gSyncs[0].folder);
+    EXPECT_EQ(gSyncs[0].target, "old");
+    EXPECT_TRUE(gSyncs[1].folder);
+    EXPECT_EQ(gSyncs[1].target, "new");
+}
+
+// A failed sync of the file leaves the target as it was; a failed sync of
+// the folder is reported although the new file is in place.
+TEST_F(SyncTest, FailuresAreReported)
+{
+    gSyncTarget = write("t.bin", "old");
+    gFailSyncNo = 0;
+    {
+        SaveFile f(gSyncTarget);
+        f.Write("new", 3);
+        try {
+            f.Commit();
+            ADD_FAILURE() << "a failed sync of the file passed";
+        } catch (const SinkError &e) {
+            EXPECT_EQ(e.Errno, EIO);
+            EXPECT_EQ(std::string(e.what()), "Cannot write file " + gSyncTarget + " (" + std::strerror(EIO) + ")");
+        }
+    }
+    EXPECT_EQ(read(gSyncTarget), "old");
+    EXPECT_EQ(entries(), 1u);
+
+    gSyncs.clear();
+    gFailSyncNo = 1;
+    {
+        SaveFile f(gSyncTarget);
+        f.Write("new", 3);
+        try {
+            f.Commit();
+            ADD_FAILURE() << "a failed sync of the folder passed";
+        } catch (const SinkError &e) {
+            EXPECT_EQ(e.Errno, EIO);
+            EXPECT_EQ(e.Reason(), std::string("the file was written, but its folder could not be synced (") +
+                                      std::strerror(EIO) + ")");
+        }
+    }
+    EXPECT_EQ(read(gSyncTarget), "new");
+    EXPECT_EQ(entries(), 1u);
+}
+
+// The replaced file keeps every bit of its mode, the set-group-ID bit too.
+TEST_F(SaveFileTest, ReplacedFileKeepsItsSetGroupIdBit)
+{
+    const std::string t = write("t.bin", "old");
+    ASSERT_EQ(::chmod(t.c_str(), 02750), 0);
+    struct stat st;
+    ASSERT_EQ(::stat(t.c_str(), &st), 0);
+    if ((st.st_mode & 07777) != 02750)
+        GTEST_SKIP() << "the file system does not keep the set-group-ID bit";
+    SaveFile f(t);
+    f.Write("new", 3);
+    f.Commit();
+    ASSERT_EQ(::stat(t.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 02750u);
+}
+
+// A killed save's temporary file (no lock) is gone before the next save of
+// the same target writes a byte; one that a running save holds stays.
+TEST_F(SaveFileTest, StaleTemporariesGoBeforeWriting)
+{
+    const std::string t = path("t.bin");
+    SaveFile held(t);
+    std::string stale;
+    ::close(CreateSiblingFile(t, ".tmp", stale));   // closed: no lock, as after a kill
+    orvotest::writeBytes(stale, std::string(4096, 'x'));
+    SaveFile next(t);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(held.TempPath()));
+    EXPECT_TRUE(std::filesystem::exists(next.TempPath()));
+    EXPECT_EQ(next.Size(), 0u);
 }
 
 TEST_F(SaveFileTest, CommitRefusesATargetThatIsNoLongerAFile)
