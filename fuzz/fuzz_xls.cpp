@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (size_t i = 0; i < book->SheetNames().size(); ++i) {
             try {
                 const orvo::Sheet sheet = book->ReadSheet(i);
-                for (const orvo::SheetCell &c : sheet.Cells())
+                for (const orvo::SheetCellView c : sheet.Cells())
                     sum = sum + c.row + c.column + c.text.size();
             } catch (const orvo::WorkbookError &) {
             }
