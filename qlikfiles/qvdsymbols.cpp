@@ -4,6 +4,7 @@
 #include "qlikfiles/qvdio.h"
 #include "qlikfiles/qvdsymbol.h"
 #include "qlikfiles/qvdtext.h"
+#include "toolkit/cpus.h"
 
 #include <algorithm>
 #include <atomic>
@@ -249,7 +250,7 @@ bool QvdFile::ReadValuesORVO(const CallBackProc &updateProgress)
         for (const QvdField *f : todo)
             bytes += f->FieldLength;
         const size_t threads = std::clamp<size_t>(size_t(bytes >> 20), 1,
-                                                  std::min<size_t>(todo.size(), std::max(1u, std::thread::hardware_concurrency())));
+                                                  std::min<size_t>(todo.size(), UsableCpuCount()));
         std::vector<std::thread> pool;
         for (size_t t = 1; t < threads; ++t)
             pool.emplace_back(work);
