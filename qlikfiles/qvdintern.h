@@ -26,6 +26,12 @@ public:
     // different fields may run on different threads at once.
     int32_t Intern(int32_t fieldNo, std::string_view symbol);
 
+    // How many times the values interned so far the caller expects in all
+    // (a file's size against the part read): a field of many symbols then
+    // grows its lists that much at once rather than doubling them again and
+    // again. Set while no Intern runs.
+    void ExpectGrowth(double factor) { mGrowth = factor; }
+
 private:
     struct Slot {
         int32_t index = -1;   // -1: empty
@@ -36,12 +42,15 @@ private:
         size_t used = 0;
         std::string text;          // scratch of QvdAddSymbol
     };
-    static void grow(Table &t);
+    void grow(Table &t) const;
+    // Room ahead in the field's symbol bytes and value lists for a symbol of n bytes.
+    void reserveAhead(QvdField &f, size_t n) const;
     // The slot of the symbol with these bytes, or the empty slot where it goes.
     static Slot &find(Table &t, const QvdField &f, std::string_view symbol, uint32_t hash);
 
     QvdFile &mQvd;
     std::vector<Table> mTables;
+    double mGrowth = 1;
 };
 
 } // namespace orvo

@@ -91,7 +91,20 @@ struct QvxBatch {
     int64_t rows = 0;
     int64_t room = 0;
     size_t size = 0;
+    int64_t expectedRecords = 0;   // in the whole load, as far as the part read tells
 };
+
+// The records a load will have read in all, judged from the part of the file
+// read so far (and a sixteenth more, as later records may be shorter); never
+// more than 16 times those read (records of no bytes tell nothing), and
+// exact at the end.
+int64_t ExpectedRecords(int64_t records, int32_t position, bool more, int64_t limit)
+{
+    if (!more || records <= 0)
+        return records;
+    const double ofFile = position > 0 ? double(records) * 10000.0 / double(position) * 17 / 16 : double(limit);
+    return int64_t(std::min({ofFile, double(records) * 16, double(limit)}));
+}
 
 // The interning of one batch on its own thread; Finish waits for it and
 // passes on its failure. The thread is joined also when the load fails
@@ -346,7 +359,10 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
         varies[j] = 1;
     std::vector<std::string> sameBytes(static_cast<size_t>(nf));   // the first record's, where they do not vary
     std::vector<int32_t> same(size_t(nf), -2);        // their index; -2 not yet interned
+    int64_t interned = 0;   // records before the batch being interned
     const auto intern = [&](QvxBatch &b) {
+        interned += b.rows;
+        symbols.ExpectGrowth(double(b.expectedRecords) / double(std::max<int64_t>(interned, 1)));
         // a core stays with the reading (more than four took its memory
         // bandwidth); a small batch is done sooner than threads start
         const size_t threads = b.rows * int64_t(nf) >= (1 << 14) ? std::min(WorkerCount() - 1, 4u) : 1;
@@ -388,7 +404,7 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
         std::vector<const int32_t *> columns;
         for (size_t j = 0; j < b.idx.size(); ++j)
             columns.push_back(varies[j] ? b.idx[j].data() : nullptr);
-        dd.AppendColumns(b.rows, columns, same.data());
+        dd.AppendColumns(b.rows, columns, same.data(), b.expectedRecords);
     };
     QvxInterning interning;   // after what it uses: joined before they go
     int64_t records = 0;
@@ -409,6 +425,7 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
             if (records % Status.UpdateFrequency() == 0)
                 RefreshStatus(records, x.SourceFilePosition());
         }
+        b.expectedRecords = ExpectedRecords(records, x.SourceFilePosition(), more, limit);
         // the batch before is interned and its rows are in the table
         interning.Finish();
         if (!more) {
