@@ -291,19 +291,20 @@ void QvDocument::LoadQvd(const std::string &fileName, Table &t)
 
     StepText(ReadingValuesText);
     Yield();
-    q.ReadValuesORVO(progress);
+    // the rows are read while the symbol tables are decoded
+    const int64_t rows = PartialLoad ? std::min<int64_t>(q.NoOfRecords, PartialRows) : q.NoOfRecords;
+    QvdPackedRows packed = q.ReadValuesAndRecords(rows, progress);
     dd.SetQVD(&q);
     dd.CalculateLength();
     Yield();
 
     StepText(ReadingDataText);
     dd.ReadingData = true;
-    const int64_t rows = PartialLoad ? std::min<int64_t>(q.NoOfRecords, PartialRows) : q.NoOfRecords;
     Status.Info().Max = rows;
     RefreshStatus(0);
     Yield();
     t.rowsLeftOut = rows < q.NoOfRecords;
-    dd.SetPackedRows(rows > 0 ? q.ReadRecords(rows, progress) : QvdPackedRows());
+    dd.SetPackedRows(rows > 0 ? std::move(packed) : QvdPackedRows());
     RefreshStatus(rows);
     dd.ReadingData = false;
     dd.CountValues();
