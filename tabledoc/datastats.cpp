@@ -89,16 +89,21 @@ void DatArray::CountValues()
         symbols[p] = Shown(int32_t(p))->Values.Count();
     // a small table is counted sooner than threads start
     const size_t threads = rows * int64_t(nf) >= kThreadsFrom ? WorkerCount() : 1;
-    // chunks of rows, twice as many as there are threads so that they end together
-    const size_t chunks = threads == 1 ? 1 : size_t(std::clamp<int64_t>((rows + 65535) / 65536, 1, 2 * int64_t(threads)));
+    // chunks of rows of 2^18 cells at least, twice as many as there are
+    // threads so that they end together
+    const size_t chunks =
+        threads == 1 ? 1 : size_t(std::clamp<int64_t>(rows * int64_t(nf) >> 18, 1, 2 * int64_t(threads)));
     struct Part {
         std::vector<int32_t> counts;
         int64_t nulls = 0;
     };
     std::vector<Part> parts(nf * chunks);
-    // Fields of few symbols take partial counts in every chunk, up to 16 MiB
-    // of them; the others count into their own counts with atomic steps.
+    // Fields of few symbols take partial counts in every chunk, up to a
+    // byte for every four cells and 16 MiB (a small table's counting takes
+    // little memory beside it); the others count into their own counts with
+    // atomic steps.
     std::vector<char> shared(nf, 0);
+    const size_t budget = size_t(std::clamp<int64_t>(rows * int64_t(nf) / 4, int64_t(64) << 10, int64_t(16) << 20));
     if (chunks > 1) {
         std::vector<size_t> bySize(nf);
         for (size_t p = 0; p < nf; ++p)
@@ -107,7 +112,7 @@ void DatArray::CountValues()
         size_t bytes = 0;
         for (const size_t p : bySize) {
             bytes += size_t(symbols[p]) * (chunks - 1) * sizeof(int32_t);
-            shared[p] = bytes > (size_t(16) << 20);
+            shared[p] = bytes > budget;
         }
     }
 
