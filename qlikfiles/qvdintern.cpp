@@ -98,11 +98,37 @@ QvdSymbolInterner::Slot &QvdSymbolInterner::find(Table &t, const QvdField &f, st
 
 int32_t QvdSymbolInterner::Intern(int32_t fieldNo, std::string_view symbol)
 {
+    return intern(mQvd.Fields.at(size_t(fieldNo)), mTables.at(size_t(fieldNo)), symbol, hashOf(symbol));
+}
+
+void QvdSymbolInterner::InternColumn(int32_t fieldNo, const char *bytes, const uint32_t *ends, size_t count,
+                                     int32_t *out)
+{
     QvdField &f = mQvd.Fields.at(size_t(fieldNo));
     Table &t = mTables.at(size_t(fieldNo));
+    // the hashes first: the slot of a value some way ahead is fetched from
+    // memory while this one is looked up
+    t.hashes.resize(count);
+    uint32_t from = 0;
+    for (size_t r = 0; r < count; ++r) {
+        t.hashes[r] = hashOf(std::string_view(bytes + from, ends[r] - from));
+        from = ends[r];
+    }
+    constexpr size_t Ahead = 8;
+    from = 0;
+    for (size_t r = 0; r < count; ++r) {
+        if (r + Ahead < count && !t.slots.empty())
+            __builtin_prefetch(&t.slots[t.hashes[r + Ahead] & (t.slots.size() - 1)]);
+        const uint32_t to = ends[r];
+        out[r] = to == from ? -1 : intern(f, t, std::string_view(bytes + from, to - from), t.hashes[r]);
+        from = to;
+    }
+}
+
+int32_t QvdSymbolInterner::intern(QvdField &f, Table &t, std::string_view symbol, uint32_t h)
+{
     if ((t.used + 1) * 2 > t.slots.size())
         grow(t);
-    const uint32_t h = hashOf(symbol);
     Slot &s = find(t, f, symbol, h);
     if (s.index >= 0)
         return s.index;

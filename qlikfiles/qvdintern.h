@@ -25,6 +25,10 @@ public:
     // (QvdAddSymbol) when there is none yet. One lookup a value; calls for
     // different fields may run on different threads at once.
     int32_t Intern(int32_t fieldNo, std::string_view symbol);
+    // Intern for `count` values of a field held one after another in `bytes`,
+    // value r ending at ends[r]; a value of no bytes is a null (-1). Their
+    // indexes go to out[0 .. count-1].
+    void InternColumn(int32_t fieldNo, const char *bytes, const uint32_t *ends, size_t count, int32_t *out);
 
     // How many times the values interned so far the caller expects in all
     // (a file's size against the part read): a field of many symbols then
@@ -41,7 +45,9 @@ private:
         std::vector<Slot> slots;   // a power of two, at most half full
         size_t used = 0;
         std::string text;          // scratch of QvdAddSymbol
+        std::vector<uint32_t> hashes;   // scratch of InternColumn
     };
+    int32_t intern(QvdField &f, Table &t, std::string_view symbol, uint32_t hash);
     void grow(Table &t) const;
     // Room ahead in the field's symbol bytes and value lists for a symbol of n bytes.
     void reserveAhead(QvdField &f, size_t n) const;

@@ -380,22 +380,16 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
                     f.Bias = -2;
                 return;
             }
-            const char *bytes = b.columns[j].bytes.get();
-            const uint32_t *ends = b.columns[j].ends.get();
             std::vector<int32_t> &idx = b.idx[j];
             idx.resize(size_t(b.rows));
-            uint32_t from = 0;
-            for (size_t r = 0; r < size_t(b.rows); ++r) {
-                const uint32_t to = ends[r];
-                if (to == from) {
-                    idx[r] = -1;
+            symbols.InternColumn(int32_t(j), b.columns[j].bytes.get(), b.columns[j].ends.get(), size_t(b.rows),
+                                 idx.data());
+            int32_t *counts = f.Values.UseCounts();
+            for (const int32_t i : idx) {
+                if (i < 0)
                     ++nulls[j];
-                } else {
-                    const int32_t i = symbols.Intern(int32_t(j), std::string_view(bytes + from, to - from));
-                    idx[r] = i;
-                    ++f.Values.UseCounts()[i];
-                }
-                from = to;
+                else
+                    ++counts[i];
             }
             if (nulls[j] > 0)
                 f.Bias = -2;
