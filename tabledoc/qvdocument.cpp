@@ -52,12 +52,13 @@ struct QvxBatch {
         size = 0;
     }
     // The next record's values straight into the columns; false at the end.
-    bool Read(QVXFile &x)
+    // `records`: those read before it in the whole load.
+    bool Read(QVXFile &x, int64_t records)
     {
         if (!x.ReadRecord(into.data()))
             return false;
         if (rows == room)
-            MoreRoom();
+            MoreRoom(records, x.SourceFilePosition());
         size_t total = 0;
         for (const uint32_t j : kept) {
             Column &c = columns[j];
@@ -71,15 +72,23 @@ struct QvxBatch {
         return true;
     }
 
-    // A small file's batch takes the room of its rows, not of a large file's.
-    void MoreRoom()
+    // A small file's batch takes the room of its rows, not of a large file's;
+    // one that the part of the file read shows to be large takes the room of
+    // a full batch at once (`position`: of 10000), and its values' bytes as
+    // much as its rows so far tell, rather than doubling them again and again.
+    void MoreRoom(int64_t records, int32_t position)
     {
-        const int64_t next = std::min(MaxRows, std::max<int64_t>(1024, room * 2));
+        const bool large = records >= MaxRows || (position > 0 && double(records + 1) * 10000.0 >= double(MaxRows) * position);
+        const int64_t next = large ? MaxRows : std::min(MaxRows, std::max<int64_t>(1024, room * 2));
         for (const uint32_t j : kept) {
             std::unique_ptr<uint32_t[]> ends = std::make_unique_for_overwrite<uint32_t[]>(size_t(next));
             if (rows > 0)
                 std::memcpy(ends.get(), columns[j].ends.get(), size_t(rows) * sizeof(uint32_t));
             columns[j].ends = std::move(ends);
+            Column &c = columns[j];
+            const size_t want = std::min(MaxBytes, size_t(double(c.size) / double(rows + 1) * double(next) * 1.125));
+            if (large && rows > 0 && want > c.cap)
+                c.Grow(want - c.size);
         }
         room = next;
     }
@@ -408,7 +417,7 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
         QvxBatch &b = batches[cur];
         b.Clear();
         while (b.rows < QvxBatch::MaxRows && b.size < QvxBatch::MaxBytes) {
-            if (records >= limit || !b.Read(x)) {
+            if (records >= limit || !b.Read(x, records)) {
                 more = false;
                 break;
             }
