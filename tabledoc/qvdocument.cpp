@@ -80,13 +80,18 @@ struct QvxBatch {
     {
         const bool large = records >= MaxRows || (position > 0 && double(records + 1) * 10000.0 >= double(MaxRows) * position);
         const int64_t next = large ? MaxRows : std::min(MaxRows, std::max<int64_t>(1024, room * 2));
+        // a batch of wide rows ends at MaxBytes before it has MaxRows
+        size_t now = 0;
+        for (const uint32_t j : kept)
+            now += columns[j].size;
+        const double rowsAhead = std::min(double(next), double(MaxBytes) * double(rows + 1) / double(std::max<size_t>(now, 1)));
         for (const uint32_t j : kept) {
             std::unique_ptr<uint32_t[]> ends = std::make_unique_for_overwrite<uint32_t[]>(size_t(next));
             if (rows > 0)
                 std::memcpy(ends.get(), columns[j].ends.get(), size_t(rows) * sizeof(uint32_t));
             columns[j].ends = std::move(ends);
             Column &c = columns[j];
-            const size_t want = std::min(MaxBytes, size_t(double(c.size) / double(rows + 1) * double(next) * 1.125));
+            const size_t want = size_t(double(c.size) / double(rows + 1) * rowsAhead * 1.125);
             if (large && rows > 0 && want > c.cap)
                 c.Grow(want - c.size);
         }
