@@ -89,21 +89,21 @@ void DatArray::CountValues()
         symbols[p] = Shown(int32_t(p))->Values.Count();
     // a small table is counted sooner than threads start
     const size_t threads = rows * int64_t(nf) >= kThreadsFrom ? WorkerCount() : 1;
-    // chunks of rows of 2^18 cells at least, twice as many as there are
+    // chunks of rows of 2^20 cells at least, twice as many as there are
     // threads so that they end together
     const size_t chunks =
-        threads == 1 ? 1 : size_t(std::clamp<int64_t>(rows * int64_t(nf) >> 18, 1, 2 * int64_t(threads)));
+        threads == 1 ? 1 : size_t(std::clamp<int64_t>(rows * int64_t(nf) >> 20, 1, 2 * int64_t(threads)));
     struct Part {
         std::vector<int32_t> counts;
         int64_t nulls = 0;
     };
     std::vector<Part> parts(nf * chunks);
     // Fields of few symbols take partial counts in every chunk, up to a
-    // byte for every four cells and 16 MiB (a small table's counting takes
+    // byte for every 16 cells and 16 MiB (a small table's counting takes
     // little memory beside it); the others count into their own counts with
     // atomic steps.
     std::vector<char> shared(nf, 0);
-    const size_t budget = size_t(std::clamp<int64_t>(rows * int64_t(nf) / 4, int64_t(64) << 10, int64_t(16) << 20));
+    const size_t budget = size_t(std::clamp<int64_t>(rows * int64_t(nf) / 16, int64_t(16) << 10, int64_t(16) << 20));
     if (chunks > 1) {
         std::vector<size_t> bySize(nf);
         for (size_t p = 0; p < nf; ++p)
@@ -144,10 +144,10 @@ void DatArray::CountValues()
 
     // Each chunk of rows counts every field, a block of rows at a time, so
     // that the packed rows are read from memory once, not once a field.
-    ParallelFor(nf, [&](size_t p) {
+    for (size_t p = 0; p < nf; ++p) {
         int32_t *cnt = Shown(int32_t(p))->Values.UseCounts();
         std::fill(cnt, cnt + symbols[p], 0);
-    }, threads);
+    }
     ParallelFor(chunks, [&](size_t c) {
         const int64_t a = rows * int64_t(c) / int64_t(chunks), b = rows * int64_t(c + 1) / int64_t(chunks);
         struct Counter {
