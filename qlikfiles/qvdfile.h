@@ -199,6 +199,9 @@ public:
                         const CallBackProc &updateProgress = {});
     // The same into a byte array, grown when it is too small.
     int64_t ReadRecords(CArray &buffer, int64_t recordsToRead, const CallBackProc &updateProgress = {});
+    // ReadValuesORVO and ReadRecords(recordsToRead) at once: the rows are
+    // read in pieces while the symbol tables are decoded, on every usable CPU.
+    QvdPackedRows ReadValuesAndRecords(int64_t recordsToRead, const CallBackProc &updateProgress = {});
 
     // --- editing ----------------------------------------------------------
     // Sets one cell's value: finds `newValue` among the field's symbols or
@@ -292,6 +295,8 @@ private:
     std::string BuildXmlHeader(const std::string &target);
     void CheckLayout(int64_t fileSize);
     void ReadSymbols(QvdField &f, int32_t fieldNo);
+    // The symbol tables, and rowBytes of the row index into `rows` meanwhile.
+    void readTablesAndRows(const CallBackProc &updateProgress, uint8_t *rows, size_t rowBytes);
     void DeleteTempFiles();
     void Log(const char *status, const std::string &text) const;
 

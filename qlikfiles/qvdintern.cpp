@@ -1,6 +1,7 @@
 #include "qlikfiles/qvdintern.h"
 #include "qlikfiles/qvdsymbol.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -48,9 +49,21 @@ QvdSymbolInterner::QvdSymbolInterner(QvdFile &qvd) : mQvd(qvd), mTables(qvd.Fiel
     }
 }
 
-void QvdSymbolInterner::grow(Table &t)
+namespace {
+
+// Lists smaller than this double as they fill: a small file takes no room it
+// does not use.
+constexpr size_t GrowAheadFrom = size_t(64) << 10;
+
+} // namespace
+
+void QvdSymbolInterner::grow(Table &t) const
 {
-    std::vector<Slot> old(t.slots.empty() ? 16 : t.slots.size() * 2);
+    size_t size = t.slots.empty() ? 16 : t.slots.size() * 2;
+    if (t.slots.size() >= GrowAheadFrom / sizeof(Slot))
+        while (double(size) < 2 * double(t.used + 1) * mGrowth && size < (size_t(1) << 32))
+            size *= 2;
+    std::vector<Slot> old(size);
     old.swap(t.slots);
     const size_t mask = t.slots.size() - 1;
     for (const Slot &s : old) {
@@ -85,11 +98,37 @@ QvdSymbolInterner::Slot &QvdSymbolInterner::find(Table &t, const QvdField &f, st
 
 int32_t QvdSymbolInterner::Intern(int32_t fieldNo, std::string_view symbol)
 {
+    return intern(mQvd.Fields.at(size_t(fieldNo)), mTables.at(size_t(fieldNo)), symbol, hashOf(symbol));
+}
+
+void QvdSymbolInterner::InternColumn(int32_t fieldNo, const char *bytes, const uint32_t *ends, size_t count,
+                                     int32_t *out)
+{
     QvdField &f = mQvd.Fields.at(size_t(fieldNo));
     Table &t = mTables.at(size_t(fieldNo));
+    // the hashes first: the slot of a value some way ahead is fetched from
+    // memory while this one is looked up
+    t.hashes.resize(count);
+    uint32_t from = 0;
+    for (size_t r = 0; r < count; ++r) {
+        t.hashes[r] = hashOf(std::string_view(bytes + from, ends[r] - from));
+        from = ends[r];
+    }
+    constexpr size_t Ahead = 8;
+    from = 0;
+    for (size_t r = 0; r < count; ++r) {
+        if (r + Ahead < count && !t.slots.empty())
+            __builtin_prefetch(&t.slots[t.hashes[r + Ahead] & (t.slots.size() - 1)]);
+        const uint32_t to = ends[r];
+        out[r] = to == from ? -1 : intern(f, t, std::string_view(bytes + from, to - from), t.hashes[r]);
+        from = to;
+    }
+}
+
+int32_t QvdSymbolInterner::intern(QvdField &f, Table &t, std::string_view symbol, uint32_t h)
+{
     if ((t.used + 1) * 2 > t.slots.size())
         grow(t);
-    const uint32_t h = hashOf(symbol);
     Slot &s = find(t, f, symbol, h);
     if (s.index >= 0)
         return s.index;
@@ -99,11 +138,24 @@ int32_t QvdSymbolInterner::Intern(int32_t fieldNo, std::string_view symbol)
     const size_t at = buf.size();
     if (at > size_t(INT32_MAX) - symbol.size())
         throw std::runtime_error("The symbols of field \"" + f.FieldName + "\" exceed 2 GiB");
+    if (buf.capacity() - at < symbol.size())
+        reserveAhead(f, symbol.size());
     buf.insert(buf.end(), symbol.begin(), symbol.end());
     const int32_t index = QvdAddSymbol(f, buf.data() + at, int32_t(at), t.text);
     s = {index, h};
     ++t.used;
     return index;
+}
+
+void QvdSymbolInterner::reserveAhead(QvdField &f, size_t n) const
+{
+    CArray &buf = f.ValuesBuffer;
+    if (buf.capacity() < GrowAheadFrom || mGrowth <= 2)
+        return;   // doubling does
+    const auto ahead = [this](double now, double most) { return size_t(std::min(now * mGrowth, most)); };
+    buf.reserve(ahead(double(buf.size() + n), double(INT32_MAX)));
+    f.Values.Reserve(int32_t(ahead(double(f.Values.Count()) + 1, double(INT32_MAX))),
+                     f.Values.TextBytes() ? ahead(double(f.Values.TextBytes()), double(UINT32_MAX)) : 0);
 }
 
 } // namespace orvo

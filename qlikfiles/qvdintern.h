@@ -25,6 +25,16 @@ public:
     // (QvdAddSymbol) when there is none yet. One lookup a value; calls for
     // different fields may run on different threads at once.
     int32_t Intern(int32_t fieldNo, std::string_view symbol);
+    // Intern for `count` values of a field held one after another in `bytes`,
+    // value r ending at ends[r]; a value of no bytes is a null (-1). Their
+    // indexes go to out[0 .. count-1].
+    void InternColumn(int32_t fieldNo, const char *bytes, const uint32_t *ends, size_t count, int32_t *out);
+
+    // How many times the values interned so far the caller expects in all
+    // (a file's size against the part read): a field of many symbols then
+    // grows its lists that much at once rather than doubling them again and
+    // again. Set while no Intern runs.
+    void ExpectGrowth(double factor) { mGrowth = factor; }
 
 private:
     struct Slot {
@@ -35,13 +45,18 @@ private:
         std::vector<Slot> slots;   // a power of two, at most half full
         size_t used = 0;
         std::string text;          // scratch of QvdAddSymbol
+        std::vector<uint32_t> hashes;   // scratch of InternColumn
     };
-    static void grow(Table &t);
+    int32_t intern(QvdField &f, Table &t, std::string_view symbol, uint32_t hash);
+    void grow(Table &t) const;
+    // Room ahead in the field's symbol bytes and value lists for a symbol of n bytes.
+    void reserveAhead(QvdField &f, size_t n) const;
     // The slot of the symbol with these bytes, or the empty slot where it goes.
     static Slot &find(Table &t, const QvdField &f, std::string_view symbol, uint32_t hash);
 
     QvdFile &mQvd;
     std::vector<Table> mTables;
+    double mGrowth = 1;
 };
 
 } // namespace orvo

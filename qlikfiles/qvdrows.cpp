@@ -3,6 +3,7 @@
 #include "qlikfiles/qvdfile.h"
 #include "qlikfiles/qvdio.h"
 #include "qlikfiles/qvdsymbol.h"
+#include "toolkit/cpus.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -192,7 +193,7 @@ void QvdFile::WriteFile(OutputSink &sink, const std::string &target, int64_t row
     const int64_t blockRows = std::max<int64_t>(
         1, std::min<int64_t>({65536, int64_t((size_t(1) << 20) / std::max<size_t>(nf, 1)), rowCount}));
     const size_t workers = std::min<size_t>(
-        ParallelRows ? std::max<size_t>(1, std::min<size_t>(std::thread::hardware_concurrency(), 16)) : 1,
+        ParallelRows ? std::max<size_t>(1, std::min<size_t>(UsableCpuCount(), 16)) : 1,
         size_t((std::max<int64_t>(rowCount, 1) + blockRows - 1) / blockRows));
 
     // A field that holds a null is written with Bias -2, whatever it had. The

@@ -4,6 +4,7 @@
 #include "qlikfiles/qvdio.h"
 #include "qlikfiles/qvdsymbol.h"
 #include "qlikfiles/qvdtext.h"
+#include "toolkit/cpus.h"
 
 #include <algorithm>
 #include <atomic>
@@ -217,8 +218,29 @@ bool QvdFile::ReadValuesORVO(const CallBackProc &updateProgress)
 {
     if (mFd < 0)
         return false;   // no file was opened by ReadHeader
+    readTablesAndRows(updateProgress, nullptr, 0);
+    mCurrentRecordNo = 0;
+    return true;
+}
+
+QvdPackedRows QvdFile::ReadValuesAndRecords(int64_t recordsToRead, const CallBackProc &updateProgress)
+{
+    const int64_t rows = std::clamp<int64_t>(recordsToRead, 0, mFileNoOfRecords);
+    if (mFd < 0) {
+        if (rows > 0)
+            throw std::runtime_error("Read error: no QVD file is open");
+        return QvdPackedRows();   // as ReadValuesORVO, nothing to read
+    }
+    QvdPackedRows out(rows, mFileRecordByteSize);   // checked against the file by ReadHeader
+    readTablesAndRows(updateProgress, out.Data(), out.Size());
+    mCurrentRecordNo = rows;
+    return out;
+}
+
+void QvdFile::readTablesAndRows(const CallBackProc &updateProgress, uint8_t *rows, size_t rowBytes)
+{
+    std::vector<QvdField *> todo;
     if (NoOfRecords > 0) {
-        std::vector<QvdField *> todo;
         for (size_t i = 0; i < Fields.size(); ++i) {
             QvdField &f = Fields[i];
             if (updateProgress)
@@ -228,47 +250,68 @@ bool QvdFile::ReadValuesORVO(const CallBackProc &updateProgress)
             f.Values.ResetDATA();
             todo.push_back(&f);
         }
-        // fields are independent: decode them side by side, largest first
-        std::sort(todo.begin(), todo.end(),
-                  [](const QvdField *a, const QvdField *b) { return a->FieldLength > b->FieldLength; });
-        std::vector<std::exception_ptr> errors(todo.size());
-        std::atomic<size_t> next{0};
-        auto work = [&] {
-            CArray buf;
-            for (size_t k; (k = next.fetch_add(1)) < todo.size();) {
-                try {
-                    decodeSymbols(*todo[k], mFd, mDataStart + todo[k]->Offset, buf);
-                } catch (...) {
-                    errors[k] = std::current_exception();
-                }
-            }
-        };
-        // a thread for each MiB of tables at most: small tables are not
-        // worth one (nor the memory a thread's allocations take)
-        int64_t bytes = 0;
-        for (const QvdField *f : todo)
-            bytes += f->FieldLength;
-        const size_t threads = std::clamp<size_t>(size_t(bytes >> 20), 1,
-                                                  std::min<size_t>(todo.size(), std::max(1u, std::thread::hardware_concurrency())));
-        std::vector<std::thread> pool;
-        for (size_t t = 1; t < threads; ++t)
-            pool.emplace_back(work);
-        work();
-        for (auto &t : pool)
-            t.join();
-        // report the first failing field in field order
-        const QvdField *first = nullptr;
-        std::exception_ptr err;
-        for (size_t k = 0; k < todo.size(); ++k)
-            if (errors[k] && (!first || todo[k] < first)) {
-                first = todo[k];
-                err = errors[k];
-            }
-        if (err)
-            std::rethrow_exception(err);
     }
-    mCurrentRecordNo = 0;
-    return true;
+    // fields are independent: decode them side by side, largest first; the
+    // rows are read in pieces meanwhile, each straight into its place
+    std::sort(todo.begin(), todo.end(),
+              [](const QvdField *a, const QvdField *b) { return a->FieldLength > b->FieldLength; });
+    constexpr size_t RowPiece = size_t(8) << 20;
+    const size_t pieces = (rowBytes + RowPiece - 1) / RowPiece;
+    const size_t tasks = todo.size() + pieces;
+    std::vector<std::exception_ptr> errors(tasks);
+    std::atomic<size_t> next{0}, piecesRead{0};
+    const auto work = [&](bool reports) {
+        CArray buf;
+        size_t reported = 0;
+        for (size_t k; (k = next.fetch_add(1)) < tasks;) {
+            try {
+                if (k < todo.size()) {
+                    decodeSymbols(*todo[k], mFd, mDataStart + todo[k]->Offset, buf);
+                    continue;
+                }
+                const size_t at = (k - todo.size()) * RowPiece;
+                qvdio::ReadAt(mFd, rows + at, std::min(RowPiece, rowBytes - at), mFileRowsStart + int64_t(at));
+                const size_t read = piecesRead.fetch_add(1) + 1;
+                // the caller's thread alone reports, about once a GiB
+                constexpr size_t PiecesAGiB = (size_t(1) << 30) / RowPiece;
+                if (reports && updateProgress && read / PiecesAGiB > reported) {
+                    reported = read / PiecesAGiB;
+                    updateProgress("Reading Data", int64_t(reported), int64_t((pieces + PiecesAGiB - 1) / PiecesAGiB));
+                }
+            } catch (...) {
+                errors[k] = std::current_exception();
+            }
+        }
+    };
+    // a thread for each MiB at most: small files are not worth one (nor the
+    // memory a thread's allocations take)
+    int64_t bytes = int64_t(rowBytes);
+    for (const QvdField *f : todo)
+        bytes += f->FieldLength;
+    const size_t threads = std::clamp<size_t>(size_t(bytes >> 20), 1, std::min<size_t>(tasks, UsableCpuCount()));
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t) {
+        try {
+            pool.emplace_back(work, false);
+        } catch (...) {
+            break;   // no more threads: the ones running share the rest
+        }
+    }
+    work(true);
+    for (auto &t : pool)
+        t.join();
+    // report the first failing field in field order, then a failing read of the rows
+    const QvdField *first = nullptr;
+    std::exception_ptr err;
+    for (size_t k = 0; k < todo.size(); ++k)
+        if (errors[k] && (!first || todo[k] < first)) {
+            first = todo[k];
+            err = errors[k];
+        }
+    for (size_t k = todo.size(); k < tasks && !err; ++k)
+        err = errors[k];
+    if (err)
+        std::rethrow_exception(err);
 }
 
 void QvdFile::EncodeSymbolTable(int32_t fieldNo, CArray &out, const WriteToLog &log) const

@@ -1,5 +1,6 @@
 // Rows, cells and the display order of a table.
 #include "tabledoc/datarray.h"
+#include "tabledoc/parallel.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -118,7 +119,8 @@ void DatArray::AppendRow(const uint32_t *fieldIndexes)
     mMap.Append(RowMap::SlotRef(slot));
 }
 
-void DatArray::AppendColumns(int64_t count, const std::vector<const int32_t *> &columns, const int32_t *same)
+void DatArray::AppendColumns(int64_t count, const std::vector<const int32_t *> &columns, const int32_t *same,
+                             int64_t expectedRows)
 {
     if (count <= 0)
         return;
@@ -126,17 +128,21 @@ void DatArray::AppendColumns(int64_t count, const std::vector<const int32_t *> &
     const uint32_t first = mSlots;
     if (uint64_t(first) + uint64_t(count) > UINT32_MAX)
         throw std::length_error("Too many rows");
-    for (size_t j = 0; j < mPool.size(); ++j) {
+    const size_t expected = size_t(std::clamp<int64_t>(expectedRows, 0, UINT32_MAX));
+    // the columns are independent: a large batch is copied on several cores
+    std::vector<char> madeArray(mPool.size(), 0);
+    const size_t fields = PoolFields();
+    ParallelFor(mPool.size(), [&](size_t j) {
         PoolColumn &c = mPool[j];
-        const bool given = j < columns.size() && j < PoolFields();
-        const bool array = given && columns[j] ? c.Append(columns[j], size_t(count), first)
-                                               : c.Fill(given && same ? same[j] : -1, size_t(count), first);
-        if (array)
+        const bool given = j < columns.size() && j < fields;
+        madeArray[j] = given && columns[j] ? c.Append(columns[j], size_t(count), first, expected)
+                                           : c.Fill(given && same ? same[j] : -1, size_t(count), first, expected);
+    }, uint64_t(count) * mPool.size() >= (uint64_t(1) << 18) ? WorkerCount() : 1);
+    for (size_t j = 0; j < mPool.size(); ++j)
+        if (madeArray[j])
             mArrays.push_back(uint32_t(j));
-    }
     mSlots += uint32_t(count);
-    for (int64_t r = 0; r < count; ++r)
-        mMap.Append(RowMap::SlotRef(first + uint32_t(r)));
+    mMap.AppendSlots(first, count);
 }
 
 void DatArray::AppendNullRows(int64_t count)

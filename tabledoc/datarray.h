@@ -66,7 +66,10 @@ public:
     // indexes must be symbols of their fields. Where columns[j] is null,
     // every new row holds same[j] in field j (a field whose values take no
     // bytes in the file costs nothing per row). Counts are left alone.
-    void AppendColumns(int64_t count, const std::vector<const int32_t *> &columns, const int32_t *same = nullptr);
+    // `expectedRows`: the rows the caller expects to append in all, so that
+    // the columns grow a few times rather than by every call.
+    void AppendColumns(int64_t count, const std::vector<const int32_t *> &columns, const int32_t *same = nullptr,
+                       int64_t expectedRows = 0);
     // Appends `count` null rows, counts left alone (for building a table).
     void AppendNullRows(int64_t count);
 

@@ -5,6 +5,7 @@
 #include "toolkit/zultools.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -84,25 +85,36 @@ void DatArray::CountValues()
         return;
     const int64_t rows = RowCount();
     std::vector<int32_t> symbols(nf);
-    int64_t maxSymbols = 1;
-    for (size_t p = 0; p < nf; ++p) {
+    for (size_t p = 0; p < nf; ++p)
         symbols[p] = Shown(int32_t(p))->Values.Count();
-        maxSymbols = std::max<int64_t>(maxSymbols, symbols[p]);
-    }
-    // blocks of rows per field, so that a few wide fields still use every
-    // core; a block counts at least as many rows as the field has symbols,
-    // else its partial counts cost more than they save (and on many cores
-    // they would take gigabytes)
-    const int64_t byRows = std::min((rows + 65535) / 65536, rows / maxSymbols);
+    // a small table is counted sooner than threads start
+    const size_t threads = rows * int64_t(nf) >= kThreadsFrom ? WorkerCount() : 1;
+    // chunks of rows of 2^20 cells at least, twice as many as there are
+    // threads so that they end together
     const size_t chunks =
-        size_t(std::max<int64_t>(1, std::min<int64_t>(int64_t((2 * WorkerCount() + nf - 1) / nf), byRows)));
+        threads == 1 ? 1 : size_t(std::clamp<int64_t>(rows * int64_t(nf) >> 20, 1, 2 * int64_t(threads)));
     struct Part {
         std::vector<int32_t> counts;
         int64_t nulls = 0;
     };
     std::vector<Part> parts(nf * chunks);
-    // a small table is counted sooner than threads start
-    const size_t threads = rows * int64_t(nf) >= kThreadsFrom ? WorkerCount() : 1;
+    // Fields of few symbols take partial counts in every chunk, up to a
+    // byte for every 16 cells and 16 MiB (a small table's counting takes
+    // little memory beside it); the others count into their own counts with
+    // atomic steps.
+    std::vector<char> shared(nf, 0);
+    const size_t budget = size_t(std::clamp<int64_t>(rows * int64_t(nf) / 16, int64_t(16) << 10, int64_t(16) << 20));
+    if (chunks > 1) {
+        std::vector<size_t> bySize(nf);
+        for (size_t p = 0; p < nf; ++p)
+            bySize[p] = p;
+        std::sort(bySize.begin(), bySize.end(), [&](size_t x, size_t y) { return symbols[x] < symbols[y]; });
+        size_t bytes = 0;
+        for (const size_t p : bySize) {
+            bytes += size_t(symbols[p]) * (chunks - 1) * sizeof(int32_t);
+            shared[p] = bytes > budget;
+        }
+    }
 
     // The pooled rows of each chunk, counted once: a field whose pool column
     // holds one index for every slot (a field of zero-byte values) counts
@@ -130,60 +142,89 @@ void DatArray::CountValues()
         });
     }, threads);
 
-    ParallelFor(parts.size(), [&](size_t t) {
-        const size_t p = t / chunks, c = t % chunks;
-        const int64_t a = rows * int64_t(c) / int64_t(chunks), b = rows * int64_t(c + 1) / int64_t(chunks);
-        const int32_t fieldNo = mFFPPos[p];
-        const int32_t nsym = symbols[p];
-        Part &part = parts[t];
-        // the first block counts into the field's own counts
+    // Each chunk of rows counts every field, a block of rows at a time, so
+    // that the packed rows are read from memory once, not once a field.
+    for (size_t p = 0; p < nf; ++p) {
         int32_t *cnt = Shown(int32_t(p))->Values.UseCounts();
-        if (c == 0) {
-            std::fill(cnt, cnt + nsym, 0);
-        } else {
-            part.counts.assign(size_t(nsym), 0);
-            cnt = part.counts.data();
-        }
-        int64_t nulls = 0;
-        const auto add = [&](int32_t i) {
-            if (i < 0 || i >= nsym)
-                ++nulls;
-            else
-                ++cnt[i];
-        };
-        // a pool column of one index: the listed rows of the chunk at once
-        const bool same = !listed[c].packed && (size_t(fieldNo) >= mPool.size() || !mPool[size_t(fieldNo)].IsArray());
-        if (same) {
-            const int32_t i = size_t(fieldNo) < mPool.size() ? mPool[size_t(fieldNo)].Same() : -1;
-            if (i < 0 || i >= nsym)
-                nulls += listed[c].slots;
-            else
-                cnt[i] += int32_t(listed[c].slots);
-            nulls += listed[c].nulls;
-        }
-        mMap.ForEach(a, b - a, [&](int64_t, const RowMap::Span &s) {
-            if (same && s.kind == RowMap::Span::List)
-                return;
-            if (s.kind == RowMap::Span::Packed && size_t(fieldNo) < mLayouts.size() &&
-                mLayouts[size_t(fieldNo)].Width == 0) {
-                // a field of no bits holds the same value in every packed
-                // row: a run costs one step however long it is
-                const int32_t i = QvdDecodeIndex(nullptr, 0, mLayouts[size_t(fieldNo)]);
+        std::fill(cnt, cnt + symbols[p], 0);
+    }
+    ParallelFor(chunks, [&](size_t c) {
+        const int64_t a = rows * int64_t(c) / int64_t(chunks), b = rows * int64_t(c + 1) / int64_t(chunks);
+        struct Counter {
+            int32_t fieldNo, nsym;
+            int32_t *cnt;
+            bool shared;
+            bool same;   // a pool column of one index: the listed rows of the chunk at once
+            int64_t nulls = 0;
+            void Add(int32_t i)
+            {
                 if (i < 0 || i >= nsym)
-                    nulls += s.count;
+                    ++nulls;
+                else if (shared)
+                    std::atomic_ref<int32_t>(cnt[i]).fetch_add(1, std::memory_order_relaxed);
                 else
-                    cnt[i] += int32_t(s.count);
-            } else if (s.kind == RowMap::Span::Packed && size_t(fieldNo) < mLayouts.size()) {
-                QvdForEachIndex(mPacked.Data(), mPacked.Size(), mStride, int64_t(s.base), s.count,
-                                mLayouts[size_t(fieldNo)], [&](int64_t, int32_t i) { add(i); });
-            } else if (s.kind == RowMap::Span::Nulls) {
-                nulls += s.count;
-            } else {
-                for (int64_t i = 0; i < s.count; ++i)
-                    add(IndexAt(s.At(i), fieldNo));
+                    ++cnt[i];
+            }
+            void Add(int32_t i, int64_t n)
+            {
+                if (i < 0 || i >= nsym)
+                    nulls += n;
+                else if (shared)
+                    std::atomic_ref<int32_t>(cnt[i]).fetch_add(int32_t(n), std::memory_order_relaxed);
+                else
+                    cnt[i] += int32_t(n);
+            }
+        };
+        std::vector<Counter> counters;
+        counters.reserve(nf);
+        for (size_t p = 0; p < nf; ++p) {
+            const int32_t fieldNo = mFFPPos[p];
+            Counter k{fieldNo, symbols[p], Shown(int32_t(p))->Values.UseCounts(), shared[p] != 0,
+                      !listed[c].packed && (size_t(fieldNo) >= mPool.size() || !mPool[size_t(fieldNo)].IsArray())};
+            if (!k.shared && c > 0) {
+                Part &part = parts[p * chunks + c];
+                part.counts.assign(size_t(k.nsym), 0);
+                k.cnt = part.counts.data();
+            }
+            if (k.same) {
+                k.Add(size_t(fieldNo) < mPool.size() ? mPool[size_t(fieldNo)].Same() : -1, listed[c].slots);
+                k.nulls += listed[c].nulls;
+            }
+            counters.push_back(k);
+        }
+        constexpr int64_t BlockRows = 1 << 14;
+        mMap.ForEach(a, b - a, [&](int64_t, const RowMap::Span &s) {
+            if (s.kind == RowMap::Span::Packed) {
+                for (int64_t from = 0; from < s.count; from += BlockRows) {
+                    const int64_t n = std::min(BlockRows, s.count - from);
+                    for (Counter &k : counters) {
+                        if (size_t(k.fieldNo) >= mLayouts.size()) {
+                            for (int64_t i = 0; i < n; ++i)
+                                k.Add(IndexAt(s.At(from + i), k.fieldNo));
+                        } else if (mLayouts[size_t(k.fieldNo)].Width == 0) {
+                            // a field of no bits holds the same value in every
+                            // packed row: a run costs one step however long
+                            k.Add(QvdDecodeIndex(nullptr, 0, mLayouts[size_t(k.fieldNo)]), n);
+                        } else {
+                            QvdForEachIndex(mPacked.Data(), mPacked.Size(), mStride, int64_t(s.base) + from, n,
+                                            mLayouts[size_t(k.fieldNo)], [&k](int64_t, int32_t i) { k.Add(i); });
+                        }
+                    }
+                }
+                return;
+            }
+            for (Counter &k : counters) {
+                if (k.same && s.kind == RowMap::Span::List)
+                    continue;
+                if (s.kind == RowMap::Span::Nulls)
+                    k.nulls += s.count;
+                else
+                    for (int64_t i = 0; i < s.count; ++i)
+                        k.Add(IndexAt(s.At(i), k.fieldNo));
             }
         });
-        part.nulls = nulls;
+        for (size_t p = 0; p < nf; ++p)
+            parts[p * chunks + c].nulls = counters[p].nulls;
     }, threads);
 
     ParallelFor(nf, [&](size_t p) {
@@ -194,8 +235,9 @@ void DatArray::CountValues()
         for (size_t c = 1; c < chunks; ++c) {
             const Part &other = parts[p * chunks + c];
             nulls += other.nulls;
-            for (size_t i = 0; i < nsym; ++i)
-                sum[i] += other.counts[i];
+            if (!other.counts.empty())
+                for (size_t i = 0; i < nsym; ++i)
+                    sum[i] += other.counts[i];
         }
         int32_t unused = 0;
         for (size_t i = 0; i < nsym; ++i)

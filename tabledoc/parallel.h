@@ -1,7 +1,9 @@
 #pragma once
-// Runs fn(0) .. fn(n-1) on up to hardware_concurrency threads (the calling
-// thread included) and returns when every call has finished. The first
+// Runs fn(0) .. fn(n-1) on up to WorkerCount() threads (the calling thread
+// included) and returns when every call has finished. The first
 // exception, in index order, is rethrown after all threads have joined.
+
+#include "toolkit/cpus.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,9 +15,10 @@
 
 namespace orvo {
 
+// The CPUs the process may use (its affinity set), not those of the machine.
 inline unsigned WorkerCount()
 {
-    return std::max(1u, std::thread::hardware_concurrency());
+    return UsableCpuCount();
 }
 
 // The same on at most maxThreads threads (at least one).

@@ -43,7 +43,9 @@ public:
     void AddSlot() { mIndexes.push_back(-1); }
     // `count` new slots after the pool's `slotCount`, holding `indexes`, or
     // all `index` with Fill. True when the column has just become an array.
-    bool Append(const int32_t *indexes, size_t count, size_t slotCount)
+    // `expected`: the slots the caller expects in all, room for which is
+    // taken when the array must grow.
+    bool Append(const int32_t *indexes, size_t count, size_t slotCount, size_t expected = 0)
     {
         if (count == 0)
             return false;
@@ -53,15 +55,17 @@ public:
                 mSame = same;
                 return false;
             }
+            makeRoom(slotCount + count, expected);
             mIndexes.assign(slotCount, mSame);
             mIndexes.insert(mIndexes.end(), indexes, indexes + count);
             mArray = true;
             return true;
         }
+        makeRoom(mIndexes.size() + count, expected);
         mIndexes.insert(mIndexes.end(), indexes, indexes + count);
         return false;
     }
-    bool Fill(int32_t index, size_t count, size_t slotCount)
+    bool Fill(int32_t index, size_t count, size_t slotCount, size_t expected = 0)
     {
         if (count == 0)
             return false;
@@ -70,16 +74,24 @@ public:
                 mSame = index;
                 return false;
             }
+            makeRoom(slotCount + count, expected);
             mIndexes.assign(slotCount, mSame);
             mArray = true;
             mIndexes.resize(slotCount + count, index);
             return true;
         }
+        makeRoom(mIndexes.size() + count, expected);
         mIndexes.resize(mIndexes.size() + count, index);
         return false;
     }
 
 private:
+    void makeRoom(size_t need, size_t expected)
+    {
+        if (mIndexes.capacity() < need)
+            mIndexes.reserve(std::max({need, expected, mIndexes.capacity() * 2}));
+    }
+
     int32_t mSame;
     bool mArray = false;
     std::vector<int32_t> mIndexes;   // one per slot once they differ

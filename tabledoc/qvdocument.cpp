@@ -52,12 +52,13 @@ struct QvxBatch {
         size = 0;
     }
     // The next record's values straight into the columns; false at the end.
-    bool Read(QVXFile &x)
+    // `records`: those read before it in the whole load.
+    bool Read(QVXFile &x, int64_t records)
     {
         if (!x.ReadRecord(into.data()))
             return false;
         if (rows == room)
-            MoreRoom();
+            MoreRoom(records, x.SourceFilePosition());
         size_t total = 0;
         for (const uint32_t j : kept) {
             Column &c = columns[j];
@@ -71,15 +72,28 @@ struct QvxBatch {
         return true;
     }
 
-    // A small file's batch takes the room of its rows, not of a large file's.
-    void MoreRoom()
+    // A small file's batch takes the room of its rows, not of a large file's;
+    // one that the part of the file read shows to be large takes the room of
+    // a full batch at once (`position`: of 10000), and its values' bytes as
+    // much as its rows so far tell, rather than doubling them again and again.
+    void MoreRoom(int64_t records, int32_t position)
     {
-        const int64_t next = std::min(MaxRows, std::max<int64_t>(1024, room * 2));
+        const bool large = records >= MaxRows || (position > 0 && double(records + 1) * 10000.0 >= double(MaxRows) * position);
+        const int64_t next = large ? MaxRows : std::min(MaxRows, std::max<int64_t>(1024, room * 2));
+        // a batch of wide rows ends at MaxBytes before it has MaxRows
+        size_t now = 0;
+        for (const uint32_t j : kept)
+            now += columns[j].size;
+        const double rowsAhead = std::min(double(next), double(MaxBytes) * double(rows + 1) / double(std::max<size_t>(now, 1)));
         for (const uint32_t j : kept) {
             std::unique_ptr<uint32_t[]> ends = std::make_unique_for_overwrite<uint32_t[]>(size_t(next));
             if (rows > 0)
                 std::memcpy(ends.get(), columns[j].ends.get(), size_t(rows) * sizeof(uint32_t));
             columns[j].ends = std::move(ends);
+            Column &c = columns[j];
+            const size_t want = size_t(double(c.size) / double(rows + 1) * rowsAhead * 1.125);
+            if (large && rows > 0 && want > c.cap)
+                c.Grow(want - c.size);
         }
         room = next;
     }
@@ -91,7 +105,20 @@ struct QvxBatch {
     int64_t rows = 0;
     int64_t room = 0;
     size_t size = 0;
+    int64_t expectedRecords = 0;   // in the whole load, as far as the part read tells
 };
+
+// The records a load will have read in all, judged from the part of the file
+// read so far (and a sixteenth more, as later records may be shorter); never
+// more than 16 times those read (records of no bytes tell nothing), and
+// exact at the end.
+int64_t ExpectedRecords(int64_t records, int32_t position, bool more, int64_t limit)
+{
+    if (!more || records <= 0)
+        return records;
+    const double ofFile = position > 0 ? double(records) * 10000.0 / double(position) * 17 / 16 : double(limit);
+    return int64_t(std::min({ofFile, double(records) * 16, double(limit)}));
+}
 
 // The interning of one batch on its own thread; Finish waits for it and
 // passes on its failure. The thread is joined also when the load fails
@@ -278,19 +305,20 @@ void QvDocument::LoadQvd(const std::string &fileName, Table &t)
 
     StepText(ReadingValuesText);
     Yield();
-    q.ReadValuesORVO(progress);
+    // the rows are read while the symbol tables are decoded
+    const int64_t rows = PartialLoad ? std::min<int64_t>(q.NoOfRecords, PartialRows) : q.NoOfRecords;
+    QvdPackedRows packed = q.ReadValuesAndRecords(rows, progress);
     dd.SetQVD(&q);
     dd.CalculateLength();
     Yield();
 
     StepText(ReadingDataText);
     dd.ReadingData = true;
-    const int64_t rows = PartialLoad ? std::min<int64_t>(q.NoOfRecords, PartialRows) : q.NoOfRecords;
     Status.Info().Max = rows;
     RefreshStatus(0);
     Yield();
     t.rowsLeftOut = rows < q.NoOfRecords;
-    dd.SetPackedRows(rows > 0 ? q.ReadRecords(rows, progress) : QvdPackedRows());
+    dd.SetPackedRows(rows > 0 ? std::move(packed) : QvdPackedRows());
     RefreshStatus(rows);
     dd.ReadingData = false;
     dd.CountValues();
@@ -346,7 +374,10 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
         varies[j] = 1;
     std::vector<std::string> sameBytes(static_cast<size_t>(nf));   // the first record's, where they do not vary
     std::vector<int32_t> same(size_t(nf), -2);        // their index; -2 not yet interned
+    int64_t interned = 0;   // records before the batch being interned
     const auto intern = [&](QvxBatch &b) {
+        interned += b.rows;
+        symbols.ExpectGrowth(double(b.expectedRecords) / double(std::max<int64_t>(interned, 1)));
         // a core stays with the reading (more than four took its memory
         // bandwidth); a small batch is done sooner than threads start
         const size_t threads = b.rows * int64_t(nf) >= (1 << 14) ? std::min(WorkerCount() - 1, 4u) : 1;
@@ -363,22 +394,16 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
                     f.Bias = -2;
                 return;
             }
-            const char *bytes = b.columns[j].bytes.get();
-            const uint32_t *ends = b.columns[j].ends.get();
             std::vector<int32_t> &idx = b.idx[j];
             idx.resize(size_t(b.rows));
-            uint32_t from = 0;
-            for (size_t r = 0; r < size_t(b.rows); ++r) {
-                const uint32_t to = ends[r];
-                if (to == from) {
-                    idx[r] = -1;
+            symbols.InternColumn(int32_t(j), b.columns[j].bytes.get(), b.columns[j].ends.get(), size_t(b.rows),
+                                 idx.data());
+            int32_t *counts = f.Values.UseCounts();
+            for (const int32_t i : idx) {
+                if (i < 0)
                     ++nulls[j];
-                } else {
-                    const int32_t i = symbols.Intern(int32_t(j), std::string_view(bytes + from, to - from));
-                    idx[r] = i;
-                    ++f.Values.UseCounts()[i];
-                }
-                from = to;
+                else
+                    ++counts[i];
             }
             if (nulls[j] > 0)
                 f.Bias = -2;
@@ -388,7 +413,7 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
         std::vector<const int32_t *> columns;
         for (size_t j = 0; j < b.idx.size(); ++j)
             columns.push_back(varies[j] ? b.idx[j].data() : nullptr);
-        dd.AppendColumns(b.rows, columns, same.data());
+        dd.AppendColumns(b.rows, columns, same.data(), b.expectedRecords);
     };
     QvxInterning interning;   // after what it uses: joined before they go
     int64_t records = 0;
@@ -397,7 +422,7 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
         QvxBatch &b = batches[cur];
         b.Clear();
         while (b.rows < QvxBatch::MaxRows && b.size < QvxBatch::MaxBytes) {
-            if (records >= limit || !b.Read(x)) {
+            if (records >= limit || !b.Read(x, records)) {
                 more = false;
                 break;
             }
@@ -409,6 +434,7 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
             if (records % Status.UpdateFrequency() == 0)
                 RefreshStatus(records, x.SourceFilePosition());
         }
+        b.expectedRecords = ExpectedRecords(records, x.SourceFilePosition(), more, limit);
         // the batch before is interned and its rows are in the table
         interning.Finish();
         if (!more) {

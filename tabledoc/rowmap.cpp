@@ -197,6 +197,25 @@ void RowMap::Insert(int64_t row, Ref ref, int64_t count)
     Restart(b);
 }
 
+void RowMap::AppendSlots(uint32_t first, int64_t count)
+{
+    if (count <= 0)
+        return;
+    if (mBlocks.empty() || mBlocks.back().kind != Span::List) {
+        Block b;
+        b.kind = Span::List;
+        mBlocks.push_back(std::move(b));
+    }
+    const size_t b = mBlocks.size() - 1;
+    Block &blk = mBlocks[b];
+    blk.refs.reserve(blk.refs.size() + size_t(count));
+    for (int64_t r = 0; r < count; ++r)
+        blk.refs.push_back(SlotRef(first + uint32_t(r)));
+    blk.count += count;
+    SplitLong(b);
+    Restart(b);
+}
+
 void RowMap::Erase(int64_t from, int64_t count)
 {
     if (from < 0 || from >= mSize || count <= 0)

@@ -60,6 +60,8 @@ public:
     // `count` rows of `ref` before row `row` (0 .. Size()).
     void Insert(int64_t row, Ref ref, int64_t count = 1);
     void Append(Ref ref, int64_t count = 1) { Insert(mSize, ref, count); }
+    // Rows of pool slots first .. first+count-1, one after another, at the end.
+    void AppendSlots(uint32_t first, int64_t count);
     // Removes rows from .. from+count-1 (clamped to the map).
     void Erase(int64_t from, int64_t count);
 

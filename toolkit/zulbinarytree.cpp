@@ -374,6 +374,13 @@ void ZulBinaryTree::Reserve(int32_t n, size_t textBytes)
         return;
     mKind.reserve(size_t(n));
     mCount.reserve(size_t(n));
+    // the lists kept one by one so far go on so
+    if (!mNumber.empty())
+        mNumber.reserve(size_t(n));
+    if (!mFlags.empty())
+        mFlags.reserve(size_t(n));
+    if (!mRecordId.empty() && size_t(n) > size_t(mImplicitIds))
+        mRecordId.reserve(size_t(n) - size_t(mImplicitIds));
     if (textBytes) {
         mOffset.reserve(size_t(n) + 1);
         mText.reserve(textBytes);

@@ -43,6 +43,7 @@ public:
     ZulBinaryTree &operator=(ZulBinaryTree &&) noexcept;
 
     int32_t Count() const { return int32_t(mKind.size()); }
+    size_t TextBytes() const { return mText.size(); }   // of the stored texts
     bool TreeNeedsRebilding() const { return mNeedsRebuilding; }
 
     // --- values 0 .. Count()-1 (unchecked: callers pass valid indexes) --------

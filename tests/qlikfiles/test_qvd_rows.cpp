@@ -425,3 +425,35 @@ TEST(QvdReadRows, BuffersAndProgress)
 }
 
 } // namespace
+
+// Rows read in pieces while the symbol tables are decoded: the same bytes and
+// symbols as the reads one after the other, for all rows and for a first part
+// that ends inside a piece.
+TEST(QvdReadRows, TablesAndRowsSideBySide)
+{
+    TempDir dir;
+    QvdFile w;
+    w.SetFileName((dir / "s.qvd").string());
+    const QvdGenSpec spec = gen(3000000, {70000, 1 << 17, 300, 2}, {4, 1, 2, 5}, false, 0.05);
+    w.WriteFile(spec.Rows, QvdGenerate(w, spec));
+
+    QvdFile one;
+    one.SetFileName((dir / "s.qvd").string());
+    one.ReadHeader();
+    one.ReadValuesORVO();
+    const QvdPackedRows all = one.ReadRecords(spec.Rows);
+    ASSERT_GT(all.Size(), size_t(16) << 20) << "rows of several pieces";
+    for (const int64_t want : {spec.Rows, spec.Rows / 2 + 3}) {
+        QvdFile q;
+        q.SetFileName((dir / "s.qvd").string());
+        q.ReadHeader();
+        const QvdPackedRows rows = q.ReadValuesAndRecords(want);
+        ASSERT_EQ(rows.Rows(), want);
+        EXPECT_TRUE(std::equal(rows.Data(), rows.Data() + rows.Size(), all.Data()));
+        for (size_t j = 0; j < q.Fields.size(); ++j) {
+            ASSERT_EQ(q.Fields[j].SymbolCount(), one.Fields[j].SymbolCount());
+            for (int32_t i = 0; i < q.Fields[j].SymbolCount(); i += 997)
+                ASSERT_EQ(q.Fields[j].SymbolText(i), one.Fields[j].SymbolText(i));
+        }
+    }
+}
