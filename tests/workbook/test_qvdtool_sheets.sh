@@ -33,6 +33,10 @@ head -c 3000 "$data/libreoffice.xls" >"$dir/cut.xls"
 "$tool" sheets "$data/openpyxl-formulas.xlsx" Sums >"$dir/sums" || fail "formulas: exit code $?"
 printf 'a\tb\tsum\t\\N\n1\t2\t\\N\t\\N\n3\t4.5\t\\N\t\\N\n\\N\t\\N\t\\N\tafter\n' | cmp -s - "$dir/sums" ||
   fail "formulas: $(cat "$dir/sums")"
+# openpyxl's dates, 1900-01-01 to 9999-12-31, as openpyxl reads them
+"$tool" sheets "$data/openpyxl-formulas.xlsx" Dates >"$dir/xdates" || fail "xlsx dates: exit code $?"
+printf '%s\n' 1900-01-01 1900-02-28 1900-03-01 2100-03-01 9999-12-31 '2024-03-05 03:04:05.678' 13:45:30 |
+  cmp -s - "$dir/xdates" || fail "xlsx dates: $(cat "$dir/xdates")"
 
 "$tool" sheets "$data/sheetjs.xlsb" Nope >"$dir/out" 2>"$dir/err" && fail "unknown sheet: exit code 0"
 printf 'no workbook' >"$dir/t.xlsx"
