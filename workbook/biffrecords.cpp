@@ -300,32 +300,35 @@ void BiffBook::readGlobals()
 
 void BiffBook::readSharedStrings()
 {
-    mSstRead = true;
-    if (mSstAt == std::string::npos)
-        return;
-    Records records(mStream, mSstAt);
-    Record r;
-    records.next(r);
-    Pieces pieces = piecesOf(r, 0, records);
-    pieces.u32(); // references to shared strings in the workbook
-    const uint32_t count = pieces.u32();
-    // Each string takes at least 3 bytes: never reserve more than the stream holds.
-    mSstEnds.reserve(std::min<size_t>(count, mStream.size() / 3));
-    for (uint32_t i = 0; i < count && !pieces.atEnd(); ++i) {
-        pieces.text(2, mSstText);
-        if (mSstText.size() > UINT32_MAX)
-            throw Damaged("its shared strings are too large");
-        mSstEnds.push_back(uint32_t(mSstText.size()));
+    auto table = std::make_shared<StringTable>();
+    // Read once: when the table is damaged, the later sheets keep the strings
+    // before the damage rather than reading it all again.
+    mShared = table;
+    if (mSstAt != std::string::npos) {
+        Records records(mStream, mSstAt);
+        Record r;
+        records.next(r);
+        Pieces pieces = piecesOf(r, 0, records);
+        pieces.u32(); // references to shared strings in the workbook
+        const uint32_t count = pieces.u32();
+        std::string text;
+        uint64_t total = 0;
+        for (uint32_t i = 0; i < count && !pieces.atEnd(); ++i) {
+            text.clear();
+            pieces.text(2, text);
+            total += text.size();
+            if (total > UINT32_MAX)
+                throw Damaged("its shared strings are too large");
+            table->Append(text);
+        }
     }
 }
 
-std::string_view BiffBook::sharedString(uint32_t index) const
+void BiffBook::checkSharedString(uint32_t index) const
 {
-    if (index >= mSstEnds.size())
+    if (index >= mShared->Size())
         throw Damaged("the shared string " + std::to_string(index) + " is past the table of " +
-                      std::to_string(mSstEnds.size()));
-    const uint32_t from = index ? mSstEnds[index - 1] : 0;
-    return std::string_view(mSstText).substr(from, mSstEnds[index] - from);
+                      std::to_string(mShared->Size()));
 }
 
 NumberKind BiffBook::kindOf(uint16_t xf) const
@@ -333,26 +336,24 @@ NumberKind BiffBook::kindOf(uint16_t xf) const
     return xf < mXfKinds.size() ? mXfKinds[xf] : NumberKind::Number;
 }
 
-std::vector<SheetCell> BiffBook::ReadCells(size_t index)
+Sheet BiffBook::ReadCells(size_t index)
 {
-    if (!mSstRead)
+    if (!mShared)
         readSharedStrings();
-    std::vector<SheetCell> cells;
+    SheetBuilder cells(mShared);
     const auto place = [](uint16_t row, uint32_t column) {
         if (column >= kMaxXlsColumns)
             throw Damaged("the cell at row " + std::to_string(row + 1) + ", column " + std::to_string(column + 1) +
                           " is past the sheet's last column");
     };
-    const auto add = [&](uint16_t row, uint32_t column) -> std::string & {
+    const auto add = [&](uint16_t row, uint32_t column, std::string_view text) {
         place(row, column);
-        SheetCell &c = cells.emplace_back();
-        c.row = row;
-        c.column = column;
-        return c.text;
+        cells.Add(row, column, text);
     };
     const auto number = [&](const Record &r, double value) {
-        add(le16(r.data, 0), le16(r.data, 2)) = SerialText(value, kindOf(le16(r.data, 4)), mDate1904);
+        add(le16(r.data, 0), le16(r.data, 2), SerialText(value, kindOf(le16(r.data, 4)), mDate1904));
     };
+    std::string text; // a LABEL's or a formula's text, read before its cell is added
 
     Records records(mStream, mSheetStarts.at(index));
     Record r;
@@ -392,28 +393,36 @@ std::vector<SheetCell> BiffBook::ReadCells(size_t index)
             const size_t count = (r.data.size() - 6) / 6;
             for (size_t i = 0; i < count; ++i) {
                 const size_t at = 4 + 6 * i;
-                add(row, first + uint32_t(i)) =
-                    SerialText(rkNumber(le32(r.data, at + 2)), kindOf(le16(r.data, at)), mDate1904);
+                add(row, first + uint32_t(i),
+                    SerialText(rkNumber(le32(r.data, at + 2)), kindOf(le16(r.data, at)), mDate1904));
             }
             break;
         }
-        case kLabelSst:
+        case kLabelSst: {
             need(r, 10);
-            add(le16(r.data, 0), le16(r.data, 2)) = sharedString(le32(r.data, 6));
+            const uint16_t row = le16(r.data, 0), column = le16(r.data, 2);
+            const uint32_t string = le32(r.data, 6);
+            place(row, column);
+            checkSharedString(string);
+            cells.AddShared(row, column, string);
             break;
+        }
         case kLabel:
         case kRString: {
             need(r, 6);
-            std::string &text = add(le16(r.data, 0), le16(r.data, 2));
+            const uint16_t row = le16(r.data, 0), column = le16(r.data, 2);
+            place(row, column);
+            text.clear();
             Pieces pieces = piecesOf(r, 6, records);
             const uint16_t count = pieces.u16();
             pieces.characters(count, pieces.u8() & 0x01, text);
+            cells.Add(row, column, text);
             break;
         }
         case kBoolErr: {
             need(r, 8);
             const uint8_t value = uint8_t(r.data[6]);
-            add(le16(r.data, 0), le16(r.data, 2)) = r.data[7] ? ErrorText(value) : value ? "TRUE" : "FALSE";
+            add(le16(r.data, 0), le16(r.data, 2), r.data[7] ? ErrorText(value) : value ? "TRUE" : "FALSE");
             break;
         }
         case kFormula: {
@@ -432,13 +441,13 @@ std::vector<SheetCell> BiffBook::ReadCells(size_t index)
                 place(row, column);
                 break;
             case 1:
-                add(row, column) = r.data[8] ? "TRUE" : "FALSE";
+                add(row, column, r.data[8] ? "TRUE" : "FALSE");
                 break;
             case 2:
-                add(row, column) = ErrorText(uint8_t(r.data[8]));
+                add(row, column, ErrorText(uint8_t(r.data[8])));
                 break;
             case 3:
-                add(row, column); // an empty text
+                add(row, column, {}); // an empty text
                 break;
             default:
                 break; // no result stored
@@ -449,16 +458,16 @@ std::vector<SheetCell> BiffBook::ReadCells(size_t index)
             if (!textPending)
                 break;
             textPending = false;
-            std::string text;
+            text.clear();
             piecesOf(r, 0, records).text(2, text);
-            add(pendingRow, pendingColumn) = std::move(text);
+            add(pendingRow, pendingColumn, text);
             break;
         }
         default:
             break;
         }
     }
-    return cells;
+    return cells.Finish();
 }
 
 } // namespace orvo::workbook

@@ -37,13 +37,13 @@ public:
     // sheets are left out).
     const std::vector<std::string> &SheetNames() const { return mNames; }
     // The cells with a value of worksheet `index`, each as the text shown.
-    std::vector<SheetCell> ReadCells(size_t index);
+    Sheet ReadCells(size_t index);
 
 private:
     void readGlobals();
     void readSharedStrings();
     NumberKind kindOf(uint16_t xf) const;
-    std::string_view sharedString(uint32_t index) const;
+    void checkSharedString(uint32_t index) const;
 
     std::string mStream;
     std::vector<std::string> mNames;
@@ -51,10 +51,9 @@ private:
     std::vector<NumberKind> mXfKinds;
     bool mDate1904 = false;
     size_t mSstAt = std::string::npos; // offset of the SST record
-    bool mSstRead = false;
-    // Shared strings as UTF-8, one after another; string i ends at mSstEnds[i].
-    std::string mSstText;
-    std::vector<uint32_t> mSstEnds;
+    // The shared strings as UTF-8, read with the first sheet; every sheet
+    // refers to them.
+    std::shared_ptr<const StringTable> mShared;
 };
 
 // The bytes of the Workbook stream of an XLS file's OLE2 container. Throws

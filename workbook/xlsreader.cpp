@@ -101,7 +101,7 @@ public:
     }
 
 protected:
-    Sheet ReadCells(size_t index) override { return Sheet(mBook.ReadCells(index)); }
+    Sheet ReadCells(size_t index) override { return mBook.ReadCells(index); }
 
 private:
     BiffBook mBook;
