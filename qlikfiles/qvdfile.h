@@ -111,7 +111,10 @@ struct QvdField {
 // kept with its text (a number's text is made when shown; `scratch` is used
 // to tell dates) and its RecordId is `recordId`, the symbol's position in
 // f.ValuesBuffer. Returns its index. The symbol is not looked for first.
-int32_t QvdAddSymbol(QvdField &f, const uint8_t *symbol, int32_t recordId, std::string &scratch);
+// With `size`, the symbol's bytes (its text may then hold zero bytes);
+// without, its text ends at its first zero byte.
+int32_t QvdAddSymbol(QvdField &f, const uint8_t *symbol, int32_t recordId, std::string &scratch,
+                     size_t size = 0);
 
 // The field's ValuesBuffer, made from its symbols first when they were dropped.
 CArray &QvdSymbolBytes(QvdField &f);

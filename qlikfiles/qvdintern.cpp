@@ -26,6 +26,13 @@ std::string_view bytesOf(const QvdField &f, int32_t index)
     return {reinterpret_cast<const char *>(f.ValuesBuffer.data()) + at, n};
 }
 
+// The size of the bytes of symbol `index` of f, from its kind and text.
+size_t sizeOf(const QvdField &f, int32_t index)
+{
+    const uint8_t t = f.Values.Kind(index);
+    return 1 + qvdsym::FixedBytes(t) + (qvdsym::HasText(t) ? f.Values.StoredText(index).size() + 1 : 0);
+}
+
 } // namespace
 
 QvdSymbolInterner::QvdSymbolInterner(QvdFile &qvd) : mQvd(qvd), mTables(qvd.Fields.size())
@@ -91,7 +98,8 @@ QvdSymbolInterner::Slot &QvdSymbolInterner::find(Table &t, const QvdField &f, st
         // its type byte tells where it ends
         const int32_t at = f.Values.RecordId(s.index);
         if (at >= 0 && buf.size() - size_t(at) >= symbol.size() &&
-            std::memcmp(buf.data() + at, symbol.data(), symbol.size()) == 0)
+            std::memcmp(buf.data() + at, symbol.data(), symbol.size()) == 0 &&
+            (!t.wholeBytes || sizeOf(f, s.index) == symbol.size()))
             return s;
     }
 }
@@ -132,7 +140,11 @@ int32_t QvdSymbolInterner::intern(QvdField &f, Table &t, std::string_view symbol
     Slot &s = find(t, f, symbol, h);
     if (s.index >= 0)
         return s.index;
-    if (qvdsym::SymbolSize(reinterpret_cast<const uint8_t *>(symbol.data()), symbol.size(), 0) != symbol.size())
+    const size_t size = qvdsym::SymbolSize(reinterpret_cast<const uint8_t *>(symbol.data()), symbol.size(), 0);
+    // a text holding zero bytes ends at the symbol's last byte
+    const bool whole = size == symbol.size() ||
+                       (t.wholeBytes && size != 0 && qvdsym::HasText(uint8_t(symbol[0])) && symbol.back() == '\0');
+    if (!whole)
         throw std::logic_error("Field \"" + f.FieldName + "\": not one complete symbol");
     CArray &buf = f.ValuesBuffer;
     const size_t at = buf.size();
@@ -141,7 +153,7 @@ int32_t QvdSymbolInterner::intern(QvdField &f, Table &t, std::string_view symbol
     if (buf.capacity() - at < symbol.size())
         reserveAhead(f, symbol.size());
     buf.insert(buf.end(), symbol.begin(), symbol.end());
-    const int32_t index = QvdAddSymbol(f, buf.data() + at, int32_t(at), t.text);
+    const int32_t index = QvdAddSymbol(f, buf.data() + at, int32_t(at), t.text, symbol.size());
     s = {index, h};
     ++t.used;
     return index;

@@ -30,6 +30,12 @@ public:
     // indexes go to out[0 .. count-1].
     void InternColumn(int32_t fieldNo, const char *bytes, const uint32_t *ends, size_t count, int32_t *out);
 
+    // From now on the symbols of field `fieldNo` are told apart by all their
+    // bytes, so a text holding zero bytes is kept whole (its symbol's size
+    // tells where it ends) and a lookup compares sizes as well. Called while
+    // no Intern runs.
+    void KeepZeroBytes(int32_t fieldNo) { mTables.at(size_t(fieldNo)).wholeBytes = true; }
+
     // How many times the values interned so far the caller expects in all
     // (a file's size against the part read): a field of many symbols then
     // grows its lists that much at once rather than doubling them again and
@@ -46,6 +52,7 @@ private:
         size_t used = 0;
         std::string text;          // scratch of QvdAddSymbol
         std::vector<uint32_t> hashes;   // scratch of InternColumn
+        bool wholeBytes = false;   // KeepZeroBytes
     };
     int32_t intern(QvdField &f, Table &t, std::string_view symbol, uint32_t hash);
     void grow(Table &t) const;

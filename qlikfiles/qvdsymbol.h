@@ -75,14 +75,21 @@ inline void AppendDouble(CArray &out, uint8_t type, double v)
     std::memcpy(out.data() + at + 1, &v, 8);
 }
 
-// Appends the text (up to any zero byte in it) and a zero byte; with a type byte first when type != 0.
-inline void AppendText(CArray &out, uint8_t type, std::string_view s)
+// Appends the whole text, zero bytes and all, and a zero byte; with a type
+// byte first when type != 0. Only a reader that knows the symbol's size gets
+// the text back whole.
+inline void AppendTextWhole(CArray &out, uint8_t type, std::string_view s)
 {
-    s = s.substr(0, s.find('\0'));   // a symbol's text ends at its first zero byte
     if (type)
         out.push_back(type);
     out.insert(out.end(), s.begin(), s.end());
     out.push_back(0);
+}
+
+// Appends the text (up to any zero byte in it) and a zero byte; with a type byte first when type != 0.
+inline void AppendText(CArray &out, uint8_t type, std::string_view s)
+{
+    AppendTextWhole(out, type, s.substr(0, s.find('\0')));   // a symbol's text ends at its first zero byte
 }
 
 } // namespace orvo::qvdsym

@@ -100,7 +100,7 @@ size_t madeSymbolSize(const ZulBinaryTree &v, int32_t i)
 
 } // namespace
 
-int32_t QvdAddSymbol(QvdField &f, const uint8_t *sym, int32_t recordId, std::string &text)
+int32_t QvdAddSymbol(QvdField &f, const uint8_t *sym, int32_t recordId, std::string &text, size_t size)
 {
     const uint8_t t = sym[0];
     if (f.Values.Count() == 0) {
@@ -119,7 +119,8 @@ int32_t QvdAddSymbol(QvdField &f, const uint8_t *sym, int32_t recordId, std::str
     int32_t id;
     if (qvdsym::HasText(t)) {
         const char *s = reinterpret_cast<const char *>(sym + 1 + qvdsym::FixedBytes(t));
-        id = f.Values.AddValue(t, number, std::string_view(s, std::strlen(s)));
+        const size_t n = size ? size - 2 - qvdsym::FixedBytes(t) : std::strlen(s);
+        id = f.Values.AddValue(t, number, std::string_view(s, n));
         if (t == QvdSymText)
             f.HasUTF8String = true;
         else if (t == QvdSymIntText)

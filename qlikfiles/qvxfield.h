@@ -88,10 +88,12 @@ struct QwField {
     // Reading: the last value read, as its kind and number and as Symbol: the
     // value in the dual layout (marker 1, 2, 4, 5 or 6; a 32-bit integer or a
     // double, little-endian; a text ended by a zero byte), which is also the
-    // layout of a QVD symbol. Empty for a null.
+    // layout of a QVD symbol. Empty for a null. A text may hold zero bytes
+    // (a counted or fixed one): its Symbol's size tells where it ends.
     QvxValueKind ValueKind = QvxValueKind::Null;
     double Number = 0;              // for Number and Dual
     std::string Symbol;
+    bool TextHeldZeroByte = false;  // some text read so far holds a zero byte
 };
 
 // The default description: a counted UTF-8 text with a 2-byte length and no nulls.

@@ -25,7 +25,8 @@
 //     UTF-8 (malformed ones too: a replacement character is drawn only where
 //     a text is shown); UTF-16 (CodePage 1200/1201) and other code pages
 //     (through iconv) converted to UTF-8; fixed texts without their trailing
-//     zero bytes; an empty text is an empty text, not a null;
+//     zero bytes; zero bytes inside a text kept (the Symbol's size tells
+//     where it ends); an empty text is an empty text, not a null;
 //   - BLOB: a text of its bytes as upper-case hexadecimal;
 //   - duals: exactly as stored (markers 1, 2, 4, 5, 6; an unknown marker is
 //     a text);
@@ -39,7 +40,7 @@
 // field names. Integers, reals and length prefixes of non-dual fields follow
 // the field's BigEndian flag; dual numbers are always little-endian.
 //
-// Writing (every field a dual):
+// Writing (every field a dual, or a counted text: SetCountedText):
 //     QVXFile f; f.FileName = tmpPath; f.TableName = "T";
 //     f.SetNumberOfFields(n); f.Fields[i].FieldName = ...; f.SetDualType(true);
 //     f.WriteHeader();
@@ -120,6 +121,12 @@ public:
     bool DualType() const { return mDualType; }
     // true: every field becomes a QVX_QV_DUAL/QVX_QV_SPECIAL field written as a dual.
     void SetDualType(bool b);
+    // Declares field `fieldNo` (after SetDualType(true)) a UTF-8 text counted
+    // by a 4-byte length, behind a null flag: its texts are written whole,
+    // zero bytes and all. Its values must all be texts (marker 4).
+    void SetCountedText(int32_t fieldNo);
+    // Whether field f is declared so.
+    static bool IsCountedText(const QwField &f);
 
     // The header text built from the current values (lines end with CR LF).
     std::string GetXmlHeader() const;
@@ -156,7 +163,8 @@ public:
     int32_t SourceFilePosition() const;
 
     // Creates FileName anew (or hands the bytes over in stream mode) and writes the
-    // header. Every field must be declared dual (SetDualType(true)): std::logic_error.
+    // header. Every field must be declared dual (SetDualType(true)) or a
+    // counted text (SetCountedText): std::logic_error.
     void WriteHeader();
     // Per-record value slots used by WriteRecord().
     void AssignFieldValue2(int32_t fieldNo, std::string_view utf8);   // text; clears the null mark
@@ -166,7 +174,9 @@ public:
     void WriteRecord();
     // Writes one record of values in the dual layout, one per field, written
     // as they are (an empty one is a null). Each must be one complete value
-    // of marker 1, 2, 4, 5 or 6 (as a QvdFile symbol is): std::logic_error.
+    // of marker 1, 2, 4, 5 or 6 (as a QvdFile symbol is), of marker 4 in a
+    // counted text field, whose text ends at the value's last byte and may
+    // hold zero bytes: std::logic_error.
     void WriteDualRecord(const std::string_view *values);
     // Writes one record from a record's texts and null flags (entry i is field i;
     // missing entries are nulls). Fields whose ValFieldType is dftFloat or dftDate
@@ -191,6 +201,7 @@ private:
     template <class ReadValue> bool readRecord(ReadValue &&readValue);
     std::string recordError(size_t field, const std::string &what) const;
     void writeFieldValue(const QwField &f, std::string_view text, bool isNull);
+    void putCountedText(std::string_view text, bool isNull);
     void beginRecord();
     void endRecord();
     void put(const void *data, size_t n);

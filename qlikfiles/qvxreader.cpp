@@ -227,10 +227,10 @@ void setDouble(QwField &f, double v) { setNumber(f, QvxDualMarker::Double, v); }
 
 void setText(QwField &f, std::string_view text)
 {
-    // A symbol's text ends at its first zero byte: a counted or fixed text
-    // holding one would lose what follows it without a word.
+    // a counted or fixed text keeps its zero bytes: the symbol's size, not
+    // its first zero, tells where such a text ends
     if (text.find('\0') != std::string_view::npos)
-        throw std::runtime_error("the text holds a zero byte, which the table cannot keep (it would be cut there)");
+        f.TextHeldZeroByte = true;
     f.Symbol.clear();
     f.Symbol += char(QvxDualMarker::Text);
     f.Symbol.append(text);

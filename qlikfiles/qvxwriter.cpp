@@ -35,10 +35,12 @@ void QVXFile::WriteHeader()
     mWriteError.clear();
     mOutUsed = 0;
     mOutBuf.resize(size_t(64) << 10);   // grows to WriteBufferSize as records come
-    // Records are written as duals whatever a field declares: any other
-    // declaration would give a file that its own header misdescribes.
+    // Records are written as duals (as counted texts in a field declared so)
+    // whatever else a field declares: any other declaration would give a
+    // file that its own header misdescribes.
     for (const QwField &f : Fields)
-        if (f.FieldType != QvFieldType::qvQVX_QV_DUAL || f.Extent != QvFieldExtent::qvQVX_QV_SPECIAL)
+        if ((f.FieldType != QvFieldType::qvQVX_QV_DUAL || f.Extent != QvFieldExtent::qvQVX_QV_SPECIAL) &&
+            !IsCountedText(f))
             throw std::logic_error("QVX field \"" + f.FieldName + "\" is not declared dual (SetDualType(true))");
     const std::string h = GetXmlHeader();
     if (WriteStream) {
@@ -60,6 +62,38 @@ void QVXFile::WriteHeader()
     mWriting = true;
     put(h.data(), h.size());
     putByte(EndOfHeader);
+}
+
+void QVXFile::SetCountedText(int32_t fieldNo)
+{
+    QwField &f = Fields.at(size_t(fieldNo));
+    f.FieldType = QvFieldType::qvQVX_TEXT;
+    f.Extent = QvFieldExtent::qvQVX_COUNTED;
+    f.NullRepresentation = QvFieldNullRepresentation::qvQVX_NULL_FLAG_SUPPRESS_DATA;
+    f.ByteWidth = 4;
+    f.CodePage = 65001;
+    f.BigEndian = false;
+}
+
+bool QVXFile::IsCountedText(const QwField &f)
+{
+    return f.FieldType == QvFieldType::qvQVX_TEXT && f.Extent == QvFieldExtent::qvQVX_COUNTED &&
+           f.NullRepresentation == QvFieldNullRepresentation::qvQVX_NULL_FLAG_SUPPRESS_DATA && f.ByteWidth == 4 &&
+           f.CodePage == 65001 && !f.BigEndian;
+}
+
+// The null flag, then the 4-byte length and the bytes unless a null.
+void QVXFile::putCountedText(std::string_view text, bool isNull)
+{
+    putByte(isNull ? 1 : 0);
+    if (isNull)
+        return;
+    if (text.size() > UINT32_MAX)
+        throw std::runtime_error("A text of more than 4 GiB cannot be written");
+    const auto n = uint32_t(text.size());
+    const uint8_t b[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+    put(b, 4);
+    put(text.data(), text.size());
 }
 
 void QVXFile::AssignFieldValue2(int32_t fieldNo, std::string_view utf8)
@@ -84,6 +118,10 @@ void QVXFile::AssignFieldNull(int32_t fieldNo)
 
 void QVXFile::writeFieldValue(const QwField &f, std::string_view text, bool isNull)
 {
+    if (IsCountedText(f)) {
+        putCountedText(text, isNull);
+        return;
+    }
     if (isNull) {
         putByte(QvxDualMarker::Null);
         return;
@@ -139,6 +177,12 @@ void QVXFile::WriteDualRecord(const std::string_view *values)
     beginRecord();
     for (size_t i = 0; i < Fields.size(); ++i) {
         const std::string_view v = values[i];
+        if (IsCountedText(Fields[i])) {
+            if (!v.empty() && (v[0] != char(QvxDualMarker::Text) || v.size() < 2 || v.back() != '\0'))
+                throw std::logic_error("QVX field \"" + Fields[i].FieldName + "\": not one complete text");
+            putCountedText(v.empty() ? v : v.substr(1, v.size() - 2), v.empty());
+            continue;
+        }
         if (v.empty()) {
             putByte(QvxDualMarker::Null);
             continue;

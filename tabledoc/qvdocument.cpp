@@ -437,6 +437,11 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
         b.expectedRecords = ExpectedRecords(records, x.SourceFilePosition(), more, limit);
         // the batch before is interned and its rows are in the table
         interning.Finish();
+        // while no interning runs: a field whose texts hold zero bytes has
+        // its symbols told apart by all their bytes from now on
+        for (int32_t j = 0; j < nf; ++j)
+            if (x.Fields[size_t(j)].TextHeldZeroByte)
+                symbols.KeepZeroBytes(j);
         if (!more) {
             // nothing is left to read meanwhile
             intern(b);

@@ -128,6 +128,9 @@ std::optional<CellPlace> FirstCellHolding(const DatArray &dd, const std::vector<
 using TextFault = std::string (*)(std::string_view text);
 // QVD and QVX files end texts at a zero byte.
 std::string ZeroByteFault(std::string_view text);
+// Whether a QVX save writes field f as counted texts, which keep zero bytes:
+// some value holds one and every value is a text (no number to keep).
+bool WrittenAsCountedTexts(const QvdField &f);
 // An XLS workbook's texts are UTF-16: malformed UTF-8 has no such text.
 std::string XlsTextFault(std::string_view text);
 // An XLSX workbook's texts are XML 1.0: neither malformed UTF-8, a zero
@@ -142,7 +145,8 @@ std::string TextFaultMessage(const std::string &target, const std::string &place
 
 // Throws ExportError when a text that a save of `type` writes (a value, a
 // field name, the table name) holds what the format cannot store: a zero
-// byte in QVD and QVX files, what XlsTextFault and XlsxTextFault find in
+// byte in QVD files and in QVX files outside the values of fields
+// WrittenAsCountedTexts, what XlsTextFault and XlsxTextFault find in
 // workbooks (`xls`: an XLS one), what XmlTextFault finds in the values of
 // an XML file. The message names the first row and field holding one. Text
 // and SQL targets store every text.

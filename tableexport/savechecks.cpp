@@ -49,6 +49,17 @@ std::string ZeroByteFault(std::string_view text)
     return text.find('\0') == std::string_view::npos ? std::string() : std::string("holds a zero byte");
 }
 
+bool WrittenAsCountedTexts(const QvdField &f)
+{
+    bool zero = false;
+    for (int32_t k = 0; k < f.Values.Count(); ++k) {
+        if (f.Values.Kind(k) != QvdSymText || !f.Values.HasStoredText(k))
+            return false;
+        zero = zero || f.Values.StoredText(k).find('\0') != std::string_view::npos;
+    }
+    return zero;
+}
+
 std::string XlsTextFault(std::string_view text)
 {
     // texts are counted UTF-16: a zero byte and control characters are kept
@@ -129,6 +140,8 @@ void CheckStoredTexts(const DatArray &dd, const std::string &tableName, ExportTy
         const QvdField &f = dd.Field(c);
         if (const std::string what = xml ? std::string() : fault(f.FieldName); !what.empty())
             refuse("the name of field " + std::to_string(c + 1), what);
+        if (type == ExportType::Qvx && WrittenAsCountedTexts(f))
+            continue;
         for (int32_t k = 0; k < f.Values.Count(); ++k) {
             const std::string_view s = workbook ? f.Values.Text(k, scratch) : f.Values.StoredText(k);
             if (std::string what = fault(s); !what.empty()) {

@@ -74,11 +74,21 @@ struct DualValues {
     CArray bytes;
     std::vector<size_t> offsets;   // symbol i is bytes [offsets[i], offsets[i + 1])
 
-    DualValues(const QvdFile &q, int32_t fieldNo)
+    DualValues(const QvdFile &q, int32_t fieldNo, bool countedTexts)
     {
+        const ZulBinaryTree &v = q.Fields[size_t(fieldNo)].Values;
+        if (countedTexts) {   // texts only, which may hold zero bytes
+            offsets.reserve(size_t(v.Count()) + 1);
+            for (int32_t i = 0; i < v.Count(); ++i) {
+                offsets.push_back(bytes.size());
+                qvdsym::AppendTextWhole(bytes, QvdSymText, v.StoredText(i));
+            }
+            offsets.push_back(bytes.size());
+            return;
+        }
         CArray table;
         q.EncodeSymbolTable(fieldNo, table);
-        const size_t n = size_t(q.Fields[size_t(fieldNo)].Values.Count());
+        const size_t n = size_t(v.Count());
         offsets.reserve(n + 1);
         bytes.reserve(table.size());
         for (size_t p = 0; offsets.size() < n;) {
@@ -138,7 +148,10 @@ void writeQvx(QvDocument &doc, OutputSink &out, ExportProgress &progress)
         w.Fmt = f.Fmt;
         w.Dec = f.Dec;
         w.Thou = f.Thou;
-        values.emplace_back(doc.QVD(), dd.FFPPos()[size_t(i)]);
+        const bool counted = WrittenAsCountedTexts(f);
+        if (counted)
+            x.SetCountedText(i);
+        values.emplace_back(doc.QVD(), dd.FFPPos()[size_t(i)], counted);
     }
     try {
         x.WriteHeader();

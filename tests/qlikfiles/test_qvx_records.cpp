@@ -123,22 +123,26 @@ TEST_P(QvxHostile, FailsNamingFileRecordAndField)
 INSTANTIATE_TEST_SUITE_P(Damaged, QvxHostile, ::testing::ValuesIn(kHostile),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// A counted or fixed text holding a zero byte (a fixed text's padding
-// aside) is refused naming the record and field, not cut at the zero.
-TEST(QvxZeroBytes, TextHoldingAZeroByteIsRefused)
+// A counted or fixed text keeps its zero bytes (a fixed text drops only its
+// zero padding at the end): its symbol's size tells where it ends.
+TEST(QvxZeroBytes, TextHoldingAZeroByteIsKeptWhole)
 {
-    const std::string message = "the text holds a zero byte, which the table cannot keep (it would be cut there)";
     Spec utf16 = typed("QVX_TEXT", "QVX_COUNTED", 2);
     utf16.codePage = 1200;
     const struct {
         const char *name;
         Spec field;
         std::string good, zero;   // the first record's value, the second's
+        std::string text;         // the second's text as kept
     } cases[] = {
-        {"counted", typed("QVX_TEXT", "QVX_COUNTED", 2), le<uint16_t>(1) + "y", le<uint16_t>(3) + std::string("a\0b", 3)},
-        {"counted zero alone", typed("QVX_TEXT", "QVX_COUNTED", 1), "\x01y", std::string("\x01\0", 2)},
-        {"fixed", typed("QVX_TEXT", "QVX_FIX", 4), std::string("y\0\0\0", 4), std::string("a\0b\0", 4)},
-        {"utf-16", utf16, le<uint16_t>(2) + std::string("y\0", 2), le<uint16_t>(4) + std::string("a\0\0\0", 4)},
+        {"counted", typed("QVX_TEXT", "QVX_COUNTED", 2), le<uint16_t>(1) + "y", le<uint16_t>(3) + std::string("a\0b", 3),
+         std::string("a\0b", 3)},
+        {"counted zero alone", typed("QVX_TEXT", "QVX_COUNTED", 1), "\x01y", std::string("\x01\0", 2),
+         std::string(1, '\0')},
+        {"fixed", typed("QVX_TEXT", "QVX_FIX", 4), std::string("y\0\0\0", 4), std::string("a\0b\0", 4),
+         std::string("a\0b", 3)},
+        {"utf-16", utf16, le<uint16_t>(2) + std::string("y\0", 2), le<uint16_t>(4) + std::string("a\0\0\0", 4),
+         std::string("a\0", 2)},
     };
     Spec first = typed("QVX_TEXT", "QVX_COUNTED", 1);
     first.name = "E";
@@ -149,12 +153,14 @@ TEST(QvxZeroBytes, TextHoldingAZeroByteIsRefused)
         QVXFile f;
         f.FileName = path;
         f.ReadHeader();
-        TrValues rec;
-        EXPECT_EQ(errorOf([&] {
-                      while (f.ReadRecord(rec)) {
-                      }
-                  }),
-                  "Cannot read \"" + path + "\": record 2, field 2 \"" + c.field.name + "\": " + message);
+        ASSERT_TRUE(f.ReadRecord());
+        EXPECT_EQ(f.Fields[1].Symbol, std::string("\x04y\0", 3));
+        EXPECT_FALSE(f.Fields[1].TextHeldZeroByte);
+        ASSERT_TRUE(f.ReadRecord());
+        EXPECT_EQ(f.Fields[1].Symbol, '\x04' + c.text + '\0');
+        EXPECT_EQ(f.Fields[1].ValueKind, QvxValueKind::Text);
+        EXPECT_TRUE(f.Fields[1].TextHeldZeroByte);
+        EXPECT_FALSE(f.ReadRecord());
     }
 }
 

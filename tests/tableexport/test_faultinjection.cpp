@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -333,6 +334,60 @@ TEST(SaveRefuses, TextsHoldingAZeroByte)
     }
     EXPECT_NO_THROW(SaveToFile(doc, dir / "u.qvx"));
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"u.qvx", "z.txt"}));
+}
+
+// Counted QVX texts holding zero bytes load whole; a QVX save writes them
+// whole (as counted texts) and a QVD save, whose texts end at a zero byte,
+// refuses them naming row and field.
+TEST(SaveKeeps, QvxTextsHoldingAZeroByte)
+{
+    TempDir dir;
+    const std::string src = dir / "src.qvx";
+    {
+        std::ofstream o(src, std::ios::binary);
+        o << "<QvxTableHeader><TableName>T</TableName><UsesSeparatorByte>true</UsesSeparatorByte><Fields>"
+             "<QvxFieldHeader><FieldName>A</FieldName><Type>QVX_TEXT</Type><Extent>QVX_COUNTED</Extent>"
+             "<NullRepresentation>QVX_NULL_NEVER</NullRepresentation><CodePage>65001</CodePage>"
+             "<ByteWidth>1</ByteWidth></QvxFieldHeader>"
+             "<QvxFieldHeader><FieldName>B</FieldName><Type>QVX_QV_DUAL</Type><Extent>QVX_QV_SPECIAL</Extent>"
+             "</QvxFieldHeader></Fields></QvxTableHeader>"
+          << std::string("\0\x1E\x03" "a\0b\x04x\0", 9) << std::string("\x1E\x01" "a\x01\x07\0\0\0", 8)
+          << std::string("\x1E\x01\0\x00\x1E\x00\x04y\0\x1C", 10);
+    }
+    const std::vector<std::vector<std::string>> symbols = {
+        {std::string("\x04" "a\0b\0", 5), std::string("\x04x\0", 3)},
+        {std::string("\x04" "a\0", 3), std::string("\x01\x07\0\0\0", 5)},
+        {std::string("\x04\0\0", 3), ""},
+        {std::string("\x04\0", 2), std::string("\x04y\0", 3)},
+    };
+    const auto expectSymbols = [&](const QvDocument &doc) {
+        ASSERT_EQ(doc.DD().RowCount(), 4);
+        for (int64_t r = 0; r < 4; ++r)
+            for (int32_t c = 0; c < 2; ++c)
+                EXPECT_EQ(symbolOf(doc.DD(), r, c), symbols[size_t(r)][size_t(c)]) << r << " " << c;
+    };
+    QvDocument doc;
+    ASSERT_TRUE(doc.LoadData(src));
+    expectSymbols(doc);
+
+    const std::string qvx = dir / "z.qvx";
+    SaveToFile(doc, qvx);
+    QvDocument back;
+    ASSERT_TRUE(back.LoadData(qvx));
+    expectSymbols(back);
+    // saved again, it is written the same (counted once more)
+    SaveToFile(back, dir / "z2.qvx");
+    const auto records = [](const std::string &bytes) { return bytes.substr(bytes.find("</QvxTableHeader>")); };
+    EXPECT_EQ(records(readFile(dir / "z2.qvx")), records(readFile(qvx)));
+
+    try {
+        SaveToFile(doc, dir / "z.qvd");
+        ADD_FAILURE();
+    } catch (const ExportError &e) {
+        EXPECT_NE(std::string(e.what()).find("row 1 of field \"A\" holds a zero byte"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "z.qvd"));
 }
 
 // A workbook is given no text its format cannot store: malformed UTF-8 (XLSX
