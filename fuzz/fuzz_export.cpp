@@ -162,16 +162,8 @@ void checkSql(const orvo::QvDocument &doc, const std::string &path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const std::string_view head(reinterpret_cast<const char *>(data), std::min<size_t>(size, 512));
-    const bool qvx = head.find("QvxTableHeader") != std::string_view::npos;
-    const std::string path = orvofuzz::WriteScratch(qvx ? "input.qvx" : "input.qvd", data, size);
     orvo::QvDocument doc;
-    try {
-        doc.LoadData(path);
-    } catch (const std::runtime_error &) {
-        return 0;
-    }
-    if (doc.DD().RowCount() * std::max(1, doc.DD().FieldsCount()) > kMaxCells)
+    if (!orvofuzz::LoadInput(data, size, doc, kMaxCells))
         return 0;
     const std::string txt = orvofuzz::ScratchPath("export.txt");
     const std::string xml = orvofuzz::ScratchPath("export.xml");

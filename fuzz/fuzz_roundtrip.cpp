@@ -108,17 +108,8 @@ void compare(const char *format, const Snapshot &a, const Snapshot &b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    // the kind of file its header names, as a user would name it
-    const std::string_view head(reinterpret_cast<const char *>(data), std::min<size_t>(size, 512));
-    const bool qvx = head.find("QvxTableHeader") != std::string_view::npos;
-    const std::string path = orvofuzz::WriteScratch(qvx ? "input.qvx" : "input.qvd", data, size);
     orvo::QvDocument doc;
-    try {
-        doc.LoadData(path);
-    } catch (const std::runtime_error &) {
-        return 0;
-    }
-    if (doc.DD().RowCount() * std::max(1, doc.DD().FieldsCount()) > kMaxCells)
+    if (!orvofuzz::LoadInput(data, size, doc, kMaxCells))
         return 0;
     const Snapshot loaded = snapshot(doc);
     for (const char *ext : {".qvd", ".qvx"}) {

@@ -5,11 +5,13 @@
 
 #include "tabledoc/qvdocument.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace orvofuzz {
@@ -51,6 +53,22 @@ inline std::string WriteScratch(const std::string &name, const uint8_t *data, si
         std::abort();
     std::fclose(f);
     return path;
+}
+
+// Loads the input as the file its header names (QVX or QVD), as a user would
+// name it; false when the load fails or the table has more than `maxCells`
+// cells, which the saving harnesses leave alone to keep each run short.
+inline bool LoadInput(const uint8_t *data, size_t size, orvo::QvDocument &doc, int64_t maxCells)
+{
+    const std::string_view head(reinterpret_cast<const char *>(data), std::min<size_t>(size, 512));
+    const bool qvx = head.find("QvxTableHeader") != std::string_view::npos;
+    const std::string path = WriteScratch(qvx ? "input.qvx" : "input.qvd", data, size);
+    try {
+        doc.LoadData(path);
+    } catch (const std::runtime_error &) {
+        return false;
+    }
+    return doc.DD().RowCount() * std::max(1, doc.DD().FieldsCount()) <= maxCells;
 }
 
 // Every cell's shown text and description, as the grid and its hint would
