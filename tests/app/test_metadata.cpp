@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,13 +55,23 @@ QString fixture(const char *kind, const char *name)
     return kFixtures + QLatin1Char('/') + QLatin1String(kind) + QLatin1Char('/') + QLatin1String(name);
 }
 
-// A frame holding a file, fully loaded.
+// A frame holding a file, fully loaded; null without the file (no message
+// box waiting for an answer that never comes).
 std::unique_ptr<QvFrame> loaded(const QString &path)
 {
+    if (!QFile::exists(path))
+        return nullptr;
     auto f = std::make_unique<QvFrame>(nullptr);
     f->setPartialLoad(false);
     return f->loadData(path) ? std::move(f) : nullptr;
 }
+
+// Loads `path` into a new frame `f`, or skips the test without fixtures.
+#define LOAD_FIXTURE(f, path)                                                                                  \
+    const QString f##Path = (path);                                                                            \
+    if (!QFile::exists(f##Path))                                                                               \
+        QSKIP("fixtures missing");                                                                             \
+    auto f = loaded(f##Path)
 
 QString fromStd(const std::string &s)
 {
@@ -312,7 +323,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QStringList, fileValues);
         const QString path = kFixtures + QStringLiteral("/qvd/") + file + QStringLiteral(".qvd");
-        auto f = loaded(path);
+        LOAD_FIXTURE(f, path);
         QVERIFY(f);
         const auto dlg = f->metadataDialog();
         QVERIFY(dlg);
@@ -389,12 +400,14 @@ private slots:
                                                     << kFixtures + QStringLiteral("/expected/") +
                                                            QFileInfo(name).completeBaseName() + QStringLiteral(".csv");
         }
+        if (!QDir(kFixtures).exists())
+            QTest::newRow("fixtures missing") << QString() << QString();   // the test skips
     }
     void everyFixtureCounts()
     {
         QFETCH(QString, path);
         QFETCH(QString, expected);
-        auto f = loaded(path);
+        LOAD_FIXTURE(f, path);
         QVERIFY(f);
         const auto dlg = f->metadataDialog();
         const orvotest::CsvRows rows = orvotest::readExpectedCsv(expected.toStdString());
@@ -435,7 +448,7 @@ private slots:
     {
         QFETCH(QString, file);
         QFETCH(QString, statement);
-        auto f = loaded(file);
+        LOAD_FIXTURE(f, file);
         QVERIFY(f);
         QCOMPARE(f->metadataDialog()->loadStatement.toUtf8(), statement.arg(file).toUtf8());
     }
@@ -444,7 +457,7 @@ private slots:
     void qvxFile()
     {
         const QString path = fixture("qvx", "qvx_CurrencyExchangeRate_QV11.qvx");
-        auto f = loaded(path);
+        LOAD_FIXTURE(f, path);
         QVERIFY(f);
         const auto dlg = f->metadataDialog();
         QCOMPARE(keyValues(*dlg->fileValues()),
@@ -471,7 +484,7 @@ private slots:
     // counts of the table as it is now.
     void modifiedTable()
     {
-        auto f = loaded(fixture("qvd", "sbentley_test_qvd_null.qvd"));
+        LOAD_FIXTURE(f, fixture("qvd", "sbentley_test_qvd_null.qvd"));
         QVERIFY(f);
         const int col = int(f->document().DD().FieldsCount());   // "all Null", the last one
         QCOMPARE(fromStd(f->document().DD().Field(col - 1).FieldName), QStringLiteral("all Null"));
@@ -501,7 +514,7 @@ private slots:
     // A value still in the cell editor belongs to the table the dialog shows.
     void openCellEditor()
     {
-        auto f = loaded(fixture("qvd", "sbentley_test_qvd_null.qvd"));
+        LOAD_FIXTURE(f, fixture("qvd", "sbentley_test_qvd_null.qvd"));
         QVERIFY(f);
         const int last = int(f->document().DD().FieldsCount()) - 1;
         f->resize(800, 500);
@@ -543,7 +556,7 @@ private slots:
     // A table without rows: "Unique" from the symbol counts, no density.
     void emptyFile()
     {
-        auto f = loaded(fixture("qvd", "qvd4js_empty.qvd"));
+        LOAD_FIXTURE(f, fixture("qvd", "qvd4js_empty.qvd"));
         QVERIFY(f);
         const auto dlg = f->metadataDialog();
         QCOMPARE(column(*dlg->fieldList(), MetadataDlgFrm::Uniqueness), words({"Unique", "Unique", "Unique"}));
@@ -610,7 +623,7 @@ private slots:
 )";
         const QString path = mDir->filePath(QStringLiteral("entities.qvd"));
         QVERIFY(writeText(path, QByteArray(head).replace("\n", "\r\n") + QByteArray(1, '\0')));
-        auto f = loaded(path);
+        LOAD_FIXTURE(f, path);
         QVERIFY(f);
         const auto dlg = f->metadataDialog();
         const DataSet &ds = *dlg->fieldList();
@@ -668,7 +681,7 @@ private slots:
     // A title click sorts by its column, a second one the other way.
     void titleClickSorts()
     {
-        auto f = loaded(fixture("qvd", "ecom_NewJerseyMalls.qvd"));
+        LOAD_FIXTURE(f, fixture("qvd", "ecom_NewJerseyMalls.qvd"));
         QVERIFY(f);
         const auto dlg = f->metadataDialog();
         DbGrid *grid = dlg->fieldsFrame()->grid();
@@ -684,7 +697,7 @@ private slots:
     // and says so; Cancel leaves the clipboard alone.
     void copyToClipboard()
     {
-        auto f = loaded(fixture("qvd", "sbentley_test_qvd.qvd"));
+        LOAD_FIXTURE(f, fixture("qvd", "sbentley_test_qvd.qvd"));
         QVERIFY(f);
         const auto dlg = f->metadataDialog();
         Boxes boxes;
@@ -797,7 +810,7 @@ private slots:
             QSKIP("ORVO_SCREENSHOTS not set");
         DmTools tools;   // the grid commands as the program has them
         tools.installGridTools();
-        auto f = loaded(fixture("qvd", "ae_Orders.qvd"));
+        LOAD_FIXTURE(f, fixture("qvd", "ae_Orders.qvd"));
         QVERIFY(f);
         const auto dlg = f->metadataDialog();
         dlg->show();
