@@ -1,8 +1,8 @@
-#include "application.h"
-#include "datasetimportwizardfrm.h"
-#include "dmtools.h"
-#include "mfrm.h"
-#include "singleinstance.h"
+#include "mainwindow/application.h"
+#include "import/importwizard.h"
+#include "services/appservices.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/singleinstance.h"
 
 #include <QFileInfo>
 

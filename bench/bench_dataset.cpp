@@ -4,8 +4,8 @@
 // as a grid selection.
 // bench_dataset [RECORDS]; run with QT_QPA_PLATFORM=offscreen on a machine
 // without a display.
-#include "dataset.h"
-#include "dbgrid.h"
+#include "recordgrid/dataset.h"
+#include "recordgrid/recordgrid.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 // table, as an XLSX sheet holds at most 1,048,576 rows) as XLSX and, when it
 // fits, XLS. Output files go to OUT_DIR (default /tmp) and are removed.
 // Make the tables with: qvdtool gen /tmp/t10m.qvd --rows 10000000 --fields 12 ...
-#include "tabledoc/qvdocument.h"
+#include "tabledoc/tabledocument.h"
 #include "tableexport/tableexport.h"
 
 #include <chrono>

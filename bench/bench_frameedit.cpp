@@ -8,8 +8,8 @@
 // 2. Paste of 100,000 rows x 10 columns into the middle, and at the last row
 //    (99,999 rows appended);
 // 3. Delete Row(s) of 1,000,000 selected rows, then Add Row in the middle.
-#include "qvframe.h"
-#include "tablemodel.h"
+#include "tableframe/tableframe.h"
+#include "tableframe/tablemodel.h"
 
 #include "qlikfiles/qvdgen.h"
 

@@ -4,7 +4,7 @@
 // UTF-16 file, and for comparison the old way (blocks growing by a fixed
 // 64 KiB, each read to the end) on a smaller file.
 //   bench_linereader [MIB [FIXED_STEP_MIB [DIR]]]   defaults 256, 16, /tmp
-#include "toolkit/zulfilereader.h"
+#include "toolkit/filereader.h"
 
 #include <chrono>
 #include <cstdio>

@@ -7,7 +7,7 @@
 //   bench_paths qvxparse FILE    read every QVX record and value, nothing kept
 // Lines are "name value unit" so that scripts can pick them up.
 #include "qlikfiles/qvxfile.h"
-#include "tabledoc/qvdocument.h"
+#include "tabledoc/tabledocument.h"
 #include "tableexport/tableexport.h"
 
 #include <chrono>

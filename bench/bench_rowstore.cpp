@@ -8,7 +8,7 @@
 // 3. 10,000 edits spread over a field of 1,000,000 distinct sorted values;
 // 4. 10,000 rows inserted one by one into the middle of that table.
 #include "qlikfiles/qvdgen.h"
-#include "tabledoc/qvdocument.h"
+#include "tabledoc/tabledocument.h"
 
 #include <chrono>
 #include <cstdio>

@@ -9,7 +9,7 @@
 // 2. the walk to the first mark and through a table without marks;
 // 3. replace-all over about 100,000 marked cells.
 #include "qlikfiles/qvdgen.h"
-#include "tabledoc/qvdocument.h"
+#include "tabledoc/tabledocument.h"
 #include "tabledoc/searchwalk.h"
 #include "tabledoc/parallel.h"
 

@@ -3,7 +3,7 @@
 // with RebuildTree, then every one looked up; and the same through
 // AddStringToTree, the path of values typed or imported one by one.
 
-#include "toolkit/zulbinarytree.h"
+#include "toolkit/symboltree.h"
 
 #include <benchmark/benchmark.h>
 

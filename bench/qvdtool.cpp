@@ -5,7 +5,7 @@
 
 #include "qlikfiles/qvdfile.h"
 #include "qlikfiles/qvdgen.h"
-#include "tabledoc/qvdocument.h"
+#include "tabledoc/tabledocument.h"
 #include "tableexport/tableexport.h"
 
 #include <chrono>

@@ -8,7 +8,7 @@
 #include "fuzzfile.h"
 
 #include "tableexport/tableexport.h"
-#include "toolkit/zultools.h"
+#include "toolkit/text.h"
 
 #include <pugixml.hpp>
 

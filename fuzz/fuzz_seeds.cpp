@@ -3,7 +3,7 @@
 // generator) and as QVX files saved through the editor's own save.
 //     fuzz_seeds FOLDER
 #include "qlikfiles/qvdgen.h"
-#include "tabledoc/qvdocument.h"
+#include "tabledoc/tabledocument.h"
 #include "tableexport/tableexport.h"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 // written to a scratch file (in $ORVO_FUZZ_TMP, else /dev/shm, else the
 // temporary folder) that lives as long as the process.
 
-#include "tabledoc/qvdocument.h"
+#include "tabledoc/tabledocument.h"
 
 #include <algorithm>
 #include <cstdint>

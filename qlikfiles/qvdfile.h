@@ -20,9 +20,9 @@
 // target of a save is replaced only once the new file is complete.
 
 #include "qlikfiles/qvdrows.h"
-#include "toolkit/zulbinarytree.h"
-#include "toolkit/zulsavefile.h"
-#include "toolkit/zultypes.h"
+#include "toolkit/symboltree.h"
+#include "toolkit/savefile.h"
+#include "toolkit/types.h"
 
 #include <cstdint>
 #include <cstdio>

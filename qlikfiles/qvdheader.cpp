@@ -3,7 +3,7 @@
 #include "qlikfiles/qvdio.h"
 #include "qlikfiles/qvdtext.h"
 #include "qlikfiles/qvdxml.h"
-#include "toolkit/zultools.h"
+#include "toolkit/text.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // the buffered output of the writer into a sink (a SaveFile for a file).
 
 #include "toolkit/bytebuffer.h"
-#include "toolkit/zulsavefile.h"
+#include "toolkit/savefile.h"
 
 #include <cstddef>
 #include <cstdint>

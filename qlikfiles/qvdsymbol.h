@@ -3,7 +3,7 @@
 // double (2, 6, and any unknown type byte), and for 4, 5 and 6 a
 // zero-terminated UTF-8 text.
 
-#include "toolkit/zultypes.h"
+#include "toolkit/types.h"
 
 #include <cstdint>
 #include <cstring>

@@ -2,7 +2,7 @@
 #include "qlikfiles/qvdfile.h"
 #include "qlikfiles/qvdsymbol.h"
 
-#include "toolkit/zultools.h"
+#include "toolkit/text.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "qlikfiles/qvdxml.h"
 
-#include "toolkit/zultools.h"
+#include "toolkit/text.h"
 
 #include <cstdint>
 #include <stdexcept>

@@ -2,7 +2,7 @@
 // One QVX field: how its values are stored (type, extent, null marking,
 // widths), its number format, and what the last read or assigned value was.
 
-#include "toolkit/zultypes.h"
+#include "toolkit/types.h"
 
 #include <cstdint>
 #include <string>

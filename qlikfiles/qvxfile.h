@@ -57,7 +57,7 @@
 
 #include "qlikfiles/qvxfield.h"
 #include "toolkit/bytebuffer.h"
-#include "toolkit/zultypes.h"
+#include "toolkit/types.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -4,8 +4,8 @@
 #include "qlikfiles/qvxcodepage.h"
 #include "qlikfiles/qvxtext.h"
 
-#include "toolkit/zulfilereader.h"
-#include "toolkit/zultools.h"
+#include "toolkit/filereader.h"
+#include "toolkit/text.h"
 
 #include <algorithm>
 #include <charconv>

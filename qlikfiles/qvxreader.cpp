@@ -5,7 +5,7 @@
 #include "qlikfiles/qvxcodepage.h"
 #include "qlikfiles/qvxtext.h"
 
-#include "toolkit/zulfilereader.h"
+#include "toolkit/filereader.h"
 
 #include <algorithm>
 #include <charconv>

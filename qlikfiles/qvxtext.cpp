@@ -1,6 +1,6 @@
 #include "qlikfiles/qvxtext.h"
 
-#include "toolkit/zultools.h"
+#include "toolkit/text.h"
 
 #include <charconv>
 #include <cstring>

@@ -2,8 +2,8 @@
 #include "qlikfiles/qvxfile.h"
 #include "qlikfiles/qvdsymbol.h"
 
-#include "toolkit/zulsavefile.h"
-#include "toolkit/zultools.h"
+#include "toolkit/savefile.h"
+#include "toolkit/text.h"
 
 #include <algorithm>
 #include <cerrno>

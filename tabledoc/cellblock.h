@@ -6,7 +6,7 @@
 //
 // Rows and columns are row store rows and display columns, counted from 0.
 
-#include "tabledoc/datarray.h"
+#include "tabledoc/rowstore.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // The statistics of one load or export: elapsed time, rows so far, rows per
 // second, and how often to refresh them.
 
-#include "toolkit/zultypes.h"
+#include "toolkit/types.h"
 
 #include <cstdint>
 #include <functional>

@@ -7,7 +7,7 @@
 // Positions are grid coordinates: row 1 and column 1 are the first data row
 // and display column of the row store (row r is store row r - 1).
 
-#include "tabledoc/datarray.h"
+#include "tabledoc/rowstore.h"
 #include "tabledoc/textmatch.h"
 
 #include <cstdint>

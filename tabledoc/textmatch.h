@@ -12,7 +12,7 @@
 // matches itself. A pattern that is exactly "*" matches every text, the
 // empty one too; any other pattern never matches the empty text.
 
-#include "toolkit/zulbinarytree.h"
+#include "toolkit/symboltree.h"
 
 #include <stdexcept>
 #include <string>

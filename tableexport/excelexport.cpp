@@ -4,7 +4,7 @@
 #include "tableexport/tableexport.h"
 #include "tableexport/xlsxsheet.h"
 #include "tableexport/xlswriter.h"
-#include "tabledoc/qvdocument.h"
+#include "tabledoc/tabledocument.h"
 
 namespace orvo {
 

@@ -2,9 +2,9 @@
 // The row writers of a save and what they share: progress and the walk over
 // the rows in display order.
 
-#include "tabledoc/datarray.h"
+#include "tabledoc/rowstore.h"
 #include "tableexport/exportnames.h"
-#include "toolkit/zulsavefile.h"
+#include "toolkit/savefile.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -6,8 +6,8 @@
 #include "tableexport/tableexport.h"
 #include "tableexport/xlsxsheet.h"
 #include "tableexport/xlswriter.h"
-#include "toolkit/zulsavefile.h"
-#include "toolkit/zultools.h"
+#include "toolkit/savefile.h"
+#include "toolkit/text.h"
 
 #include <charconv>
 #include <cmath>

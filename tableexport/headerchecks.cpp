@@ -1,7 +1,7 @@
 // The texts a QVD or QVX header holds must be XML 1.0 text.
 #include "tableexport/exportrows.h"
 
-#include "tabledoc/qvdocument.h"
+#include "tabledoc/tabledocument.h"
 #include "tableexport/tableexport.h"
 
 #include <cstdio>

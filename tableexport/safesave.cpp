@@ -2,8 +2,8 @@
 #include "tableexport/safesave.h"
 
 #include "tableexport/tableexport.h"
-#include "toolkit/zulsavefile.h"
-#include "toolkit/zultools.h"
+#include "toolkit/savefile.h"
+#include "toolkit/text.h"
 
 #include <cerrno>
 #include <climits>

@@ -4,12 +4,12 @@
 #include "qlikfiles/qvdfile.h"
 #include "qlikfiles/qvdsymbol.h"
 #include "qlikfiles/qvxfile.h"
-#include "tabledoc/qvdocument.h"
+#include "tabledoc/tabledocument.h"
 #include "tableexport/exportrows.h"
 #include "qlikfiles/qvdio.h"
 #include "tableexport/safesave.h"
-#include "toolkit/zulsavefile.h"
-#include "toolkit/zultools.h"
+#include "toolkit/savefile.h"
+#include "toolkit/text.h"
 
 #include <cmath>
 #include <cstring>

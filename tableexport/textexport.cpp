@@ -2,8 +2,8 @@
 #include "tableexport/exportrows.h"
 
 #include "tabledoc/parallel.h"
-#include "tabledoc/qvdocument.h"
-#include "toolkit/zulfilewriter.h"
+#include "tabledoc/tabledocument.h"
+#include "toolkit/delimitedwriter.h"
 
 #include <stdexcept>
 

@@ -12,7 +12,7 @@
 // least 4096 bytes, so no mini stream), then the directory, the FAT and,
 // for large files, DIFAT sectors.
 
-#include "toolkit/zulsavefile.h"
+#include "toolkit/savefile.h"
 
 #include <cstdint>
 #include <functional>

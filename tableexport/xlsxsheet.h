@@ -5,7 +5,7 @@
 // cleaned up like any other), with the library's temporary files beside it,
 // copied into the save's sink once complete.
 
-#include "toolkit/zulsavefile.h"
+#include "toolkit/savefile.h"
 
 #include <xlsxwriter.h>
 

@@ -1,7 +1,7 @@
 #include "workbook/cellformat.h"
 
 #include "qlikfiles/qvdtext.h"
-#include "toolkit/zultools.h"
+#include "toolkit/text.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // strings grow with the cells and are streamed.
 #include "workbook/packageworkbook.h"
 #include "workbook/xmlstream.h"
-#include "toolkit/zultools.h"
+#include "toolkit/text.h"
 
 #include <charconv>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dataset.h"
+#include "recordgrid/dataset.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "storefixture.h"
-#include "usermessage.h"
-#include "weblinks.h"
+#include "common/usermessage.h"
+#include "common/weblinks.h"
 
 #include <QDir>
 #include <QStringList>

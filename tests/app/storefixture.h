@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appstorage.h"
+#include "settings/settingsstore.h"
 
 #include <QFile>
 #include <QObject>

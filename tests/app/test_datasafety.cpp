@@ -3,13 +3,13 @@
 // state the frame shows after failures and appended rows.
 #include "mainwindowfixture.h"
 
-#include "datagrid.h"
-#include "mfrm.h"
-#include "qvframe.h"
-#include "recentfiles.h"
-#include "savecontroller.h"
-#include "tablemodel.h"
-#include "themes.h"
+#include "tableframe/tablegrid.h"
+#include "mainwindow/mainwindow.h"
+#include "tableframe/tableframe.h"
+#include "mainwindow/recentfiles.h"
+#include "tableframe/savecontroller.h"
+#include "tableframe/tablemodel.h"
+#include "common/themes.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,6 +1,6 @@
-#include "dataset.h"
+#include "recordgrid/dataset.h"
 
-#include "toolkit/zultools.h"
+#include "toolkit/text.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

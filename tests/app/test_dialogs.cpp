@@ -1,11 +1,11 @@
-#include "aboutfrm.h"
-#include "appstorage.h"
-#include "dlgfrm.h"
-#include "formstorage.h"
-#include "orvopropdlgfrm.h"
-#include "sizedlgfrm.h"
+#include "dialogs/aboutdialog.h"
+#include "settings/settingsstore.h"
+#include "dialogs/dialogbase.h"
+#include "settings/windowstorage.h"
+#include "dialogs/optionsdialog.h"
+#include "tableframe/tablesizedialog.h"
 #include "storefixture.h"
-#include "themes.h"
+#include "common/themes.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,17 +1,17 @@
 // The spreadsheet import wizard: its pages and texts, the sheet list, the
 // preview, and the import of workbooks of every kind into a data set.
-#include "datasetimportwizardfrm.h"
-#include "dataset.h"
-#include "dbgrid.h"
-#include "gridframe.h"
-#include "gridtools.h"
-#include "importpreviewmodel.h"
-#include "usermessage.h"
+#include "import/importwizard.h"
+#include "recordgrid/dataset.h"
+#include "recordgrid/recordgrid.h"
+#include "recordgrid/recordgridframe.h"
+#include "recordgrid/gridcommands.h"
+#include "import/importpreviewmodel.h"
+#include "common/usermessage.h"
 
 #include "common/fixtures.h"
 #include "common/workbooks.h"
 #include "tableexport/xlswriter.h"
-#include "toolkit/zultools.h"
+#include "toolkit/text.h"
 
 #include <QAbstractButton>
 #include <QAction>

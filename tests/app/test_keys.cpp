@@ -4,16 +4,16 @@
 // answer their keys wherever the focus is in the main window, the focus comes
 // back to the grid after a message, and dialogs take typed keys where they
 // belong.
-#include "datagrid.h"
-#include "dbgrid.h"
-#include "gridframe.h"
-#include "metadatadlgfrm.h"
-#include "mfrm.h"
-#include "qvframe.h"
-#include "savecontroller.h"
-#include "sizedlgfrm.h"
+#include "tableframe/tablegrid.h"
+#include "recordgrid/recordgrid.h"
+#include "recordgrid/recordgridframe.h"
+#include "metadata/metadatadialog.h"
+#include "mainwindow/mainwindow.h"
+#include "tableframe/tableframe.h"
+#include "tableframe/savecontroller.h"
+#include "tableframe/tablesizedialog.h"
 #include "storefixture.h"
-#include "tablemodel.h"
+#include "tableframe/tablemodel.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,12 +1,12 @@
 #include "mainwindowfixture.h"
 
-#include "donationbanner.h"
-#include "mfrm.h"
-#include "orvopropdlgfrm.h"
-#include "qvframe.h"
-#include "recentfiles.h"
-#include "settings.h"
-#include "singleinstance.h"
+#include "mainwindow/donationbanner.h"
+#include "mainwindow/mainwindow.h"
+#include "dialogs/optionsdialog.h"
+#include "tableframe/tableframe.h"
+#include "mainwindow/recentfiles.h"
+#include "settings/settings.h"
+#include "mainwindow/singleinstance.h"
 
 #include <QAction>
 #include <QCheckBox>

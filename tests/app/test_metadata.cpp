@@ -2,24 +2,24 @@
 // the header values of the File page, the Fields page's statistics for
 // real files and for a changed table, the pages a changed table shows, the
 // clipboard, and the table frame's Metadata command.
-#include "dataset.h"
-#include "dbgrid.h"
-#include "dmtools.h"
-#include "formstorage.h"
+#include "recordgrid/dataset.h"
+#include "recordgrid/recordgrid.h"
+#include "services/appservices.h"
+#include "settings/windowstorage.h"
 #include "gridfixture.h"
-#include "gridframe.h"
-#include "loadstatementfrm.h"
-#include "metadatadlgfrm.h"
-#include "metadatatext.h"
-#include "datagrid.h"
-#include "qvframe.h"
+#include "recordgrid/recordgridframe.h"
+#include "metadata/loadstatementdialog.h"
+#include "metadata/metadatadialog.h"
+#include "metadata/metadatatext.h"
+#include "tableframe/tablegrid.h"
+#include "tableframe/tableframe.h"
 #include "storefixture.h"
-#include "tablemodel.h"
-#include "texteditorframe.h"
-#include "usermessage.h"
+#include "tableframe/tablemodel.h"
+#include "texteditor/texteditorframe.h"
+#include "common/usermessage.h"
 
 #include "qlikfiles/qvdfile.h"
-#include "toolkit/zultools.h"
+#include "toolkit/text.h"
 
 #include "common/fixtures.h"
 

@@ -1,10 +1,10 @@
 // The main window's stored placement under a real X server with a window
 // manager (run by run_with_wm.sh): starting and closing the program again
 // and again leaves the window where it was, maximised or not.
-#include "mfrm.h"
-#include "orvopropdlgfrm.h"
-#include "sizedlgfrm.h"
-#include "themes.h"
+#include "mainwindow/mainwindow.h"
+#include "dialogs/optionsdialog.h"
+#include "tableframe/tablesizedialog.h"
+#include "common/themes.h"
 #include "storefixture.h"
 
 #include <QGuiApplication>

@@ -1,13 +1,13 @@
 // Printing texts and grids to PDF files, read back with poppler's pdftotext
 // and pdfinfo: page counts, the header and footer texts, what each page holds.
-#include "dmtools.h"
-#include "gridprinter.h"
-#include "gridsource.h"
-#include "previewgrid.h"
-#include "previewtext.h"
-#include "textprinter.h"
+#include "services/appservices.h"
+#include "printing/gridprinter.h"
+#include "recordgrid/gridviewsource.h"
+#include "printing/gridprintpreview.h"
+#include "printing/textprintpreview.h"
+#include "printing/textprinter.h"
 
-#include "toolkit/zultools.h"
+#include "toolkit/text.h"
 
 #include <Qsci/qscilexerxml.h>
 #include <Qsci/qsciscintilla.h>

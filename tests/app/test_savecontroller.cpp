@@ -1,12 +1,12 @@
 // Save and Save As of a document through the save controller, with the
 // message boxes and the save dialog answered by the test.
-#include "appstorage.h"
-#include "orvopropdlgfrm.h"
-#include "savecontroller.h"
+#include "settings/settingsstore.h"
+#include "dialogs/optionsdialog.h"
+#include "tableframe/savecontroller.h"
 #include "storefixture.h"
-#include "themes.h"
+#include "common/themes.h"
 
-#include "tabledoc/qvdocument.h"
+#include "tabledoc/tabledocument.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -2,16 +2,16 @@
 // over marked cells, replacing with its question, Mark and UnMark, and what
 // the dialogs keep in the INI file. The dialogs are answered by a script
 // that fills and closes them as a user would.
-#include "datagrid.h"
-#include "dlgconfirmreplace.h"
-#include "dlgreplace.h"
-#include "formstorage.h"
-#include "qvframe.h"
+#include "tableframe/tablegrid.h"
+#include "tableframe/confirmreplacedialog.h"
+#include "tableframe/replacedialog.h"
+#include "settings/windowstorage.h"
+#include "tableframe/tableframe.h"
 #include "storefixture.h"
-#include "tablemodel.h"
-#include "usermessage.h"
+#include "tableframe/tablemodel.h"
+#include "common/usermessage.h"
 
-#include "toolkit/zultools.h"
+#include "toolkit/text.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
-#include "appstorage.h"
-#include "formstorage.h"
-#include "inifile.h"
-#include "settings.h"
+#include "settings/settingsstore.h"
+#include "settings/windowstorage.h"
+#include "settings/inifile.h"
+#include "settings/settings.h"
 #include "storefixture.h"
 
 #include <QFile>

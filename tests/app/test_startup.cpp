@@ -1,7 +1,7 @@
-#include "application.h"
-#include "usermessage.h"
+#include "mainwindow/application.h"
+#include "common/usermessage.h"
 
-#include "toolkit/odbcun.h"
+#include "toolkit/odbcloader.h"
 
 #include <QtTest>
 

@@ -1,16 +1,16 @@
 // The text editor frame: its toolbar, popup menu and shortcuts, large
 // icons, the text as CR LF lines, open and save, search and replace and
 // printing through the tools module, and the completion list.
-#include "completionproposal.h"
-#include "dmtools.h"
+#include "texteditor/completionproposal.h"
+#include "services/appservices.h"
 #include "gridfixture.h"
-#include "loadstatementfrm.h"
-#include "textprinter.h"
-#include "texteditorframe.h"
-#include "textsearchdialog.h"
-#include "usermessage.h"
+#include "metadata/loadstatementdialog.h"
+#include "printing/textprinter.h"
+#include "texteditor/texteditorframe.h"
+#include "texteditor/textsearchdialog.h"
+#include "common/usermessage.h"
 
-#include "toolkit/zultools.h"
+#include "toolkit/text.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -1,9 +1,9 @@
 // The text editors' search and replace through the tools module: the search
 // step on a plain QScintilla editor, the shared search values and the two
 // search dialogs.
-#include "dmtools.h"
-#include "textsearch.h"
-#include "textsearchdialog.h"
+#include "services/appservices.h"
+#include "texteditor/textsearch.h"
+#include "texteditor/textsearchdialog.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -1,5 +1,5 @@
-#include "qvframe.h"
-#include "themes.h"
+#include "tableframe/tableframe.h"
+#include "common/themes.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -2,7 +2,7 @@
 // Whole-table snapshots of a table store for the tests of the folders that
 // build on it (no test framework here either).
 
-#include "tabledoc/datarray.h"
+#include "tabledoc/rowstore.h"
 
 #include <optional>
 #include <string>

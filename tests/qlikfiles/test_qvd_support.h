@@ -4,7 +4,7 @@
 
 #include "qlikfiles/qvdfile.h"
 #include "qlikfiles/qvdsymbol.h"
-#include "toolkit/zultools.h"
+#include "toolkit/text.h"
 
 #include "common/fixtures.h"
 

@@ -3,7 +3,7 @@
 // and reading a whole file back as shown texts (std::nullopt for null).
 
 #include "qlikfiles/qvxfile.h"
-#include "toolkit/zultools.h"
+#include "toolkit/text.h"
 
 #include "common/fixtures.h"
 

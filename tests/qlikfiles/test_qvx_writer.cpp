@@ -1,7 +1,7 @@
 // Writing dual tables: exact bytes, round trips, stream mode and failed writes.
 #include "test_qvx_helpers.h"
 
-#include "toolkit/zulsavefile.h"
+#include "toolkit/savefile.h"
 
 #include <cerrno>
 #include <cmath>

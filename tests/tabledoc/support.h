@@ -3,9 +3,9 @@
 // written through the QVD writer, and whole-table snapshots.
 
 #include "qlikfiles/qvdfile.h"
-#include "tabledoc/datarray.h"
-#include "tabledoc/qvdocument.h"
-#include "toolkit/zultools.h"
+#include "tabledoc/rowstore.h"
+#include "tabledoc/tabledocument.h"
+#include "toolkit/text.h"
 
 #include "common/fixtures.h"
 #include "common/tables.h"

@@ -3,7 +3,7 @@
 // whole files as bytes.
 
 #include "qlikfiles/qvdsymbol.h"
-#include "tabledoc/qvdocument.h"
+#include "tabledoc/tabledocument.h"
 
 #include "common/fixtures.h"
 #include "common/tables.h"

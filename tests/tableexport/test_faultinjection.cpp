@@ -3,7 +3,7 @@
 // killed saves; the owner of a replaced file.
 #include "support.h"
 #include "tableexport/tableexport.h"
-#include "toolkit/zulsavefile.h"
+#include "toolkit/savefile.h"
 #include "workbook/workbook.h"
 
 #include <cerrno>

@@ -4,7 +4,7 @@
 #include "tableexport/tableexport.h"
 
 #include "qlikfiles/qvxfile.h"
-#include "toolkit/zultools.h"
+#include "toolkit/text.h"
 
 using namespace exporttest;
 

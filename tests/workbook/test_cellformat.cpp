@@ -3,7 +3,7 @@
 #include "workbook/cellformat.h"
 #include "workbook/workbook.h"
 
-#include "toolkit/zultools.h"
+#include "toolkit/text.h"
 
 #include <gtest/gtest.h>
 

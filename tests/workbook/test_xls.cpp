@@ -2,7 +2,7 @@
 #include "support.h"
 
 #include "tableexport/xlswriter.h"
-#include "toolkit/zultools.h"
+#include "toolkit/text.h"
 #include "workbook/biffrecords.h"
 
 using namespace orvo;

@@ -1,7 +1,7 @@
 // XLSB workbooks built record by record.
 #include "support.h"
 
-#include "toolkit/zultools.h"
+#include "toolkit/text.h"
 
 using namespace orvo;
 using namespace workbooktest;

@@ -2,7 +2,7 @@
 // for what that library never writes.
 #include "support.h"
 
-#include "toolkit/zultools.h"
+#include "toolkit/text.h"
 
 #include <xlsxwriter.h>
 

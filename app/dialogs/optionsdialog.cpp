@@ -1,0 +1,99 @@
+#include "dialogs/optionsdialog.h"
+#include "ui_optionsdialog.h"
+
+#include "settings/windowstorage.h"
+#include "common/themes.h"
+
+namespace {
+
+void storeCheckBox(FormStorage *fs, const Setting<bool> &setting, QCheckBox *box)
+{
+    fs->addProperty<bool>(
+        setting, [box] { return box->isChecked(); }, [box](const bool &on) { box->setChecked(on); });
+}
+
+} // namespace
+
+OrvoPropDlgFrm::OrvoPropDlgFrm(AppStorage *iniStore, AppStyler *styler, QWidget *parent)
+    : DlgFrm(parent)
+    , ui(new Ui::OrvoPropDlgFrm)
+    , mStyler(styler)
+{
+    ui->setupUi(panel2());
+    setWindowTitle(QStringLiteral("Options"));
+    resize(335, 260);
+
+    for (const ThemeItem &item : themeItems())
+        ui->cbStyle->addItem(item.name);
+    ui->cbStyle->setCurrentIndex(-1);
+    // Picking an item applies it, also when it is the one already chosen.
+    connect(ui->cbStyle, &QComboBox::activated, this, [this] { cbStyleCloseUp(); });
+
+    FormStorage *fs = formStorage();
+    fs->setAppStorage(iniStore);
+    storeCheckBox(fs, settings::options::makeBackup, ui->cbBackup);
+    QComboBox *style = ui->cbStyle;
+    fs->addProperty<int>(
+        settings::options::theme, [style] { return style->currentIndex(); },
+        [style](const int &index) { style->setCurrentIndex(index >= 0 && index < style->count() ? index : -1); });
+    storeCheckBox(fs, settings::options::singleCopy, ui->cbSingleCopy);
+    storeCheckBox(fs, settings::options::autoFormatGrid, ui->cbAutoFormatGrid);
+    storeCheckBox(fs, settings::options::partialLoad, ui->cbPartilalLoad);
+    connect(fs, &FormStorage::restored, this, [this] { cbStyleCloseUp(); });
+}
+
+OrvoPropDlgFrm::~OrvoPropDlgFrm()
+{
+    formStorage()->ownerDestroying();
+    delete ui;
+}
+
+bool OrvoPropDlgFrm::makeBackup() const
+{
+    return ui->cbBackup->isChecked();
+}
+
+bool OrvoPropDlgFrm::singleCopy() const
+{
+    return ui->cbSingleCopy->isChecked();
+}
+
+bool OrvoPropDlgFrm::autoFormatGrid() const
+{
+    return ui->cbAutoFormatGrid->isChecked();
+}
+
+bool OrvoPropDlgFrm::partialLoadByDefault() const
+{
+    return ui->cbPartilalLoad->isChecked();
+}
+
+int OrvoPropDlgFrm::themeIndex() const
+{
+    return ui->cbStyle->currentIndex();
+}
+
+void OrvoPropDlgFrm::restoreSettings()
+{
+    formStorage()->restoreFormPlacement();
+}
+
+void OrvoPropDlgFrm::saveSettings()
+{
+    formStorage()->saveFormPlacement();
+}
+
+void OrvoPropDlgFrm::cbStyleCloseUp()
+{
+    if (ui->cbStyle->currentIndex() < 0)
+        ui->cbStyle->setCurrentIndex(0);
+    const int index = ui->cbStyle->currentIndex();
+    if (mStyler && index >= 0 && index < themeItems().size())
+        mStyler->setStyle(themeItems().at(index).style);
+}
+
+void OrvoPropDlgFrm::okBtnClick()
+{
+    saveSettings();
+    accept();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "dialogs/dialogbase.h"
+
+class AppStorage;
+class AppStyler;
+
+namespace Ui {
+class OrvoPropDlgFrm;
+}
+
+// "Options". Made once by the main window and shown again and again; the
+// program reads the check boxes at the moment it needs them, so a change
+// counts at once, also when the dialog is left with Cancel. The values and
+// the position live in the INI store under "DlgFrm"; they are written when OK
+// is pressed and whenever the dialog closes. Choosing a theme applies it.
+class OrvoPropDlgFrm : public DlgFrm
+{
+    Q_OBJECT
+public:
+    // iniStore: the main window's INI store; styler: the application styler.
+    OrvoPropDlgFrm(AppStorage *iniStore, AppStyler *styler, QWidget *parent = nullptr);
+    ~OrvoPropDlgFrm() override;
+
+    bool makeBackup() const;
+    bool singleCopy() const;
+    bool autoFormatGrid() const;
+    bool partialLoadByDefault() const;
+    int themeIndex() const;
+
+    // Reads the stored values and applies the stored theme.
+    void restoreSettings();
+    void saveSettings();
+
+    // Applies the theme selected in the list, selecting the first when none is.
+    void cbStyleCloseUp();
+
+protected:
+    void okBtnClick() override;
+
+private:
+    Ui::OrvoPropDlgFrm *ui;
+    AppStyler *mStyler;
+};

@@ -1,0 +1,46 @@
+#include "mainwindow/application.h"
+
+#include "common/usermessage.h"
+
+#include "toolkit/odbcloader.h"
+
+#include <cstdio>
+#include <exception>
+
+OrvoApplication::OrvoApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool OrvoApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        usermessage::error(activeWindow(), QString::fromUtf8(e.what()));
+    } catch (...) {
+        usermessage::error(activeWindow(), QStringLiteral("Unexpected error."));
+    }
+    return false;
+}
+
+QString initialiseToolkit()
+{
+    const QByteArray library = qgetenv("ORVO_ODBC_LIBRARY");
+    if (!library.isEmpty())
+        orvo::SetOdbcLibraryName(library.toStdString());
+    try {
+        orvo::DetectSqlServerDriver();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+int stopStart(const QString &message)
+{
+    // Also on the console: a start without a desktop shows no box.
+    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+    usermessage::error(nullptr, message);
+    return 1;
+}

@@ -1,0 +1,602 @@
+#include "mainwindow/mainwindow.h"
+
+#include "settings/settingsstore.h"
+#include "mainwindow/donationbanner.h"
+#include "settings/windowstorage.h"
+#include "dialogs/optionsdialog.h"
+#include "tableframe/tableframe.h"
+#include "mainwindow/singleinstance.h"
+#include "common/usermessage.h"
+#include "toolkit/text.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDateTime>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+bool isTableFile(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toUpper();
+    return suffix == QLatin1String("QVD") || suffix == QLatin1String("QVX");
+}
+
+bool fileExists(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+// A tab that may take a file: no file, and no edits of a new table.
+bool isEmptyTab(const QvFrame *f)
+{
+    return f->fileName().isEmpty() && !f->hasUnsavedEdits();
+}
+
+QString missingFileText(const QString &path)
+{
+    if (QFileInfo(path).isDir())
+        return QStringLiteral("\"%1\" is a folder, not a file.").arg(path);
+    return QStringLiteral("File \"%1\" not found.").arg(path);
+}
+
+} // namespace
+
+MFrm::MFrm(AppStyler *styler, QWidget *parent)
+    : QMainWindow(parent)
+    , mAps(std::make_unique<IniStorage>(storelocations::iniFileName()))
+    , mStyler(styler)
+{
+    setObjectName(QStringLiteral("MFrm"));
+    setWindowTitle(applicationTitle());
+    resize(1024, 700);
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    mBanner = new DonationBanner(central);
+    mPC = new QTabWidget(central);
+    mPC->setObjectName(QStringLiteral("PC"));
+    mPC->setTabsClosable(true);
+    mPC->setMovable(true);
+    mPC->tabBar()->setExpanding(false);
+    layout->addWidget(mBanner);
+    layout->addWidget(mPC, 1);
+    setCentralWidget(central);
+    connect(mPC, &QTabWidget::tabCloseRequested, this, [this](int index) { closePage(index); });
+    connect(mBanner, &DonationBanner::closeClicked, this, [this] { showBanner(false); });
+
+    createActions();
+    createMenu();
+
+    // FormCreate: the options live as long as the window.
+    mOptions = new OrvoPropDlgFrm(mAps.get(), mStyler, this);
+    mOptions->restoreSettings();
+    setAcceptDrops(true);
+    mBanner->chooseText();
+
+    mFs = new FormStorage(this, settings::mainwindow::prefix,
+                          FormStorage::KeepState | FormStorage::KeepSize | FormStorage::KeepPosition);
+    mFs->setAppStorage(mAps.get());
+    mFs->setVersionCheck(false);
+    mFs->setDefaultShowCmd(ShowMaximized);
+    mFs->addProperty<bool>(
+        settings::mainwindow::bannerVisible, [this] { return isBannerShown(); },
+        [this](const bool &on) { showBanner(on); });
+    connect(mFs, &FormStorage::restored, this, [this] {
+        mRecent.restore(*mFs);
+        updateRecentMenu();
+    });
+    connect(mFs, &FormStorage::saving, this, [this] { mRecent.save(*mFs); });
+}
+
+MFrm::~MFrm()
+{
+    mFs->ownerDestroying();
+    // The options write to the store on their way out: before the store goes.
+    delete mOptions;
+}
+
+QString MFrm::applicationTitle()
+{
+    return QStringLiteral("Orvo QlikView Data File Editor") + QString::fromUtf8(orvo::PlatformSuffix());
+}
+
+void MFrm::setSingleInstance(SingleInstance *instance)
+{
+    if (mInstance)
+        mInstance->disconnect(this);
+    mInstance = instance;
+    if (!instance)
+        return;
+    connect(instance, &SingleInstance::cmdLineReceived, this, &MFrm::cmdLineReceived);
+    connect(instance, &SingleInstance::activateRequested, this, &MFrm::bringToFront);
+}
+
+void MFrm::createActions()
+{
+    const auto make = [this](const QString &name, const QString &text, const QKeySequence &key) {
+        auto *action = new QAction(text, this);
+        action->setObjectName(name);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action); // shortcuts work without the menu
+        return action;
+    };
+    mOpenActn = make(QStringLiteral("OpenActn"), QStringLiteral("Open"), {});
+    mSaveActn = make(QStringLiteral("SaveActn"), QStringLiteral("Save"), {});
+    mSaveAsActn = make(QStringLiteral("SaveAsActn"), QStringLiteral("Save As"), {});
+    mNewTabAct = make(QStringLiteral("NewTabAct"), QStringLiteral("New Tab"), QKeySequence(Qt::CTRL | Qt::Key_T));
+    mOptionsActn = make(QStringLiteral("OptionsActn"), QStringLiteral("Options..."), QKeySequence(Qt::Key_F10));
+    mExitActn = make(QStringLiteral("ExitActn"), QStringLiteral("Exit"), QKeySequence(Qt::ALT | Qt::Key_F4));
+    connect(mOpenActn, &QAction::triggered, this, &MFrm::openActnExecute);
+    connect(mSaveActn, &QAction::triggered, this, [this] {
+        if (QvFrame *f = activeFrame())
+            f->tbSaveClick();
+    });
+    connect(mSaveAsActn, &QAction::triggered, this, [this] {
+        if (QvFrame *f = activeFrame())
+            f->tbSaveAsClick();
+    });
+    connect(mNewTabAct, &QAction::triggered, this, &MFrm::newTabActExecute);
+    connect(mOptionsActn, &QAction::triggered, this, &MFrm::preferences1Click);
+    connect(mExitActn, &QAction::triggered, this, &MFrm::exitActnExecute);
+}
+
+void MFrm::createMenu()
+{
+    mAPM = new QMenu(this);
+    mAPM->setObjectName(QStringLiteral("APM"));
+    mAPM->setMinimumWidth(150);
+    mAPM->addAction(mOpenActn);
+    mAPM->addAction(mSaveActn);
+    mAPM->addAction(mSaveAsActn);
+    mAPM->addAction(mNewTabAct);
+    mAPM->addAction(mOptionsActn);
+    mAPM->addAction(mExitActn);
+    mAPM->addSeparator();
+    mRecentMenu = mAPM->addMenu(QStringLiteral("Recent Documents"));
+    mRecentMenu->setMinimumWidth(300);
+    for (int i = 0; i < RecentFiles::Count; ++i) {
+        QAction *entry = mRecentMenu->addAction(QString());
+        connect(entry, &QAction::triggered, this, [this, i] { openRecentFile(i); });
+        mRecentActions.append(entry);
+    }
+    mAPM->addSeparator();
+    mAPM->addAction(QStringLiteral("Close Menu"), mAPM, &QMenu::close);
+    updateRecentMenu();
+
+    // In a holder: the tab widget places its corner by the size hint, which
+    // a fixed size alone does not change.
+    auto *holder = new QWidget(this);
+    auto *holderLayout = new QHBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 3, 2, 2);
+    mFileButton = new QToolButton(holder);
+    holderLayout->addWidget(mFileButton);
+    mFileButton->setObjectName(QStringLiteral("ASSB"));
+    mFileButton->setText(QStringLiteral("File"));
+    mFileButton->setFixedSize(58, 22);
+    mFileButton->setMenu(mAPM);
+    mFileButton->setPopupMode(QToolButton::InstantPopup);
+    // Stands out like an office "File" button, whatever the theme.
+    mFileButton->setStyleSheet(QStringLiteral(
+        "QToolButton#ASSB { color: white; font-weight: bold; border: 1px solid #1F4E8C; border-radius: 3px;"
+        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #4A86D4, stop:1 #1F5FAF); }"
+        "QToolButton#ASSB:hover, QToolButton#ASSB:pressed { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+        " stop:0 #5C97E0, stop:1 #2B6DC0); }"
+        "QToolButton#ASSB::menu-indicator { image: none; width: 0px; }"));
+    mFileButton->installEventFilter(this);
+    mPC->setCornerWidget(holder, Qt::TopLeftCorner);
+
+    // The menu opens on the first press, so the second press of a
+    // double-click closes it: a menu closed that quickly by a click on the
+    // button counts as a double-click on the button.
+    connect(mAPM, &QMenu::aboutToShow, this, [this] { mMenuShownAt = QDateTime::currentMSecsSinceEpoch(); });
+    connect(mAPM, &QMenu::aboutToHide, this, [this] {
+        const qint64 elapsed = QDateTime::currentMSecsSinceEpoch() - mMenuShownAt;
+        const bool onButton = mFileButton->rect().contains(mFileButton->mapFromGlobal(QCursor::pos()));
+        if (onButton && elapsed <= QApplication::doubleClickInterval()
+            && (QApplication::mouseButtons() & Qt::LeftButton))
+            showBanner(true);
+    });
+}
+
+bool MFrm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == mFileButton && event->type() == QEvent::MouseButtonDblClick) {
+        // The banner comes back on a double-click of the "File" button.
+        mAPM->close();
+        showBanner(true);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MFrm::updateRecentMenu()
+{
+    bool any = false;
+    for (int i = 0; i < mRecentActions.size(); ++i) {
+        const RecentFiles::Entry &e = mRecent.entry(i);
+        QAction *action = mRecentActions.at(i);
+        QString text = e.title;
+        action->setText(text.replace(QLatin1Char('&'), QLatin1String("&&")));
+        action->setToolTip(e.title);
+        action->setVisible(e.visible && !e.title.isEmpty());
+        any = any || action->isVisible();
+    }
+    mRecentMenu->setEnabled(any);
+}
+
+void MFrm::showBanner(bool on)
+{
+    mBanner->setVisible(on);
+}
+
+bool MFrm::isBannerShown() const
+{
+    return !mBanner->isHidden();
+}
+
+// ---- tabs ----
+
+QvFrame *MFrm::addPage()
+{
+    auto *frame = new QvFrame(mOptions, mPC);
+    frame->setObjectName(QStringLiteral("QvFrame1") + QString::number(mPC->count()));
+    mNewestFrame = frame;
+    connect(frame, &QvFrame::fileNameChanged, this,
+            [this, frame](const QString &path) { frameFileNameChanged(frame, path); });
+    connect(frame, &QvFrame::loadFinished, this, [this, frame] {
+        // A failed load may take the frame's file name back without a word.
+        setPageCaption(frame, frame->fileName());
+        QTimer::singleShot(0, this, &MFrm::afterLoad);
+    });
+    connect(frame, &QvFrame::newTabRequested, this, &MFrm::newTabActExecute);
+    frame->setStyler(mStyler);
+    // The frame keeps only its form version, in the main window's INI store.
+    frame->formStorage()->setAppStorage(mAps.get());
+    frame->formStorage()->restoreFormPlacement();
+    frame->setPartialLoad(mOptions->partialLoadByDefault());
+    const int index = mPC->addTab(frame, frame->displayName());
+    for (const auto side : {QTabBar::LeftSide, QTabBar::RightSide}) {
+        if (QWidget *button = mPC->tabBar()->tabButton(index, side))
+            button->setToolTip(QStringLiteral("Close"));
+    }
+    mPC->setCurrentIndex(index);
+    return frame;
+}
+
+bool MFrm::closePage(int index)
+{
+    QvFrame *closing = frame(index);
+    if (!closing || mPC->count() <= 1)
+        return false;
+    if (closing->isLoading()) {
+        // The load still works on this frame: the tab goes when the load ends.
+        if (!mClosesAfterLoad.contains(closing))
+            mClosesAfterLoad.append(closing);
+        return false;
+    }
+    if (closing->hasUnsavedEdits()) {
+        mPC->setCurrentWidget(closing);   // the question is about this tab
+        if (!closing->maySaveChanges())
+            return false;
+    }
+    const int active = mPC->currentIndex();
+    if (active > 0)
+        mPC->setCurrentIndex(active - 1);
+    mPC->removeTab(mPC->indexOf(closing));
+    closing->deleteLater();
+    return true;
+}
+
+int MFrm::pageCount() const
+{
+    return mPC->count();
+}
+
+QvFrame *MFrm::frame(int index) const
+{
+    return qobject_cast<QvFrame *>(mPC->widget(index));
+}
+
+QvFrame *MFrm::activeFrame() const
+{
+    return qobject_cast<QvFrame *>(mPC->currentWidget());
+}
+
+int MFrm::indexOfFrame(const QvFrame *f) const
+{
+    for (int i = 0; i < mPC->count(); ++i) {
+        if (frame(i) == f)
+            return i;
+    }
+    return -1;
+}
+
+bool MFrm::anyLoading() const
+{
+    for (int i = 0; i < mPC->count(); ++i) {
+        if (QvFrame *f = frame(i); f && f->isLoading())
+            return true;
+    }
+    return false;
+}
+
+void MFrm::setPageCaption(QvFrame *f, const QString &path)
+{
+    const int index = indexOfFrame(f);
+    if (index >= 0) {
+        mPC->setTabText(index, f->displayName());
+        mPC->setTabToolTip(index, path);
+    }
+}
+
+void MFrm::frameFileNameChanged(QvFrame *f, const QString &path)
+{
+    setPageCaption(f, path);
+    addRecentFile(path);
+}
+
+void MFrm::addRecentFile(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    mRecent.add(path);
+    updateRecentMenu();
+}
+
+// ---- actions ----
+
+void MFrm::newTabActExecute()
+{
+    QvFrame *active = activeFrame();
+    if (active && active->isLoading())
+        return;
+    addPage();
+}
+
+void MFrm::openActnExecute()
+{
+    // No second load may start inside a running one.
+    if (anyLoading())
+        return;
+    if (QvFrame *active = activeFrame())
+        active->tbOpenClick();
+}
+
+void MFrm::preferences1Click()
+{
+    mOptions->exec();
+    if (mInstance)
+        mInstance->setActive(mOptions->singleCopy());
+}
+
+void MFrm::exitActnExecute()
+{
+    close();
+}
+
+// ---- window events ----
+
+void MFrm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!mShown) {
+        mShown = true;
+        formShow();
+    }
+}
+
+void MFrm::formShow()
+{
+    mOptions->restoreSettings();
+    if (mInstance)
+        mInstance->setActive(mOptions->singleCopy());
+    addPage();
+    if (!mStartupFileName.isEmpty())
+        requestOpen(Road::StartUp, mStartupFileName);
+}
+
+void MFrm::closeEvent(QCloseEvent *event)
+{
+    if (anyLoading()) {
+        // Closing now would free a frame under its running load.
+        mCloseAfterLoad = true;
+        event->ignore();
+        return;
+    }
+    // One question per tab holding edits; Cancel, or a save that fails,
+    // keeps the window open.
+    for (int i = 0; i < mPC->count(); ++i) {
+        QvFrame *f = frame(i);
+        if (!f || !f->hasUnsavedEdits())
+            continue;
+        mPC->setCurrentIndex(i);
+        if (!f->maySaveChanges()) {
+            event->ignore();
+            return;
+        }
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void MFrm::bringToFront()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void MFrm::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            return;
+        }
+    }
+}
+
+void MFrm::dropEvent(QDropEvent *event)
+{
+    QStringList paths;
+    const QList<QUrl> urls = event->mimeData()->urls();
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile())
+            paths.append(QFileInfo(url.toLocalFile()).absoluteFilePath());
+    }
+    event->acceptProposedAction();
+    openDroppedFiles(paths);
+}
+
+// ---- the roads into a tab ----
+
+void MFrm::openRecentFile(int index)
+{
+    if (index < 0 || index >= RecentFiles::Count)
+        return;
+    requestOpen(Road::Recent, mRecent.entry(index).title);
+}
+
+void MFrm::openDroppedFiles(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        if (isTableFile(path))
+            requestOpen(Road::Drop, path);
+    }
+}
+
+void MFrm::cmdLineReceived(const QStringList &args)
+{
+    if (args.isEmpty())
+        return;
+    mStartupFileName = args.first();
+    requestOpen(Road::SecondStart, args.first());
+}
+
+void MFrm::requestOpen(Road road, const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    mOpens.append(PendingOpen{road, path});
+    // Never inside the caller: a drop or a forwarded command line may arrive
+    // while a load yields to the event loop.
+    QTimer::singleShot(0, this, &MFrm::processOpens);
+}
+
+void MFrm::processOpens()
+{
+    if (mRunningOpens)
+        return;
+    mRunningOpens = true;
+    while (!mOpens.isEmpty() && !anyLoading() && !mCloseAfterLoad) {
+        const PendingOpen open = mOpens.takeFirst();
+        try {
+            runOpen(open);
+        } catch (const std::exception &e) {
+            usermessage::error(this, QString::fromUtf8(e.what()));
+        }
+    }
+    mRunningOpens = false;
+}
+
+void MFrm::runOpen(const PendingOpen &open)
+{
+    if (!fileExists(open.path)) {
+        if (open.road == Road::Recent) {
+            for (int i = 0; i < RecentFiles::Count; ++i) {
+                if (mRecent.entry(i).title == open.path)
+                    mRecent.hide(i);
+            }
+            updateRecentMenu();
+        }
+        usermessage::error(this, missingFileText(open.path));
+        return;
+    }
+
+    switch (open.road) {
+    case Road::StartUp:
+        // The first tab, made when the window was first shown.
+        if (frame(0) && isEmptyTab(frame(0)))
+            loadInto(frame(0), open.path);
+        else
+            loadIntoNewPage(open.path);
+        return;
+    case Road::SecondStart:
+        loadIntoNewPage(open.path); // always a new tab
+        return;
+    case Road::Drop:
+    case Road::Recent:
+        break;
+    }
+
+    // The first tab that shows the file or has none decides.
+    for (int i = 0; i < mPC->count(); ++i) {
+        QvFrame *f = frame(i);
+        if (!f)
+            continue;
+        if (f->fileName() == open.path) {
+            if (open.road == Road::Recent)
+                mPC->setCurrentIndex(i);
+            return;
+        }
+        if (isEmptyTab(f)) {
+            mPC->setCurrentIndex(i);
+            loadInto(f, open.path);
+            return;
+        }
+    }
+    loadIntoNewPage(open.path);
+}
+
+void MFrm::loadIntoNewPage(const QString &path)
+{
+    QvFrame *f = addPage();
+    // a tab made for a file that does not load would stay as an empty "Unknown"
+    if (!f->loadData(path))
+        closePage(indexOfFrame(f));
+}
+
+void MFrm::loadInto(QvFrame *f, const QString &path)
+{
+    // The frame takes the name, and the recent files the path, only once the
+    // file has loaded.
+    f->loadData(path);
+}
+
+void MFrm::afterLoad()
+{
+    if (anyLoading())
+        return;
+    const QList<QPointer<QvFrame>> closes = std::exchange(mClosesAfterLoad, {});
+    for (const QPointer<QvFrame> &f : closes) {
+        if (f)
+            closePage(indexOfFrame(f));
+    }
+    if (mCloseAfterLoad) {
+        mCloseAfterLoad = false;
+        mOpens.clear();
+        close();
+        return;
+    }
+    processOpens();
+}

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "tableframe/tableframe.h"
+#include "mainwindow/recentfiles.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+class AppStyler;
+class DonationBanner;
+class FormStorage;
+class IniStorage;
+class OrvoPropDlgFrm;
+class QAction;
+class QMenu;
+class QTabWidget;
+class QToolButton;
+class SingleInstance;
+
+// The main window: a tab per open table (each tab is one QvFrame), the
+// "File" button with the application menu and its recent files, the
+// donation banner, and the roads by which files reach a tab (start-up file,
+// second start, dropped files, recent files, Open).
+//
+// A file load yields to the event loop, so every open that arrives while a
+// tab is loading waits in a queue and runs once the load has ended; closing
+// a loading tab or the window is put off the same way.
+class MFrm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // styler: the application styler that the options' theme drives (may be null).
+    explicit MFrm(AppStyler *styler = nullptr, QWidget *parent = nullptr);
+    ~MFrm() override;
+
+    // "Orvo QlikView Data File Editor (64bit)".
+    static QString applicationTitle();
+
+    // Before the window is first shown: the first command-line argument, and
+    // the single-instance layer whose "takes further starts" flag follows
+    // "Single Copy" and whose forwarded command lines open new tabs.
+    void setStartupFileName(const QString &fileName) { mStartupFileName = fileName; }
+    const QString &startupFileName() const { return mStartupFileName; }
+    void setSingleInstance(SingleInstance *instance);
+
+    // AddPage: a new tab with an empty table, made the active tab.
+    QvFrame *addPage();
+    // PCClosePage: false when refused (the last tab) or put off (a load runs).
+    bool closePage(int index);
+
+    int pageCount() const;
+    QvFrame *frame(int index) const;
+    QvFrame *activeFrame() const;
+    QvFrame *qvFrame1() const { return mNewestFrame; } // the newest frame
+    bool anyLoading() const;
+
+    // The roads into a tab.
+    void openRecentFile(int index);              // a recent-files entry was clicked
+    void openDroppedFiles(const QStringList &paths);
+    void cmdLineReceived(const QStringList &args); // a second start's arguments
+
+    // A frame's file name changed: the recent-files list takes it.
+    void addRecentFile(const QString &path);
+
+    void showBanner(bool on);
+    bool isBannerShown() const;
+
+    QTabWidget *pageControl() const { return mPC; }
+    OrvoPropDlgFrm *options() const { return mOptions; }
+    const RecentFiles &recentFiles() const { return mRecent; }
+    DonationBanner *banner() const { return mBanner; }
+    QToolButton *fileButton() const { return mFileButton; }
+    QMenu *applicationMenu() const { return mAPM; }
+    QMenu *recentMenu() const { return mRecentMenu; }
+    QAction *openActn() const { return mOpenActn; }
+    QAction *saveActn() const { return mSaveActn; }
+    QAction *saveAsActn() const { return mSaveAsActn; }
+    QAction *newTabAct() const { return mNewTabAct; }
+    QAction *optionsActn() const { return mOptionsActn; }
+    QAction *exitActn() const { return mExitActn; }
+
+public slots:
+    void newTabActExecute();
+    void openActnExecute();
+    void preferences1Click();
+    void exitActnExecute();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    enum class Road { StartUp, SecondStart, Drop, Recent };
+    struct PendingOpen
+    {
+        Road road;
+        QString path;
+    };
+
+    void createActions();
+    void createMenu();
+    void formShow();
+    void updateRecentMenu();
+    void bringToFront();
+
+    void requestOpen(Road road, const QString &path);
+    void processOpens();
+    void runOpen(const PendingOpen &open);
+    void loadInto(QvFrame *frame, const QString &path);
+    // Loads into a tab of its own, closed again when the load fails.
+    void loadIntoNewPage(const QString &path);
+    void afterLoad();
+    void setPageCaption(QvFrame *frame, const QString &path);
+    void frameFileNameChanged(QvFrame *frame, const QString &path);
+    int indexOfFrame(const QvFrame *frame) const;
+
+    std::unique_ptr<IniStorage> mAps;
+    FormStorage *mFs = nullptr;
+    OrvoPropDlgFrm *mOptions = nullptr;
+    AppStyler *mStyler = nullptr;
+    QPointer<SingleInstance> mInstance;
+    QTabWidget *mPC = nullptr;
+    DonationBanner *mBanner = nullptr;
+    QToolButton *mFileButton = nullptr;
+    QMenu *mAPM = nullptr;
+    QMenu *mRecentMenu = nullptr;
+    QList<QAction *> mRecentActions;
+    QAction *mOpenActn = nullptr;
+    QAction *mSaveActn = nullptr;
+    QAction *mSaveAsActn = nullptr;
+    QAction *mNewTabAct = nullptr;
+    QAction *mOptionsActn = nullptr;
+    QAction *mExitActn = nullptr;
+    QPointer<QvFrame> mNewestFrame;
+
+    RecentFiles mRecent;
+    QString mStartupFileName;
+    bool mShown = false;
+
+    QList<PendingOpen> mOpens;
+    bool mRunningOpens = false;
+    QList<QPointer<QvFrame>> mClosesAfterLoad;
+    bool mCloseAfterLoad = false;
+    qint64 mMenuShownAt = 0; // for the double-click on the "File" button
+};

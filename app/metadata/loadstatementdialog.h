@@ -1,0 +1,21 @@
+#pragma once
+
+#include "dialogs/dialogbase.h"
+
+class TextEditorFrame;
+
+// "Generate Load Statement": the LOAD statement in an editor the user may
+// change; OK ("Copy to Clipboard") leaves the text for the caller to take.
+// Enter in the editor starts a new line. Keeps its position with the other
+// dialogs of the dialog base.
+class LoadStatementFrm : public DlgFrm
+{
+    Q_OBJECT
+public:
+    explicit LoadStatementFrm(QWidget *parent = nullptr);
+
+    TextEditorFrame *se() const { return mSe; }
+
+private:
+    TextEditorFrame *mSe;
+};

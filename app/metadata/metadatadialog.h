@@ -1,0 +1,83 @@
+#pragma once
+
+#include "dialogs/dialogbase.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class DataSet;
+class FormStorage;
+class GridFrame;
+class LoadStatementFrm;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class TextEditorFrame;
+
+namespace orvo {
+struct QvdField;
+}
+
+// "Metadata": what is known about the table of one tab. The Fields page
+// lists one row of statistics per field, the File page the header's key
+// values, the XML page the header itself (read-only); a modified table shows
+// only the Fields page, without tab headers. "Generate Load Statement..."
+// offers a LOAD statement for the file to copy to the clipboard.
+//
+// The caller sets tableName and fileName, calls prepare() once and shows the
+// dialog. Its size and position are kept in the machine-wide store.
+class MetadataDlgFrm : public DlgFrm
+{
+    Q_OBJECT
+public:
+    explicit MetadataDlgFrm(QWidget *parent = nullptr);
+    ~MetadataDlgFrm() override;
+
+    QString tableName;
+    QString fileName;   // the table's file, empty for a new table
+    QString loadStatement;
+
+    // Fills the pages: the header text, the fields in display order, whether
+    // the table was changed since it was loaded, and its rows.
+    void prepare(const QString &xml, const std::vector<orvo::QvdField *> &fields, bool modified, qint64 recordsCount);
+
+    // The LOAD statement dialog; OK puts its text on the clipboard and says so.
+    void GenerateLoadStatementBtnClick();
+    void getBrovikbtnClick();
+    static QString clipboardMessage();
+
+    // How the LOAD statement dialog is shown (exec() by default); tests answer it.
+    void setDialogRunner(std::function<int(LoadStatementFrm *)> run) { mRun = std::move(run); }
+
+    QTabWidget *pc() const { return mPc; }
+    GridFrame *fieldsFrame() const { return mGFFLD; }
+    GridFrame *fileFrame() const { return mGFFM; }
+    TextEditorFrame *xmlEditor() const { return mTe; }
+    DataSet *fieldList() const { return mFSList.get(); }
+    DataSet *fileValues() const { return mFM.get(); }
+    QLabel *totalRowsLabel() const { return mTotalRowsLbl; }
+    FormStorage *placementStorage() const { return mFs; }
+
+    // Field numbers of the Fields table.
+    enum FieldColumn { No, Field, NumberOfValues, Uniqueness, NumberOfNulls, Density, BitWidth, SizeBytes, XmlType,
+                       Comments, Tags };
+
+private:
+    void buildFieldList();
+    void buildFileValues();
+    void hideGridCommands();
+
+    std::unique_ptr<DataSet> mFSList;
+    std::unique_ptr<DataSet> mFM;
+    QTabWidget *mPc;
+    QWidget *mTsFields, *mTsFile, *mTsXml;
+    GridFrame *mGFFLD;
+    GridFrame *mGFFM;
+    TextEditorFrame *mTe;
+    QLabel *mTotalRowsLbl;
+    QPushButton *mGenerate;
+    QPushButton *mBrovik;
+    FormStorage *mFs;
+    std::function<int(LoadStatementFrm *)> mRun;
+};

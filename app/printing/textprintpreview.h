@@ -1,0 +1,60 @@
+#pragma once
+
+#include "printing/printpreviewwindow.h"
+
+#include <functional>
+
+class QPrinter;
+class QPrintPreviewWidget;
+class QsciScintilla;
+class TextPrinter;
+
+// The print preview of an editor's text, shown modally and maximised. It
+// opens at 100 %; a left click in the page zooms in (to 100 % from the
+// whole-page view, else twice the scale, at most 400 %), any other click
+// zooms out (half the scale, at least 25 %).
+class SePrintPreviewFrm : public DefPreviewFrm
+{
+    Q_OBJECT
+public:
+    enum class ScaleMode { Percent, PageWidth, WholePage };
+
+    // The printer also prints the text (Print); it must outlive the window.
+    SePrintPreviewFrm(TextPrinter *printer, QsciScintilla *editor, QWidget *parent = nullptr);
+
+    // The printer setup (its result does not matter); a page setup dialog by default.
+    void setPrinterSetup(std::function<bool(QPrinter *, QWidget *)> setup) { mSetup = std::move(setup); }
+
+    ScaleMode scaleMode() const { return mMode; }
+    int scalePercent() const { return mPercent; }
+    void setScaleMode(ScaleMode mode);
+    void setScalePercent(int percent);   // switches to Percent
+    QPrintPreviewWidget *preview() const { return mPreview; }
+    int currentPage() const;
+    int pageCount() const;
+
+    void printCmdExecute();
+    void tbPrintSetupClick();
+    void prevCmdExecute();
+    void nextCmdExecute();
+    // A scale item: -2 page width, -1 whole page, else its percentage.
+    void fitto1Click(int tag);
+    // A click in the page.
+    void previewMouseDown(Qt::MouseButton button);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void applyScale();
+    void previewPage();
+
+    TextPrinter *mPrinter;
+    QsciScintilla *mEditor;
+    QPrintPreviewWidget *mPreview;
+    std::function<bool(QPrinter *, QWidget *)> mSetup;
+    ScaleMode mMode = ScaleMode::WholePage;
+    int mPercent = 100;
+    bool mShown = false;
+};

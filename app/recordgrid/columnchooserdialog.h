@@ -1,0 +1,50 @@
+#pragma once
+
+#include "dialogs/dialogbase.h"
+
+class DbGrid;
+class QListWidget;
+
+namespace Ui {
+class EhGridProp;
+}
+
+// The column chooser: the grid's hidden columns (sorted) and visible
+// columns (in screen order) in two lists, moved between them with ">",
+// ">>", "<", "<<" or a double-click. OK shows and hides the grid's columns
+// by their titles; Cancel changes nothing. It keeps no position.
+class EhGridProp : public DlgFrm
+{
+    Q_OBJECT
+public:
+    explicit EhGridProp(QWidget *parent = nullptr);
+    ~EhGridProp() override;
+
+    // Fills the lists from the grid and shows the dialog modally.
+    int setStartFields(DbGrid *grid);
+    // Fills the lists from the grid (what setStartFields does before showing).
+    void fill(DbGrid *grid);
+
+    QListWidget *srcList() const;
+    QListWidget *dstList() const;
+    void includeBtnClick();
+    void excludeBtnClick();
+    void incAllBtnClick();
+    void excAllBtnClick();
+
+protected:
+    void okBtnClick() override;
+
+private:
+    static void moveSelected(QListWidget *list, QListWidget *items);
+    static int getFirstSelection(const QListWidget *list);
+    void setItem(QListWidget *list, int index);
+    void moveAll(QListWidget *from, QListWidget *to);
+    void setButtons();
+
+    Ui::EhGridProp *ui;
+    DbGrid *mGrid = nullptr;
+};
+
+// Opens the column chooser on a grid (modal over the grid's window).
+void customizeGridColumns(DbGrid *grid);

@@ -1,0 +1,522 @@
+#include "recordgrid/recordgridframe.h"
+
+#include "settings/settingsstore.h"
+#include "recordgrid/dataset.h"
+#include "recordgrid/recordgrid.h"
+#include "recordgrid/columnchooserdialog.h"
+#include "settings/windowstorage.h"
+#include "recordgrid/gridworkbookexport.h"
+#include "recordgrid/gridcommands.h"
+#include "common/icons.h"
+#include "common/usermessage.h"
+#include "common/toolbarsizing.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Title filters apply as soon as their list closes, in every grid.
+const bool ourStartUp = [] {
+    DbGrid::setFilterEditCloseUpApplyFilter(true);
+    return true;
+}();
+
+// The theme's panel colour (the frame's background and its grids' titles).
+QColor panelColor()
+{
+    return QApplication::palette().color(QPalette::Window);
+}
+
+// Desktop icons standing in for the shared picture list, by picture number.
+QString iconName(int picture)
+{
+    switch (picture) {
+    case 5: return QStringLiteral("format-justify-fill");
+    case 9: return QStringLiteral("document-print-preview");
+    case 10: return QStringLiteral("document-print");
+    case 11: return QStringLiteral("document-revert");
+    case 18: return QStringLiteral("edit-find");
+    case 25: return QStringLiteral("system-run");
+    case 27: return QStringLiteral("document-save-as");
+    case 28: return QStringLiteral("list-add");
+    case 29: return QStringLiteral("edit-delete");
+    case 35: return QStringLiteral("edit-copy");
+    case 36: return QStringLiteral("x-office-spreadsheet");
+    case 46: return QStringLiteral("view-refresh");
+    case 47: return QStringLiteral("document-properties");
+    case 50: return QStringLiteral("document-open");
+    case 60: return QStringLiteral("emblem-package");
+    case 140: return QStringLiteral("format-indent-more");
+    case 144: return QStringLiteral("document-save");
+    case 174: return QStringLiteral("zoom-fit-best");
+    case 209: return QStringLiteral("system-search");
+    default: return QString();
+    }
+}
+
+// Set before the frame's first icon is looked up.
+QWidget *withIconTheme(QWidget *parent)
+{
+    themeIconsFallback();
+    return parent;
+}
+
+QIcon pictureIcon(int picture, const QString &hint)
+{
+    return commandIcon(iconName(picture), hint);
+}
+
+using Handler = void (GridFrame::*)();
+
+} // namespace
+
+GridFrame::GridFrame(QWidget *parent)
+    : QWidget(withIconTheme(parent))
+    , mAdp(new QWidget(this))
+    , mTb(new QToolBar(mAdp))
+    , mGrid(new DbGrid(this))
+    , mPm(new QMenu(this))
+{
+    Q_UNUSED(ourStartUp);
+    setObjectName(QStringLiteral("GridFrame"));
+    layOutDockedToolbar(this, mAdp, mTb, mGrid);
+    mPm->setObjectName(QStringLiteral("PM"));
+
+    buildToolbar();
+    buildMenu();
+    mTb->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(mTb, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QMenu *m = makeToolBarOptionMenu(this);
+        m->setAttribute(Qt::WA_DeleteOnClose);
+        m->popup(mTb->mapToGlobal(pos));
+    });
+    mGrid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(mGrid->view(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { mPm->popup(mGrid->view()->viewport()->mapToGlobal(pos)); });
+    connect(GridToolsNotifier::instance(), &GridToolsNotifier::changed, this, &GridFrame::updateToolCommands);
+
+    // The toggles' designed states.
+    mGrid->setSearchPanelEnabled(action(QStringLiteral("tbIncS"))->isChecked());
+    mGrid->setGroupingPanelVisible(action(QStringLiteral("tbShowGroupping"))->isChecked());
+    rebuildFormStorage();
+    prepare();
+    // Every grid without a text of its own shows this when it has no rows.
+    DbGrid::setDefaultEmptyDataText(QStringLiteral("<No Records>"));
+}
+
+GridFrame::~GridFrame()
+{
+    // A preview reads the grid: it never outlives it.
+    for (const QPointer<QWidget> &w : std::as_const(mPreviews))
+        delete w.data();
+}
+
+void GridFrame::buildToolbar()
+{
+    struct Item
+    {
+        const char *name;
+        const char *hint; // null: a separator
+        int picture;
+        Handler handler;
+        int toggle; // -1 a button, 0 a toggle up, 1 a toggle down
+        bool shown;
+    };
+    static const Item items[] = {
+        {"tbProp", "Properties", 47, nullptr, -1, true},
+        {"s1", nullptr, 0, nullptr, -1, true},
+        {"tbRefresh", "Refresh", 46, &GridFrame::tbRefreshClick, -1, true},
+        {"tbAdd", "Add", 28, nullptr, -1, true},
+        {"tbPost2", "Post", 144, &GridFrame::tbPost2Click, -1, true},
+        {"tbDelete", "Delete", 29, &GridFrame::tbDeleteClick, -1, true},
+        {"tbCopyScr", "Copy Script", 35, &GridFrame::tbCopyScrClick, -1, true},
+        {"s2", nullptr, 0, nullptr, -1, true},
+        {"tbPrint", "Print", 10, &GridFrame::tbPrintClick, -1, true},
+        {"tbPreview", "Preview", 9, &GridFrame::tbPreviewClick, -1, true},
+        {"s5", nullptr, 0, nullptr, -1, true},
+        {"tbIncS", "Enable Incremental Search", 209, &GridFrame::tbIncSClick, 1, true},
+        {"s6", nullptr, 0, nullptr, -1, true},
+        {"tbExport", "Export Grid", 27, &GridFrame::tbExportClick, -1, true},
+        {"tbImport", "Import Data", 50, &GridFrame::tbImportClick, -1, false},
+        {"tbExcelExport", "Export Data Into Excel", 36, &GridFrame::tbExcelExportClick, -1, true},
+        {"s7", nullptr, 0, nullptr, -1, true},
+        {"tbCustGrid", "Customize Columns", 5, &GridFrame::tbCustGridClick, -1, true},
+        {"tbResetGrid", "Reset Grid Settings", 11, &GridFrame::tbResetGridClick, -1, false},
+        {"tbAutoFormat", "Auto format Grid", 174, &GridFrame::tbAutoFormatClick, 0, true},
+        {"tbShowGroupping", "Show Groupping Panel", 140, &GridFrame::tbShowGrouppingClick, 0, true},
+        {"s8", nullptr, 0, nullptr, -1, true},
+        {"tbOpenPackage", "Open Package", 60, nullptr, -1, true},
+        {"AdvToolBarSeparator1", nullptr, 0, nullptr, -1, true},
+        {"tbExecuteNow", "Execute Now", 25, nullptr, -1, true},
+    };
+    for (const Item &it : items) {
+        QAction *a = nullptr;
+        if (!it.hint) {
+            a = mTb->addSeparator();
+        } else {
+            const QString hint = QString::fromLatin1(it.hint);
+            a = new QAction(pictureIcon(it.picture, hint), hint, this);
+            a->setToolTip(hint);
+            a->setProperty("imageIndex", it.picture);
+            if (it.toggle >= 0) {
+                a->setCheckable(true);
+                a->setChecked(it.toggle == 1);
+            }
+            if (it.handler)
+                connect(a, &QAction::triggered, this, it.handler);
+            mTb->addAction(a);
+            if (auto *b = qobject_cast<QToolButton *>(mTb->widgetForAction(a)))
+                b->setFixedSize(24, 24);
+        }
+        a->setObjectName(QString::fromLatin1(it.name));
+        a->setVisible(it.shown);
+        mActions.insert(a->objectName(), a);
+        mToolOrder.append(a);
+    }
+}
+
+void GridFrame::buildMenu()
+{
+    struct Item
+    {
+        const char *name;
+        const char *caption; // null: a separator
+        int picture;
+        Handler handler;
+        bool shown;
+    };
+    static const Item items[] = {
+        {"EnableAll1", "Enable All", -1, nullptr, false},
+        {"DisableAll1", "Disable All", -1, nullptr, false},
+        {"Properties1", "Properties", 47, nullptr, true},
+        {"N3", nullptr, 0, nullptr, true},
+        {"ExportGrid1", "Export Data", 27, &GridFrame::tbExportClick, true},
+        {"Find1", "Find", 18, &GridFrame::tbFindClick, true},
+        {"N4", nullptr, 0, nullptr, true},
+        {"Refresh1", "Refresh", 46, &GridFrame::tbRefreshClick, true},
+        {"Add1", "Add", 28, nullptr, true},
+        {"Delete1", "Delete", 29, &GridFrame::tbDeleteClick, true},
+        {"N1", nullptr, 0, nullptr, true},
+        {"Print1", "Print", 10, &GridFrame::tbPrintClick, true},
+        {"Preview1", "Preview", 9, &GridFrame::tbPreviewClick, true},
+        {"N6", nullptr, 0, nullptr, true},
+        {"CustomizeColumns1", "Customize Columns", 5, &GridFrame::tbCustGridClick, true},
+    };
+    for (const Item &it : items) {
+        QAction *a = nullptr;
+        if (!it.caption) {
+            a = mPm->addSeparator();
+        } else {
+            const QString caption = QString::fromLatin1(it.caption);
+            a = it.picture >= 0 ? mPm->addAction(pictureIcon(it.picture, caption), caption) : mPm->addAction(caption);
+            if (it.handler)
+                connect(a, &QAction::triggered, this, it.handler);
+        }
+        a->setObjectName(QString::fromLatin1(it.name));
+        a->setVisible(it.shown);
+        mActions.insert(a->objectName(), a);
+    }
+    // Ctrl+F works in the frame without opening the menu.
+    QAction *find = action(QStringLiteral("Find1"));
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    find->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(find);
+}
+
+void GridFrame::addBelowToolBar(QWidget *widget)
+{
+    static_cast<QVBoxLayout *>(layout())->insertWidget(1, widget);
+}
+
+QList<QAction *> GridFrame::toolBarActions() const
+{
+    return mToolOrder;
+}
+
+QMenu *GridFrame::makeToolBarOptionMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    QMenu *buttons = menu->addMenu(QStringLiteral("Add or Remove Buttons"));
+    for (QAction *a : std::as_const(mToolOrder)) {
+        if (a->isSeparator() || (!a->isVisible() && !mRemovedByUser.contains(a)))
+            continue;
+        QAction *item = buttons->addAction(a->icon(), a->text());
+        item->setCheckable(true);
+        item->setChecked(a->isVisible());
+        connect(item, &QAction::toggled, this, [this, a](bool on) {
+            if (on)
+                mRemovedByUser.remove(a);
+            else
+                mRemovedByUser.insert(a);
+            a->setVisible(on);
+        });
+    }
+    return menu;
+}
+
+void GridFrame::updateToolCommands()
+{
+    const GridTools &t = gridTools();
+    const auto enable = [this](std::initializer_list<const char *> names, bool on) {
+        for (const char *n : names)
+            action(QString::fromLatin1(n))->setEnabled(on);
+    };
+    enable({"tbPrint", "Print1"}, bool(t.printGrid));
+    enable({"tbPreview", "Preview1"}, bool(t.printPreviewGrid));
+    enable({"tbExport", "ExportGrid1"}, bool(t.exportGrid));
+    enable({"tbAutoFormat"}, bool(t.optimizeGrid));
+    enable({"tbDelete", "Delete1"}, bool(t.deleteGridRecord));
+    enable({"tbImport"}, bool(t.showImportWizard));
+}
+
+void GridFrame::prepare()
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, panelColor());
+    setPalette(pal);
+    mTmpGrid = mGrid;
+    mResetGrid = false;
+    updateToolCommands();
+}
+
+void GridFrame::prepare1()
+{
+    prepare();
+    for (const char *n : {"s1", "s8", "AdvToolBarSeparator1"})
+        action(QString::fromLatin1(n))->setVisible(false);
+    mGrid->setTitleColor(panelColor());
+}
+
+void GridFrame::prepare2()
+{
+    prepare1();
+    for (const char *n : {"s1", "s8", "AdvToolBarSeparator1", "tbOpenPackage", "tbExecuteNow", "tbProp", "Properties1"})
+        action(QString::fromLatin1(n))->setVisible(false);
+    action(QStringLiteral("tbImport"))->setVisible(true);
+}
+
+void GridFrame::setDataSet(DataSet *ds)
+{
+    mGrid->setDataSet(ds);
+}
+
+DataSet *GridFrame::dataSet() const
+{
+    return mGrid->dataSet();
+}
+
+// ---- storage ----
+
+void GridFrame::setAppStorage(AppStorage *store)
+{
+    mStore = store;
+    rebuildFormStorage();
+}
+
+void GridFrame::rebuildFormStorage()
+{
+    // "%FORM_NAME%": the owning window's name and the frame's, joined by ".".
+    const QWidget *w = window();
+    const QString prefix = w && w != this && !w->objectName().isEmpty()
+                               ? w->objectName() + QLatin1Char('.') + objectName()
+                               : objectName();
+    delete mFs;
+    mFs = new FormStorage(this, prefix, FormStorage::KeepNone, false);
+    mFs->setAppStorage(mStore);
+    // Its placement events are the layout's (nothing saves or restores it as a whole).
+    connect(mFs, &FormStorage::saving, this, &GridFrame::fsSavePlacement);
+    connect(mFs, &FormStorage::restored, this, &GridFrame::fsRestorePlacement);
+    for (const char *n : {"tbShowGroupping", "tbAutoFormat", "tbIncS"}) {
+        QAction *a = action(QString::fromLatin1(n));
+        mFs->addProperty<bool>(Setting<bool>{prefix + QLatin1Char('\\') + a->objectName() + QLatin1String("_Down"),
+                                             a->isChecked()},
+                               [a] { return a->isChecked(); }, [a](const bool &v) { a->setChecked(v); });
+    }
+}
+
+QString GridFrame::layoutKey() const
+{
+    const auto *reg = dynamic_cast<const RegistryStorage *>(mStore);
+    return reg ? settings::gridLayoutKey(reg->rootKey(), mTag) : QString();
+}
+
+void GridFrame::fsSavePlacement()
+{
+    const auto *reg = dynamic_cast<const RegistryStorage *>(mStore);
+    if (mResetGrid || !reg)
+        return;
+    RegistryStorage layouts(RegistryStorage::Hive::CurrentUser, reg->rootKey());
+    const QString key = QStringLiteral("G_") + QString::number(mTag);
+    const QList<DbGrid *> grids = findChildren<DbGrid *>();
+    for (DbGrid *g : grids)
+        g->saveLayout(layouts, key);
+    layouts.flush();
+}
+
+void GridFrame::fsRestorePlacement()
+{
+    const auto *reg = dynamic_cast<const RegistryStorage *>(mStore);
+    if (mResetGrid)
+        return;
+    if (reg) {
+        const RegistryStorage layouts(RegistryStorage::Hive::CurrentUser, reg->rootKey());
+        const QString key = QStringLiteral("G_") + QString::number(mTag);
+        const QList<DbGrid *> grids = findChildren<DbGrid *>();
+        for (DbGrid *g : grids)
+            g->restoreLayout(layouts, key,
+                             DbGrid::ColIndex | DbGrid::ColWidths | DbGrid::SortMarkers | DbGrid::ColVisible);
+    }
+    mGrid->setTitleColor(panelColor());
+    tbShowGrouppingClick();
+}
+
+// ---- commands ----
+
+void GridFrame::run(const std::function<void()> &command)
+{
+    try {
+        command();
+    } catch (const DataSetError &e) {
+        usermessage::error(this, e.message());
+    } catch (const std::exception &e) {
+        usermessage::error(this, QString::fromUtf8(e.what()));
+    }
+}
+
+void GridFrame::tbRefreshClick()
+{
+    run([this] {
+        fsSavePlacement();
+        if (DataSet *ds = dataSet()) {
+            const DataSet::Bookmark mark = ds->bookmark();
+            ds->close();
+            ds->open();
+            if (mark)
+                ds->gotoBookmark(mark);
+        }
+        fsRestorePlacement(); // not reached when the refresh failed
+    });
+}
+
+void GridFrame::tbPost2Click()
+{
+    run([this] {
+        DataSet *ds = dataSet();
+        if (ds && ds->state() != DataSet::State::Browse)
+            ds->post();
+    });
+}
+
+void GridFrame::tbDeleteClick()
+{
+    if (gridTools().deleteGridRecord)
+        run([this] { gridTools().deleteGridRecord(mGrid); });
+}
+
+void GridFrame::tbCopyScrClick()
+{
+    run([this] {
+        if (DataSet *ds = tmpGrid()->dataSet())
+            duplicateRecord(*ds);
+    });
+}
+
+void GridFrame::tbPrintClick()
+{
+    if (gridTools().printGrid)
+        run([this] { gridTools().printGrid(tmpGrid(), QString()); });
+}
+
+void GridFrame::tbPreviewClick()
+{
+    if (!gridTools().printPreviewGrid)
+        return;
+    QWidget *w = nullptr;
+    run([this, &w] { w = gridTools().printPreviewGrid(tmpGrid(), QString()); });
+    if (!w)
+        return;
+    // Parented to this window (usable over a modal host), gone when closed.
+    QWidget *host = window();
+    if (w->parentWidget() != host) {
+        const bool shown = w->isVisible();
+        w->setParent(host, w->windowFlags() | Qt::Window);
+        if (shown)
+            w->show();
+    }
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    mPreviews.append(w);
+}
+
+QList<QWidget *> GridFrame::openPreviews() const
+{
+    QList<QWidget *> out;
+    for (const QPointer<QWidget> &w : mPreviews)
+        if (w)
+            out.append(w);
+    return out;
+}
+
+void GridFrame::tbFindClick()
+{
+    tmpGrid()->showFindDialog();
+}
+
+void GridFrame::tbExportClick()
+{
+    if (gridTools().exportGrid)
+        run([this] { gridTools().exportGrid(tmpGrid()); });
+}
+
+void GridFrame::tbImportClick()
+{
+    if (gridTools().showImportWizard && dataSet())
+        run([this] { gridTools().showImportWizard(window(), dataSet()); });
+}
+
+void GridFrame::tbExcelExportClick()
+{
+    DataSet *ds = dataSet();
+    if (!ds || !ds->isActive())
+        return;
+    // Without a spreadsheet program to drive, the rows go there through a workbook file.
+    if (gridTools().exportToSpreadsheet)
+        run([this] { gridTools().exportToSpreadsheet(mGrid); });
+    else
+        sendGridToSpreadsheet(*mGrid);
+}
+
+void GridFrame::tbCustGridClick()
+{
+    customizeGridColumns(tmpGrid());
+    fsSavePlacement(); // also after Cancel
+}
+
+void GridFrame::tbResetGridClick()
+{
+    mResetGrid = true;
+    tbRefreshClick();
+    mResetGrid = false;
+}
+
+void GridFrame::tbAutoFormatClick()
+{
+    if (action(QStringLiteral("tbAutoFormat"))->isChecked() && gridTools().optimizeGrid)
+        run([this] { gridTools().optimizeGrid(mGrid); });
+}
+
+void GridFrame::tbShowGrouppingClick()
+{
+    mGrid->setGroupingPanelVisible(action(QStringLiteral("tbShowGroupping"))->isChecked());
+}
+
+void GridFrame::tbIncSClick()
+{
+    mGrid->setSearchPanelEnabled(action(QStringLiteral("tbIncS"))->isChecked());
+}

@@ -1,0 +1,120 @@
+// The tools module: themes, prompts and the module's one instance.
+#include "services/appservices.h"
+
+#include "printing/textprinter.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace {
+
+DmTools *&current()
+{
+    static DmTools *tools = nullptr;
+    return tools;
+}
+
+// A message box shows a lone CR as nothing: it stands for a line break.
+QString shownText(QString text)
+{
+    return text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+// The entry a filter text stands for: the dialog names an entry with its
+// pattern or, when the patterns are hidden, without it ("Rich Text Format").
+int filterEntry(const QStringList &filters, const QString &shown)
+{
+    for (int i = 0; i < filters.size(); ++i)
+        if (filters.at(i) == shown || filters.at(i).startsWith(shown + QStringLiteral(" (")))
+            return i;
+    return 0;
+}
+
+// "rtf" of "Rich Text Format (*.rtf)".
+QString entrySuffix(const QString &filter)
+{
+    const qsizetype at = filter.lastIndexOf(QStringLiteral("(*."));
+    return at < 0 ? QString() : filter.mid(at + 3, filter.size() - at - 4);
+}
+
+QString askSaveFileName(QWidget *parent, const QStringList &filters, int *filter)
+{
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // the filters' own texts are shown; their patterns are hidden
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(entrySuffix(filters.value(0)));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString &f) {
+        dialog.setDefaultSuffix(entrySuffix(filters.value(filterEntry(filters, f))));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    *filter = filterEntry(filters, dialog.selectedNameFilter());
+    // the file carries its format's extension, whatever the user typed
+    QString name = dialog.selectedFiles().constFirst();
+    const QString suffix = entrySuffix(filters.value(*filter));
+    if (!suffix.isEmpty() && QFileInfo(name).suffix().compare(suffix, Qt::CaseInsensitive) != 0)
+        name += QLatin1Char('.') + suffix;
+    return name;
+}
+
+} // namespace
+
+DmTools::DmTools(QObject *parent)
+    : QObject(parent)
+    , mSynEditPrint(std::make_unique<TextPrinter>())
+    , mGridPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    current() = this;
+    mPrompts.exec = [](QDialog *dialog) { return dialog->exec(); };
+    mPrompts.printDialog = [](QPrinter *printer, QWidget *parent) {
+        return QPrintDialog(printer, parent).exec() == QDialog::Accepted;
+    };
+    mPrompts.pageSetupDialog = [](QPrinter *printer, QWidget *parent) {
+        return QPageSetupDialog(printer, parent).exec() == QDialog::Accepted;
+    };
+    mPrompts.saveFileName = askSaveFileName;
+    mPrompts.yesNo = [](QWidget *parent, const QString &question) {
+        return QMessageBox::question(parent, QStringLiteral("Confirm"), shownText(question),
+                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
+    mPrompts.okCancel = [](QWidget *parent, const QString &question) {
+        return QMessageBox::question(parent, QStringLiteral("Confirm"), shownText(question),
+                                     QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    };
+    mPrompts.beep = [] { QApplication::beep(); };
+}
+
+DmTools::~DmTools()
+{
+    if (mGridToolsInstalled)
+        uninstallGridTools();
+    if (current() == this)
+        current() = nullptr;
+}
+
+DmTools *DmTools::instance()
+{
+    return current();
+}
+
+void DmTools::setTheme(int themeId)
+{
+    mThemeId = themeId;
+    if (const std::optional<TmsStyle> style = styleForThemeId(themeId))
+        mAas.setStyle(*style);   // which carries it to every window
+    else
+        aasChange();
+}
+
+void DmTools::aasChange()
+{
+    mAas.setStyle(mAas.style());
+}

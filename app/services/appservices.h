@@ -1,0 +1,116 @@
+#pragma once
+
+#include "texteditor/textsearch.h"
+#include "common/themes.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class DbGrid;
+class QDialog;
+class QPrinter;
+class QsciScintilla;
+class QTableView;
+class QWidget;
+class TextPrinter;
+class ZulPreviewFormEh;
+
+namespace orvo {
+class TypedTable;
+}
+
+// The tools module: what the windows share. It carries the theme from the
+// application styler to every window, keeps the text editors' search values,
+// and offers the grid and text commands: optimal column widths, export,
+// printing and print preview, record deletion, search and replace.
+//
+// The program makes one at start-up, before the main window (instance()).
+// Dialogs and system calls go through prompts(), which tests replace.
+class DmTools : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DmTools(QObject *parent = nullptr);
+    ~DmTools() override;
+
+    // The module made last and still alive, or null.
+    static DmTools *instance();
+
+    // --- themes
+    AppStyler *aas() { return &mAas; }
+    // The last number given to setTheme, -1 until then.
+    int themeId() const { return mThemeId; }
+    // Numbers 0 to 11 choose a style (styleForThemeId); any other number
+    // keeps the style. The style is carried to every window either way.
+    void setTheme(int themeId);
+    // Carries the application styler's style to every window.
+    void aasChange();
+
+    // --- the text editors' commands
+    TextSearchState &searchState() { return mSearch; }
+    void showSearchSynEdit(bool replace, QsciScintilla *editor);
+    void searchSynEdit(bool replace, bool backwards, QsciScintilla *editor);
+    void printSynEdit(QsciScintilla *se, const QString &title);
+    void previewSynEdit(QsciScintilla *se, const QString &title);
+    TextPrinter *synEditPrint() const { return mSynEditPrint.get(); }
+
+    // --- the grids' commands (the grid frames reach them through their grid
+    // tools, which installGridTools() sets)
+    void installGridTools();
+    // Every column as wide as its widest text (every row measured); one wider
+    // than the grid then gets half the grid's width.
+    void optimizeGrid(DbGrid *grid);
+    // Asks for a file and a format, exports, and offers to open the file.
+    // The workbook formats write the grid's data set (every field, every
+    // record); the others what the grid shows.
+    void exportGrid(DbGrid *grid);
+    void exportGrid(QTableView *grid, const orvo::TypedTable *dataSet);
+    void printGrid(DbGrid *grid, const QString &title);
+    void printGrid(QTableView *grid, const QString &title);
+    // Opens a preview window on the grid (a child window of the grid's
+    // window, freed when closed).
+    ZulPreviewFormEh *printPreviewGrid(DbGrid *grid, const QString &title);
+    ZulPreviewFormEh *printPreviewGrid(QTableView *grid, const QString &title);
+    // Deletes the current record after asking "Delete record?", or the
+    // grid's selection after the grid's own question; nothing in an empty
+    // data set. Grid keys that delete ask from now on too.
+    void deleteGridRecord(DbGrid *grid);
+    // The export's save filter, in the order of orvo::GridExportFormat.
+    static QStringList exportFilters();
+    // The question after an export.
+    static QString openFileQuestion(const QString &fileName);
+
+    // --- dialogs and system calls
+    struct Prompts
+    {
+        std::function<int(QDialog *)> exec;   // a modal dialog's result
+        std::function<bool(QPrinter *, QWidget *)> printDialog;
+        std::function<bool(QPrinter *, QWidget *)> pageSetupDialog;
+        // A file name ("" when cancelled) and the filter entry chosen (0 first).
+        std::function<QString(QWidget *, const QStringList &filters, int *filter)> saveFileName;
+        std::function<bool(QWidget *, const QString &question)> yesNo;
+        std::function<bool(QWidget *, const QString &question)> okCancel;
+        std::function<void()> beep;
+    };
+    Prompts &prompts() { return mPrompts; }
+
+private:
+    void uninstallGridTools();
+    // Asks for the export's file; empty when cancelled.
+    QString askExportName(QTableView *grid, int *filter);
+    // Writes the export; a failure is shown in a box and gives false.
+    bool writeGridExport(QTableView *grid, const orvo::TypedTable *dataSet, const QString &fileName,
+                         int filter);
+    void offerToOpen(QTableView *grid, const QString &fileName);
+
+    AppStyler mAas;
+    int mThemeId = -1;
+    TextSearchState mSearch;
+    std::unique_ptr<TextPrinter> mSynEditPrint;
+    std::unique_ptr<QPrinter> mGridPrinter;
+    Prompts mPrompts;
+    bool mGridToolsInstalled = false;
+};

@@ -1,0 +1,98 @@
+// The tools module's commands on the grid frames' grids, and their
+// installation as the frames' grid tools.
+#include "services/appservices.h"
+
+#include "recordgrid/dataset.h"
+#include "recordgrid/datasetexport.h"
+#include "recordgrid/recordgrid.h"
+#include "recordgrid/gridcommands.h"
+#include "printing/gridprintpreview.h"
+
+#include <optional>
+
+void DmTools::installGridTools()
+{
+    GridTools tools = gridTools();   // what other parts installed stays
+    tools.printGrid = [this](DbGrid *grid, const QString &title) { printGrid(grid, title); };
+    tools.printPreviewGrid = [this](DbGrid *grid, const QString &title) -> QWidget * {
+        return printPreviewGrid(grid, title);
+    };
+    tools.exportGrid = [this](DbGrid *grid) { exportGrid(grid); };
+    tools.optimizeGrid = [this](DbGrid *grid) { optimizeGrid(grid); };
+    tools.deleteGridRecord = [this](DbGrid *grid) { deleteGridRecord(grid); };
+    setGridTools(tools);
+    mGridToolsInstalled = true;
+}
+
+void DmTools::uninstallGridTools()
+{
+    GridTools tools = gridTools();
+    tools.printGrid = nullptr;
+    tools.printPreviewGrid = nullptr;
+    tools.exportGrid = nullptr;
+    tools.optimizeGrid = nullptr;
+    tools.deleteGridRecord = nullptr;
+    setGridTools(tools);
+    mGridToolsInstalled = false;
+}
+
+void DmTools::optimizeGrid(DbGrid *grid)
+{
+    if (!grid)
+        return;
+    grid->optimizeAllColsWidth();
+    const int gridWidth = grid->width();
+    for (int c = 0; c < grid->columnCount(); ++c)
+        if (grid->columnWidth(c) > gridWidth)
+            grid->setColumnWidth(c, gridWidth / 2);
+}
+
+void DmTools::exportGrid(DbGrid *grid)
+{
+    if (!grid)
+        return;
+    int filter = 0;
+    const QString fileName = askExportName(grid->view(), &filter);
+    if (fileName.isEmpty())
+        return;
+    bool written = false;
+    {
+        // the grid stays where it is while the export reads the data set;
+        // not during the dialogs, so it still repaints under them
+        DataSet *ds = grid->dataSet();
+        std::optional<ControlsDisabler> still;
+        std::optional<DataSetTable> table;
+        if (ds) {
+            still.emplace(*ds);
+            table.emplace(*ds);
+        }
+        written = writeGridExport(grid->view(), table ? &*table : nullptr, fileName, filter);
+    }
+    if (written)
+        offerToOpen(grid->view(), fileName);
+}
+
+void DmTools::printGrid(DbGrid *grid, const QString &title)
+{
+    if (grid)
+        printGrid(grid->view(), title);
+}
+
+ZulPreviewFormEh *DmTools::printPreviewGrid(DbGrid *grid, const QString &title)
+{
+    return grid ? printPreviewGrid(grid->view(), title) : nullptr;
+}
+
+void DmTools::deleteGridRecord(DbGrid *grid)
+{
+    DataSet *ds = grid ? grid->dataSet() : nullptr;
+    if (!ds || (ds->isActive() && ds->isEmpty()))
+        return;
+    grid->setConfirmDelete(true);
+    if (!ds->isActive())
+        return;
+    if (grid->selectionType() != DbGrid::SelectionType::None)
+        grid->deleteSelection();
+    else if (mPrompts.okCancel(grid, QStringLiteral("Delete record?")))
+        ds->deleteRecord();
+}

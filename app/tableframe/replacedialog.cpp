@@ -1,0 +1,36 @@
+#include "tableframe/replacedialog.h"
+
+#include <QComboBox>
+
+qReplaceDialog::qReplaceDialog(QWidget *parent)
+    : qSearchDialog(parent, QStringLiteral("Replace text"), settings::replacedialog::prefix)
+    , mReplaceText(makeTextBox(this, QStringLiteral("cbReplaceText")))
+{
+    addTextRow(QStringLiteral("&Replace with:"), QStringLiteral("Label2"), mReplaceText);
+    orderTabs({mReplaceText});
+    fixSize();
+    namespace rd = settings::replacedialog;
+    for (QComboBox *box : {mReplaceText, cbSearchText()}) {
+        const bool replace = box == mReplaceText;
+        storeItems(box, replace ? rd::replaceHistory : rd::searchHistory);
+        storeItemIndex(box, replace ? rd::replaceIndex : rd::searchIndex);
+        storeText(box, replace ? rd::replaceText : rd::searchText);
+    }
+    storeCaseOption(rd::caseSensitive);
+}
+
+QString qReplaceDialog::replaceText() const
+{
+    return mReplaceText->currentText();
+}
+
+void qReplaceDialog::setReplaceText(const QString &text)
+{
+    mReplaceText->setEditText(text);
+}
+
+void qReplaceDialog::formCloseQuery()
+{
+    qSearchDialog::formCloseQuery();
+    addToHistory(mReplaceText);
+}

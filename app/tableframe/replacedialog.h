@@ -1,0 +1,23 @@
+#pragma once
+
+#include "tableframe/searchdialog.h"
+
+// "Replace text": the search dialog with a replacement text and its
+// history, below the search text. Its values live in the section
+// "TextReplaceDialog"; on OK both texts move to the top of their histories.
+class qReplaceDialog : public qSearchDialog
+{
+    Q_OBJECT
+public:
+    explicit qReplaceDialog(QWidget *parent = nullptr);
+
+    QString replaceText() const;
+    void setReplaceText(const QString &text);
+    QComboBox *cbReplaceText() const { return mReplaceText; }
+
+protected:
+    void formCloseQuery() override;
+
+private:
+    QComboBox *mReplaceText;
+};

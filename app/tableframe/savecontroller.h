@@ -1,0 +1,108 @@
+#pragma once
+
+#include "tableexport/exportnames.h"
+#include "common/usermessage.h"
+
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class OrvoPropDlgFrm;
+class QWidget;
+
+namespace orvo {
+class QvDocument;
+}
+
+// What the frame gives each Save or Save As command.
+struct SaveContext {
+    // After Save As to QVD or QVX: bind the frame to the new file, release
+    // the "Partial" button and load the file in full. False: the load failed.
+    std::function<bool(const QString &fileName)> reload;
+    // The display column whose field name stops the save becomes current.
+    std::function<void(int column)> showColumn;
+};
+
+// Save and Save As of a table frame: the partial-load question (asked only
+// when a partial load left rows of the file out of the table), the field
+// name check, the save dialog with its filter and extension rules, the save
+// itself (tableexport) and, after Save As to QVD or QVX, the frame's rebind
+// and full reload. Every message box and the dialog go through replaceable
+// functions, so tests answer them.
+//
+// Wiring in a frame (mOptions the options dialog):
+//     mSaver = new SaveController(this, mOptions);
+//     connect(saveAction, &QAction::triggered, this, [this] { mSaver->save(mDoc, saveContext()); });
+//     connect(saveAsAction, &QAction::triggered, this, [this] { mSaver->saveAs(mDoc, saveContext()); });
+// with saveContext() filling a SaveContext.
+class SaveController : public QObject
+{
+    Q_OBJECT
+public:
+    using SaveContext = ::SaveContext;
+
+    // The save dialog's entries, FilterIndex 1 .. 7.
+    static constexpr int FilterCount = 7;
+    static QString filterName(int filterIndex);        // "QlikView QVD File", ...
+    static QString filterExtension(int filterIndex);   // ".qvd", ...
+    static QStringList nameFilters();                  // "QlikView QVD File (*.qvd)", ...
+    // The chosen name with its extension replaced by the entry's (appended
+    // when it has none).
+    static QString withFilterExtension(const QString &fileName, int filterIndex);
+    // The file Save As writes: the chosen name as it stands when it ends in
+    // the extension of one of the entries (any letter case), so the file
+    // takes the format the user typed; else withFilterExtension.
+    static QString savedFileName(const QString &fileName, int filterIndex);
+
+    // Box: kind, text, buttons, default button; returns the button pressed.
+    using MessageFunction = usermessage::Asker;
+    // Save dialog: the name to start with and the entry selected (1 .. 7,
+    // updated to the user's); returns the chosen name, empty on Cancel.
+    using SaveDialogFunction =
+        std::function<QString(QWidget *parent, const QString &fileName, int &filterIndex)>;
+
+    // options: read for "Make a backup" at each save; may be null (no backup).
+    SaveController(QWidget *parent, OrvoPropDlgFrm *options);
+
+    void setMessageFunction(MessageFunction f);       // empty: usermessage::ask
+    void setSaveDialogFunction(SaveDialogFunction f); // empty: QFileDialog
+
+    // The Save command: false when nothing was written. A table written to
+    // its own file holds no unsaved edits afterwards.
+    bool save(orvo::QvDocument &doc, const SaveContext &ctx = {});
+    // The Save As command: false when nothing was written (or the reload failed).
+    bool saveAs(orvo::QvDocument &doc, const SaveContext &ctx = {});
+
+    int filterIndex() const { return mFilterIndex; }
+    QString dialogFileName() const { return mDialogName; }
+    // The message of the last failure (empty after a success).
+    QString lastError() const { return mLastError; }
+
+    static QString partialQuestion() { return QStringLiteral("The file was only partually loaded, continue?"); }
+    // Asked when the extension rule turned the chosen name into the name of
+    // another file that exists.
+    static QString overwriteQuestion(const QString &fileName);
+
+signals:
+    // A file was written: its name and type.
+    void saved(const QString &fileName, orvo::ExportType type);
+
+private:
+    bool saveAsImpl(orvo::QvDocument &doc, const SaveContext &ctx, bool askedPartial);
+    bool askPartial(const orvo::QvDocument &doc);
+    bool confirmOverwrite(const QString &chosen, const QString &name);
+    bool checkNames(const orvo::QvDocument &doc, const SaveContext &ctx);
+    bool write(orvo::QvDocument &doc, const QString &fileName, bool plainSave, orvo::ExportType &type);
+    void error(const QString &text);
+
+    QWidget *mParent;
+    OrvoPropDlgFrm *mOptions;
+    MessageFunction mMessage;
+    SaveDialogFunction mDialog;
+    int mFilterIndex = 1;
+    QString mDialogName;
+    QString mDocName;   // the document's file name when the dialog last ran
+    QString mLastError;
+};

@@ -1,0 +1,308 @@
+#include "tableframe/searchdialog.h"
+
+#include "settings/windowstorage.h"
+#include "common/usermessage.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+class EnterRunsDialog : public QObject
+{
+public:
+    explicit EnterRunsDialog(QComboBox *box) : QObject(box), mBox(box) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mBox->lineEdit() && !mBox->view()->isVisible())
+                mBox->lineEdit()->deselect();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QComboBox *mBox;
+};
+
+constexpr auto kPlacement = FormStorage::KeepState | FormStorage::KeepSize | FormStorage::KeepPosition;
+
+} // namespace
+
+qSearchDialog::qSearchDialog(QWidget *parent)
+    : qSearchDialog(parent, QStringLiteral("Search Text"), settings::searchdialog::prefix)
+{
+    orderTabs({});
+    fixSize();
+    namespace sd = settings::searchdialog;
+    storeCaseOption(sd::caseSensitive);
+    storeItems(mSearchText, sd::searchHistory);
+    storeText(mSearchText, sd::searchText);
+}
+
+qSearchDialog::qSearchDialog(QWidget *parent, const QString &caption, const QString &prefix)
+    : QDialog(parent)
+    , mFs(new FormStorage(this, prefix, kPlacement))
+{
+    build(caption);
+}
+
+qSearchDialog::~qSearchDialog()
+{
+    mFs->ownerDestroying();
+}
+
+QComboBox *qSearchDialog::makeTextBox(QWidget *parent, const QString &name)
+{
+    auto *box = new QComboBox(parent);
+    box->setObjectName(name);
+    box->setEditable(true);
+    // the history is kept by the close upkeep, not by Enter in the box
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setMaxVisibleItems(12);
+    box->setMinimumContentsLength(28);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    keepTypedText(box);
+    return box;
+}
+
+void qSearchDialog::keepTypedText(QComboBox *box)
+{
+    // A text is never swapped for a history entry in another case: Enter
+    // looks the text up with the completer's case rule.
+    box->completer()->setCaseSensitivity(Qt::CaseSensitive);
+    // Enter with the text selected (as the dialog opens) would only accept
+    // the inline completion; it runs the dialog with the text shown.
+    box->installEventFilter(new EnterRunsDialog(box));
+}
+
+void qSearchDialog::build(const QString &caption)
+{
+    setObjectName(caption == QLatin1String("Search Text") ? QStringLiteral("qSearchDialog")
+                                                          : QStringLiteral("qReplaceDialog"));
+    setWindowTitle(caption);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(10, 10, 10, 10);
+    outer->setSpacing(8);
+    mGrid = new QGridLayout;
+    mGrid->setHorizontalSpacing(8);
+    mGrid->setVerticalSpacing(6);
+    outer->addLayout(mGrid);
+
+    mFieldName = new QComboBox(this);
+    mFieldName->setObjectName(QStringLiteral("cbFieldName"));
+    mFieldName->setEditable(true);
+    mFieldName->setInsertPolicy(QComboBox::NoInsert);
+    keepTypedText(mFieldName);
+    addTextRow(QStringLiteral("&Field Name:"), QStringLiteral("Label3"), mFieldName);
+    mSearchText = makeTextBox(this, QStringLiteral("cbSearchText"));
+    addTextRow(QStringLiteral("&Search for:"), QStringLiteral("Label1"), mSearchText);
+
+    mOptions = new QGroupBox(QStringLiteral("Options"), this);
+    mOptions->setObjectName(QStringLiteral("gbSearchOptions"));
+    auto *optionsLayout = new QVBoxLayout(mOptions);
+    mCaseSensitive = new QCheckBox(QStringLiteral("C&ase sensitivity"), mOptions);
+    mCaseSensitive->setObjectName(QStringLiteral("cbSearchCaseSensitive"));
+    optionsLayout->addWidget(mCaseSensitive);
+    outer->addWidget(mOptions);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    mOK = new QPushButton(QStringLiteral("OK"), this);
+    mOK->setObjectName(QStringLiteral("btnOK"));
+    mOK->setDefault(true);
+    mCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    mCancel->setObjectName(QStringLiteral("btnCancel"));
+    mCancel->setAutoDefault(false);
+    buttons->addWidget(mOK);
+    buttons->addWidget(mCancel);
+    outer->addLayout(buttons);
+    connect(mOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(mCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void qSearchDialog::addTextRow(const QString &label, const QString &labelName, QComboBox *box)
+{
+    const int row = mGrid->rowCount() == 1 && !mGrid->itemAtPosition(0, 0) ? 0 : mGrid->rowCount();
+    auto *l = new QLabel(label, this);
+    l->setObjectName(labelName);
+    l->setBuddy(box);
+    mGrid->addWidget(l, row, 0);
+    mGrid->addWidget(box, row, 1);
+}
+
+void qSearchDialog::orderTabs(std::initializer_list<QWidget *> afterSearchText)
+{
+    QWidget *previous = mSearchText;
+    for (QWidget *w : afterSearchText) {
+        setTabOrder(previous, w);
+        previous = w;
+    }
+    for (QWidget *w : {static_cast<QWidget *>(mCaseSensitive), static_cast<QWidget *>(mOK),
+                       static_cast<QWidget *>(mCancel), static_cast<QWidget *>(mFieldName)}) {
+        setTabOrder(previous, w);
+        previous = w;
+    }
+    mSearchText->setFocus();
+}
+
+void qSearchDialog::fixSize()
+{
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void qSearchDialog::storeItems(QComboBox *box, const Setting<QStringList> &setting)
+{
+    mFs->addProperty<QStringList>(
+        setting,
+        [box] {
+            QStringList items;
+            for (int i = 0; i < box->count(); ++i)
+                items << box->itemText(i);
+            return items;
+        },
+        [box](const QStringList &items) {
+            box->clear();
+            box->addItems(items);
+        });
+}
+
+void qSearchDialog::storeItemIndex(QComboBox *box, const Setting<int> &setting)
+{
+    mFs->addProperty<int>(
+        setting, [box] { return box->currentIndex(); },
+        [box](const int &i) { box->setCurrentIndex(i >= 0 && i < box->count() ? i : -1); });
+}
+
+void qSearchDialog::storeText(QComboBox *box, const Setting<QString> &setting)
+{
+    mFs->addProperty<QString>(
+        setting, [box] { return box->currentText(); }, [box](const QString &s) { box->setEditText(s); });
+}
+
+void qSearchDialog::storeCaseOption(const Setting<bool> &setting)
+{
+    mFs->addProperty<bool>(
+        setting, [this] { return caseSensitive(); }, [this](const bool &on) { setCaseSensitive(on); });
+}
+
+void qSearchDialog::setAppStorage(AppStorage *store)
+{
+    mFs->setAppStorage(store);
+}
+
+QString qSearchDialog::searchText() const
+{
+    return mSearchText->currentText();
+}
+
+void qSearchDialog::setSearchText(const QString &text)
+{
+    mSearchText->setEditText(text);
+}
+
+bool qSearchDialog::caseSensitive() const
+{
+    return mCaseSensitive->isChecked();
+}
+
+void qSearchDialog::setCaseSensitive(bool on)
+{
+    mCaseSensitive->setChecked(on);
+}
+
+void qSearchDialog::setFieldNames(const QStringList &names, const QString &current, int currentItem)
+{
+    mFieldName->clear();
+    mFieldName->addItem(allFieldsText());
+    mFieldName->addItems(names);
+    if (currentItem < 0 || currentItem >= mFieldName->count() || mFieldName->itemText(currentItem) != current)
+        currentItem = std::max(0, findField(current));
+    mFieldName->setCurrentIndex(currentItem);
+}
+
+int qSearchDialog::findField(const QString &text) const
+{
+    return mFieldName->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+}
+
+int qSearchDialog::fieldIndex() const
+{
+    // the item chosen, unless the text was typed over since
+    const int chosen = mFieldName->currentIndex();
+    const QString text = mFieldName->currentText();
+    return chosen >= 0 && mFieldName->itemText(chosen) == text ? chosen : findField(text);
+}
+
+QString qSearchDialog::fieldText() const
+{
+    return mFieldName->itemText(fieldIndex());
+}
+
+void qSearchDialog::addToHistory(QComboBox *box)
+{
+    const QString text = box->currentText();
+    if (text.isEmpty())
+        return;
+    const int old = box->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (old >= 0)
+        box->removeItem(old);
+    box->insertItem(0, text);
+    box->setCurrentIndex(0);
+    box->setEditText(text);
+}
+
+void qSearchDialog::formCloseQuery()
+{
+    addToHistory(mSearchText);
+}
+
+void qSearchDialog::done(int result)
+{
+    if (result == QDialog::Accepted && fieldIndex() < 0) {
+        // a mistyped name must not widen the search to every field
+        usermessage::error(this, QStringLiteral("No field is named \"%1\".").arg(mFieldName->currentText()));
+        mFieldName->setFocus();
+        mFieldName->lineEdit()->selectAll();
+        return;
+    }
+    if (result == QDialog::Accepted)
+        formCloseQuery();
+    QDialog::done(result);
+}
+
+void qSearchDialog::showEvent(QShowEvent *event)
+{
+    // The store placed the dialog when it holds a position; else the centre
+    // of the screen.
+    AppStorage *store = mFs->appStorage();
+    if (!store || !store->hasValue(mFs->prefix() + QLatin1Char('\\') + settings::placement::normPos)) {
+        QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+        if (screen) {
+            QRect r = frameGeometry();
+            r.moveCenter(screen->availableGeometry().center());
+            move(r.topLeft());
+        }
+    }
+    QDialog::showEvent(event);
+}

@@ -1,0 +1,487 @@
+#include "tableframe/tableframe.h"
+
+#include "dialogs/aboutdialog.h"
+#include "tableframe/tablegrid.h"
+#include "settings/windowstorage.h"
+#include "dialogs/optionsdialog.h"
+#include "tableframe/savecontroller.h"
+#include "tableframe/tablemodel.h"
+#include "common/themes.h"
+#include "common/usermessage.h"
+#include "common/weblinks.h"
+
+#include "qlikfiles/qvdtext.h"
+#include "toolkit/text.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <exception>
+#include <utility>
+
+namespace {
+
+QString fromStd(const std::string &s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+// "#,##0.00" with the regional separators.
+QString formatRate(double rate)
+{
+    const QString fixed = QString::number(rate, 'f', 2);
+    const qsizetype dot = fixed.indexOf(QLatin1Char('.'));
+    return groupedNumber(fixed.left(dot).toLongLong()) + fromStd(orvo::GetFormatSettings().DecimalSeparator)
+           + fixed.mid(dot + 1);
+}
+
+int clampInt(qint64 v)
+{
+    return int(std::clamp<qint64>(v, 0, INT_MAX));
+}
+
+// A maximum of 0 would turn the bar into a busy indicator: a count of
+// nothing shows as an empty bar.
+void setProgress(QProgressBar *bar, qint64 position, qint64 max)
+{
+    bar->setMaximum(std::max(clampInt(max), 1));
+    bar->setValue(clampInt(position));
+}
+
+// Two decimals, general form: "33.33", "100", "0.5".
+QString uniquenessText(double percent)
+{
+    QString s = QString::number(std::round(percent * 100.0) / 100.0, 'f', 2);
+    while (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    if (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    s.replace(QLatin1Char('.'), fromStd(orvo::GetFormatSettings().DecimalSeparator));
+    return s + QLatin1Char('%');
+}
+
+void processEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+} // namespace
+
+QvFrame::QvFrame(OrvoPropDlgFrm *options, QWidget *parent)
+    : QWidget(parent)
+    , mOptions(options)
+{
+    setObjectName(QStringLiteral("QvFrame"));
+    mModel = new TableModel(mDoc, this);
+    mModel->setErrorReporter([this](const QString &text) { usermessage::error(this, text); });
+    mGrid = new DataGrid(this);
+    mGrid->setTableModel(mModel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildToolbar();
+    buildPopup();
+    layout->addWidget(mGrid, 1);
+    buildStatusBar();
+
+    mGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(mGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { mPopup->popup(mGrid->viewport()->mapToGlobal(pos)); });
+    connect(mGrid, &DataGrid::cellSelected, this, &QvFrame::dataGridSelectCell);
+    connect(mGrid, &DataGrid::columnMoveRequested, this, &QvFrame::dataGridColumnMoved);
+    // "Records Loaded" follows rows the grid or a command adds or removes.
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(mModel, signal, this, &QvFrame::showRowCount);
+    connect(mModel, &QAbstractItemModel::modelReset, this, &QvFrame::showRowCount);
+
+    mDoc.OnChangeFile = [this](const std::string &name) { emit fileNameChanged(fromStd(name)); };
+    mDoc.OnStatusText = [this](const std::string &text) { setStatusText(fromStd(text)); };
+    mDoc.OnProgress = [this](const std::string &name, int64_t value, int64_t values) {
+        updateProgress(fromStd(name), value, values);
+    };
+    mDoc.OnShowStatus = [this](const orvo::StatusInfo &info) { showStatus(info); };
+    mDoc.OnYield = [] { processEvents(); };
+
+    setPartialLoad(mOptions && mOptions->partialLoadByDefault());
+
+    mFs = new FormStorage(this, settings::tableframe::prefix, FormStorage::KeepNone, false);
+    connect(mFs, &FormStorage::restored, mFs, &FormStorage::saveFormPlacement);
+    mSaver = new SaveController(this, mOptions);
+}
+
+QvFrame::~QvFrame()
+{
+    // An open cell editor commits when the window goes: the grid and the
+    // model go before the table they show.
+    delete mGrid;
+    delete mModel;
+}
+
+// ---- file and loading ---------------------------------------------------------
+
+QString QvFrame::fileName() const
+{
+    return fromStd(mDoc.FileName());
+}
+
+void QvFrame::setFileName(const QString &fileName)
+{
+    mDoc.SetFileName(fileName.toStdString());
+}
+
+bool QvFrame::partialLoad() const
+{
+    return mActions.value(QStringLiteral("tbPartial"))->isChecked();
+}
+
+void QvFrame::setPartialLoad(bool on)
+{
+    mActions.value(QStringLiteral("tbPartial"))->setChecked(on);
+}
+
+void QvFrame::setStatusText(const QString &text)
+{
+    mPanels[StepPanel]->setText(text);
+}
+
+void QvFrame::updateProgress(const QString &name, qint64 value, qint64 values)
+{
+    setStatusText(name);
+    setProgress(mProgress, value, values);
+    processEvents();
+}
+
+void QvFrame::showStatus(const orvo::StatusInfo &info)
+{
+    mPanels[TimePanel]->setText(fromStd(info.Time));
+    // RecSec is written with the regional decimal separator
+    double rate = 0;
+    orvo::QvdTextToDouble(info.RecSec, rate);
+    mPanels[RatePanel]->setText(formatRate(rate));
+    mPanels[RecordsPanel]->setText(groupedNumber(QString::fromStdString(info.Records).toLongLong()));
+    setProgress(mProgress, info.Position, info.Max);
+}
+
+namespace {
+// Loads of all frames: a QVD load lets events through, and a second load
+// started from another tab then would run inside the first one.
+int gLoadsRunning = 0;
+} // namespace
+
+bool QvFrame::anyLoading()
+{
+    return gLoadsRunning > 0;
+}
+
+bool QvFrame::loadData(const QString &fileName)
+{
+    if (fileName.isEmpty() || anyLoading())
+        return false;
+    struct Running {
+        Running() { ++gLoadsRunning; }
+        ~Running() { --gLoadsRunning; }
+    } running;
+    mGrid->finishFieldNameEdit(true);
+    mDoc.PartialLoad = partialLoad();
+    mGrid->viewport()->update();
+    bool ok = false;
+    try {
+        ok = mDoc.LoadData(fileName.toStdString());
+    } catch (const std::exception &e) {
+        usermessage::error(this, QString::fromUtf8(e.what()));
+    }
+    if (!ok) {
+        restoreFileName();
+        // no step of the failed load is still running; the table is the old one
+        setStatusText(QString());
+        setProgress(mProgress, 0, 0);
+        showRowCount();
+    }
+    if (ok) {
+        mLoadedFileName = fileName;
+        mModel->reload();
+        mPanels[CellPanel]->clear();   // the cell it described is gone
+        mPanels[LoadModePanel]->setText(fromStd(mDoc.LoadModeText()));
+        refreshGrid();
+        if (mOptions && mOptions->autoFormatGrid())
+            tbAutoFormatClick();
+        mSearchField = QStringLiteral("All");
+        mSearchFieldItem = 0;
+    }
+    // the headers were painted empty while loading
+    mGrid->viewport()->update();
+    mGrid->horizontalHeader()->viewport()->update();
+    mGrid->verticalHeader()->viewport()->update();
+    emit loadFinished(ok);
+    return ok;
+}
+
+void QvFrame::restoreFileName()
+{
+    // The name was set for a load that failed: the table is still the one of
+    // the previous file, and saving it must not go to the file that failed.
+    if (fileName() == mLoadedFileName)
+        return;
+    if (mLoadedFileName.isEmpty()) {
+        // a new table: nothing to announce
+        const auto announce = std::exchange(mDoc.OnChangeFile, nullptr);
+        mDoc.SetFileName(std::string());
+        mDoc.OnChangeFile = announce;
+    } else {
+        setFileName(mLoadedFileName);
+    }
+}
+
+void QvFrame::tbOpenClick()
+{
+    if (anyLoading() || !maySaveChanges())
+        return;
+    const QString name = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                      QStringLiteral("QlikView Files (*.qvd *.qvx)"));
+    // the frame takes the name once the file has loaded
+    if (!name.isEmpty())
+        loadData(name);
+}
+
+void QvFrame::tbRefreshClick()
+{
+    if (!isLoading() && !fileName().isEmpty() && maySaveChanges())
+        loadData(fileName());
+}
+
+void QvFrame::tbSaveClick()
+{
+    runSave(false);
+}
+
+void QvFrame::tbSaveAsClick()
+{
+    runSave(true);
+}
+
+bool QvFrame::runSave(bool saveAs)
+{
+    if (isLoading())
+        return false;
+    // a shortcut leaves an open editor open: what it holds belongs to the table
+    mGrid->commitEdits();
+    setStatusText(QString());   // no step text of an earlier command stays
+    const bool ok = saveAs ? mSaver->saveAs(mDoc, saveContext()) : mSaver->save(mDoc, saveContext());
+    if (!ok)
+        setStatusText(QString());
+    return ok;
+}
+
+SaveContext QvFrame::saveContext()
+{
+    SaveContext c;
+    // Save As to QVD or QVX binds the frame to the new file, loaded in full.
+    c.reload = [this](const QString &file) {
+        setPartialLoad(false);
+        return loadData(file);
+    };
+    c.showColumn = [this](int column) {
+        const QModelIndex cur = mGrid->currentIndex();
+        mGrid->setCurrentIndex(mModel->index(cur.isValid() ? cur.row() : 0, column));
+        mGrid->setFocus();
+    };
+    return c;
+}
+
+void QvFrame::tbLoadAllClick()
+{
+    QAction *partial = mActions.value(QStringLiteral("tbPartial"));
+    if (anyLoading() || (!fileName().isEmpty() && !maySaveChanges())) {
+        // the button keeps the mode of the table as it stands
+        partial->setChecked(!partial->isChecked());
+        return;
+    }
+    if (!fileName().isEmpty())
+        loadData(fileName());
+}
+
+void QvFrame::showRowCount()
+{
+    if (!isLoading())
+        mPanels[RecordsPanel]->setText(groupedNumber(mDoc.DD().RowCount()));
+}
+
+// ---- grid -----------------------------------------------------------------------
+
+QString QvFrame::gridText(int r, int c) const
+{
+    return mModel->gridText(r, c);
+}
+
+void QvFrame::refreshGrid()
+{
+    mGrid->viewport()->update();
+    mGrid->horizontalHeader()->viewport()->update();
+    mGrid->verticalHeader()->viewport()->update();
+    mGrid->setFocus();
+}
+
+void QvFrame::dataGridSelectCell(int row, int col)
+{
+    // Grid coordinates; searching starts from here, also while loading.
+    mWalk.CellSelected(row + 1, col + 1);
+    if (isLoading())
+        return;
+    orvo::DatArray &dd = mDoc.DD();
+    if (row >= 0 && col >= 0 && row < dd.RowCount() && col < dd.FieldsCount())
+        mPanels[CellPanel]->setText(fromStd(dd.GetMetaData(row, col)));
+    else
+        mPanels[CellPanel]->clear();
+}
+
+void QvFrame::dataGridColumnMoved(int from, int to)
+{
+    if (!isLoading())
+        mModel->moveColumn(from, to);
+}
+
+void QvFrame::fitColumn(int k)
+{
+    const orvo::DatArray &dd = mDoc.DD();
+    if (k < 0 || k >= dd.FieldsCount())
+        return;
+    mGrid->setColumnWidth(k, mGrid->fitWidth(dd.Field(k).FieldMaxLength + 1));
+}
+
+void QvFrame::tbAutoFormatClick()
+{
+    if (isLoading())
+        return;
+    for (int k = 0; k < mDoc.DD().FieldsCount(); ++k)
+        fitColumn(k);
+    setStatusText(QString::fromLatin1(orvo::QvDocument::DoneText));
+}
+
+void QvFrame::SelectAll1Click()
+{
+    mGrid->selectAll();
+}
+
+QRect QvFrame::selection() const
+{
+    if (mModel->rowCount() == 0 || mModel->columnCount() == 0)
+        return {};
+    const QRect r = mGrid->selectedRect();
+    return r.isNull() ? QRect(1, 1, 1, 1) : r.translated(1, 1);
+}
+
+void QvFrame::setSelection(const QRect &rect)
+{
+    mGrid->selectRect(rect.translated(-1, -1));
+}
+
+void QvFrame::setCurrentCell(int r, int c)
+{
+    const QModelIndex i = mModel->index(r - 1, c - 1);
+    if (!i.isValid())
+        return;
+    mGrid->setCurrentIndex(i);
+    mGrid->scrollTo(i);
+}
+
+// ---- field statistics -------------------------------------------------------------
+
+std::optional<FieldStats> QvFrame::fieldStats(int r, int c)
+{
+    orvo::DatArray &dd = mDoc.DD();
+    if (isLoading() || dd.RowCount() == 0 || r < 1 || c < 1 || r > dd.RowCount() || c > dd.FieldsCount())
+        return std::nullopt;
+    const int64_t row = r - 1;
+    const int32_t col = c - 1;
+    const orvo::QvdField &f = dd.Field(col);
+    FieldStats s;
+    s.fieldName = fromStd(f.FieldName);
+    s.selectedValue = fromStd(dd.CellText(row, col));
+    s.length = int(s.selectedValue.size());
+    s.leadingSpaces = leadingSpaces(s.selectedValue);
+    s.trailingSpaces = trailingSpaces(s.selectedValue);
+    s.selectedValueCount = dd.GetCellValuesCount(row, col);
+    s.dataType = fromStd(dd.GetDataType(row, col));
+    s.uniqueValues = qint64(f.Values.Count()) - f.NumberOfUnusedValues;
+    s.nullValues = f.NumberOfNulls;
+    s.uniqueness = uniquenessText(double(s.uniqueValues) / double(dd.RowCount()) * 100.0);
+    s.bitWidth = f.BitWidth;
+    s.sizeBytes = f.FieldLength;
+    s.xmlType = fromStd(f.FTypeName);
+    s.tags = fromStd(f.Tags);
+    s.comments = fromStd(f.Comment);
+    return s;
+}
+
+std::unique_ptr<FieldPropDlgFrm> QvFrame::fieldStatsDialog(int r, int c)
+{
+    const std::optional<FieldStats> stats = fieldStats(r, c);
+    if (!stats)
+        return nullptr;
+    auto dlg = std::make_unique<FieldPropDlgFrm>(this);
+    const ThemeLook look = themeLook(mStyler ? mStyler->style() : TmsStyle::Custom);
+    dlg->setColours(QColor::fromRgb(look.barBottom), QColor::fromRgb(look.highlight));
+    dlg->setStats(*stats);
+    return dlg;
+}
+
+void QvFrame::DataGridDblClickCell(int r, int c)
+{
+    if (auto dlg = fieldStatsDialog(r, c))
+        dlg->exec();
+}
+
+void QvFrame::FieldMetadata1Click()
+{
+    if (isLoading())
+        return;
+    const QModelIndex cur = mGrid->currentIndex();
+    if (cur.isValid())
+        DataGridDblClickCell(cur.row() + 1, cur.column() + 1);
+}
+
+void QvFrame::RenameField1Click()
+{
+    const QModelIndex cur = mGrid->currentIndex();
+    if (isLoading() || !cur.isValid())
+        return;
+    bool ok = false;
+    const QString name = QInputDialog::getText(this, QStringLiteral("Field Name"), QString(), QLineEdit::Normal,
+                                               mModel->headerData(cur.column(), Qt::Horizontal).toString(), &ok);
+    if (ok)
+        mModel->setHeaderData(cur.column(), Qt::Horizontal, name);
+    refreshGrid();
+}
+
+// ---- links ------------------------------------------------------------------------
+
+void QvFrame::tbAboutClick()
+{
+    if (isLoading())
+        return;
+    AboutFrm about(this);
+    about.exec();
+}
+
+void QvFrame::tbWebClick()
+{
+    if (!isLoading())
+        weblinks::open(weblinks::supportForum());
+}
+
+void QvFrame::tbDonateClick()
+{
+    if (!isLoading())
+        weblinks::open(weblinks::donationPage());
+}

@@ -1,0 +1,239 @@
+#pragma once
+
+#include "tableframe/fieldstatsdialog.h"
+
+#include "tabledoc/tabledocument.h"
+#include "tabledoc/searchwalk.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppStyler;
+class DataGrid;
+class FormStorage;
+class MetadataDlgFrm;
+class OrvoPropDlgFrm;
+class QAction;
+class QDialog;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QTimer;
+class SaveController;
+class SpreadsheetTransfer;
+struct SaveContext;
+class TableModel;
+
+// The document of one tab: one table (QvDocument) shown in a virtual grid,
+// with its toolbar, popup menu and status bar of nine panels.
+//
+// While a file loads the frame lets the window repaint (the QVD load yields)
+// and ignores every command and edit; a failing load shows its message in a
+// box and keeps the previous table.
+class QvFrame : public QWidget
+{
+    Q_OBJECT
+public:
+    // Status bar panels.
+    enum Panel { StepPanel = 0, TimePanel, RatePanel, RecordsPanel, NumLockPanel, CapsLockPanel,
+                 LoadModePanel, CellPanel, ProgressPanel };
+
+    // options: the program's options dialog, read at the moment of use.
+    explicit QvFrame(OrvoPropDlgFrm *options, QWidget *parent = nullptr);
+    ~QvFrame() override;
+
+    orvo::QvDocument &document() { return mDoc; }
+    const orvo::QvDocument &document() const { return mDoc; }
+
+    QString fileName() const;
+    // Sets the file name (emits fileNameChanged) without loading.
+    void setFileName(const QString &fileName);
+    // Loads a file in the mode of the "Partial" button. A failure is shown in
+    // a message box and the frame keeps its table and the file name of that
+    // table (also when the name was set for this load); returns false then.
+    bool loadData(const QString &fileName);
+    bool isLoading() const { return mDoc.Loading(); }
+    // Some frame is loading: no other load starts meanwhile (loadData
+    // refuses, the frames' Open, Reload and Partial do nothing).
+    static bool anyLoading();
+    bool isModified() const { return mDoc.Modified(); }
+    // The table holds changes its file lacks (a new table nobody touched
+    // holds none); an open editor's text counts once it is committed.
+    bool hasUnsavedEdits() const { return mDoc.HasUnsavedEdits(); }
+    // Before the table is closed or replaced: when it holds unsaved edits,
+    // asks saveChangesQuestion() with Save, Discard and Cancel. Save runs
+    // the Save command. False: keep the table (Cancel, or the save failed or
+    // was cancelled).
+    bool maySaveChanges();
+    static QString saveChangesQuestion(const QString &name);
+    // The name the question and the tab show: the file's name, or "Unknown".
+    QString displayName() const;
+
+    // The "Partial" button's state: the mode of the next load.
+    bool partialLoad() const;
+    void setPartialLoad(bool on);
+
+    // The grid and its model; grid coordinates: row 0 the field names,
+    // column 0 the row numbers.
+    DataGrid *grid() const { return mGrid; }
+    TableModel *model() const { return mModel; }
+    QString gridText(int r, int c) const;
+
+    // Toolbar and popup commands by their names ("tbOpen", "tbAutoFormat",
+    // "FieldMetadata1", ...). Commands that are not built yet are disabled.
+    QAction *action(const QString &name) const { return mActions.value(name); }
+    QMenu *popupMenu() const { return mPopup; }
+    QString statusText(int panel) const;
+    QProgressBar *progressBar() const { return mProgress; }
+
+    // The frame's storage (prefix "SQL", only its form version): the host
+    // gives it the INI store and restores it, which saves the version.
+    FormStorage *formStorage() const { return mFs; }
+
+    // Save and Save As of this frame's table (tests answer its dialogs).
+    SaveController *saveController() const { return mSaver; }
+
+    // The theme the statistics dialog takes its colours from (optional).
+    void setStyler(AppStyler *styler) { mStyler = styler; }
+
+    // Where the next search walk resumes (grid coordinates): the cell last
+    // selected, or the one after the last found.
+    int foundX() const { return mWalk.FoundX; }
+    int foundY() const { return int(mWalk.FoundY); }
+    const orvo::SearchWalk &searchWalk() const { return mWalk; }
+    // The field choice of the last search: "All" or a field name (its item
+    // in the field box decides which field).
+    QString searchField() const { return mSearchField; }
+    // Runs the search commands' modal dialogs (the search and replace
+    // dialogs, the replace question) and returns their result; tests answer
+    // them here. Empty: exec().
+    using DialogRunner = std::function<int(QDialog &dialog)>;
+    void setDialogRunner(DialogRunner runner) { mRunDialog = std::move(runner); }
+
+    // The grid's selection, always one rectangle of data cells, in grid
+    // coordinates: QRect's left(), top(), right() and bottom() are inclusive
+    // and row 1, column 1 is the first data cell. With nothing selected it
+    // is the current cell, else cell (1, 1); a null QRect when the table has
+    // no data cell.
+    QRect selection() const;
+    // Selects a rectangle of grid coordinates (clipped to the data cells)
+    // and makes its top-left cell current.
+    void setSelection(const QRect &rect);
+    // Makes grid cell (r, c) current, alone selected and in view.
+    void setCurrentCell(int r, int c);
+
+    // Field statistics of grid cell (r, c); none for the header row, the row
+    // numbers, cells past the table or while loading.
+    std::optional<FieldStats> fieldStats(int r, int c);
+    // The filled statistics dialog for grid cell (r, c), or null.
+    std::unique_ptr<FieldPropDlgFrm> fieldStatsDialog(int r, int c);
+
+    // Where the "Excel" command sends the table (by default a workbook file
+    // opened by the desktop's program for it).
+    void setSpreadsheet(std::shared_ptr<SpreadsheetTransfer> transfer) { mSpreadsheet = std::move(transfer); }
+    // The largest table Change Size offers: the rows a grid of fixed-height
+    // rows can scroll through, the columns of an XLSX sheet.
+    static const qint64 MaxRows;
+    static const int MaxColumns;
+
+    // The prepared "Metadata" dialog of the table, or null while loading.
+    std::unique_ptr<MetadataDlgFrm> metadataDialog();
+
+    // Widens display column k to its longest text at the last load.
+    void fitColumn(int k);
+    // Fixed header row and column back, repaint, focus to the grid.
+    void refreshGrid();
+
+public slots:
+    void tbOpenClick();      // the Open command: file dialog, then load
+    void tbRefreshClick();   // reload in the current mode
+    void tbSaveClick();
+    void tbSaveAsClick();
+    void tbLoadAllClick();   // the "Partial" button: reload in the other mode
+    void tbAutoFormatClick();   // "Fit to content"
+    void tbAboutClick();
+    void tbWebClick();
+    void tbDonateClick();
+    // Shows the field statistics of grid cell (r, c) modally.
+    void DataGridDblClickCell(int r, int c);
+    void FieldMetadata1Click();   // "Field Metadata..." on the current cell
+    void tbMetaDataClick();       // "Metadata" of the table, shown modally
+    void RenameField1Click();     // asks a new name for the current column's field
+    void SelectAll1Click();
+    // Clipboard, rows and columns over the selection, the table's name and
+    // size, the spreadsheet transfer.
+    void tbCopyClick();
+    void tbCutClick();
+    void tbPasteClick();
+    void tbDeleteRowClick();
+    void AddRowClick();
+    void tbAddColClick();
+    void tbDeleteFieldClick();
+    void Size1Click();
+    void tbTableNameClick();
+    void tbExcelExportClick();
+    // Searching (qvframesearch.cpp): Search, Replace, Repeat, Mark the
+    // values of the selected cells, UnMark all.
+    void tbFindClick();
+    void tbReSClick();
+    void rbRepeatSearchClick();
+    void tbMarkClick();
+    void tbUnMarkAllClick();
+
+signals:
+    // A new file name (TWriteData of the frame): the host updates its recent
+    // files and the tab caption.
+    void fileNameChanged(const QString &fileName);
+    void loadFinished(bool ok);
+    // The "New" button: the host adds a tab.
+    void newTabRequested();
+
+private:
+    void buildToolbar();
+    void buildPopup();
+    void buildStatusBar();
+    QAction *makeAction(const QString &name, const QString &caption, const QString &hint,
+                        void (QvFrame::*handler)() = nullptr);
+    void setStatusText(const QString &text);
+    void updateProgress(const QString &name, qint64 value, qint64 values);
+    void showStatus(const orvo::StatusInfo &info);
+    void dataGridSelectCell(int row, int col);
+    void dataGridColumnMoved(int from, int to);
+    void updateLockKeys();
+    void restoreFileName();
+    void showRowCount();
+    SaveContext saveContext();
+    // Save (or Save As) of the table; false when nothing was written.
+    bool runSave(bool saveAs);
+    // False while loading; else commits an open edit first.
+    bool startCommand();
+    void showCurrentCell();
+    void resizeRows(qint64 n);
+    void resizeColumns(qint64 n);
+    void startSearch(bool replace);
+    void findNextMarked();
+    int runDialog(QDialog &dialog);
+
+    orvo::QvDocument mDoc;
+    OrvoPropDlgFrm *mOptions;
+    AppStyler *mStyler = nullptr;
+    TableModel *mModel = nullptr;
+    DataGrid *mGrid = nullptr;
+    QMenu *mPopup = nullptr;
+    QHash<QString, QAction *> mActions;
+    QLabel *mPanels[ProgressPanel] = {};
+    QProgressBar *mProgress = nullptr;
+    QTimer *mLockTimer = nullptr;
+    FormStorage *mFs = nullptr;
+    SaveController *mSaver = nullptr;
+    orvo::SearchWalk mWalk;
+    DialogRunner mRunDialog;
+    QString mSearchField = QStringLiteral("All");
+    int mSearchFieldItem = 0;   // its item in the field box (names may repeat)
+    QString mLoadedFileName;   // the file the table came from; empty for a new table
+    std::shared_ptr<SpreadsheetTransfer> mSpreadsheet;
+};

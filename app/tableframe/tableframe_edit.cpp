@@ -1,0 +1,212 @@
+// The table frame's commands on the clipboard, rows and columns, the
+// table's size and name, and the spreadsheet transfer.
+#include "tableframe/tableframe.h"
+
+#include "tableframe/tablegrid.h"
+#include "tableframe/tablesizedialog.h"
+#include "common/spreadsheettransfer.h"
+#include "tableframe/tablemodel.h"
+#include "common/usermessage.h"
+
+#include "tabledoc/cellblock.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <climits>
+
+static_assert(TableModel::MaxRows == INT_MAX / DataGrid::RowHeight);
+
+const qint64 QvFrame::MaxRows = TableModel::MaxRows;
+const int QvFrame::MaxColumns = 16384;
+
+bool QvFrame::startCommand()
+{
+    if (isLoading())
+        return false;
+    // an open editor's value belongs to the table the command works on
+    mGrid->commitEdits();
+    return true;
+}
+
+// The current cell's description, also when the cell stayed current while
+// its value changed.
+void QvFrame::showCurrentCell()
+{
+    const QModelIndex cur = mGrid->currentIndex();
+    dataGridSelectCell(cur.isValid() ? cur.row() : -1, cur.isValid() ? cur.column() : -1);
+}
+
+// ---- clipboard --------------------------------------------------------------------
+
+void QvFrame::tbCopyClick()
+{
+    if (!startCommand())
+        return;
+    const QRect s = selection();
+    if (s.isNull())
+        return;
+    const std::string text =
+        orvo::CellBlockText(mDoc.DD(), s.top() - 1, s.left() - 1, s.bottom() - 1, s.right() - 1);
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+}
+
+void QvFrame::tbCutClick()
+{
+    if (isLoading())
+        return;
+    tbCopyClick();
+    const QRect s = selection();
+    if (s.isNull())
+        return;
+    orvo::ClearCellBlock(mDoc.DD(), s.top() - 1, s.left() - 1, s.bottom() - 1, s.right() - 1);
+    mDoc.SetModified(true);
+    for (int c = s.left() - 1; c < s.right(); ++c)
+        mModel->refreshColumn(c);
+    showCurrentCell();
+    refreshGrid();
+}
+
+void QvFrame::tbPasteClick()
+{
+    if (!startCommand())
+        return;
+    // a table without rows takes the text from row 1 on
+    const QRect s = selection();
+    const int top = s.isNull() ? 1 : s.top();
+    const int left = s.isNull() ? 1 : s.left();
+    const int topRow = mGrid->verticalScrollBar()->value();
+    const int leftColumn = mGrid->horizontalScrollBar()->value();
+    const QByteArray text = QGuiApplication::clipboard()->text().toUtf8();
+    const orvo::PasteResult r =
+        orvo::PasteCellBlock(mDoc.DD(), top - 1, left - 1, std::string_view(text.constData(), size_t(text.size())));
+    if (r.Lines == 0)
+        return;
+    // also when a refused value stopped it: the cells before it changed
+    mDoc.SetModified(true);
+    mModel->takeAppended();
+    for (int c = left - 1; c < std::min(left - 1 + r.Columns, mModel->columnCount()); ++c)
+        mModel->refreshColumn(c);
+    mGrid->setCurrentIndex(mModel->index(top - 1, left - 1));
+    mGrid->verticalScrollBar()->setValue(topRow);
+    mGrid->horizontalScrollBar()->setValue(leftColumn);
+    showCurrentCell();
+    refreshGrid();
+    if (!r.Error.empty())
+        usermessage::error(this, QString::fromUtf8(r.Error.data(), qsizetype(r.Error.size())));
+}
+
+// ---- rows and columns -------------------------------------------------------------
+// The selection keeps its grid coordinates across a change, so a repeated
+// command works on the same place (the view alone would move or split it).
+
+void QvFrame::tbDeleteRowClick()
+{
+    if (!startCommand())
+        return;
+    const QRect s = selection();
+    // the last row stays; a selection of every row of more deletes them all
+    if (s.isNull() || mModel->rowCount() == 1)
+        return;
+    if (mModel->removeRows(s.top() - 1, s.height()))
+        setSelection(s);
+    refreshGrid();
+}
+
+void QvFrame::AddRowClick()
+{
+    if (!startCommand())
+        return;
+    // below the selection's top row; row 1 of a table without rows
+    const QRect s = selection();
+    if (mModel->insertRows(s.isNull() ? 0 : s.top(), 1) && !s.isNull())
+        setSelection(s);
+    refreshGrid();
+}
+
+void QvFrame::tbAddColClick()
+{
+    if (!startCommand())
+        return;
+    const QRect s = selection();
+    if (mModel->insertColumns(s.isNull() ? 0 : s.left() - 1, 1) && !s.isNull())
+        setSelection(s);
+    refreshGrid();
+}
+
+void QvFrame::tbDeleteFieldClick()
+{
+    if (!startCommand())
+        return;
+    const QRect s = selection();
+    if (!s.isNull() && mModel->removeColumns(s.left() - 1, s.width()))
+        setSelection(s);
+    refreshGrid();
+}
+
+void QvFrame::Size1Click()
+{
+    if (!startCommand())
+        return;
+    const int rows = mModel->rowCount();
+    const int cols = mModel->columnCount();
+    SizeDlgFrm dlg(this);
+    // a table larger than the limits can still keep its size
+    dlg.setMaximums(int(std::max<qint64>(MaxRows, rows)), std::max(MaxColumns, cols));
+    dlg.setRows(rows);
+    dlg.setColumns(cols);
+    if (runDialog(dlg) != QDialog::Accepted)
+        return;
+    resizeRows(dlg.rows());
+    resizeColumns(dlg.columns());
+}
+
+void QvFrame::resizeRows(qint64 n)
+{
+    const int rows = mModel->rowCount();
+    if (n == rows)
+        return;
+    if (n < rows)
+        mModel->removeRows(int(n), rows - int(n));
+    else
+        mModel->insertRows(rows, int(n - rows));
+    refreshGrid();
+}
+
+void QvFrame::resizeColumns(qint64 n)
+{
+    const int cols = mModel->columnCount();
+    if (n == cols)
+        return;
+    if (n < cols)
+        mModel->removeColumns(int(n), cols - int(n));
+    else
+        mModel->insertColumns(cols, int(n - cols));
+    refreshGrid();
+}
+
+// ---- the table --------------------------------------------------------------------
+
+void QvFrame::tbTableNameClick()
+{
+    if (isLoading())
+        return;
+    bool ok = false;
+    const QString name = QInputDialog::getText(this, QStringLiteral("Table Name"), QString(), QLineEdit::Normal,
+                                               QString::fromStdString(mDoc.TableName), &ok);
+    // an empty name too; saving asks for one
+    if (ok)
+        mDoc.TableName = name.toStdString();
+}
+
+void QvFrame::tbExcelExportClick()
+{
+    if (!startCommand())
+        return;
+    if (!mSpreadsheet)
+        mSpreadsheet = std::make_shared<WorkbookFileTransfer>();
+    mSpreadsheet->send(this, mDoc);
+}

@@ -1,0 +1,31 @@
+// The table frame's "Metadata" command.
+#include "tableframe/tableframe.h"
+
+#include "metadata/metadatadialog.h"
+
+namespace {
+
+QString fromStd(const std::string &s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+} // namespace
+
+std::unique_ptr<MetadataDlgFrm> QvFrame::metadataDialog()
+{
+    if (!startCommand())
+        return nullptr;
+    const orvo::DatArray &dd = mDoc.DD();
+    auto dialog = std::make_unique<MetadataDlgFrm>(this);
+    dialog->tableName = fromStd(mDoc.TableName);
+    dialog->fileName = fromStd(mDoc.FileName());
+    dialog->prepare(fromStd(mDoc.XmlHeader()), dd.FP(), mDoc.Modified(), dd.RowCount());
+    return dialog;
+}
+
+void QvFrame::tbMetaDataClick()
+{
+    if (auto dialog = metadataDialog())
+        dialog->exec();
+}

@@ -1,0 +1,218 @@
+// The table frame's search commands: Search, Replace, Repeat, Mark and
+// UnMark. A search marks the values that match and walks to the marked
+// cells; a replace run asks before each cell takes the replacement text.
+#include "tableframe/tableframe.h"
+
+#include "tableframe/tablegrid.h"
+#include "tableframe/confirmreplacedialog.h"
+#include "tableframe/replacedialog.h"
+#include "settings/windowstorage.h"
+#include "tableframe/tablemodel.h"
+#include "common/usermessage.h"
+
+#include "tabledoc/searchwalk.h"
+
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSet>
+
+#include <exception>
+#include <memory>
+
+namespace {
+
+QString fromStd(const std::string &s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+} // namespace
+
+int QvFrame::runDialog(QDialog &dialog)
+{
+    return mRunDialog ? mRunDialog(dialog) : dialog.exec();
+}
+
+void QvFrame::tbFindClick()
+{
+    if (isLoading())
+        return;
+    startSearch(false);
+}
+
+void QvFrame::tbReSClick()
+{
+    if (isLoading())
+        return;
+    startSearch(true);
+}
+
+void QvFrame::rbRepeatSearchClick()
+{
+    if (isLoading())
+        return;
+    if (mWalk.EverSearched)
+        findNextMarked();
+    else
+        tbFindClick();
+}
+
+void QvFrame::startSearch(bool replace)
+{
+    if (isLoading())
+        return;
+    mGrid->commitEdits();
+    std::unique_ptr<qSearchDialog> dlg;
+    qReplaceDialog *replaceDlg = nullptr;
+    if (replace) {
+        replaceDlg = new qReplaceDialog(this);
+        dlg.reset(replaceDlg);
+    } else {
+        dlg = std::make_unique<qSearchDialog>(this);
+    }
+    dlg->setAppStorage(mFs->appStorage());
+    if (replaceDlg && !mWalk.ReplaceWith.empty())
+        replaceDlg->setReplaceText(fromStd(mWalk.ReplaceWith));
+
+    orvo::DatArray &dd = mDoc.DD();
+    QStringList names;
+    for (int c = 0; c < dd.FieldsCount(); ++c)
+        names << fromStd(dd.Field(c).FieldName);
+    dlg->setFieldNames(names, mSearchField, mSearchFieldItem);
+
+    // Only a confirmed dialog starts a new run: after Cancel, Repeat goes on
+    // with the run before (never a replace with an empty text).
+    const bool ok = runDialog(*dlg) == QDialog::Accepted;
+    const int field = dlg->fieldIndex();
+    if (ok && !isLoading() && field >= 0) {
+        // A search text the pattern matcher refuses is said before anything
+        // is marked or walked.
+        std::unique_ptr<orvo::TextMatcher> matcher;
+        try {
+            matcher = std::make_unique<orvo::TextMatcher>(dlg->searchText().toStdString(), dlg->caseSensitive());
+        } catch (const std::exception &e) {
+            usermessage::error(this, QString::fromUtf8(e.what()));
+        }
+        if (matcher) {
+            mWalk.Reset();
+            mWalk.Replace = replace;
+            mWalk.ReplaceWith.clear();
+            setStatusText(QStringLiteral("Searching"));
+            mPanels[StepPanel]->repaint();
+            mSearchField = dlg->fieldText();
+            mSearchFieldItem = field;
+            orvo::DatArray &table = mDoc.DD();
+            orvo::MarkSearch(table, field, *matcher, replace);
+            mWalk.StartX = field >= 1 ? field : 1;
+            mWalk.EndX = field >= 1 ? field : table.FieldsCount();
+            setStatusText(QString::fromLatin1(orvo::QvDocument::DoneText));
+            if (replaceDlg)
+                mWalk.ReplaceWith = replaceDlg->replaceText().toStdString();
+            findNextMarked();
+        }
+    }
+    dlg.reset();
+    refreshGrid();
+}
+
+void QvFrame::findNextMarked()
+{
+    if (isLoading())
+        return;
+    orvo::DatArray &dd = mDoc.DD();
+    const QString with = fromStd(mWalk.ReplaceWith);
+    // Without questions (Yes to all) the grid follows the walk only now and
+    // then: moving the current cell costs far more than a replacement.
+    QPoint lastFound;
+    QSet<int> changedColumns;
+    const auto showFound = [this, &lastFound] {
+        if (lastFound.isNull())
+            return;
+        // the walk keeps its own position; the grid's selection handler must not move it
+        const int64_t y = mWalk.FoundY;
+        const int32_t x = mWalk.FoundX;
+        setCurrentCell(lastFound.y(), lastFound.x());
+        mWalk.FoundY = y;
+        mWalk.FoundX = x;
+        lastFound = QPoint();
+    };
+    const auto showChanges = [this, &changedColumns] {
+        for (const int c : std::as_const(changedColumns))
+            mModel->refreshColumn(c - 1);
+        changedColumns.clear();
+    };
+    QElapsedTimer sincePaint;
+    sincePaint.start();
+
+    orvo::SearchWalk::Hooks hooks;
+    hooks.Select = [this, &lastFound](int64_t r, int32_t c) {
+        if (mWalk.Replace && mWalk.Action == orvo::ReplaceAction::ReplaceAll)
+            lastFound = QPoint(c, int(r));
+        else
+            setCurrentCell(int(r), c);
+    };
+    hooks.Confirm = [this, &dd, with, &showChanges] {
+        showChanges();
+        ConfirmReplaceDialog *confirm = ConfirmReplaceDialog::instance();
+        confirm->prepareCentred(with);
+        const int answer = runDialog(*confirm);
+        // the question let events through: a load may have replaced the table
+        if (&mDoc.DD() != &dd || isLoading())
+            return orvo::ReplaceAction::Cancel;
+        switch (answer) {
+        case ConfirmReplaceDialog::Yes:
+            return orvo::ReplaceAction::Replace;
+        case ConfirmReplaceDialog::No:
+            return orvo::ReplaceAction::Skip;
+        case ConfirmReplaceDialog::YesToAll:
+            return orvo::ReplaceAction::ReplaceAll;
+        default:
+            return orvo::ReplaceAction::Cancel;
+        }
+    };
+    hooks.Replaced = [this, &changedColumns](int64_t, int32_t c) {
+        mDoc.SetModified(true);
+        // repainted later; the first value of a new column may realign it
+        changedColumns.insert(c);
+    };
+    hooks.Progress = [this, &sincePaint, &showFound, &showChanges] {
+        // a long walk shows where it is
+        if (sincePaint.elapsed() < 100)
+            return;
+        showFound();
+        showChanges();
+        mGrid->viewport()->repaint();
+        mGrid->verticalHeader()->viewport()->repaint();
+        sincePaint.restart();
+    };
+    try {
+        mWalk.FindNextMarked(dd, hooks);
+    } catch (const std::exception &e) {
+        // a value the field refuses: that field's message, the cell unchanged
+        showFound();
+        showChanges();
+        usermessage::error(this, QString::fromUtf8(e.what()));
+        return;
+    }
+    showFound();
+    showChanges();
+}
+
+void QvFrame::tbMarkClick()
+{
+    if (isLoading())
+        return;
+    const QRect sel = selection();
+    if (!sel.isNull())
+        orvo::MarkCells(mDoc.DD(), sel.top(), sel.left(), sel.bottom(), sel.right());
+    refreshGrid();
+}
+
+void QvFrame::tbUnMarkAllClick()
+{
+    if (isLoading())
+        return;
+    mDoc.DD().UnMarkAll();
+    refreshGrid();
+}

@@ -1,0 +1,38 @@
+// The table frame's question before a table with unsaved edits is closed,
+// reloaded or replaced by another file.
+#include "tableframe/tableframe.h"
+
+#include "tableframe/tablegrid.h"
+#include "common/usermessage.h"
+
+#include <QFileInfo>
+
+QString QvFrame::saveChangesQuestion(const QString &name)
+{
+    return QStringLiteral("Save changes to %1?").arg(name);
+}
+
+QString QvFrame::displayName() const
+{
+    const QString name = fileName();
+    return name.isEmpty() ? QStringLiteral("Unknown") : QFileInfo(name).fileName();
+}
+
+bool QvFrame::maySaveChanges()
+{
+    if (isLoading())
+        return false;
+    // what an open editor holds is one of the edits
+    mGrid->commitEdits();
+    if (!hasUnsavedEdits())
+        return true;
+    switch (usermessage::ask(this, usermessage::Kind::Confirmation, saveChangesQuestion(displayName()),
+                             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save)) {
+    case QMessageBox::Save:
+        return runSave(false);
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
+}

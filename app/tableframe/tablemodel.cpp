@@ -1,0 +1,263 @@
+#include "tableframe/tablemodel.h"
+
+#include "common/usermessage.h"
+
+#include "tabledoc/tabledocument.h"
+#include "toolkit/text.h"
+
+#include <QColor>
+
+#include <algorithm>
+#include <climits>
+#include <exception>
+
+using orvo::DatArray;
+using orvo::QvdField;
+
+namespace {
+
+int clampToInt(int64_t n)
+{
+    return int(std::min<int64_t>(n, INT_MAX));
+}
+
+QString fromStd(const std::string &s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+// The brush of a cell whose value carries a search mark.
+const QColor kMarkColour(0x00, 0x80, 0x00);
+
+} // namespace
+
+QString groupedNumber(qint64 n)
+{
+    QString digits = QString::number(n < 0 ? -n : n);
+    const QString sep = fromStd(orvo::GetFormatSettings().ThousandSeparator);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, sep);
+    return n < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+int leadingSpaces(const QString &s)
+{
+    int n = 0;
+    while (n < s.size() && s.at(n) == QLatin1Char(' '))
+        ++n;
+    return n;
+}
+
+int trailingSpaces(const QString &s)
+{
+    int n = 0;
+    while (n < s.size() && s.at(s.size() - 1 - n) == QLatin1Char(' '))
+        ++n;
+    return n;
+}
+
+TableModel::TableModel(orvo::QvDocument &doc, QObject *parent)
+    : QAbstractTableModel(parent)
+    , mDoc(doc)
+    , mReportError([](const QString &text) { usermessage::error(nullptr, text); })
+{
+    mRows = clampToInt(mDoc.DD().RowCount());
+    mCols = mDoc.DD().FieldsCount();
+}
+
+bool TableModel::loading() const
+{
+    return mDoc.Loading();
+}
+
+int TableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : mRows;
+}
+
+int TableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : mCols;
+}
+
+Qt::Alignment TableModel::columnAlignment(int col) const
+{
+    const DatArray &dd = mDoc.DD();
+    if (col < 0 || col >= dd.FieldsCount())
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    const QvdField &f = dd.Field(col);
+    if (f.IsDate)
+        return Qt::AlignCenter;
+    switch (f.FFieldType) {
+    case 1: case 2: case 5: case 6:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+QVariant TableModel::data(const QModelIndex &index, int role) const
+{
+    // The table may be swapped under a running load: read nothing then.
+    if (!index.isValid() || loading())
+        return {};
+    const DatArray &dd = mDoc.DD();
+    const int r = index.row(), c = index.column();
+    if (r >= dd.RowCount() || c >= dd.FieldsCount())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return fromStd(dd.CellText(r, c));
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(columnAlignment(c));
+    case Qt::BackgroundRole: {
+        const int32_t i = dd.CellIndex(r, c);
+        if (i >= 0 && dd.Field(c).Values.Selected(i))
+            return kMarkColour;
+        return {};
+    }
+    case Qt::ToolTipRole:
+        return cellHint(r, c);
+    default:
+        return {};
+    }
+}
+
+QString TableModel::cellHint(int row, int col) const
+{
+    DatArray &dd = mDoc.DD();
+    if (loading() || row < 0 || col < 0 || row >= dd.RowCount() || col >= dd.FieldsCount())
+        return {};
+    const QString v = fromStd(dd.CellText(row, col));
+    const QString name = fromStd(dd.Field(col).FieldName);
+    // Rich text: the value and the name are escaped, so a value that looks
+    // like markup is shown as typed; the value keeps its spaces.
+    return QStringLiteral("<b>Field Name: %1</b>"
+                          "<hr><b>Value:</b> <span style=\"white-space:pre-wrap\">%2</span><br/>"
+                          "<b>Type:</b> %3<br/>"
+                          "<b>Length:</b> %4<br/>"
+                          "<b>Leading Spaces:</b> %5<br/>"
+                          "<b>Trailing Spaces:</b> %6")
+        .arg(name.toHtmlEscaped(), v.toHtmlEscaped(), fromStd(dd.GetDataType(row, col)).toHtmlEscaped())
+        .arg(v.size())
+        .arg(leadingSpaces(v))
+        .arg(trailingSpaces(v));
+}
+
+QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (loading())
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    const DatArray &dd = mDoc.DD();
+    if (orientation == Qt::Vertical)
+        return section >= 0 && section < dd.RowCount() ? QVariant(groupedNumber(qint64(section) + 1)) : QVariant();
+    if (section < 0 || section >= dd.FieldsCount())
+        return {};
+    return fromStd(dd.Field(section).FieldName);
+}
+
+QString TableModel::gridText(int r, int c) const
+{
+    if (r == 0 && c == 0)
+        return {};
+    if (r == 0)
+        return headerData(c - 1, Qt::Horizontal).toString();
+    if (c == 0)
+        return headerData(r - 1, Qt::Vertical).toString();
+    return data(index(r - 1, c - 1)).toString();
+}
+
+Qt::ItemFlags TableModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (!loading())
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool TableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || loading())
+        return false;
+    DatArray &dd = mDoc.DD();
+    const int r = index.row(), c = index.column();
+    if (r >= dd.RowCount() || c >= dd.FieldsCount())
+        return false;
+    const uint8_t typeBefore = dd.Field(c).FFieldType;
+    const bool dateBefore = dd.Field(c).IsDate;
+    // A text handed back as it is shown keeps its bytes: a malformed UTF-8
+    // byte is shown as U+FFFD, not stored as one.
+    const std::string shown = dd.CellText(r, c);
+    const QString text = value.toString();
+    try {
+        dd.SetCellValue(r, c, text == fromStd(shown) ? shown : text.toStdString());
+    } catch (const std::exception &e) {
+        mReportError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    mDoc.SetModified(true);
+    // The first value of a new column types it: its alignment changes.
+    if (dd.Field(c).FFieldType != typeBefore || dd.Field(c).IsDate != dateBefore)
+        refreshColumn(c);
+    else
+        emit dataChanged(index, index);
+    emit cellEdited(r, c);
+    return true;
+}
+
+bool TableModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    if (orientation != Qt::Horizontal || role != Qt::EditRole || loading())
+        return false;
+    DatArray &dd = mDoc.DD();
+    if (section < 0 || section >= dd.FieldsCount())
+        return false;
+    // A name another field has is accepted here; saving refuses it. A name
+    // handed back as it is shown keeps its bytes.
+    std::string &name = dd.Field(section).FieldName;
+    if (value.toString() != fromStd(name)) {
+        name = value.toString().toStdString();
+        mDoc.MarkEdited();   // not "modified": the file's header is still the table's
+    }
+    emit headerDataChanged(Qt::Horizontal, section, section);
+    return true;
+}
+
+void TableModel::reload()
+{
+    beginResetModel();
+    mRows = clampToInt(mDoc.DD().RowCount());
+    mCols = mDoc.DD().FieldsCount();
+    endResetModel();
+}
+
+bool TableModel::moveColumn(int from, int to)
+{
+    if (loading() || from < 0 || to < 0 || from >= mCols || to >= mCols || from == to)
+        return false;
+    if (!beginMoveColumns(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to))
+        return false;
+    mDoc.DD().MoveColumn(from, to);
+    mDoc.SetModified(true);
+    endMoveColumns();
+    return true;
+}
+
+bool TableModel::appendRow()
+{
+    return insertRows(mRows, 1);
+}
+
+void TableModel::refreshColumn(int col)
+{
+    if (col < 0 || col >= mCols || mRows == 0)
+        return;
+    emit dataChanged(index(0, col), index(mRows - 1, col));
+}

@@ -1,0 +1,79 @@
+// The table model's rows and columns: inserting, deleting, appending.
+#include "tableframe/tablemodel.h"
+
+#include "tabledoc/tabledocument.h"
+
+#include <algorithm>
+#include <climits>
+
+bool TableModel::insertRows(int row, int count, const QModelIndex &parent)
+{
+    if (parent.isValid() || loading() || count <= 0 || row < 0 || row > mRows || mRows > MaxRows - count)
+        return false;
+    orvo::DatArray &dd = mDoc.DD();
+    beginInsertRows(QModelIndex(), row, row + count - 1);
+    if (row == dd.RowCount())
+        dd.SetRowCount(dd.RowCount() + count);   // null rows at the end, at once
+    else
+        for (int i = 0; i < count; ++i)
+            dd.InsertRow(row);
+    mRows += count;
+    mDoc.SetModified(true);
+    endInsertRows();
+    return true;
+}
+
+bool TableModel::removeRows(int row, int count, const QModelIndex &parent)
+{
+    if (parent.isValid() || loading() || count <= 0 || row < 0 || row > mRows - count)
+        return false;
+    beginRemoveRows(QModelIndex(), row, row + count - 1);
+    mDoc.DD().DeleteRows(row, count);
+    mRows -= count;
+    mDoc.SetModified(true);
+    endRemoveRows();
+    return true;
+}
+
+bool TableModel::insertColumns(int col, int count, const QModelIndex &parent)
+{
+    if (parent.isValid() || loading() || count <= 0 || col < 0 || col > mCols || mCols > INT_MAX - count)
+        return false;
+    orvo::DatArray &dd = mDoc.DD();
+    beginInsertColumns(QModelIndex(), col, col + count - 1);
+    for (int i = 0; i < count; ++i)
+        dd.InsertCol(col + i);
+    mCols += count;
+    mDoc.SetModified(true);
+    endInsertColumns();
+    return true;
+}
+
+bool TableModel::removeColumns(int col, int count, const QModelIndex &parent)
+{
+    // the last column is never deleted
+    if (parent.isValid() || loading() || count <= 0 || col < 0 || col > mCols - count || count >= mCols)
+        return false;
+    beginRemoveColumns(QModelIndex(), col, col + count - 1);
+    mDoc.DD().DeleteCols(col, count);
+    mCols = mDoc.DD().FieldsCount();
+    mDoc.SetModified(true);
+    endRemoveColumns();
+    return true;
+}
+
+void TableModel::takeAppended()
+{
+    const orvo::DatArray &dd = mDoc.DD();
+    const int rows = int(std::min<int64_t>(dd.RowCount(), INT_MAX));
+    if (rows > mRows) {
+        beginInsertRows(QModelIndex(), mRows, rows - 1);
+        mRows = rows;
+        endInsertRows();
+    }
+    if (dd.FieldsCount() > mCols) {
+        beginInsertColumns(QModelIndex(), mCols, dd.FieldsCount() - 1);
+        mCols = dd.FieldsCount();
+        endInsertColumns();
+    }
+}

@@ -1,0 +1,541 @@
+#include "texteditor/texteditorframe.h"
+
+#include "texteditor/completionproposal.h"
+#include "services/appservices.h"
+#include "common/icons.h"
+#include "common/themes.h"
+#include "common/usermessage.h"
+#include "common/toolbarsizing.h"
+
+#include "toolkit/filereader.h"
+#include "toolkit/savefile.h"
+#include "toolkit/text.h"
+
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QStringConverter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+
+using Handler = void (TextEditorFrame::*)();
+using Sci = QsciScintillaBase;
+
+const QString CrLf = QStringLiteral("\r\n");
+
+QString askFileName(QWidget *parent, const QString &proposed, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    if (!proposed.isEmpty())
+        dialog.selectFile(proposed);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+// Every line break as CR LF.
+QString withCrLf(QString text)
+{
+    text.replace(CrLf, QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QLatin1Char('\n'), CrLf);
+    return text;
+}
+
+using orvo::ZulFileEncoding;
+
+QString encodingName(ZulFileEncoding encoding)
+{
+    switch (encoding) {
+    case ZulFileEncoding::ftAsci: return QStringLiteral("Windows-1252");
+    case ZulFileEncoding::ftUTF16LSB: return QStringLiteral("UTF-16 LE");
+    case ZulFileEncoding::ftUTF16MSB: return QStringLiteral("UTF-16 BE");
+    case ZulFileEncoding::ftUTF32LSB: return QStringLiteral("UTF-32 LE");
+    case ZulFileEncoding::ftUTF32MSB: return QStringLiteral("UTF-32 BE");
+    default: return QStringLiteral("UTF-8");
+    }
+}
+
+QStringConverter::Encoding unicodeEncoding(ZulFileEncoding encoding)
+{
+    switch (encoding) {
+    case ZulFileEncoding::ftUTF16LSB: return QStringConverter::Utf16LE;
+    case ZulFileEncoding::ftUTF16MSB: return QStringConverter::Utf16BE;
+    case ZulFileEncoding::ftUTF32LSB: return QStringConverter::Utf32LE;
+    case ZulFileEncoding::ftUTF32MSB: return QStringConverter::Utf32BE;
+    default: return QStringConverter::Utf8;
+    }
+}
+
+// QString::fromUtf8 drops a U+FEFF at the start; this keeps it.
+QString fromUtf8(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return utf8.decode(bytes);
+}
+
+// A file's text in the encoding its byte-order mark names, decoded as the
+// line reader decodes; without a mark UTF-8, else Windows-1252, which reads
+// every byte. `replaced`: bytes behind a mark that were no characters.
+QString decodeText(const QByteArray &bytes, ZulFileEncoding &encoding, bool &bom, bool &replaced)
+{
+    const std::string_view all(bytes.constData(), size_t(bytes.size()));
+    size_t mark = 0;
+    encoding = orvo::FindByteOrderMark(reinterpret_cast<const uint8_t *>(all.data()), all.size(), mark);
+    bom = mark > 0;
+    std::string text = orvo::DecodeText(all.substr(mark), bom ? encoding : ZulFileEncoding::ftUTF8, replaced);
+    if (!bom && replaced) {
+        text = orvo::DecodeText(all, ZulFileEncoding::ftAsci, replaced);
+        encoding = ZulFileEncoding::ftAsci;
+    } else if (!bom) {
+        encoding = ZulFileEncoding::ftUTF8;
+    }
+    return fromUtf8(QByteArrayView(text.data(), qsizetype(text.size())));
+}
+
+// The editor's text; its own text() drops a U+FEFF at the start and ends
+// the text at a U+0000.
+QString editorText(const QsciScintilla *editor)
+{
+    const long length = editor->SendScintilla(Sci::SCI_GETTEXTLENGTH);
+    QByteArray bytes(qsizetype(length) + 1, Qt::Uninitialized);
+    editor->SendScintilla(Sci::SCI_GETTEXT, static_cast<unsigned long>(length + 1), static_cast<void *>(bytes.data()));
+    bytes.chop(1);
+    return fromUtf8(bytes);
+}
+
+// The question for the character at byte `at` of the UTF-8 text, which
+// Windows-1252 cannot hold.
+QString noWindows1252Question(const QString &fileName, const std::string &utf8, size_t at)
+{
+    size_t next = at;
+    const char32_t c = orvo::DecodeUtf8Char(utf8, next);
+    const auto line = std::count(utf8.begin(), utf8.begin() + std::ptrdiff_t(at), '\n') + 1;
+    const QString code = QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    return QStringLiteral("File \"%1\" is written in Windows-1252, which has no character \"%2\" (U+%3, line %4). "
+                          "Save it in UTF-8 instead?")
+        .arg(fileName, QString::fromUcs4(&c, 1), code, QString::number(line));
+}
+
+} // namespace
+
+TextEditorFrame::TextEditorFrame(QWidget *parent)
+    : QWidget(parent)
+    , mAdp(new QWidget(this))
+    , mTb(new QToolBar(mAdp))
+    , mEditor(new QsciScintilla(this))
+    , mPm(new QMenu(this))
+    , mScp(new CompletionProposal(this))
+{
+    themeIconsFallback();
+    setObjectName(QStringLiteral("TextEditorFrame"));
+    layOutDockedToolbar(this, mAdp, mTb, mEditor);
+    mPm->setObjectName(QStringLiteral("pmSe"));
+
+    buildEditor();
+    buildToolbar();
+    buildMenu();
+
+    mScp->setTriggerChars(QStringLiteral(".,=qwertyuiopasdfghjklzxcvbnm"));
+    mScp->setDelimiter(QLatin1Char(','));
+    setUseLargeIcons(LargeIconsDefault);
+}
+
+TextEditorFrame::~TextEditorFrame()
+{
+    mScp->setEditor(nullptr);
+}
+
+void TextEditorFrame::buildEditor()
+{
+    QsciScintilla *e = mEditor;
+    e->setObjectName(QStringLiteral("smEditor"));
+    e->setUtf8(true);
+    e->setEolMode(QsciScintilla::EolWindows);
+    e->setMarginType(0, QsciScintilla::NumberMargin);
+    e->setMarginLineNumbers(0, true);
+    QFont gutter(QStringLiteral("Terminal"));
+    gutter.setStyleHint(QFont::Monospace);
+    gutter.setPointSizeF(e->font().pointSizeF());
+    e->setMarginsFont(gutter);
+    e->setMarginWidth(0, QStringLiteral("00000"));
+    e->setMarginWidth(1, 0);
+    e->setEdgeMode(QsciScintilla::EdgeLine);
+    e->setEdgeColumn(500);
+    e->setAutoIndent(true);
+    e->setIndentationsUseTabs(false);
+    e->setTabIndents(true);
+    e->setBackspaceUnindents(true);
+    // the caret may go past the end of a line
+    e->SendScintilla(Sci::SCI_SETVIRTUALSPACEOPTIONS, Sci::SCVS_USERACCESSIBLE);
+    e->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(e, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { mPm->popup(mEditor->mapToGlobal(pos)); });
+}
+
+void TextEditorFrame::buildToolbar()
+{
+    enum Kind { Button, ToggleUp, ToggleDown, Separator };
+    struct Item
+    {
+        const char *name, *caption, *hint, *icon;
+        Handler handler;
+        Kind kind;
+        bool shown;
+    };
+    static const Item items[] = {
+        {"tbOpen", "Open", "Open File", "document-open", &TextEditorFrame::tbOpenClick, Button, true},
+        {"tbsave", "Save", "Save File", "document-save", &TextEditorFrame::tbsaveClick, Button, true},
+        {"s2", nullptr, nullptr, nullptr, nullptr, Separator, true},
+        {"tbPrint", "Print", "Print File", "document-print", &TextEditorFrame::tbPrintClick, Button, true},
+        {"tbPrintPreview", "Preview", "Print Preview", "document-print-preview",
+         &TextEditorFrame::tbPrintPreviewClick, Button, true},
+        {"s3", nullptr, nullptr, nullptr, nullptr, Separator, true},
+        {"tbCut", "Cut", "Cut", "edit-cut", &TextEditorFrame::tbCutClick, Button, true},
+        {"tbCopy", "Copy", "Copy", "edit-copy", &TextEditorFrame::tbCopyClick, Button, true},
+        {"tbPaste", "Paste", "Paste", "edit-paste", &TextEditorFrame::tbPasteClick, Button, true},
+        {"tbUndo", "Undo", "Undo", "edit-undo", &TextEditorFrame::tbUndoClick, Button, true},
+        {"rbRedo", "Redo", "Redo", "edit-redo", &TextEditorFrame::rbRedoClick, Button, true},
+        {"tbClear", "Clear", "Clear", "edit-clear", &TextEditorFrame::tbClearClick, Button, true},
+        {"tbAutoComplete", "Auto Compl...", "Enable Auto Complete", "code-context",
+         &TextEditorFrame::tbAutoCompleteClick, ToggleUp, false},
+        {"s4", nullptr, nullptr, nullptr, nullptr, Separator, true},
+        {"tbFind", "Search", "Search", "edit-find", &TextEditorFrame::tbFindClick, Button, true},
+        {"tbFindNext", "Repeat", "Repeat Search", "go-down", &TextEditorFrame::tbFindNextClick, Button, true},
+        {"tbFindPrevios", "Previous", "Find Previous", "go-up", &TextEditorFrame::tbFindPreviosClick, Button, true},
+        {"tbReplace", "Replace", "Replace", "edit-find-replace", &TextEditorFrame::tbReplaceClick, Button, true},
+        {"sb5", nullptr, nullptr, nullptr, nullptr, Separator, true},
+        {"tbRun", "Run", "Run Script", "system-run", nullptr, Button, false},
+        {"tbBuildSQL", "SQL", "SQL Builder", "x-office-spreadsheet", nullptr, Button, false},
+        {"tbCalc", "", "", "accessories-calculator", nullptr, Button, false},
+        {"tbStopOnError", "Stop", "Stop on Error", "process-stop", nullptr, ToggleDown, false},
+        {"tbShowLog", "Show Log", "Show Log", "text-x-generic", nullptr, ToggleDown, false},
+        {"tbEmail", "Email", "Email", "mail-send", nullptr, Button, false},
+        {"tbEdit", "Edit", "Edit", "accessories-text-editor", nullptr, Button, false},
+    };
+    for (const Item &it : items) {
+        QAction *a = nullptr;
+        if (it.kind == Separator) {
+            a = mTb->addSeparator();
+        } else {
+            const QString caption = QString::fromLatin1(it.caption);
+            const QString hint = QString::fromLatin1(it.hint);
+            a = new QAction(withFadedDisabledState(commandIcon(QString::fromLatin1(it.icon),
+                                                               caption.isEmpty() ? QString::fromLatin1(it.name).mid(2)
+                                                                                 : caption)),
+                            caption, this);
+            a->setToolTip(hint);
+            if (it.kind != Button) {
+                a->setCheckable(true);
+                a->setChecked(it.kind == ToggleDown);
+            }
+            if (it.handler)
+                connect(a, &QAction::triggered, this, it.handler);
+            mTb->addAction(a);
+        }
+        a->setObjectName(QString::fromLatin1(it.name));
+        a->setVisible(it.shown);
+        if (QWidget *w = mTb->widgetForAction(a))
+            w->setObjectName(a->objectName());
+        mActions.insert(a->objectName(), a);
+        mToolOrder.append(a);
+    }
+}
+
+void TextEditorFrame::buildMenu()
+{
+    struct Item
+    {
+        const char *name, *caption; // caption null: a separator
+        QKeySequence key;
+        Handler handler;
+    };
+    const Item items[] = {
+        {"miOpen", "Open", {}, &TextEditorFrame::tbOpenClick},
+        {"miSaveAs", "Save As", {}, &TextEditorFrame::tbsaveClick},
+        {"N3", nullptr, {}, nullptr},
+        {"miPrint", "Print", {}, &TextEditorFrame::tbPrintClick},
+        {"miPrintPreview", "Print Preview", {}, &TextEditorFrame::tbPrintPreviewClick},
+        {"MenuItem3", nullptr, {}, nullptr},
+        {"miCut", "Cut", QKeySequence(Qt::CTRL | Qt::Key_X), &TextEditorFrame::tbCutClick},
+        {"miCopy", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C), &TextEditorFrame::tbCopyClick},
+        {"miPaste", "Paste", QKeySequence(Qt::CTRL | Qt::Key_V), &TextEditorFrame::tbPasteClick},
+        {"miUndo", "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), &TextEditorFrame::tbUndoClick},
+        {"Redo1", "Redo", QKeySequence(Qt::CTRL | Qt::Key_Y), &TextEditorFrame::rbRedoClick},
+        {"MenuItem7", nullptr, {}, nullptr},
+        {"miSearch", "Search", QKeySequence(Qt::CTRL | Qt::Key_F), &TextEditorFrame::tbFindClick},
+        {"miRepeatSearch", "Repeat Search", QKeySequence(Qt::Key_F3), &TextEditorFrame::tbFindNextClick},
+        {"miReplace", "Replace", QKeySequence(Qt::CTRL | Qt::Key_R), &TextEditorFrame::tbReplaceClick},
+    };
+    for (const Item &it : items) {
+        QAction *a = nullptr;
+        if (!it.caption) {
+            a = mPm->addSeparator();
+        } else {
+            a = mPm->addAction(QString::fromLatin1(it.caption));
+            connect(a, &QAction::triggered, this, it.handler);
+            if (!it.key.isEmpty()) {
+                a->setShortcut(it.key);
+                a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+                addAction(a);
+            }
+        }
+        a->setObjectName(QString::fromLatin1(it.name));
+        mActions.insert(a->objectName(), a);
+    }
+    // The editor's own keys for these commands would shadow the menu's.
+    for (const int key : {(Qt::CTRL | Qt::Key_F).toCombined(), (Qt::CTRL | Qt::Key_R).toCombined(), int(Qt::Key_F3)}) {
+        if (QsciCommand *command = mEditor->standardCommands()->boundTo(key)) {
+            if (command->key() == key)
+                command->setKey(0);
+            else
+                command->setAlternateKey(0);
+        }
+    }
+}
+
+// ---- looks ----
+
+void TextEditorFrame::setUseLargeIcons(bool on)
+{
+    mUseLargeIcons = on;
+    fixToolbarSizes();
+}
+
+void TextEditorFrame::fixToolbarSizes()
+{
+    const bool on = mUseLargeIcons;
+    for (QAction *a : std::as_const(mToolOrder)) {
+        QWidget *w = mTb->widgetForAction(a);
+        if (auto *b = qobject_cast<QToolButton *>(w)) {
+            b->setToolButtonStyle(on ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+            b->setFixedSize(on ? QSize(63, 52) : QSize(24, 24));
+        } else if (w && a->isSeparator()) {
+            w->setFixedHeight(on ? 52 : 24);
+        }
+    }
+    mTb->setIconSize(on ? QSize(24, 24) : QSize(16, 16));
+    mAdp->setFixedHeight(on ? 60 : 30);
+    mTb->setFixedHeight(mAdp->height() - 2);
+}
+
+void TextEditorFrame::resizeEvent(QResizeEvent *event)
+{
+    // the shared toolbar rule; a frame with large icons keeps their sizes
+    if (mUseLargeIcons)
+        fixToolbarSizes();
+    else
+        fixFrameToolbars(this);
+    QWidget::resizeEvent(event);
+}
+
+// ---- text ----
+
+QString TextEditorFrame::linesText() const
+{
+    // every line ends with CR LF, the last one too
+    const QString text = withCrLf(editorText(mEditor));
+    return text.isEmpty() ? text : text + CrLf;
+}
+
+void TextEditorFrame::setLinesText(const QString &text)
+{
+    QString t = withCrLf(text);
+    if (t.endsWith(CrLf))
+        t.chop(2);
+    // as the editor's own setText, which ends the text at a U+0000
+    const QByteArray bytes = t.toUtf8();
+    const bool readOnly = mEditor->isReadOnly();
+    mEditor->setReadOnly(false);
+    mEditor->SendScintilla(Sci::SCI_CLEARALL);
+    mEditor->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+    mEditor->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
+    mEditor->setReadOnly(readOnly);
+}
+
+QString TextEditorFrame::printTitle() const
+{
+    // a tab page sits in the tab widget's stack
+    QWidget *page = parentWidget();
+    auto *stack = page ? qobject_cast<QStackedWidget *>(page->parentWidget()) : nullptr;
+    auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+    const int i = tabs ? tabs->indexOf(page) : -1;
+    return i >= 0 ? tabs->tabText(i) : QString();
+}
+
+bool TextEditorFrame::loadFromFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        usermessage::error(this, QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        usermessage::error(this, QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+        return false;
+    }
+    bool invalid = false;
+    const QString text = decodeText(bytes, mEncoding, mWriteBom, invalid);
+    setLinesText(text);
+    if (invalid)
+        usermessage::ask(this, usermessage::Kind::Warning,
+                         QStringLiteral("File \"%1\" holds bytes that are no %2 characters. They are shown, and "
+                                        "will be saved, as the replacement character U+FFFD.")
+                             .arg(fileName, encodingName(mEncoding)));
+    return true;
+}
+
+bool TextEditorFrame::saveToFile(const QString &fileName)
+{
+    const QString text = linesText();
+    ZulFileEncoding encoding = mEncoding;
+    bool bom = mWriteBom;
+    QByteArray bytes;
+    if (encoding == ZulFileEncoding::ftAsci) {
+        const std::string utf8 = text.toStdString();
+        std::string out;
+        size_t at = 0;
+        if (orvo::Utf8ToCp1252(utf8, out, at)) {
+            bytes = QByteArray::fromStdString(out);
+        } else {
+            if (usermessage::ask(this, usermessage::Kind::Confirmation, noWindows1252Question(fileName, utf8, at),
+                                 QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Yes)
+                return false;
+            encoding = ZulFileEncoding::ftUTF8;
+            bom = false;
+        }
+    }
+    if (encoding != ZulFileEncoding::ftAsci) {
+        QStringEncoder encoder(unicodeEncoding(encoding),
+                               bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+        bytes = encoder.encode(text);
+    }
+    // a failed write leaves the old file as it was
+    std::string notice;
+    try {
+        orvo::SaveFile out(QFile::encodeName(fileName).toStdString());
+        out.Write(bytes.constData(), size_t(bytes.size()));
+        out.Commit();
+        notice = out.Notice();
+    } catch (const orvo::SinkError &e) {
+        usermessage::error(this, QStringLiteral("Cannot write file \"%1\". %2")
+                                     .arg(fileName, QString::fromStdString(e.Reason())));
+        return false;
+    }
+    mEncoding = encoding;
+    mWriteBom = bom;
+    if (!notice.empty())
+        usermessage::ask(this, usermessage::Kind::Warning, QString::fromStdString(notice));
+    return true;
+}
+
+// ---- commands ----
+
+void TextEditorFrame::tbOpenClick()
+{
+    const QString name = mDialogs.open ? mDialogs.open(this, mOpenName)
+                                       : askFileName(this, mOpenName, QFileDialog::AcceptOpen);
+    if (name.isEmpty())
+        return;
+    mOpenName = name;
+    if (loadFromFile(name))
+        mSaveName = name;
+}
+
+void TextEditorFrame::tbsaveClick()
+{
+    const QString name = mDialogs.save ? mDialogs.save(this, mSaveName)
+                                       : askFileName(this, mSaveName, QFileDialog::AcceptSave);
+    if (name.isEmpty())
+        return;
+    mSaveName = name;
+    if (saveToFile(name))
+        mOpenName = name;
+}
+
+void TextEditorFrame::tbPrintClick()
+{
+    if (DmTools *tools = DmTools::instance())
+        tools->printSynEdit(mEditor, printTitle());
+}
+
+void TextEditorFrame::tbPrintPreviewClick()
+{
+    if (DmTools *tools = DmTools::instance())
+        tools->previewSynEdit(mEditor, printTitle());
+}
+
+void TextEditorFrame::tbCutClick()
+{
+    mEditor->cut();
+}
+
+void TextEditorFrame::tbCopyClick()
+{
+    mEditor->copy();
+}
+
+void TextEditorFrame::tbPasteClick()
+{
+    mEditor->paste();
+}
+
+void TextEditorFrame::tbUndoClick()
+{
+    mEditor->undo();
+}
+
+void TextEditorFrame::rbRedoClick()
+{
+    mEditor->redo();
+}
+
+void TextEditorFrame::tbClearClick()
+{
+    mEditor->clear();
+}
+
+void TextEditorFrame::tbFindClick()
+{
+    if (DmTools *tools = DmTools::instance())
+        tools->showSearchSynEdit(false, mEditor);
+}
+
+void TextEditorFrame::tbFindNextClick()
+{
+    if (DmTools *tools = DmTools::instance())
+        tools->searchSynEdit(false, false, mEditor);
+}
+
+void TextEditorFrame::tbFindPreviosClick()
+{
+    if (DmTools *tools = DmTools::instance())
+        tools->searchSynEdit(false, true, mEditor);
+}
+
+void TextEditorFrame::tbReplaceClick()
+{
+    if (DmTools *tools = DmTools::instance())
+        tools->showSearchSynEdit(true, mEditor);
+}
+
+void TextEditorFrame::tbAutoCompleteClick()
+{
+    mScp->setEditor(action(QStringLiteral("tbAutoComplete"))->isChecked() ? mEditor : nullptr);
+}

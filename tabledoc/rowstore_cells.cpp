@@ -1,0 +1,126 @@
+// Changing a cell from its text.
+#include "tabledoc/rowstore.h"
+#include "qlikfiles/qvdtext.h"
+
+#include <stdexcept>
+
+namespace orvo {
+
+namespace {
+
+// A field that has never held a value takes its kind from the first one.
+void TakeKindFrom(QvdField &f, const std::string &value)
+{
+    f.IsDate = f.HasUTF8String = f.Has32BitIntegerPlusString = f.HasDoublePlusString = false;
+    f.Has32BitIntegerPlusDate = f.Has32bitInteger = f.HasDoublePlusDate = f.HasDouble = false;
+    int32_t i;
+    double d;
+    if (QvdTextToInt32(value, i)) {
+        f.Has32bitInteger = true;
+        f.FFieldType = 1;
+    } else if (QvdTextToDateTime(value, d)) {
+        f.IsDate = true;
+        if (value.size() == 10) {
+            f.Has32BitIntegerPlusDate = f.Has32BitIntegerPlusString = true;
+            f.FFieldType = 6;
+        } else {
+            f.HasDoublePlusDate = f.HasDouble = true;
+            f.FFieldType = 2;
+        }
+    } else if (QvdTextToDouble(value, d)) {
+        f.HasDouble = true;
+        f.FFieldType = 2;
+    } else {
+        f.HasUTF8String = true;
+    }
+}
+
+// What an edit may change in a field before it fails; put back on failure.
+struct FieldState {
+    bool IsDate, HasUTF8String, Has32BitIntegerPlusString, HasDoublePlusString, Has32BitIntegerPlusDate,
+        Has32bitInteger, HasDoublePlusDate, HasDouble;
+    uint8_t FFieldType;
+    ZulFieldType ValFieldType;
+    int32_t Bias, NumberOfUnusedValues, Symbols;
+    uint32_t CurrentValueIndex, Index;
+    size_t Bytes;
+
+    FieldState(const QvdField &f, uint32_t index)
+        : IsDate(f.IsDate), HasUTF8String(f.HasUTF8String), Has32BitIntegerPlusString(f.Has32BitIntegerPlusString),
+          HasDoublePlusString(f.HasDoublePlusString), Has32BitIntegerPlusDate(f.Has32BitIntegerPlusDate),
+          Has32bitInteger(f.Has32bitInteger), HasDoublePlusDate(f.HasDoublePlusDate), HasDouble(f.HasDouble),
+          FFieldType(f.FFieldType), ValFieldType(f.ValFieldType), Bias(f.Bias),
+          NumberOfUnusedValues(f.NumberOfUnusedValues), Symbols(f.Values.Count()),
+          CurrentValueIndex(f.CurrentValueIndex), Index(index), Bytes(f.ValuesBuffer.size())
+    {
+    }
+
+    void Restore(QvdField &f, uint32_t &index) const
+    {
+        f.IsDate = IsDate;
+        f.HasUTF8String = HasUTF8String;
+        f.Has32BitIntegerPlusString = Has32BitIntegerPlusString;
+        f.HasDoublePlusString = HasDoublePlusString;
+        f.Has32BitIntegerPlusDate = Has32BitIntegerPlusDate;
+        f.Has32bitInteger = Has32bitInteger;
+        f.HasDoublePlusDate = HasDoublePlusDate;
+        f.HasDouble = HasDouble;
+        f.FFieldType = FFieldType;
+        f.ValFieldType = ValFieldType;
+        f.Bias = Bias;
+        f.CurrentValueIndex = CurrentValueIndex;
+        index = Index;
+        if (f.ValuesBuffer.size() > Bytes)
+            f.ValuesBuffer.resize(Bytes);
+        // a symbol the failed edit left behind is unused and counted as such
+        f.NumberOfUnusedValues = NumberOfUnusedValues + (f.Values.Count() - Symbols);
+    }
+};
+
+} // namespace
+
+void DatArray::SetCellValue(int64_t row, int64_t col, const std::string &value)
+{
+    if (!mQVD || !Shown(int32_t(col)) || row < 0)
+        throw std::out_of_range("No cell at row " + std::to_string(row + 1) + ", column " + std::to_string(col + 1));
+    if (ReadingData)
+        return;
+    Grow(row);
+    const int32_t fieldNo = mFFPPos[size_t(col)];
+    QvdField &f = *Shown(int32_t(col));
+    const int32_t old = CellIndex(row, int32_t(col));
+    // the row is held unpacked from here on, also when nothing changes
+    const uint32_t slot = Unpack(row);
+
+    if (value.empty()) {
+        if (old >= 0) {
+            GiveUp(f, old);
+            ++f.NumberOfNulls;
+            SetPooled(size_t(fieldNo), slot, -1);
+            f.Bias = -2;
+        }
+        return;
+    }
+    std::string scratch;
+    if (old >= 0 && f.Values.Text(old, scratch) == value)
+        return;
+
+    uint32_t &current = mQVD->Indexes.at(size_t(fieldNo));
+    QvdSymbolBytes(f);   // made before the state to go back to is taken
+    const FieldState saved(f, current);
+    const bool noSymbols = f.Values.Count() == 0;
+    try {
+        if (noSymbols)
+            TakeKindFrom(f, value);
+        const int32_t oldValue = noSymbols && f.BitWidth == 0 ? -2 : old >= 0 ? f.Values.RecordId(old) : -1;
+        mQVD->EditFieldValue(fieldNo, oldValue, value);
+    } catch (...) {
+        saved.Restore(f, current);
+        throw;
+    }
+    GiveUp(f, old);
+    SetPooled(size_t(fieldNo), slot, ValidIndex(f, int64_t(f.CurrentValueIndex)));
+    f.Bias = f.NumberOfNulls > 0 ? -2 : 0;
+}
+
+} // namespace orvo

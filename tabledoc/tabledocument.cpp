@@ -1,0 +1,484 @@
+// The document of one tab: a new table, and loading QVD and QVX files.
+#include "tabledoc/tabledocument.h"
+#include "qlikfiles/qvdintern.h"
+#include "qlikfiles/qvxfile.h"
+#include "tabledoc/parallel.h"
+#include "toolkit/text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+namespace orvo {
+
+struct QvDocument::Table {
+    std::unique_ptr<QvdFile> qvd = std::make_unique<QvdFile>();
+    std::unique_ptr<DatArray> dd = std::make_unique<DatArray>();
+    std::string xml;
+    std::string tableName;
+    bool rowsLeftOut = false;   // a partial load stopped before the file's end
+};
+
+namespace {
+
+// Records of a QVX file as read: per field the symbol bytes of its values one
+// after another (a null takes none), where each ends, and the symbol indexes
+// they become. Fields whose values take no bytes in the file hold the first
+// record's value in every record: nothing of theirs is kept per row.
+struct QvxBatch {
+    static constexpr int64_t MaxRows = 65536;
+    static constexpr size_t MaxBytes = size_t(32) << 20;
+
+    struct Column : QvxSymbolBuffer {
+        std::unique_ptr<uint32_t[]> ends;   // room for `room` rows, as many as were read
+    };
+
+    QvxBatch(size_t fields, const std::vector<uint32_t> &kept)
+        : kept(kept), columns(fields), into(fields, nullptr), idx(fields)
+    {
+        for (const uint32_t j : kept)
+            into[j] = &columns[j];
+    }
+    void Clear()
+    {
+        for (const uint32_t j : kept)
+            columns[j].size = 0;
+        rows = 0;
+        size = 0;
+    }
+    // The next record's values straight into the columns; false at the end.
+    // `records`: those read before it in the whole load.
+    bool Read(QVXFile &x, int64_t records)
+    {
+        if (!x.ReadRecord(into.data()))
+            return false;
+        if (rows == room)
+            MoreRoom(records, x.SourceFilePosition());
+        size_t total = 0;
+        for (const uint32_t j : kept) {
+            Column &c = columns[j];
+            if (c.size > UINT32_MAX)
+                throw std::length_error("A value of field \"" + x.Fields[j].FieldName + "\" is too long");
+            c.ends[rows] = uint32_t(c.size);
+            total += c.size;
+        }
+        size = total;
+        ++rows;
+        return true;
+    }
+
+    // A small file's batch takes the room of its rows, not of a large file's;
+    // one that the part of the file read shows to be large takes the room of
+    // a full batch at once (`position`: of 10000), and its values' bytes as
+    // much as its rows so far tell, rather than doubling them again and again.
+    void MoreRoom(int64_t records, int32_t position)
+    {
+        const bool large = records >= MaxRows || (position > 0 && double(records + 1) * 10000.0 >= double(MaxRows) * position);
+        const int64_t next = large ? MaxRows : std::min(MaxRows, std::max<int64_t>(1024, room * 2));
+        // a batch of wide rows ends at MaxBytes before it has MaxRows
+        size_t now = 0;
+        for (const uint32_t j : kept)
+            now += columns[j].size;
+        const double rowsAhead = std::min(double(next), double(MaxBytes) * double(rows + 1) / double(std::max<size_t>(now, 1)));
+        for (const uint32_t j : kept) {
+            std::unique_ptr<uint32_t[]> ends = std::make_unique_for_overwrite<uint32_t[]>(size_t(next));
+            if (rows > 0)
+                std::memcpy(ends.get(), columns[j].ends.get(), size_t(rows) * sizeof(uint32_t));
+            columns[j].ends = std::move(ends);
+            Column &c = columns[j];
+            const size_t want = size_t(double(c.size) / double(rows + 1) * rowsAhead * 1.125);
+            if (large && rows > 0 && want > c.cap)
+                c.Grow(want - c.size);
+        }
+        room = next;
+    }
+
+    const std::vector<uint32_t> &kept;
+    std::vector<Column> columns;
+    std::vector<QvxSymbolBuffer *> into;   // by field: its column; nullptr: read into its Symbol
+    std::vector<std::vector<int32_t>> idx;
+    int64_t rows = 0;
+    int64_t room = 0;
+    size_t size = 0;
+    int64_t expectedRecords = 0;   // in the whole load, as far as the part read tells
+};
+
+// The records a load will have read in all, judged from the part of the file
+// read so far (and a sixteenth more, as later records may be shorter); never
+// more than 16 times those read (records of no bytes tell nothing), and
+// exact at the end.
+int64_t ExpectedRecords(int64_t records, int32_t position, bool more, int64_t limit)
+{
+    if (!more || records <= 0)
+        return records;
+    const double ofFile = position > 0 ? double(records) * 10000.0 / double(position) * 17 / 16 : double(limit);
+    return int64_t(std::min({ofFile, double(records) * 16, double(limit)}));
+}
+
+// The interning of one batch on its own thread; Finish waits for it and
+// passes on its failure. The thread is joined also when the load fails
+// meanwhile.
+class QvxInterning {
+public:
+    ~QvxInterning()
+    {
+        if (mThread.joinable())
+            mThread.join();
+    }
+    template <class F>
+    void Start(F &&work)
+    {
+        mThread = std::thread([this, work] {
+            try {
+                work();
+            } catch (...) {
+                mError = std::current_exception();
+            }
+        });
+    }
+    void Finish()
+    {
+        if (mThread.joinable())
+            mThread.join();
+        if (mError)
+            std::rethrow_exception(std::exchange(mError, nullptr));
+    }
+
+private:
+    std::thread mThread;
+    std::exception_ptr mError;
+};
+
+// Load errors name the file they come from, unless their text does already.
+[[noreturn]] void RethrowNamingFile(const std::string &fileName, const std::exception &e)
+{
+    const std::string what = e.what();
+    if (what.find(fileName) != std::string::npos)
+        throw;
+    throw std::runtime_error("Cannot open \"" + fileName + "\": " + what);
+}
+
+} // namespace
+
+QvDocument::QvDocument()
+{
+    NewTable();
+}
+
+QvDocument::~QvDocument() = default;
+
+void QvDocument::NewTable()
+{
+    if (mLoading)
+        return;
+    constexpr int32_t kFields = 4, kRows = 9;
+    auto q = std::make_unique<QvdFile>();
+    q->SetNumberOfFields(kFields);
+    for (int32_t i = 0; i < kFields; ++i) {
+        QvdField &f = q->Fields[size_t(i)];
+        f.FieldName = FieldNameF(i + 1);
+        f.ID = i;
+        f.NumberOfNulls = kRows;
+        f.CurrentValueIndex = DatArray::NullIndex;
+        q->Indexes[size_t(i)] = DatArray::NullIndex;
+    }
+    auto dd = std::make_unique<DatArray>();
+    dd->SetQVD(q.get());
+    dd->AppendNullRows(kRows);
+    dd->CalculateLength();
+    mDD = std::move(dd);
+    mQVD = std::move(q);
+    TableName = "Table";
+    mXML.clear();
+    mFileName.clear();
+    mLoadMode = NotLoadedText;
+    mModified = true;
+    mEdited = false;
+    mRowsLeftOut = false;
+    mSavedTableName = TableName;
+}
+
+void QvDocument::MarkSaved()
+{
+    mEdited = false;
+    mRowsLeftOut = false;
+    mSavedTableName = TableName;
+}
+
+void QvDocument::SetFileName(const std::string &value)
+{
+    mFileName = value;
+    if (OnChangeFile)
+        OnChangeFile(mFileName);
+}
+
+void QvDocument::StepText(const char *text)
+{
+    if (OnStatusText)
+        OnStatusText(text);
+}
+
+void QvDocument::Yield()
+{
+    if (OnYield)
+        OnYield();
+}
+
+void QvDocument::ResetStatus()
+{
+    Status.Reset(mDD->RowCount());
+}
+
+void QvDocument::RefreshStatus(int64_t records, int64_t position)
+{
+    Status.Update(records, position);
+    if (OnShowStatus)
+        OnShowStatus(Status.Info());
+}
+
+bool QvDocument::LoadData(const std::string &fileName)
+{
+    if (fileName.empty() || mLoading)
+        return false;
+    mLoading = true;
+    struct Done {
+        bool &loading;
+        ~Done() { loading = false; }
+    } done{mLoading};
+    ResetStatus();
+
+    // an open dialog accepts names of files that do not exist
+    std::error_code ec;
+    const std::string path = NormalizeFileName(fileName);
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw std::runtime_error("Cannot open file \"" + fileName + "\": " +
+                                 (std::filesystem::exists(path, ec) ? "it is not a file" : "it does not exist"));
+
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    Table t;
+    try {
+        if (ext == ".QVD")
+            LoadQvd(path, t);
+        else
+            LoadQvx(path, t);
+    } catch (const std::exception &e) {
+        RethrowNamingFile(fileName, e);
+    }
+
+    // the new table replaces the old one only now that it is complete
+    mDD = std::move(t.dd);
+    mQVD = std::move(t.qvd);
+    mXML = std::move(t.xml);
+    TableName = std::move(t.tableName);
+    mModified = false;
+    mEdited = false;
+    mRowsLeftOut = t.rowsLeftOut;
+    mSavedTableName = TableName;
+    StepText(DoneText);
+    RefreshStatus(Status.Records(), Status.Info().Position);
+    mLoadMode = PartialLoad ? PartialLoadText : FullLoadText;
+    SetFileName(fileName);
+    return true;
+}
+
+void QvDocument::LoadQvd(const std::string &fileName, Table &t)
+{
+    QvdFile &q = *t.qvd;
+    DatArray &dd = *t.dd;
+    const CallBackProc progress = [this](const std::string &caption, int64_t position, int64_t max) {
+        if (OnProgress)
+            OnProgress(caption, position, max);
+    };
+    q.SetFileName(fileName);
+    StepText(ReadingHeaderText);
+    Yield();
+    q.SetNumberOfFields(0);
+    q.ReadHeader();
+    t.xml = q.FileXmlHeader;
+    t.tableName = q.TableName;
+
+    StepText(ReadingValuesText);
+    Yield();
+    // the rows are read while the symbol tables are decoded
+    const int64_t rows = PartialLoad ? std::min<int64_t>(q.NoOfRecords, PartialRows) : q.NoOfRecords;
+    QvdPackedRows packed = q.ReadValuesAndRecords(rows, progress);
+    dd.SetQVD(&q);
+    dd.CalculateLength();
+    Yield();
+
+    StepText(ReadingDataText);
+    dd.ReadingData = true;
+    Status.Info().Max = rows;
+    RefreshStatus(0);
+    Yield();
+    t.rowsLeftOut = rows < q.NoOfRecords;
+    dd.SetPackedRows(rows > 0 ? std::move(packed) : QvdPackedRows());
+    RefreshStatus(rows);
+    dd.ReadingData = false;
+    dd.CountValues();
+    Yield();
+    q.CloseStreams();
+}
+
+void QvDocument::LoadQvx(const std::string &fileName, Table &t)
+{
+    QvdFile &q = *t.qvd;
+    DatArray &dd = *t.dd;
+    QVXFile x;
+    Status.SetUpdateFrequency(LoadStatus::DefaultUpdateFrequency);
+    x.FileName = fileName;
+    StepText(ReadingHeaderText);
+    x.ReadHeader();
+    t.xml = x.GetXmlHeader();
+    t.tableName = x.TableName;
+
+    const int32_t nf = x.NumberOfFields();
+    q.SetNumberOfFields(nf);
+    Status.Info().Max = 10000;
+    for (int32_t i = 0; i < nf; ++i) {
+        const QwField &src = x.Fields[size_t(i)];
+        QvdField &f = q.Fields[size_t(i)];
+        f.FieldName = src.FieldName;
+        f.CurrentValueIndex = DatArray::NullIndex;
+        // the field's number format goes on into the table, and decides how
+        // its numbers are shown
+        f.KeepFormat = true;
+        f.FTypeName = ToText(src.FType);
+        f.FType = QvdFieldAttrType(uint8_t(src.FType));
+        f.IsDate = IsDateFormat(src.FType);
+        f.nDec = src.nDec;
+        f.UseThou = src.UseThou;
+        f.Fmt = src.Fmt;
+        f.Dec = src.Dec;
+        f.Thou = src.Thou;
+    }
+    StepText(ReadingDataText);
+    dd.SetQVD(&q);
+
+    // Every value becomes the symbol of its own kind, exactly as read.
+    // Records are read in batches; while the next batch is read, the values
+    // of the last one are interned on the other cores, field by field (the
+    // fields are independent), and each use is counted as it is met.
+    QvdSymbolInterner symbols(q);
+    const int64_t limit = PartialLoad ? PartialRows : std::numeric_limits<int64_t>::max();
+    QvxBatch batches[2] = {QvxBatch(size_t(nf), x.FieldsWithBytes()), QvxBatch(size_t(nf), x.FieldsWithBytes())};
+    std::vector<int64_t> nulls(size_t(nf), 0);
+    std::vector<char> varies(size_t(nf), 0);
+    for (const uint32_t j : x.FieldsWithBytes())
+        varies[j] = 1;
+    std::vector<std::string> sameBytes(static_cast<size_t>(nf));   // the first record's, where they do not vary
+    std::vector<int32_t> same(size_t(nf), -2);        // their index; -2 not yet interned
+    int64_t interned = 0;   // records before the batch being interned
+    const auto intern = [&](QvxBatch &b) {
+        interned += b.rows;
+        symbols.ExpectGrowth(double(b.expectedRecords) / double(std::max<int64_t>(interned, 1)));
+        // a core stays with the reading (more than four took its memory
+        // bandwidth); a small batch is done sooner than threads start
+        const size_t threads = b.rows * int64_t(nf) >= (1 << 14) ? std::min(WorkerCount() - 1, 4u) : 1;
+        ParallelFor(size_t(nf), [&](size_t j) {
+            QvdField &f = q.Fields[j];
+            if (!varies[j]) {
+                if (same[j] == -2)
+                    same[j] = sameBytes[j].empty() ? -1 : symbols.Intern(int32_t(j), sameBytes[j]);
+                if (same[j] < 0)
+                    nulls[j] += b.rows;
+                else
+                    f.Values.UseCounts()[same[j]] += int32_t(b.rows);
+                if (nulls[j] > 0)
+                    f.Bias = -2;
+                return;
+            }
+            std::vector<int32_t> &idx = b.idx[j];
+            idx.resize(size_t(b.rows));
+            symbols.InternColumn(int32_t(j), b.columns[j].bytes.get(), b.columns[j].ends.get(), size_t(b.rows),
+                                 idx.data());
+            int32_t *counts = f.Values.UseCounts();
+            for (const int32_t i : idx) {
+                if (i < 0)
+                    ++nulls[j];
+                else
+                    ++counts[i];
+            }
+            if (nulls[j] > 0)
+                f.Bias = -2;
+        }, threads);
+    };
+    const auto appendRows = [&](const QvxBatch &b) {
+        std::vector<const int32_t *> columns;
+        for (size_t j = 0; j < b.idx.size(); ++j)
+            columns.push_back(varies[j] ? b.idx[j].data() : nullptr);
+        dd.AppendColumns(b.rows, columns, same.data(), b.expectedRecords);
+    };
+    QvxInterning interning;   // after what it uses: joined before they go
+    int64_t records = 0;
+    bool more = true;
+    for (int cur = 0; more; cur ^= 1) {
+        QvxBatch &b = batches[cur];
+        b.Clear();
+        while (b.rows < QvxBatch::MaxRows && b.size < QvxBatch::MaxBytes) {
+            if (records >= limit || !b.Read(x, records)) {
+                more = false;
+                break;
+            }
+            if (records == 0)
+                for (int32_t j = 0; j < nf; ++j)
+                    if (!varies[size_t(j)])
+                        sameBytes[size_t(j)] = x.Fields[size_t(j)].Symbol;
+            ++records;
+            if (records % Status.UpdateFrequency() == 0)
+                RefreshStatus(records, x.SourceFilePosition());
+        }
+        b.expectedRecords = ExpectedRecords(records, x.SourceFilePosition(), more, limit);
+        // the batch before is interned and its rows are in the table
+        interning.Finish();
+        // while no interning runs: a field whose texts hold zero bytes has
+        // its symbols told apart by all their bytes from now on
+        for (int32_t j = 0; j < nf; ++j)
+            if (x.Fields[size_t(j)].TextHeldZeroByte)
+                symbols.KeepZeroBytes(j);
+        if (!more) {
+            // nothing is left to read meanwhile
+            intern(b);
+            appendRows(b);
+            break;
+        }
+        interning.Start([&intern, &appendRows, &b] {
+            intern(b);
+            appendRows(b);
+        });
+    }
+    interning.Finish();
+    if (records == limit) {
+        // Whether the file goes on: one record more tells. A record that
+        // cannot be read there still counts as one left out.
+        try {
+            t.rowsLeftOut = x.ReadRecord();
+        } catch (const std::exception &) {
+            t.rowsLeftOut = true;
+        }
+    }
+    // a QVX header has no tags: those of the values' kind
+    for (QvdField &f : q.Fields) {
+        f.Tags.clear();
+        for (const std::string &tag : QvdDerivedTags(f.ValFieldType))
+            f.Tags += (f.Tags.empty() ? "" : ",") + tag;
+    }
+    // counted as interned: every symbol is used, the nulls are known
+    for (int32_t i = 0; i < nf; ++i) {
+        q.Fields[size_t(i)].NumberOfNulls = int32_t(nulls[size_t(i)]);
+        q.Fields[size_t(i)].NumberOfUnusedValues = 0;
+        QvdDropSymbolBytes(q.Fields[size_t(i)]);   // the symbols hold them
+    }
+    dd.CalculateLength();
+    x.CloseStreams();
+    Status.Update(records);
+    Status.Info().Max = records;
+}
+
+} // namespace orvo

@@ -1,0 +1,127 @@
+#pragma once
+// QvDocument: the table of one tab, without any user interface: the QvdFile
+// that holds its fields and symbols, the row store over it, its file name,
+// table name, header text and modified flag, and the loading of QVD and QVX
+// files with their progress and statistics.
+//
+// A view shows it through the callbacks:
+//   OnStatusText  the step texts "Reading Header", "Reading Values",
+//                 "Reading Data", "Done!" as a load reaches them;
+//   OnProgress    the readers' progress (caption, position, maximum);
+//   OnShowStatus  the statistics (Time, RecSec, Records, Max, Position);
+//   OnYield       the points where a QVD load lets the view repaint;
+//   OnChangeFile  the new file name after SetFileName or a successful load.
+// A load works on a new table and replaces the document's only when it has
+// succeeded, with counts and lengths complete: a failed load (missing,
+// truncated or malformed file) throws std::runtime_error and leaves the
+// document as it was. While a load runs (also inside the callbacks) Loading()
+// is true, LoadData and NewTable do nothing, and the previous table can still
+// be shown.
+
+#include "qlikfiles/qvdfile.h"
+#include "tabledoc/rowstore.h"
+#include "tabledoc/loadstatus.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace orvo {
+
+class QvDocument {
+public:
+    static constexpr int32_t PartialRows = 1000;   // rows or records of a partial load
+
+    // Step texts.
+    static constexpr const char *ReadingHeaderText = "Reading Header";
+    static constexpr const char *ReadingValuesText = "Reading Values";
+    static constexpr const char *ReadingDataText = "Reading Data";
+    static constexpr const char *DoneText = "Done!";
+    // Load mode texts.
+    static constexpr const char *NotLoadedText = "Not Loaded";
+    static constexpr const char *PartialLoadText = "Partial Load";
+    static constexpr const char *FullLoadText = "Full Load";
+
+    QvDocument();   // a new table
+    ~QvDocument();
+    QvDocument(const QvDocument &) = delete;
+    QvDocument &operator=(const QvDocument &) = delete;
+
+    // The table "Table" with the fields F1 .. F4 and 9 null rows, modified,
+    // no file name. Ignored while loading.
+    void NewTable();
+
+    // Loads a file: ".qvd" (any letter case) as QVD, anything else as QVX;
+    // the first PartialRows rows or records only when PartialLoad is set.
+    // False, with nothing done, for an empty name or while loading. On
+    // success: the table is the file's, not modified, FileName() is the file.
+    bool LoadData(const std::string &fileName);
+
+    // --- the table ----------------------------------------------------------
+    DatArray &DD() { return *mDD; }
+    const DatArray &DD() const { return *mDD; }
+    QvdFile &QVD() { return *mQVD; }
+    const QvdFile &QVD() const { return *mQVD; }
+    std::string TableName = "Table";
+    // Header text of the last loaded file (QVX: built from its parsed header).
+    const std::string &XmlHeader() const { return mXML; }
+
+    const std::string &FileName() const { return mFileName; }
+    void SetFileName(const std::string &value);
+    WriteData OnChangeFile;
+
+    bool Modified() const { return mModified; }
+    // Also marks the table as edited (or, false, as holding no edits).
+    void SetModified(bool value) { mModified = value; mEdited = value; }
+
+    // The user changed the table (cells, rows, columns, field or table names)
+    // since it was loaded, made or saved to its file: closing or reloading it
+    // would lose those changes. A new table nobody touched holds none.
+    bool HasUnsavedEdits() const { return mEdited || TableName != mSavedTableName; }
+    // A change that does not make the table modified (a field renamed).
+    void MarkEdited() { mEdited = true; }
+    // The table was written to its own file: that file now holds it whole.
+    void MarkSaved();
+    // The last load was partial and stopped before the end of the file:
+    // saving the table over its file would drop the rows left out.
+    bool RowsLeftOut() const { return mRowsLeftOut; }
+    bool Loading() const { return mLoading; }
+    bool PartialLoad = false;   // the partial mode of the next load
+    // NotLoadedText, or the mode of the last successful load.
+    const std::string &LoadModeText() const { return mLoadMode; }
+
+    // --- statistics ---------------------------------------------------------
+    LoadStatus Status;
+    const StatusInfo &StatusInfoNow() const { return Status.Info(); }
+    // Starts the statistics of a load or export (Max := RowCount).
+    void ResetStatus();
+    // Throughput rule at `records`, Position := position, OnShowStatus.
+    void RefreshStatus(int64_t records, int64_t position);
+    void RefreshStatus(int64_t records) { RefreshStatus(records, records); }
+
+    std::function<void(const std::string &)> OnStatusText;
+    CallBackProc OnProgress;
+    std::function<void(const StatusInfo &)> OnShowStatus;
+    std::function<void()> OnYield;
+
+private:
+    struct Table;
+    void LoadQvd(const std::string &fileName, Table &t);
+    void LoadQvx(const std::string &fileName, Table &t);
+    void StepText(const char *text);
+    void Yield();
+
+    std::unique_ptr<QvdFile> mQVD;
+    std::unique_ptr<DatArray> mDD;
+    std::string mXML;
+    std::string mFileName;
+    std::string mLoadMode = NotLoadedText;
+    bool mModified = true;
+    bool mEdited = false;
+    bool mRowsLeftOut = false;
+    std::string mSavedTableName = "Table";
+    bool mLoading = false;
+};
+
+} // namespace orvo

@@ -1,0 +1,643 @@
+// The tools module's themes and grid commands: theme numbers, optimal
+// widths, the export with its question, and the grid preview window.
+#include "recordgrid/dataset.h"
+#include "recordgrid/datasetexport.h"
+#include "recordgrid/recordgrid.h"
+#include "services/appservices.h"
+#include "gridfixture.h"
+#include "recordgrid/recordgridframe.h"
+#include "printing/printpreviewwindow.h"
+#include "printing/gridprintpreview.h"
+#include "common/usermessage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPrintPreviewWidget>
+#include <QPrinterInfo>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+
+// Records what the export opens.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+// A grid of `rows` rows and three columns: Name, Amount, Note.
+struct Grid
+{
+    QStandardItemModel model;
+    QTableView view;
+    explicit Grid(int rows, QWidget *parent = nullptr)
+        : model(rows, 3)
+        , view(parent)
+    {
+        model.setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Amount"), QStringLiteral("Note")});
+        for (int r = 0; r < rows; ++r) {
+            model.setItem(r, 0, new QStandardItem(QStringLiteral("Row%1").arg(r + 1)));
+            model.setItem(r, 1, new QStandardItem(QString::number(r)));
+            model.setItem(r, 2, new QStandardItem(QStringLiteral("a,b \"c\"")));
+        }
+        view.setModel(&model);
+    }
+};
+
+QAction *act(ZulPreviewFormEh *w, const char *name)
+{
+    return w->action(QString::fromLatin1(name));
+}
+
+} // namespace
+
+class TestTools : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { usermessage::setErrorShower([this](QWidget *, const QString &t) { mErrors << t; }); }
+    void cleanup()
+    {
+        usermessage::setErrorShower({});
+        mErrors.clear();
+    }
+
+    // The tools module's numbering: 1 is Olive (not Silver), 12 and beyond
+    // keep the style but still restyle every window.
+    void themeNumbers()
+    {
+        DmTools tools;
+        QCOMPARE(DmTools::instance(), &tools);
+        QCOMPARE(tools.themeId(), -1);
+        QSignalSpy changed(tools.aas(), &AppStyler::changed);
+        tools.setTheme(1);
+        QCOMPARE(tools.aas()->style(), TmsStyle::Office2003Olive);
+        tools.setTheme(9);
+        QCOMPARE(tools.aas()->style(), TmsStyle::WindowsVista);
+        tools.setTheme(12);
+        QCOMPARE(tools.themeId(), 12);
+        QCOMPARE(tools.aas()->style(), TmsStyle::WindowsVista);
+        QCOMPARE(changed.size(), 3);
+        tools.setTheme(-5);
+        QCOMPARE(tools.themeId(), -5);
+        QCOMPARE(changed.size(), 4);
+    }
+
+    // A theme reaches the windows already open and those made afterwards.
+    void themeReachesOldAndNewWindows()
+    {
+        DmTools tools;
+        QMainWindow before;
+        QToolBar *bar = before.addToolBar(QStringLiteral("T"));
+        bar->addAction(QStringLiteral("A"));
+        before.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&before));
+        tools.setTheme(6);   // Office 2010 Black
+        const QColor window = QColor::fromRgb(themeLook(TmsStyle::Office2010Black).window);
+        QCOMPARE(before.palette().color(QPalette::Window), window);
+        QWidget after;
+        after.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&after));
+        QCOMPARE(after.palette().color(QPalette::Window), window);
+        const QImage image = bar->grab().toImage();
+        QVERIFY(QColor(image.pixel(image.width() - 3, image.height() / 2)).lightness() < 128);
+    }
+
+    // Every row is measured; a column wider than the grid gets half its width.
+    void optimizeGrid()
+    {
+        QStringList names, cities;
+        for (int i = 0; i < 3000; ++i) {
+            names << QStringLiteral("N%1").arg(i);
+            cities << QStringLiteral("C");
+        }
+        names[2500] = QStringLiteral("Far down the grid");
+        cities[10] = QString(40, QLatin1Char('W'));
+        auto ds = makePeople(names, cities);
+        DbGrid grid;
+        grid.setDataSet(ds.get());
+        grid.resize(301, 200);
+        DmTools tools;
+        tools.optimizeGrid(&grid);
+        const int nameWidth = grid.view()->fontMetrics().horizontalAdvance(QStringLiteral("Far down the grid"));
+        QVERIFY(grid.columnWidth(1) >= nameWidth);
+        QVERIFY(grid.columnWidth(1) <= 301);
+        QCOMPARE(grid.columnWidth(2), 150);
+        QVERIFY(grid.columnWidth(0) < 150);
+    }
+
+    // Delete asks "Delete record?" when nothing is selected (Cancel keeps
+    // the record), leaves a selection to the grid's own question, does
+    // nothing in an empty data set and only sets the grid's confirmation on
+    // a closed one.
+    void deleteGridRecord()
+    {
+        DmTools tools;
+        QStringList asked;
+        bool answer = false;
+        tools.prompts().okCancel = [&](QWidget *, const QString &q) {
+            asked << q;
+            return answer;
+        };
+        auto ds = makePeople(words({"Ann"}));
+        DbGrid grid;
+        grid.setDataSet(ds.get());
+        QVERIFY(!grid.confirmDelete());
+        tools.deleteGridRecord(&grid);
+        QCOMPARE(asked, QStringList{QStringLiteral("Delete record?")});
+        QCOMPARE(ds->recordCount(), 1);
+        QVERIFY(grid.confirmDelete());
+        answer = true;
+        tools.deleteGridRecord(&grid);
+        QCOMPARE(ds->recordCount(), 0);
+        tools.deleteGridRecord(&grid);
+        QCOMPARE(asked.size(), 2);
+
+        auto closed = makePeople(words({"A", "B"}));
+        closed->close();
+        DbGrid closedGrid;
+        closedGrid.setDataSet(closed.get());
+        tools.deleteGridRecord(&closedGrid);
+        QCOMPARE(asked.size(), 2);
+        QVERIFY(closedGrid.confirmDelete());
+        closed->open();
+        QCOMPARE(closed->recordCount(), 2);
+
+        auto three = makePeople(words({"A", "B", "C"}));
+        DbGrid selected;
+        selected.setDataSet(three.get());
+        selected.selectRow(0, true);
+        selected.selectRow(2, true);
+        QStringList gridAsked;
+        DbGrid::setAsker([&](QWidget *, const QString &q) {
+            gridAsked << q;
+            return true;
+        });
+        const auto unset = qScopeGuard([] { DbGrid::setAsker({}); });
+        tools.deleteGridRecord(&selected);
+        QCOMPARE(column(*three, 1), words({"B"}));
+        QCOMPARE(gridAsked.size(), 1);
+        QCOMPARE(asked.size(), 2);
+    }
+
+    // Installed, the module's routines serve the grid frames' commands; the
+    // workbook export writes the frame's data set with its types.
+    void gridFrameCommands()
+    {
+        QTemporaryDir dir;
+        auto ds = makePeople(words({"Ann", "Bob"}), words({"Oslo", "Rome"}));
+        GridFrame frame;
+        frame.setDataSet(ds.get());
+        frame.prepare2();
+        {
+            DmTools tools;
+            tools.installGridTools();
+            for (const char *name : {"tbPrint", "tbPreview", "tbExport", "tbAutoFormat", "tbDelete"})
+                QVERIFY2(frame.action(QString::fromLatin1(name))->isEnabled(), name);
+            const QString target = dir.filePath(QStringLiteral("people.xls"));
+            tools.prompts().saveFileName = [&](QWidget *, const QStringList &, int *chosen) {
+                *chosen = 2;
+                return target;
+            };
+            tools.prompts().yesNo = [](QWidget *, const QString &) { return false; };
+            frame.tbExportClick();
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.read(4), QByteArray("\xD0\xCF\x11\xE0", 4));
+            QVERIFY(!ds->controlsDisabled());
+
+            frame.tbPreviewClick();
+            QCOMPARE(frame.openPreviews().size(), 1);
+            auto *preview = qobject_cast<ZulPreviewFormEh *>(frame.openPreviews().first());
+            QVERIFY(preview);
+            QCOMPARE(preview->pageCount(), 1);
+            preview->close();
+        }
+        // gone with the module
+        QVERIFY(!frame.action(QStringLiteral("tbPrint"))->isEnabled());
+        QVERIFY(!frame.action(QStringLiteral("tbDelete"))->isEnabled());
+    }
+
+    // The save filter, the format its entry gives, and the question after it.
+    // The export's file dialog gives the name its entry's extension, also
+    // for the entry the dialog names without its pattern ("Rich Text
+    // Format"); the entry is chosen with the keys, as a user does.
+    void exportNameTakesTheEntrysExtension_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("rtf") << 4 << "meta4" << "meta4.rtf";
+        QTest::newRow("csv") << 0 << "meta4" << "meta4.csv";
+        QTest::newRow("tab") << 1 << "meta4" << "meta4.tab";
+        QTest::newRow("html") << 5 << "meta4" << "meta4.html";
+        QTest::newRow("its own extension") << 4 << "meta4.RTF" << "meta4.RTF";
+        QTest::newRow("another format's extension") << 3 << "meta4.xls" << "meta4.xls.xlsx";
+    }
+    void exportNameTakesTheEntrysExtension()
+    {
+        QFETCH(int, entry);
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        QTemporaryDir dir;
+        DmTools tools;
+        bool answered = false;
+        auto *timer = new QTimer;
+        timer->setInterval(10);
+        connect(timer, &QTimer::timeout, timer, [&, timer] {
+            auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            auto *types = d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!types || !name) {
+                d->reject();
+                return;
+            }
+            for (int i = 0; i < entry; ++i)
+                QTest::keyClick(types, Qt::Key_Down);
+            name->setText(dir.filePath(typed));
+            QTest::keyClick(name, Qt::Key_Return);
+            answered = true;
+        });
+        timer->start();
+        int chosen = -1;
+        const QString name = tools.prompts().saveFileName(nullptr, DmTools::exportFilters(), &chosen);
+        QVERIFY(answered);
+        QCOMPARE(chosen, entry);
+        QCOMPARE(name, dir.filePath(saved));
+    }
+
+    void exportWithQuestion()
+    {
+        QTemporaryDir dir;
+        Grid g(3);
+        g.view.setColumnHidden(1, true);
+        g.view.horizontalHeader()->moveSection(2, 0);
+        DmTools tools;
+        QStringList filters;
+        QString target;
+        int entry = 0;
+        tools.prompts().saveFileName = [&](QWidget *, const QStringList &f, int *chosen) {
+            filters = f;
+            *chosen = entry;
+            return target;
+        };
+        QStringList questions;
+        bool answer = true;
+        tools.prompts().yesNo = [&](QWidget *, const QString &q) {
+            questions << q;
+            return answer;
+        };
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+
+        // the format follows the entry, not the name typed
+        target = dir.filePath(QStringLiteral("out.txt"));
+        entry = 1;   // "Tab delimited"
+        tools.exportGrid(&g.view, nullptr);
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("Note\tName\r\n\"a,b \"\"c\"\"\"\tRow1\r\n\"a,b \"\"c\"\"\"\tRow2\r\n"
+                                            "\"a,b \"\"c\"\"\"\tRow3\r\n"));
+        QCOMPARE(questions, QStringList{QStringLiteral("File is saved.\rWould you like to open file \"") + target +
+                                        QStringLiteral("\" ?")});
+        QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(target)});
+
+        // CSV, and No leaves the file unopened
+        target = dir.filePath(QStringLiteral("out.csv"));
+        entry = 0;
+        answer = false;
+        tools.exportGrid(&g.view, nullptr);
+        file.close();
+        file.setFileName(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readLine(), QByteArray("Note,Name\r\n"));
+        QCOMPARE(file.readLine(), QByteArray("\"a,b \"\"c\"\"\",Row1\r\n"));
+        QCOMPARE(catcher.opened.size(), 1);
+
+        // a workbook of the shown texts when no data set is given
+        target = dir.filePath(QStringLiteral("out.xlsx"));
+        entry = 3;
+        tools.exportGrid(&g.view, nullptr);
+        file.close();
+        file.setFileName(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(2), QByteArray("PK"));
+
+        QCOMPARE(filters.size(), 6);
+        QCOMPARE(filters.at(4), QStringLiteral("Rich Text Format (*.rtf)"));
+        QVERIFY(filters.at(0).startsWith(QStringLiteral("Comma delimited (*.csv) ")));
+        QCOMPARE(mErrors, QStringList());
+
+        // cancelled: nothing happens
+        target.clear();
+        tools.exportGrid(&g.view, nullptr);
+        QCOMPARE(questions.size(), 3);
+    }
+
+    // A failed export shows its error naming the file, keeps the old file
+    // and asks nothing.
+    void failedExportKeepsOldFile()
+    {
+        QTemporaryDir dir;
+        Grid g(2);
+        DmTools tools;
+        QDir(dir.path()).mkdir(QStringLiteral("folder.csv"));
+        const QString target = dir.filePath(QStringLiteral("folder.csv"));
+        tools.prompts().saveFileName = [&](QWidget *, const QStringList &, int *chosen) {
+            *chosen = 0;
+            return target;
+        };
+        int asked = 0;
+        tools.prompts().yesNo = [&](QWidget *, const QString &) { return ++asked, true; };
+        tools.exportGrid(&g.view, nullptr);
+        QCOMPARE(asked, 0);
+        QCOMPARE(mErrors.size(), 1);
+        QVERIFY2(mErrors.first().contains(target), qPrintable(mErrors.first()));
+        QVERIFY(QFileInfo(target).isDir());
+    }
+
+    // A data set as a workbook reads it: every field (hidden ones too) under
+    // its display name, 64-bit integers, dates as days, booleans as text,
+    // nulls as nulls.
+    void dataSetAsTypedTable()
+    {
+        DataSet ds;
+        ds.addField({QStringLiteral("Id"), FieldType::LargeInt});
+        ds.addField({QStringLiteral("Price"), FieldType::Float});
+        ds.addField({QStringLiteral("Born"), FieldType::Date});
+        ds.addField({QStringLiteral("Name"), FieldType::String});
+        ds.addField({QStringLiteral("Flag"), FieldType::Boolean});
+        ds.addField({QStringLiteral("Small"), FieldType::Integer});
+        ds.setDisplayLabel(1, QStringLiteral("Unit price"));
+        ds.setFieldVisible(3, false);
+        ds.open();
+        ds.append();
+        ds.setValue(0, QVariant(qint64(9007199254740993)));
+        ds.setValue(1, 2.5);
+        ds.setValue(2, 43058.0);
+        ds.setValue(3, QStringLiteral("caf\u00e9"));
+        ds.setValue(4, true);
+        ds.setValue(5, -7);
+        ds.post();
+        ds.append();
+        ds.post();   // every value null
+
+        const DataSetTable table(ds);
+        QCOMPARE(table.FieldCount(), size_t(6));
+        QCOMPARE(table.FieldTitle(1), std::string("Unit price"));
+        QCOMPARE(table.FieldTitle(3), std::string("Name"));
+        using K = orvo::FieldKind;
+        const K kinds[] = {K::Integer, K::Float, K::DateTime, K::Text, K::Text, K::Integer};
+        for (size_t f = 0; f < 6; ++f)
+            QCOMPARE(int(table.Kind(f)), int(kinds[f]));
+        QCOMPARE(table.RecordCount(), int64_t(2));
+        std::vector<orvo::FieldValue> v;
+        table.Record(0, v);
+        QCOMPARE(v.at(0).Integer, int64_t(9007199254740993));
+        QCOMPARE(v.at(1).Number, 2.5);
+        QCOMPARE(v.at(2).Number, 43058.0);
+        QCOMPARE(v.at(3).Text, std::string("caf\xc3\xa9"));
+        QCOMPARE(QString::fromStdString(v.at(4).Text), ds.text(0, 4));
+        QCOMPARE(v.at(5).Integer, int64_t(-7));
+        for (const auto &value : v)
+            QVERIFY(!value.Null);
+        table.Record(1, v);
+        for (const auto &value : v)
+            QVERIFY(value.Null);
+    }
+
+    // The preview windows' frame: buttons in order with their captions and
+    // hints, the scale menu ("Whole Page" checked), two status panels, and
+    // large buttons only when switched on.
+    void previewFrame()
+    {
+        DefPreviewFrm frm;
+        QCOMPARE(frm.windowTitle(), QStringLiteral("Print Preview"));
+        const std::tuple<const char *, const char *, const char *> buttons[] = {
+            {"tbPrint", "Print", "Print"},           {"tbPrinterSetupDialog", "Setup", "Printer setup"},
+            {"tbScale", "Scale", "Scale"},           {"tbPrevPage", "Previous", "Previous page"},
+            {"tbNextPage", "Next", "Next page"},     {"tbStop", "Stop", "Stop"},
+            {"tbClose", "Close", "Close preview"}};
+        QStringList order;
+        for (QAction *a : frm.findChild<QToolBar *>()->actions())
+            order << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+        QCOMPARE(order, (QStringList{QStringLiteral("tbPrint"), QStringLiteral("tbPrinterSetupDialog"),
+                                     QStringLiteral("tbScale"), QStringLiteral("|"), QStringLiteral("tbPrevPage"),
+                                     QStringLiteral("tbNextPage"), QStringLiteral("tbStop"), QStringLiteral("tbClose")}));
+        for (const auto &[name, caption, hint] : buttons) {
+            QAction *a = frm.action(QString::fromLatin1(name));
+            QCOMPARE(a->text(), QString::fromLatin1(caption));
+            QCOMPARE(a->toolTip(), QString::fromLatin1(hint));
+        }
+        QCOMPARE(frm.button(QStringLiteral("tbClose"))->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        QCOMPARE(frm.button(QStringLiteral("tbPrint"))->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        QStringList items;
+        for (QAction *a : frm.scaleMenu()->actions())
+            items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(items.join(QLatin1Char(' ')), QStringLiteral("500% 200% 150% 100% 75% 50% 25% 10% - Page Width Whole Page"));
+        QVERIFY(frm.scaleItems().at(9)->isChecked());
+        QCOMPARE(frm.scaleItems().size(), 10);
+        QCOMPARE(frm.button(QStringLiteral("tbScale"))->menu(), frm.scaleMenu());
+        QVERIFY(frm.statusPanel(0) && frm.statusPanel(1) && !frm.statusPanel(2));
+        QCOMPARE(frm.statusPanel(1)->width(), 78);
+
+        QVERIFY(!frm.useLargeIcons());
+        frm.setUseLargeIcons(true);
+        for (const auto &[name, caption, hint] : buttons) {
+            QToolButton *b = frm.button(QString::fromLatin1(name));
+            QCOMPARE(b->size(), QSize(63, 52));
+            QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        }
+        // Close closes
+        frm.show();
+        frm.action(QStringLiteral("tbClose"))->trigger();
+        QVERIFY(!frm.isVisible());
+    }
+
+    // Page texts and the enabling rules of the grid preview.
+    void gridPreviewPagesAndButtons()
+    {
+        Grid g(300);
+        g.view.show();
+        DmTools tools;
+        QPointer<ZulPreviewFormEh> w = tools.printPreviewGrid(&g.view, QStringLiteral("Fields"));
+        QVERIFY(w);
+        QVERIFY(w->isVisible());
+        QVERIFY(w->windowState() & Qt::WindowMaximized);
+        QCOMPARE(w->parentWidget(), g.view.window());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Preview - Fields"));
+        const int pages = w->pageCount();
+        QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
+        QCOMPARE(w->printer()->pageLayout().orientation(), QPageLayout::Landscape);
+        QCOMPARE(w->statusPanel(0)->text(), QStringLiteral("Page 1 of %1").arg(pages));
+        QVERIFY(!act(w, "tbPrevPage")->isEnabled());
+        QVERIFY(act(w, "tbNextPage")->isEnabled());
+        QVERIFY(!act(w, "tbStop")->isEnabled());
+        QVERIFY(act(w, "tbClose")->isEnabled());
+        QVERIFY(act(w, "tbPrinterSetupDialog")->isEnabled());
+        QCOMPARE(act(w, "tbPrint")->isEnabled(), !QPrinterInfo::availablePrinterNames().isEmpty());
+        QVERIFY(w->scaleItems().at(9)->isChecked());   // Whole Page
+
+        w->tbtNextPageClick(nullptr);
+        QCOMPARE(w->pageIndex(), 2);
+        QVERIFY(act(w, "tbPrevPage")->isEnabled());
+        for (int i = 0; i < pages + 3; ++i)
+            w->tbtNextPageClick(nullptr);   // stays on the last page
+        QCOMPARE(w->pageIndex(), pages);
+        QVERIFY(!act(w, "tbNextPage")->isEnabled());
+        QCOMPARE(w->statusPanel(0)->text(), QStringLiteral("Page %1 of %1").arg(pages));
+
+        w->mniScaleClick(4);
+        QVERIFY(w->scaleItems().at(4)->isChecked());
+        QCOMPARE(w->preview()->zoomFactor(), 0.75);
+        w->mniScaleClick(8);
+        QCOMPARE(w->preview()->zoomMode(), QPrintPreviewWidget::FitToWidth);
+        QVERIFY(w->scaleItems().at(8)->isChecked());
+
+        // freed when closed
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(w.isNull());
+    }
+
+    // Page buttons repeat while held: one page at the first tick (400 ms),
+    // one at every later tick (100 ms), none on release; a short click moves one.
+    void gridPreviewHeldButtons()
+    {
+        Grid g(600);
+        g.view.show();
+        DmTools tools;
+        ZulPreviewFormEh *w = tools.printPreviewGrid(&g.view, QString());
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QToolButton *next = w->button(QStringLiteral("tbNextPage"));
+        QVERIFY(w->pageCount() >= 10);
+
+        QTest::mouseClick(next, Qt::LeftButton);
+        QCOMPARE(w->pageIndex(), 2);
+        QVERIFY(!w->timerActive());
+
+        QTest::mousePress(next, Qt::LeftButton);
+        QVERIFY(w->timerActive());
+        QCOMPARE(w->timerInterval(), 400);
+        QCOMPARE(w->pageIndex(), 2);
+        for (int tick = 0; tick < 7; ++tick)
+            w->timer1Timer();
+        QCOMPARE(w->timerInterval(), 100);
+        QCOMPARE(w->pageIndex(), 9);
+        QTest::mouseRelease(next, Qt::LeftButton);
+        QVERIFY(!w->timerActive());
+        QCOMPARE(w->pageIndex(), 9);
+
+        // a tick after release moves nothing
+        w->timer1Timer();
+        QCOMPARE(w->pageIndex(), 9);
+        // the next short click starts from 400 ms again and moves one page back
+        QTest::mouseClick(w->button(QStringLiteral("tbPrevPage")), Qt::LeftButton);
+        QCOMPARE(w->pageIndex(), 8);
+        w->close();
+    }
+
+    // Esc while pages are made stops the job; a second Esc closes. Closing
+    // while pages are made closes once the job has stopped.
+    void gridPreviewStopAndClose()
+    {
+        Grid g(3000);
+        g.view.show();
+        DmTools tools;
+        QPointer<ZulPreviewFormEh> w = tools.printPreviewGrid(&g.view, QString());
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const int all = w->pageCount();
+        QVERIFY(all > 5);
+
+        // Esc waits in the queue and is seen between the first pages
+        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        w->preview()->updatePreview();
+        QVERIFY(!w->printing());
+        QVERIFY(w->pageCount() < all);
+        QVERIFY(w->isVisible());
+        QVERIFY(!act(w, "tbStop")->isEnabled());
+        QTest::keyClick(w, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(w.isNull());
+
+        w = tools.printPreviewGrid(&g.view, QString());
+        QMetaObject::invokeMethod(w, "close", Qt::QueuedConnection);
+        w->preview()->updatePreview();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(w.isNull());
+    }
+
+    // Print, then Setup: the pages are remade while a repaint of the old
+    // ones, deleted by then, is still waiting.
+    void gridPreviewPrintThenSetup()
+    {
+        Grid g(600);
+        g.view.show();
+        DmTools tools;
+        ZulPreviewFormEh *w = tools.printPreviewGrid(&g.view, QString());
+        const int pages = w->pageCount();
+        QTemporaryDir dir;
+        w->setPrintDialog([&](QPrinter *p, QWidget *) {
+            p->setOutputFileName(dir.filePath(QStringLiteral("g.pdf")));
+            return true;
+        });
+        w->tbtPrintClick();
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("g.pdf"))));
+        w->setPrinterSetup([](QPrinter *, QWidget *) { return true; });
+        w->tbPrinterSetupDialogClick();
+        QCOMPARE(w->pageCount(), pages);
+        QVERIFY(!w->grab().isNull());   // the new pages paint
+        w->close();
+    }
+
+    // A preview opened from a modal dialog belongs to it and takes input.
+    void gridPreviewOverModalDialog()
+    {
+        QDialog dialog;
+        auto *layout = new QVBoxLayout(&dialog);
+        Grid g(300, &dialog);
+        layout->addWidget(&g.view);
+        dialog.setModal(true);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(QApplication::activeModalWidget(), &dialog);
+        DmTools tools;
+        QPointer<ZulPreviewFormEh> w = tools.printPreviewGrid(&g.view, QString());
+        QCOMPARE(w->parentWidget(), &dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTest::mouseClick(w->button(QStringLiteral("tbNextPage")), Qt::LeftButton);
+        QCOMPARE(w->pageIndex(), 2);
+        dialog.close();
+        w->close();
+    }
+
+private:
+    QStringList mErrors;
+};
+
+QTEST_MAIN(TestTools)
+#include "test_appservices.moc"
