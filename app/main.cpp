@@ -10,7 +10,7 @@ int main(int argc, char *argv[])
 {
     // A driver manager that cannot be loaded stops the start.
     const QString stopMessage = initialiseToolkit();
-    OrvoApplication app(argc, argv);
+    Application app(argc, argv);
     if (!stopMessage.isEmpty())
         return stopStart(stopMessage);
 
@@ -26,13 +26,13 @@ int main(int argc, char *argv[])
         return 0;
     instance.registerInstance();
 
-    DmTools tools; // made before the main window; its styler carries the theme
+    AppServices tools; // made before the main window; its styler carries the theme
     tools.installGridTools();
     installImportWizard();
-    MFrm window(tools.aas());
+    MainWindow window(tools.aas());
     window.setSingleInstance(&instance);
     window.setStartupFileName(args.value(0));
-    window.setWindowTitle(MFrm::applicationTitle());
+    window.setWindowTitle(MainWindow::applicationTitle());
     window.show();
     return app.exec();
 }

@@ -48,10 +48,10 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const int records = argc > 1 ? std::atoi(argv[1]) : 50000;
-    DbGrid::setAsker([](QWidget *, const QString &) { return true; });
+    RecordGrid::setAsker([](QWidget *, const QString &) { return true; });
     for (const bool insert : {false, true}) {
         auto ds = makeSet();
-        DbGrid grid;
+        RecordGrid grid;
         grid.resize(800, 600);
         grid.setDataSet(ds.get());
         grid.show();

@@ -22,7 +22,7 @@ namespace {
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-bool load(QvDocument &doc, const std::string &path)
+bool load(TableDocument &doc, const std::string &path)
 {
     const auto t = Clock::now();
     if (!doc.LoadData(path))
@@ -32,7 +32,7 @@ bool load(QvDocument &doc, const std::string &path)
     return true;
 }
 
-void save(QvDocument &doc, const std::string &dir, const char *ext)
+void save(TableDocument &doc, const std::string &dir, const char *ext)
 {
     const std::string out = dir + "/orvo_bench_export." + ext;
     const auto t = Clock::now();
@@ -56,14 +56,14 @@ int main(int argc, char **argv)
     const std::string dir = argc > 3 ? argv[3] : "/tmp";
     try {
         {
-            QvDocument doc;
+            TableDocument doc;
             if (!load(doc, argv[1]))
                 return 1;
             for (const char *ext : {"qvd", "qvx", "txt", "sql", "xml"})
                 save(doc, dir, ext);
         }
         if (argc > 2) {
-            QvDocument doc;
+            TableDocument doc;
             if (!load(doc, argv[2]))
                 return 1;
             save(doc, dir, "xlsx");

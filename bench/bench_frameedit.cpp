@@ -33,7 +33,7 @@ QRect cells(int top, int left, int bottom, int right)
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-double run(QvFrame &f, const char *command)
+double run(TableFrame &f, const char *command)
 {
     const auto t = Clock::now();
     f.action(QLatin1String(command))->trigger();
@@ -62,7 +62,7 @@ int main(int argc, char **argv)
         q.WriteFile(spec.Rows, QvdGenerate(q, spec));
     }
 
-    QvFrame f(nullptr);
+    TableFrame f(nullptr);
     f.resize(1200, 700);
     f.show();
     auto t = Clock::now();

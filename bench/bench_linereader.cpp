@@ -38,7 +38,7 @@ void writeOneLine(const std::string &path, const std::string &mark, const std::s
 
 void timeStartReading(const char *label, const std::string &path)
 {
-    ZulFileReader r(path, 262144);
+    BufferedFileReader r(path, 262144);
     r.SetFooterLines(1);
     r.SetLineTerminator("{CR}+{LF}");
     const auto t0 = Clock::now();
@@ -52,7 +52,7 @@ void timeStartReading(const char *label, const std::string &path)
 // The old scan: 64 KiB more each round, each round read to the end.
 void timeFixedSteps(const std::string &path)
 {
-    ZulFileReader r(path, 262144);
+    BufferedFileReader r(path, 262144);
     r.SetLineTerminator("{CR}+{LF}");
     const int64_t size = r.Size();
     const auto t0 = Clock::now();

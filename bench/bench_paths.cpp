@@ -37,7 +37,7 @@ long peakKiB()
     return 0;
 }
 
-double open(QvDocument &doc, const std::string &path)
+double open(TableDocument &doc, const std::string &path)
 {
     const auto t = Clock::now();
     if (!doc.LoadData(path))
@@ -86,9 +86,9 @@ inline void readCell(const QvdField &f, int32_t i, Sums &s)
 
 int cells(const std::string &path)
 {
-    QvDocument doc;
+    TableDocument doc;
     const double o = open(doc, path);
-    const DatArray &dd = doc.DD();
+    const RowStore &dd = doc.DD();
     const int32_t nf = dd.FieldsCount();
     const int64_t rows = dd.RowCount();
     const int64_t batch = 65536 / std::max(nf, 1);
@@ -122,7 +122,7 @@ int cells(const std::string &path)
 
 int openCmd(const std::string &path)
 {
-    QvDocument doc;
+    TableDocument doc;
     const double o = open(doc, path);
     std::printf("open %.3f s\nrows %lld\npeak %ld KiB\n", o, (long long)doc.DD().RowCount(), peakKiB());
     return 0;
@@ -130,7 +130,7 @@ int openCmd(const std::string &path)
 
 int save(const std::string &path, const std::string &out)
 {
-    QvDocument doc;
+    TableDocument doc;
     const double o = open(doc, path);
     SaveOptions opt;
     opt.MakeBackup = false;
@@ -145,7 +145,7 @@ int save(const std::string &path, const std::string &out)
 int qvxparse(const std::string &path)
 {
     const auto t = Clock::now();
-    QVXFile f;
+    QvxFile f;
     f.FileName = path;
     f.ReadHeader();
     long long records = 0;
@@ -154,15 +154,15 @@ int qvxparse(const std::string &path)
     // each value as the bytes of its symbol, as an open reads them
     while (f.ReadRecord()) {
         ++records;
-        for (const QwField &v : f.Fields)
+        for (const QvxField &v : f.Fields)
             bytes += v.Symbol.size();
     }
 #else
-    TrValues rec;
+    RecordValues rec;
     f.PrepareRecord(rec);
     while (f.ReadRecord(rec)) {
         ++records;
-        for (const TrValue &v : rec)
+        for (const RecordValue &v : rec)
             bytes += v.ValueIsNull ? 0 : v.StrValue.size() + 1;
     }
 #endif

@@ -27,7 +27,7 @@ double seconds(Clock::time_point a, Clock::time_point b)
 
 // One generated record: its texts and the numbers of its numeric duals.
 struct Sample {
-    TrValues rec = TrValues(kFields);
+    RecordValues rec = RecordValues(kFields);
     std::array<double, kFields> number{};
 };
 
@@ -69,7 +69,7 @@ std::vector<Sample> makeSamples(size_t count)
 
 void writeTable(const std::string &path, long long records)
 {
-    QVXFile w;
+    QvxFile w;
     w.FileName = path;
     w.TableName = "Generated";
     w.SetNumberOfFields(kFields);
@@ -81,10 +81,10 @@ void writeTable(const std::string &path, long long records)
     const std::array<int, 4> floats = {1, 2, 6, 9};
     const std::array<int, 2> dates = {3, 10};
     for (int i : floats)
-        w.Fields[size_t(i)].ValFieldType = ZulFieldType::dftFloat;
+        w.Fields[size_t(i)].ValFieldType = ValueType::dftFloat;
     for (int i : dates)
-        w.Fields[size_t(i)].ValFieldType = ZulFieldType::dftDate;
-    for (QwField &f : w.Fields)
+        w.Fields[size_t(i)].ValFieldType = ValueType::dftDate;
+    for (QvxField &f : w.Fields)
         f.HasFieldValue = true;
 
     std::vector<Sample> samples = makeSamples(4096);
@@ -110,16 +110,16 @@ void writeTable(const std::string &path, long long records)
 void readTable(const std::string &path)
 {
     const auto t0 = Clock::now();
-    QVXFile f;
+    QvxFile f;
     f.FileName = path;
     f.ReadHeader();
-    TrValues rec;
+    RecordValues rec;
     f.PrepareRecord(rec);
     long long records = 0;
     size_t bytes = 0, nulls = 0;
     while (f.ReadRecord(rec)) {
         ++records;
-        for (const TrValue &v : rec) {
+        for (const RecordValue &v : rec) {
             bytes += v.StrValue.size();
             nulls += v.ValueIsNull;
         }

@@ -35,7 +35,7 @@ void generate(const std::string &path, const QvdGenSpec &spec)
     std::printf("  %.2f s, %.1f MB\n", since(t), double(std::filesystem::file_size(path)) / 1e6);
 }
 
-double load(QvDocument &doc, const std::string &path)
+double load(TableDocument &doc, const std::string &path)
 {
     auto t = Clock::now();
     auto step = t;
@@ -52,9 +52,9 @@ double load(QvDocument &doc, const std::string &path)
     return s;
 }
 
-void randomReads(QvDocument &doc, const char *label)
+void randomReads(TableDocument &doc, const char *label)
 {
-    DatArray &d = doc.DD();
+    RowStore &d = doc.DD();
     std::mt19937_64 rng(11);
     std::vector<int64_t> rows(1000);
     for (auto &r : rows)
@@ -97,7 +97,7 @@ int main(int argc, char **argv)
         generate(sorted, sortedSpec);
 
         {
-            QvDocument doc;
+            TableDocument doc;
             std::printf("full load of 10,000,000 rows x 12 fields:\n");
             const double s = load(doc, big);
             std::printf("  total until counts and lengths are complete: %.3f s (%.1f M rows/s)\n", s,
@@ -112,10 +112,10 @@ int main(int argc, char **argv)
             randomReads(doc, "after edits");
         }
 
-        QvDocument doc;
+        TableDocument doc;
         std::printf("table of 1,000,000 rows, field A of 1,000,000 distinct sorted values:\n");
         std::printf("  load %.3f s\n", load(doc, sorted));
-        DatArray &d = doc.DD();
+        RowStore &d = doc.DD();
         const int64_t n = d.RowCount();
 
         auto t = Clock::now();

@@ -25,16 +25,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-int64_t markedValues(const DatArray &d, int32_t col)
+int64_t markedValues(const RowStore &d, int32_t col)
 {
     int64_t n = 0;
-    const ZulBinaryTree &v = d.Field(col).Values;
+    const SymbolTree &v = d.Field(col).Values;
     for (int32_t i = 0; i < v.Count(); ++i)
         n += v.Selected(i);
     return n;
 }
 
-void search(DatArray &d, int32_t fieldItem, const char *text, bool caseSensitive)
+void search(RowStore &d, int32_t fieldItem, const char *text, bool caseSensitive)
 {
     d.UnMarkAll();
     const auto t = Clock::now();
@@ -63,11 +63,11 @@ int main(int argc, char **argv)
             q.SetFileName(path);
             q.WriteFile(spec.Rows, QvdGenerate(q, spec));
         }
-        QvDocument doc;
+        TableDocument doc;
         auto t = Clock::now();
         if (!doc.LoadData(path))
             throw std::runtime_error("not loaded");
-        DatArray &d = doc.DD();
+        RowStore &d = doc.DD();
         std::printf("loaded %lld rows x %d fields, field 1 of %d values, in %.2f s (%u threads)\n",
                     (long long)d.RowCount(), d.FieldsCount(), d.Field(0).Values.Count(), since(t), WorkerCount());
 

@@ -50,7 +50,7 @@ const std::vector<std::string> &shuffledTexts()
 void loadAndLookUp(benchmark::State &state, const std::vector<std::string> &texts, bool oneByOne)
 {
     for (auto _ : state) {
-        ZulBinaryTree tree;
+        SymbolTree tree;
         for (const std::string &s : texts) {
             if (oneByOne)
                 tree.AddStringToTree(s);
@@ -86,7 +86,7 @@ void BM_SortedAddToTreeLookup(benchmark::State &state)
 // A rebuild after one more value: only the appended record is indexed.
 void BM_RebuildAfterOneAppend(benchmark::State &state)
 {
-    ZulBinaryTree tree;
+    SymbolTree tree;
     for (const std::string &s : sortedTexts())
         tree.AddStringToArray(s);
     tree.RebuildTree();

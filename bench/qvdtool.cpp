@@ -117,7 +117,7 @@ int dump(const std::string &path)
 // The editor's open, its steps timed by the texts it reports as it reaches them.
 int loadCmd(const std::string &path)
 {
-    QvDocument doc;
+    TableDocument doc;
     std::vector<std::pair<std::string, double>> steps;
     auto t = Clock::now();
     const auto start = t;
@@ -157,7 +157,7 @@ const char *formatName(ExportType t, const std::string &path)
 // does, the format chosen by OUT's extension.
 int rewrite(const std::string &in, const std::string &outPath)
 {
-    QvDocument doc;
+    TableDocument doc;
     auto t = Clock::now();
     if (!doc.LoadData(in))
         throw std::runtime_error("not loaded");

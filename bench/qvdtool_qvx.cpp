@@ -25,7 +25,7 @@ int qvxDump(const std::string &path)
     static char outBuf[1 << 16];
     std::setvbuf(stdout, outBuf, _IOFBF, sizeof outBuf);
     try {
-        orvo::QVXFile f;
+        orvo::QvxFile f;
         f.FileName = path;
         f.ReadHeader();
         std::string line;
@@ -36,7 +36,7 @@ int qvxDump(const std::string &path)
         }
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stdout);
-        orvo::TrValues rec;
+        orvo::RecordValues rec;
         f.PrepareRecord(rec);
         while (f.ReadRecord(rec)) {
             line.clear();

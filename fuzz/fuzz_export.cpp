@@ -53,7 +53,7 @@ bool validUtf8(std::string_view s)
 }
 
 // Saves as `ext`; false when the save was refused before it wrote anything.
-bool save(orvo::QvDocument &doc, const std::string &path)
+bool save(orvo::TableDocument &doc, const std::string &path)
 {
     bool writing = false;
     orvo::SaveOptions o;
@@ -71,7 +71,7 @@ bool save(orvo::QvDocument &doc, const std::string &path)
     return true;
 }
 
-void checkXml(const orvo::QvDocument &doc, const std::string &path)
+void checkXml(const orvo::TableDocument &doc, const std::string &path)
 {
     const std::string xml = readAll(path);
     // characters XML 1.0 cannot hold: the export is refused rather than write them
@@ -86,7 +86,7 @@ void checkXml(const orvo::QvDocument &doc, const std::string &path)
     const pugi::xml_parse_result r = d.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata);
     if (!r)
         fault(std::string("the XML export does not parse: ") + r.description());
-    const orvo::DatArray &dd = doc.DD();
+    const orvo::RowStore &dd = doc.DD();
     int64_t row = 0;
     for (const pugi::xml_node r : d.child("TableTag").children("Row")) {
         if (row >= dd.RowCount())
@@ -110,7 +110,7 @@ void checkXml(const orvo::QvDocument &doc, const std::string &path)
 }
 
 // The column names of the first INSERT, unquoted, letters in one case.
-void checkSql(const orvo::QvDocument &doc, const std::string &path)
+void checkSql(const orvo::TableDocument &doc, const std::string &path)
 {
     if (doc.DD().RowCount() == 0)
         return;
@@ -162,7 +162,7 @@ void checkSql(const orvo::QvDocument &doc, const std::string &path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    orvo::QvDocument doc;
+    orvo::TableDocument doc;
     if (!orvofuzz::LoadInput(data, size, doc, kMaxCells))
         return 0;
     const std::string txt = orvofuzz::ScratchPath("export.txt");

@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string path = orvofuzz::WriteScratch(std::string("input") + ORVO_FUZZ_EXTENSION, data, size);
-    orvo::QvDocument doc;
+    orvo::TableDocument doc;
     try {
         doc.LoadData(path);
     } catch (const std::runtime_error &) {

@@ -26,9 +26,9 @@ struct Snapshot {
     std::vector<std::string> cells;   // per cell: "N" for null, else "S", kind, number, stored text, "\0", shown text
 };
 
-Snapshot snapshot(const orvo::QvDocument &doc)
+Snapshot snapshot(const orvo::TableDocument &doc)
 {
-    const orvo::DatArray &d = doc.DD();
+    const orvo::RowStore &d = doc.DD();
     Snapshot s;
     s.table = doc.TableName;
     s.rows = d.RowCount();
@@ -42,7 +42,7 @@ Snapshot snapshot(const orvo::QvDocument &doc)
                 s.cells.emplace_back("N");
                 continue;
             }
-            const orvo::ZulBinaryTree &v = d.Field(c).Values;
+            const orvo::SymbolTree &v = d.Field(c).Values;
             const double number = v.Number(i);
             std::string shown = d.CellText(r, c);
             // a type byte no kind has is read as a double, and a QVX file
@@ -108,7 +108,7 @@ void compare(const char *format, const Snapshot &a, const Snapshot &b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    orvo::QvDocument doc;
+    orvo::TableDocument doc;
     if (!orvofuzz::LoadInput(data, size, doc, kMaxCells))
         return 0;
     const Snapshot loaded = snapshot(doc);
@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
             continue;
         }
-        orvo::QvDocument back;
+        orvo::TableDocument back;
         try {
             back.LoadData(saved);
         } catch (const std::runtime_error &e) {

@@ -102,7 +102,7 @@ int main(int argc, char **argv)
             q.SetFileName(qvd);
             q.TableName = s.name;
             q.WriteFile(s.spec.Rows, orvo::QvdGenerate(q, s.spec));
-            orvo::QvDocument doc;
+            orvo::TableDocument doc;
             doc.LoadData(qvd);
             orvo::SaveToFile(doc, dir + "/gen_" + s.name + ".qvx");
         } catch (const std::exception &e) {

@@ -58,7 +58,7 @@ inline std::string WriteScratch(const std::string &name, const uint8_t *data, si
 // Loads the input as the file its header names (QVX or QVD), as a user would
 // name it; false when the load fails or the table has more than `maxCells`
 // cells, which the saving harnesses leave alone to keep each run short.
-inline bool LoadInput(const uint8_t *data, size_t size, orvo::QvDocument &doc, int64_t maxCells)
+inline bool LoadInput(const uint8_t *data, size_t size, orvo::TableDocument &doc, int64_t maxCells)
 {
     const std::string_view head(reinterpret_cast<const char *>(data), std::min<size_t>(size, 512));
     const bool qvx = head.find("QvxTableHeader") != std::string_view::npos;
@@ -73,9 +73,9 @@ inline bool LoadInput(const uint8_t *data, size_t size, orvo::QvDocument &doc, i
 
 // Every cell's shown text and description, as the grid and its hint would
 // ask for them; returns a checksum so the reads are not optimised away.
-inline size_t TouchCells(orvo::QvDocument &doc)
+inline size_t TouchCells(orvo::TableDocument &doc)
 {
-    orvo::DatArray &d = doc.DD();
+    orvo::RowStore &d = doc.DD();
     size_t sum = 0;
     for (int64_t r = 0; r < d.RowCount(); ++r)
         for (int32_t c = 0; c < d.FieldsCount(); ++c)

@@ -30,11 +30,11 @@ uint8_t newSymbolType(const QvdField &f, uint8_t t)
 double numberPart(QvdField &f, std::string_view s)
 {
     if (f.IsDate) {
-        f.ValFieldType = ZulFieldType::dftDate;
+        f.ValFieldType = ValueType::dftDate;
         return QvdStrToDateTime(s);
     }
     const double d = QvdStrToFloat(s);
-    f.ValFieldType = ZulFieldType::dftFloat;
+    f.ValFieldType = ValueType::dftFloat;
     return d;
 }
 
@@ -72,7 +72,7 @@ int32_t appendSymbol(QvdField &f, uint8_t t, std::string_view s)
                 qvdsym::AppendInt(buf, t, int32_t(dt));
             } else {
                 qvdsym::AppendDouble(buf, t == QvdSymInt ? QvdSymDouble : QvdSymDoubleText, dt);
-                f.ValFieldType = ZulFieldType::dftDate;
+                f.ValFieldType = ValueType::dftDate;
             }
         } else {
             // neither a date nor a day number: the message names the date format

@@ -88,8 +88,8 @@ struct QvdField {
     // makes them again where an edit needs them.
     CArray ValuesBuffer;
     bool SymbolBytesDropped = false;
-    ZulBinaryTree Values;       // the symbols in symbol order: type byte as kind, number, text, RecordId, Count
-    ZulFieldType ValFieldType = ZulFieldType::dftUnknown;
+    SymbolTree Values;       // the symbols in symbol order: type byte as kind, number, text, RecordId, Count
+    ValueType ValFieldType = ValueType::dftUnknown;
     uint32_t CurrentValueIndex = 0;     // left by a value change; 0xFFFFFFFF null
     int32_t ID = 0;             // the row store's field number
     // Layout of the packed rows read from the file: the bias and symbol count
@@ -134,11 +134,11 @@ size_t QvdSymbolBytesSize(const QvdField &f, int32_t index);
 // $numeric, $integer for numbers, UNKNOWN with $ascii, $text otherwise.
 std::string QvdFormatTypeName(const QvdField &f);
 std::vector<std::string> QvdFieldTags(const QvdField &f);
-std::vector<std::string> QvdDerivedTags(ZulFieldType kind);
+std::vector<std::string> QvdDerivedTags(ValueType kind);
 
 // How a field's numbers without a stored text are shown: the date text for a
 // date field when the value is a valid date, else the general number form.
-ZulBinaryTree::TextMaker QvdNumberTexts(bool isDate);
+SymbolTree::TextMaker QvdNumberTexts(bool isDate);
 
 using QvdDataRecord = std::vector<uint32_t>;   // one symbol index per field (-1 as all ones)
 

@@ -56,7 +56,7 @@ QvdRowSource QvdGenerate(QvdFile &q, const QvdGenSpec &spec)
         if (d < 0)
             throw std::invalid_argument("the number of distinct values must not be negative");
         f.FieldName = "F" + std::to_string(j + 1) + "_t" + std::to_string(t);
-        f.ValFieldType = t == 4 ? ZulFieldType::dftString : ZulFieldType::dftFloat;
+        f.ValFieldType = t == 4 ? ValueType::dftString : ValueType::dftFloat;
         f.Values.Reserve(d);
         f.Values.SetTextMaker(QvdNumberTexts(false));
         f.ValuesBuffer.reserve(size_t(d) * 12);

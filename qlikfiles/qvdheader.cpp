@@ -163,7 +163,7 @@ void QvdFile::SetNumberOfFields(int32_t value)
     if (value < 0)
         value = 0;
     for (auto &f : Fields)
-        f.Values = ZulBinaryTree();
+        f.Values = SymbolTree();
     Fields.resize(size_t(value));
     Indexes.resize(size_t(value));
 }
@@ -473,11 +473,11 @@ std::string QvdFile::FieldHeaderXml(int32_t index)
     return x;
 }
 
-std::vector<std::string> QvdDerivedTags(ZulFieldType kind)
+std::vector<std::string> QvdDerivedTags(ValueType kind)
 {
     switch (kind) {
-    case ZulFieldType::dftDate: return {"$numeric", "$integer", "$timestamp", "$date"};
-    case ZulFieldType::dftFloat: return {"$numeric", "$integer"};
+    case ValueType::dftDate: return {"$numeric", "$integer", "$timestamp", "$date"};
+    case ValueType::dftFloat: return {"$numeric", "$integer"};
     default: return {"$ascii", "$text"};
     }
 }
@@ -488,8 +488,8 @@ std::string QvdFormatTypeName(const QvdField &f)
     if (f.KeepFormat && !f.FTypeName.empty())
         return f.FTypeName;
     switch (f.ValFieldType) {
-    case ZulFieldType::dftDate: return "TIMESTAMP";
-    case ZulFieldType::dftFloat: return "MONEY";
+    case ValueType::dftDate: return "TIMESTAMP";
+    case ValueType::dftFloat: return "MONEY";
     default: return "UNKNOWN";
     }
 }

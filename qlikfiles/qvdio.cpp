@@ -83,16 +83,16 @@ int ReserveTempFile(const char *prefix, std::string &path)
     return fd;
 }
 
-OutFile::OutFile(OutputSink &sink) : mSink(sink), mBuf(size_t(64) << 10) {}
+QvdOutput::QvdOutput(OutputSink &sink) : mSink(sink), mBuf(size_t(64) << 10) {}
 
-void OutFile::Flush()
+void QvdOutput::Flush()
 {
     if (mUsed > 0)
         mSink.Write(mBuf.data(), mUsed);
     mUsed = 0;
 }
 
-void OutFile::MakeRoom(size_t n)
+void QvdOutput::MakeRoom(size_t n)
 {
     if (mUsed + n <= mBuf.size())
         return;
@@ -104,13 +104,13 @@ void OutFile::MakeRoom(size_t n)
     Flush();
 }
 
-uint8_t *OutFile::Reserve(size_t size)
+uint8_t *QvdOutput::Reserve(size_t size)
 {
     MakeRoom(size);
     return mBuf.data() + mUsed;
 }
 
-void OutFile::Write(const void *data, size_t size)
+void QvdOutput::Write(const void *data, size_t size)
 {
     const auto *p = static_cast<const uint8_t *>(data);
     while (size > 0) {

@@ -27,11 +27,11 @@ void RemoveQuietly(const std::string &path);
 int ReserveTempFile(const char *prefix, std::string &path);
 
 // Buffered output of the QVD writer into a sink.
-class OutFile {
+class QvdOutput {
 public:
-    explicit OutFile(OutputSink &sink);
-    OutFile(const OutFile &) = delete;
-    OutFile &operator=(const OutFile &) = delete;
+    explicit QvdOutput(OutputSink &sink);
+    QvdOutput(const QvdOutput &) = delete;
+    QvdOutput &operator=(const QvdOutput &) = delete;
 
     void Write(const void *data, size_t size);
     // Room for `size` bytes in the buffer (size <= BufferSize()); Advance after filling.

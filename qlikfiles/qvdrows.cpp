@@ -213,7 +213,7 @@ void QvdFile::WriteFile(OutputSink &sink, const std::string &target, int64_t row
         const size_t rbs = packer.RecordByteSize();
 
         sink.Rewind();
-        qvdio::OutFile out(sink);
+        qvdio::QvdOutput out(sink);
         out.Write(header.data(), header.size());
         const uint8_t zero = 0;
         out.Write(&zero, 1);

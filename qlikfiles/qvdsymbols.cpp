@@ -75,7 +75,7 @@ void decodeSymbols(QvdField &f, int fd, int64_t start, CArray &buf)
 }
 
 // The bytes of symbol i made from its kind, number and text, appended to out.
-size_t makeSymbol(const ZulBinaryTree &v, int32_t i, CArray &out)
+size_t makeSymbol(const SymbolTree &v, int32_t i, CArray &out)
 {
     const size_t at = out.size();
     const uint8_t t = v.Kind(i);
@@ -92,7 +92,7 @@ size_t makeSymbol(const ZulBinaryTree &v, int32_t i, CArray &out)
     return out.size() - at;
 }
 
-size_t madeSymbolSize(const ZulBinaryTree &v, int32_t i)
+size_t madeSymbolSize(const SymbolTree &v, int32_t i)
 {
     const uint8_t t = v.Kind(i);
     return 1 + qvdsym::FixedBytes(t) + (qvdsym::HasText(t) ? v.StoredText(i).size() + 1 : 0);
@@ -106,14 +106,14 @@ int32_t QvdAddSymbol(QvdField &f, const uint8_t *sym, int32_t recordId, std::str
     if (f.Values.Count() == 0) {
         f.FFieldType = t;
         f.FFieldTypeStable = true;
-        f.ValFieldType = f.IsDate ? ZulFieldType::dftDate
-                         : t == QvdSymText ? ZulFieldType::dftString
-                                           : ZulFieldType::dftFloat;
+        f.ValFieldType = f.IsDate ? ValueType::dftDate
+                         : t == QvdSymText ? ValueType::dftString
+                                           : ValueType::dftFloat;
         f.Values.SetTextMaker(QvdNumberTexts(f.IsDate));
     } else if (t != f.FFieldType) {
         f.FFieldTypeStable = false;
         if (t == QvdSymText)
-            f.ValFieldType = ZulFieldType::dftString;
+            f.ValFieldType = ValueType::dftString;
     }
     const double number = qvdsym::NumberOf(sym);
     int32_t id;
@@ -197,7 +197,7 @@ size_t QvdSymbolBytesSize(const QvdField &f, int32_t index)
     return f.SymbolBytesDropped ? madeSymbolSize(f.Values, index) : qvdsym::SymbolSize(f.ValuesBuffer, size_t(at));
 }
 
-ZulBinaryTree::TextMaker QvdNumberTexts(bool isDate)
+SymbolTree::TextMaker QvdNumberTexts(bool isDate)
 {
     return [isDate](uint8_t type, double v, std::string &out) {
         uint8_t sym[9] = {type};
@@ -333,20 +333,20 @@ void QvdFile::EncodeSymbolTable(int32_t fieldNo, CArray &out, const WriteToLog &
         const std::string_view text = f.Values.Text(i, scratch);
         double d = 0;
         bool number = false;
-        if (f.ValFieldType == ZulFieldType::dftFloat)
+        if (f.ValFieldType == ValueType::dftFloat)
             number = QvdTextToDouble(text, d);
-        else if (f.ValFieldType == ZulFieldType::dftDate)
+        else if (f.ValFieldType == ValueType::dftDate)
             number = QvdTextToDateTime(text, d) || QvdTextToDouble(text, d);
         if (number) {
             qvdsym::AppendDouble(out, QvdSymDouble, d);
             continue;
         }
-        if ((f.ValFieldType == ZulFieldType::dftFloat || f.ValFieldType == ZulFieldType::dftDate) && log) {
+        if ((f.ValFieldType == ValueType::dftFloat || f.ValFieldType == ValueType::dftDate) && log) {
             LogMessage m;
             m.Status = "E";
             m.FieldName = f.FieldName;
             m.MessageText = "Failed to convert value: " + std::string(text) + " to " +
-                            (f.ValFieldType == ZulFieldType::dftDate ? "date" : "number") +
+                            (f.ValFieldType == ValueType::dftDate ? "date" : "number") +
                             " for field: " + f.FieldName;
             log(m);
         }

@@ -46,9 +46,9 @@ bool IsDateFormat(QvFieldAttrType t)
            t == QvFieldAttrType::qvFAT_TIMESTAMP;
 }
 
-QwField DefaultQvxField()
+QvxField DefaultQvxField()
 {
-    return QwField{};
+    return QvxField{};
 }
 
 } // namespace orvo

@@ -61,7 +61,7 @@ enum class QvxValueKind : uint8_t {
     Blob      // raw bytes, as a text of hexadecimal digits
 };
 
-struct QwField {
+struct QvxField {
     std::string FieldName;
     QvFieldType FieldType = QvFieldType::qvQVX_TEXT;
     QvFieldExtent Extent = QvFieldExtent::qvQVX_COUNTED;
@@ -79,7 +79,7 @@ struct QwField {
 
     // Writing: the field is written as a dual; ValFieldType picks its form.
     bool DualType = false;
-    ZulFieldType ValFieldType = ZulFieldType::dftUnknown;
+    ValueType ValFieldType = ValueType::dftUnknown;
     std::string QVX_TEXTUTF8;       // the text written for the field (AssignFieldValue2)
     double FieldValue = 0;          // the number written with it (AssignFieldValue)
     bool HasFieldValue = false;     // FieldValue holds a number for this record
@@ -97,6 +97,6 @@ struct QwField {
 };
 
 // The default description: a counted UTF-8 text with a 2-byte length and no nulls.
-QwField DefaultQvxField();
+QvxField DefaultQvxField();
 
 } // namespace orvo

@@ -1,20 +1,20 @@
 #pragma once
-// One QVX table: the XML header, one QwField per field, and the records.
+// One QVX table: the XML header, one QvxField per field, and the records.
 //
 // File layout: the header text (UTF-8), one 0x00 byte, then the records. With
 // UsesSeparatorByte each record starts with 0x1E and 0x1C may follow the last
 // one; padding 0x00 bytes between records are skipped.
 //
 // Reading:
-//     QVXFile f; f.FileName = path; f.ReadHeader();
+//     QvxFile f; f.FileName = path; f.ReadHeader();
 //     while (f.ReadRecord()) { ... f.Fields[i].Symbol ... }   // each value exactly
 //     f.CloseStreams();
 // or, for the texts a value is shown as:
-//     TrValues rec; f.PrepareRecord(rec);
+//     RecordValues rec; f.PrepareRecord(rec);
 //     while (f.ReadRecord(rec)) { ... rec[i].StrValue / rec[i].ValueIsNull ... }
 // Both reuse their strings, so a steady loop allocates nothing.
 //
-// Each value keeps its kind (QwField::Symbol, in the dual layout that a QVD
+// Each value keeps its kind (QvxField::Symbol, in the dual layout that a QVD
 // symbol shares; no value goes through a text):
 //   - integers of 1 to 8 bytes: a 32-bit integer when they fit one; otherwise,
 //     and for integers scaled by FixPointDecimals (value x 10^-n) and packed
@@ -32,7 +32,7 @@
 //     a text);
 //   - a null (dual marker 0, a null flag of 1, a zero length under
 //     QVX_NULL_ZERO_LENGTH): an empty Symbol.
-// TrValue::StrValue is the shown text of the symbol, by the same rules as a
+// RecordValue::StrValue is the shown text of the symbol, by the same rules as a
 // QVD symbol's (numbers of DATE, TIME and TIMESTAMP fields as dates; regional
 // separators).
 // A null flag byte comes in front of the value (its length prefix included);
@@ -41,10 +41,10 @@
 // the field's BigEndian flag; dual numbers are always little-endian.
 //
 // Writing (every field a dual, or a counted text: SetCountedText):
-//     QVXFile f; f.FileName = tmpPath; f.TableName = "T";
+//     QvxFile f; f.FileName = tmpPath; f.TableName = "T";
 //     f.SetNumberOfFields(n); f.Fields[i].FieldName = ...; f.SetDualType(true);
 //     f.WriteHeader();
-//     for each row: f.WriteRecord(values);   // TrValues: StrValue / ValueIsNull
+//     for each row: f.WriteRecord(values);   // RecordValues: StrValue / ValueIsNull
 //                or f.WriteDualRecord(symbols);  // each value exactly
 //     f.FinishWriting();                      // throws when the file could not be written
 // A failed write throws std::runtime_error naming the file and removes what
@@ -68,7 +68,7 @@
 
 namespace orvo {
 
-class ZulFileReader;
+class BufferedFileReader;
 class CodePageDecoder;
 
 // Bytes that values are appended to one after another, as symbols.
@@ -84,12 +84,12 @@ struct QvxSymbolBuffer {
     void Grow(size_t n);
 };
 
-class QVXFile {
+class QvxFile {
 public:
-    QVXFile();
-    ~QVXFile();   // CloseStreams; a file being written is completed as it stands (or removed)
-    QVXFile(const QVXFile &) = delete;
-    QVXFile &operator=(const QVXFile &) = delete;
+    QvxFile();
+    ~QvxFile();   // CloseStreams; a file being written is completed as it stands (or removed)
+    QvxFile(const QvxFile &) = delete;
+    QvxFile &operator=(const QvxFile &) = delete;
 
     static constexpr uint8_t StartOfRecord = 0x1E;
     static constexpr uint8_t EndOfFile = 0x1C;
@@ -106,7 +106,7 @@ public:
     bool UsesSeparatorByte = true;
     int32_t BlockSize = 0;
     std::string FileName;
-    std::vector<QwField> Fields;
+    std::vector<QvxField> Fields;
     std::string FileXmlHeader;       // the header text as read from the file
 
     // Stream mode: WriteHeader, WriteRecord and FinishWriting hand their bytes
@@ -126,7 +126,7 @@ public:
     // zero bytes and all. Its values must all be texts (marker 4).
     void SetCountedText(int32_t fieldNo);
     // Whether field f is declared so.
-    static bool IsCountedText(const QwField &f);
+    static bool IsCountedText(const QvxField &f);
 
     // The header text built from the current values (lines end with CR LF).
     std::string GetXmlHeader() const;
@@ -140,7 +140,7 @@ public:
     // or its header declares no field.
     void ReadHeader();
     // Sizes rec to the fields and sets each entry's FieldID and FieldName.
-    void PrepareRecord(TrValues &rec) const;
+    void PrepareRecord(RecordValues &rec) const;
     // Reads the next record into the fields' Symbol, ValueKind and Number.
     // False at the end of the records (end of file, 0x1C, or a record that
     // consumes no bytes).
@@ -151,7 +151,7 @@ public:
     // of use for FieldsWithBytes(): the others are read only once.
     bool ReadRecord(QvxSymbolBuffer *const *buffers);
     // The same, and the shown texts into rec (sized by PrepareRecord when too short).
-    bool ReadRecord(TrValues &rec);
+    bool ReadRecord(RecordValues &rec);
     // The fields whose values take bytes in a record, in field order. The
     // others (fixed values of no bytes, without a null flag) hold the same
     // value in every record: after the first record ReadRecord leaves their
@@ -181,7 +181,7 @@ public:
     // Writes one record from a record's texts and null flags (entry i is field i;
     // missing entries are nulls). Fields whose ValFieldType is dftFloat or dftDate
     // also take the number of their slot (AssignFieldValue) when it holds one.
-    void WriteRecord(const TrValues &rec);
+    void WriteRecord(const RecordValues &rec);
     // Ends the output (0x1C with separators) and closes the file; throws
     // when writing failed, after removing the incomplete file.
     void FinishWriting();
@@ -200,7 +200,7 @@ private:
     bool takeBufferedDual(QvxSymbolBuffer &out);
     template <class ReadValue> bool readRecord(ReadValue &&readValue);
     std::string recordError(size_t field, const std::string &what) const;
-    void writeFieldValue(const QwField &f, std::string_view text, bool isNull);
+    void writeFieldValue(const QvxField &f, std::string_view text, bool isNull);
     void putCountedText(std::string_view text, bool isNull);
     void beginRecord();
     void endRecord();
@@ -214,7 +214,7 @@ private:
     bool mDualType = false;
     int32_t mCurrentRecordNo = 0;
     int32_t mRecordsOut = 0;
-    std::unique_ptr<ZulFileReader> mReader;
+    std::unique_ptr<BufferedFileReader> mReader;
     int64_t mFileSize = 0;           // of the file being read, taken when it is opened
     std::FILE *mOut = nullptr;
     bool mWriting = false;           // WriteHeader ran and FinishWriting has not

@@ -1,4 +1,4 @@
-// QVXFile: construction, the field list and the XML header as written and read.
+// QvxFile: construction, the field list and the XML header as written and read.
 #include "qlikfiles/qvxfile.h"
 #include "qlikfiles/qvdtext.h"
 #include "qlikfiles/qvxcodepage.h"
@@ -73,9 +73,9 @@ std::string intText(int64_t v)
 
 // One <QvxFieldHeader> element's content; every value keeps its default
 // when its element is missing or unreadable.
-QwField parseFieldHeader(std::string_view xml)
+QvxField parseFieldHeader(std::string_view xml)
 {
-    QwField f = DefaultQvxField();
+    QvxField f = DefaultQvxField();
     f.FieldName = XmlDecode(GetXmlValue(xml, "FieldName"));
     const std::string format = GetXmlValue(xml, "FieldFormat");
     const std::string own = withoutElement(xml, "FieldFormat");
@@ -101,9 +101,9 @@ QwField parseFieldHeader(std::string_view xml)
 
 } // namespace
 
-QVXFile::QVXFile() : CreateUtcTime(NowDateTime()) {}
+QvxFile::QvxFile() : CreateUtcTime(NowDateTime()) {}
 
-QVXFile::~QVXFile()
+QvxFile::~QvxFile()
 {
     try {
         CloseStreams();
@@ -112,15 +112,15 @@ QVXFile::~QVXFile()
     }
 }
 
-void QVXFile::SetNumberOfFields(int32_t n)
+void QvxFile::SetNumberOfFields(int32_t n)
 {
     Fields.assign(size_t(n < 0 ? 0 : n), DefaultQvxField());
 }
 
-void QVXFile::SetDualType(bool b)
+void QvxFile::SetDualType(bool b)
 {
     mDualType = b;
-    for (QwField &f : Fields) {
+    for (QvxField &f : Fields) {
         f.DualType = b;
         if (!b)
             continue;
@@ -141,7 +141,7 @@ void QVXFile::SetDualType(bool b)
     }
 }
 
-std::string QVXFile::GetXmlHeader() const
+std::string QvxFile::GetXmlHeader() const
 {
     std::string h;
     h.reserve(512 + Fields.size() * 600);
@@ -154,7 +154,7 @@ std::string QVXFile::GetXmlHeader() const
     element(h, "UsesSeparatorByte", boolText(UsesSeparatorByte));
     element(h, "BlockSize", intText(BlockSize));
     h += "<Fields>\r\n";
-    for (const QwField &f : Fields) {
+    for (const QvxField &f : Fields) {
         h += "<QvxFieldHeader>\r\n";
         element(h, "FieldName", f.FieldName);
         element(h, "Type", ToText(f.FieldType));
@@ -181,7 +181,7 @@ std::string QVXFile::GetXmlHeader() const
 }
 
 // Defaults of a parsed header: what the QVX format assumes for a missing element.
-void QVXFile::resetHeader()
+void QvxFile::resetHeader()
 {
     MajorVersion.clear();
     MinorVersion.clear();
@@ -193,7 +193,7 @@ void QVXFile::resetHeader()
     mDualType = false;
 }
 
-void QVXFile::SetXmlHeader(std::string_view text)
+void QvxFile::SetXmlHeader(std::string_view text)
 {
     resetHeader();
     MajorVersion = XmlDecode(GetXmlValue(text, "MajorVersion"));
@@ -223,7 +223,7 @@ void QVXFile::SetXmlHeader(std::string_view text)
     }
 }
 
-void QVXFile::ReadHeader()
+void QvxFile::ReadHeader()
 {
     mCurrentRecordNo = 0;
     CloseStreams();
@@ -236,7 +236,7 @@ void QVXFile::ReadHeader()
         throw std::runtime_error("Cannot open file \"" + FileName + "\": " +
                                  (std::filesystem::exists(path, ec) ? "it is not a file" : "it does not exist"));
     try {
-        mReader = std::make_unique<ZulFileReader>(FileName, ReadBufferSize);
+        mReader = std::make_unique<BufferedFileReader>(FileName, ReadBufferSize);
     } catch (const std::exception &e) {
         throw std::runtime_error("Cannot open file \"" + FileName + "\": " + e.what());
     }
@@ -277,7 +277,7 @@ void QVXFile::ReadHeader()
     mSameValuesRead = false;
     using NR = QvFieldNullRepresentation;
     for (size_t i = 0; i < Fields.size(); ++i) {
-        const QwField &f = Fields[i];
+        const QvxField &f = Fields[i];
         if (f.FieldType == QvFieldType::qvQVX_TEXT && !CodePageDecoder::IsUnicode(f.CodePage))
             mDecoders[i] = std::make_unique<CodePageDecoder>(f.CodePage);
         const bool noBytes = f.FieldType != QvFieldType::qvQVX_QV_DUAL && f.Extent == QvFieldExtent::qvQVX_FIX &&
@@ -288,7 +288,7 @@ void QVXFile::ReadHeader()
     }
 }
 
-void QVXFile::CloseStreams()
+void QvxFile::CloseStreams()
 {
     mReader.reset();
     closeOutput(mWriteFailed);

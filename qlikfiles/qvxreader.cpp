@@ -1,4 +1,4 @@
-// QVXFile: reading records and decoding each value as its bytes arrive.
+// QvxFile: reading records and decoding each value as its bytes arrive.
 #include "qlikfiles/qvxfile.h"
 #include "qlikfiles/qvdsymbol.h"
 #include "qlikfiles/qvdtext.h"
@@ -55,14 +55,14 @@ double doubleOf(const uint8_t *b, bool bigEndian)
     return d;
 }
 
-bool isUtf16(const QwField &f)
+bool isUtf16(const QvxField &f)
 {
     return f.CodePage == 1200 || f.CodePage == 1201;
 }
 
 } // namespace
 
-void QVXFile::PrepareRecord(TrValues &rec) const
+void QvxFile::PrepareRecord(RecordValues &rec) const
 {
     rec.resize(Fields.size());
     for (size_t i = 0; i < Fields.size(); ++i) {
@@ -71,22 +71,22 @@ void QVXFile::PrepareRecord(TrValues &rec) const
     }
 }
 
-int32_t QVXFile::SourceFilePosition() const
+int32_t QvxFile::SourceFilePosition() const
 {
     if (!mReader || mFileSize <= 0)
         return 0;
     return int32_t(std::llround(double(mReader->Position()) * 10000.0 / double(mFileSize)));
 }
 
-bool QVXFile::ReadRecord(TrValues &rec)
+bool QvxFile::ReadRecord(RecordValues &rec)
 {
     if (!ReadRecord())
         return false;
     if (rec.size() < Fields.size())
         PrepareRecord(rec);
     for (size_t i = 0; i < Fields.size(); ++i) {
-        const QwField &f = Fields[i];
-        TrValue &v = rec[i];
+        const QvxField &f = Fields[i];
+        RecordValue &v = rec[i];
         v.StrValue.clear();
         v.ValueIsNull = f.Symbol.empty();
         if (!v.ValueIsNull)
@@ -96,12 +96,12 @@ bool QVXFile::ReadRecord(TrValues &rec)
     return true;
 }
 
-bool QVXFile::ReadRecord()
+bool QvxFile::ReadRecord()
 {
     return readRecord([this](size_t i) { readFieldValue(i); });
 }
 
-bool QVXFile::ReadRecord(QvxSymbolBuffer *const *buffers)
+bool QvxFile::ReadRecord(QvxSymbolBuffer *const *buffers)
 {
     return readRecord([this, buffers](size_t i) {
         if (buffers[i])
@@ -122,12 +122,12 @@ void QvxSymbolBuffer::Grow(size_t n)
 }
 
 template <class ReadValue>
-bool QVXFile::readRecord(ReadValue &&readValue)
+bool QvxFile::readRecord(ReadValue &&readValue)
 {
     ++mCurrentRecordNo;
     if (!mReader)
         return false;
-    ZulFileReader &r = *mReader;
+    BufferedFileReader &r = *mReader;
     if (r.Eof())
         return false;
     size_t i = 0;
@@ -166,7 +166,7 @@ bool QVXFile::readRecord(ReadValue &&readValue)
     }
 }
 
-std::string QVXFile::recordError(size_t field, const std::string &what) const
+std::string QvxFile::recordError(size_t field, const std::string &what) const
 {
     std::string m = "Cannot read \"" + FileName + "\": record " + std::to_string(mCurrentRecordNo);
     if (field < Fields.size())
@@ -178,7 +178,7 @@ namespace {
 
 // Appends the bytes up to the next zero byte (consumed) to dst. The end of
 // the file before the zero is a value cut short.
-void readZeroTerminated(ZulFileReader &r, std::string &dst)
+void readZeroTerminated(BufferedFileReader &r, std::string &dst)
 {
     const int64_t n = r.LocateL(uint8_t(0), -1);
     if (n < 0)
@@ -192,7 +192,7 @@ void readZeroTerminated(ZulFileReader &r, std::string &dst)
 
 // UTF-16 up to a 16-bit zero (consumed); the end of the file before it is
 // a value cut short.
-void readZeroTerminated16(ZulFileReader &r, std::string &dst)
+void readZeroTerminated16(BufferedFileReader &r, std::string &dst)
 {
     dst.clear();
     uint8_t u[2];
@@ -205,7 +205,7 @@ void readZeroTerminated16(ZulFileReader &r, std::string &dst)
     }
 }
 
-void readExactly(ZulFileReader &r, void *dst, size_t n)
+void readExactly(BufferedFileReader &r, void *dst, size_t n)
 {
     if (r.Read(dst, n) != n)
         readError();
@@ -213,7 +213,7 @@ void readExactly(ZulFileReader &r, void *dst, size_t n)
 
 // Symbols in the dual layout, which is also a QVD symbol's.
 template <class T>
-void setNumber(QwField &f, uint8_t marker, T v)
+void setNumber(QvxField &f, uint8_t marker, T v)
 {
     f.Symbol.clear();
     f.Symbol += char(marker);
@@ -222,10 +222,10 @@ void setNumber(QwField &f, uint8_t marker, T v)
     f.Number = double(v);
 }
 
-void setInt(QwField &f, int32_t v) { setNumber(f, QvxDualMarker::Int, v); }
-void setDouble(QwField &f, double v) { setNumber(f, QvxDualMarker::Double, v); }
+void setInt(QvxField &f, int32_t v) { setNumber(f, QvxDualMarker::Int, v); }
+void setDouble(QvxField &f, double v) { setNumber(f, QvxDualMarker::Double, v); }
 
-void setText(QwField &f, std::string_view text)
+void setText(QvxField &f, std::string_view text)
 {
     // a counted or fixed text keeps its zero bytes: the symbol's size, not
     // its first zero, tells where such a text ends
@@ -240,7 +240,7 @@ void setText(QwField &f, std::string_view text)
 // A number with its exact decimal text: an integer when it is one of 32
 // bits, a double when the double prints back as that text, else a double
 // with the text beside it, so that no digit is lost.
-void setExactNumber(QwField &f, double v, std::string_view exact)
+void setExactNumber(QvxField &f, double v, std::string_view exact)
 {
     if (exact.empty()) {
         setDouble(f, v);
@@ -271,7 +271,7 @@ void setExactNumber(QwField &f, double v, std::string_view exact)
 
 } // namespace
 
-void QVXFile::readFieldValue(size_t i, QvxSymbolBuffer &out)
+void QvxFile::readFieldValue(size_t i, QvxSymbolBuffer &out)
 {
     if (Fields[i].FieldType == QvFieldType::qvQVX_QV_DUAL && takeBufferedDual(out))
         return;
@@ -285,7 +285,7 @@ void QVXFile::readFieldValue(size_t i, QvxSymbolBuffer &out)
 // A dual whose bytes are all in the reader's buffer, straight from there to
 // out, as readFieldValue keeps it; false (nothing read) for any other, which
 // readFieldValue then reads, with its errors.
-bool QVXFile::takeBufferedDual(QvxSymbolBuffer &out)
+bool QvxFile::takeBufferedDual(QvxSymbolBuffer &out)
 {
     size_t n;
     const uint8_t *p = mReader->Buffered(n);
@@ -331,10 +331,10 @@ bool QVXFile::takeBufferedDual(QvxSymbolBuffer &out)
     return true;
 }
 
-void QVXFile::readFieldValue(size_t i)
+void QvxFile::readFieldValue(size_t i)
 {
-    QwField &f = Fields[i];
-    ZulFileReader &r = *mReader;
+    QvxField &f = Fields[i];
+    BufferedFileReader &r = *mReader;
     f.Number = 0;
 
     if (f.FieldType == QvFieldType::qvQVX_QV_DUAL) {

@@ -1,4 +1,4 @@
-// QVXFile: writing the header and dual records to a file or a stream receiver.
+// QvxFile: writing the header and dual records to a file or a stream receiver.
 #include "qlikfiles/qvxfile.h"
 #include "qlikfiles/qvdsymbol.h"
 
@@ -27,7 +27,7 @@ double wholeSeconds(double dt)
 
 } // namespace
 
-void QVXFile::WriteHeader()
+void QvxFile::WriteHeader()
 {
     CloseStreams();
     mRecordsOut = 0;
@@ -38,7 +38,7 @@ void QVXFile::WriteHeader()
     // Records are written as duals (as counted texts in a field declared so)
     // whatever else a field declares: any other declaration would give a
     // file that its own header misdescribes.
-    for (const QwField &f : Fields)
+    for (const QvxField &f : Fields)
         if ((f.FieldType != QvFieldType::qvQVX_QV_DUAL || f.Extent != QvFieldExtent::qvQVX_QV_SPECIAL) &&
             !IsCountedText(f))
             throw std::logic_error("QVX field \"" + f.FieldName + "\" is not declared dual (SetDualType(true))");
@@ -64,9 +64,9 @@ void QVXFile::WriteHeader()
     putByte(EndOfHeader);
 }
 
-void QVXFile::SetCountedText(int32_t fieldNo)
+void QvxFile::SetCountedText(int32_t fieldNo)
 {
-    QwField &f = Fields.at(size_t(fieldNo));
+    QvxField &f = Fields.at(size_t(fieldNo));
     f.FieldType = QvFieldType::qvQVX_TEXT;
     f.Extent = QvFieldExtent::qvQVX_COUNTED;
     f.NullRepresentation = QvFieldNullRepresentation::qvQVX_NULL_FLAG_SUPPRESS_DATA;
@@ -75,7 +75,7 @@ void QVXFile::SetCountedText(int32_t fieldNo)
     f.BigEndian = false;
 }
 
-bool QVXFile::IsCountedText(const QwField &f)
+bool QvxFile::IsCountedText(const QvxField &f)
 {
     return f.FieldType == QvFieldType::qvQVX_TEXT && f.Extent == QvFieldExtent::qvQVX_COUNTED &&
            f.NullRepresentation == QvFieldNullRepresentation::qvQVX_NULL_FLAG_SUPPRESS_DATA && f.ByteWidth == 4 &&
@@ -83,7 +83,7 @@ bool QVXFile::IsCountedText(const QwField &f)
 }
 
 // The null flag, then the 4-byte length and the bytes unless a null.
-void QVXFile::putCountedText(std::string_view text, bool isNull)
+void QvxFile::putCountedText(std::string_view text, bool isNull)
 {
     putByte(isNull ? 1 : 0);
     if (isNull)
@@ -96,27 +96,27 @@ void QVXFile::putCountedText(std::string_view text, bool isNull)
     put(text.data(), text.size());
 }
 
-void QVXFile::AssignFieldValue2(int32_t fieldNo, std::string_view utf8)
+void QvxFile::AssignFieldValue2(int32_t fieldNo, std::string_view utf8)
 {
-    QwField &f = Fields.at(size_t(fieldNo));
+    QvxField &f = Fields.at(size_t(fieldNo));
     f.QVX_TEXTUTF8.assign(utf8);
     f.FieldIsNull = false;
 }
 
-void QVXFile::AssignFieldValue(int32_t fieldNo, double value)
+void QvxFile::AssignFieldValue(int32_t fieldNo, double value)
 {
-    QwField &f = Fields.at(size_t(fieldNo));
+    QvxField &f = Fields.at(size_t(fieldNo));
     f.FieldValue = value;
     f.HasFieldValue = true;
     f.FieldIsNull = false;
 }
 
-void QVXFile::AssignFieldNull(int32_t fieldNo)
+void QvxFile::AssignFieldNull(int32_t fieldNo)
 {
     Fields.at(size_t(fieldNo)).FieldIsNull = true;
 }
 
-void QVXFile::writeFieldValue(const QwField &f, std::string_view text, bool isNull)
+void QvxFile::writeFieldValue(const QvxField &f, std::string_view text, bool isNull)
 {
     if (IsCountedText(f)) {
         putCountedText(text, isNull);
@@ -128,11 +128,11 @@ void QVXFile::writeFieldValue(const QwField &f, std::string_view text, bool isNu
     }
     // A zero byte ends the text on reading: what follows it would desynchronise the records.
     text = text.substr(0, std::min(text.size(), text.find('\0')));
-    const bool numeric = (f.ValFieldType == ZulFieldType::dftFloat ||
-                          f.ValFieldType == ZulFieldType::dftDate) &&
+    const bool numeric = (f.ValFieldType == ValueType::dftFloat ||
+                          f.ValFieldType == ValueType::dftDate) &&
                          f.HasFieldValue;
     if (numeric) {
-        const double d = f.ValFieldType == ZulFieldType::dftDate ? wholeSeconds(f.FieldValue)
+        const double d = f.ValFieldType == ValueType::dftDate ? wholeSeconds(f.FieldValue)
                                                                  : f.FieldValue;
         uint64_t u;
         std::memcpy(&u, &d, 8);
@@ -148,7 +148,7 @@ void QVXFile::writeFieldValue(const QwField &f, std::string_view text, bool isNu
     putByte(0);
 }
 
-void QVXFile::beginRecord()
+void QvxFile::beginRecord()
 {
     if (!mWriting)
         throw std::logic_error("QVX record written before its header");
@@ -158,21 +158,21 @@ void QVXFile::beginRecord()
         putByte(StartOfRecord);
 }
 
-void QVXFile::endRecord()
+void QvxFile::endRecord()
 {
     if (WriteStream && ++mRecordsOut % StreamRecordsPerHandOver == 0)
         handOver();
 }
 
-void QVXFile::WriteRecord()
+void QvxFile::WriteRecord()
 {
     beginRecord();
-    for (const QwField &f : Fields)
+    for (const QvxField &f : Fields)
         writeFieldValue(f, f.QVX_TEXTUTF8, f.FieldIsNull);
     endRecord();
 }
 
-void QVXFile::WriteDualRecord(const std::string_view *values)
+void QvxFile::WriteDualRecord(const std::string_view *values)
 {
     beginRecord();
     for (size_t i = 0; i < Fields.size(); ++i) {
@@ -198,7 +198,7 @@ void QVXFile::WriteDualRecord(const std::string_view *values)
     endRecord();
 }
 
-void QVXFile::WriteRecord(const TrValues &rec)
+void QvxFile::WriteRecord(const RecordValues &rec)
 {
     beginRecord();
     for (size_t i = 0; i < Fields.size(); ++i) {
@@ -210,7 +210,7 @@ void QVXFile::WriteRecord(const TrValues &rec)
     endRecord();
 }
 
-void QVXFile::FinishWriting()
+void QvxFile::FinishWriting()
 {
     if (!mWriting) {
         CloseStreams();
@@ -255,13 +255,13 @@ void QVXFile::FinishWriting()
     CloseStreams();
 }
 
-void QVXFile::AbortWriting()
+void QvxFile::AbortWriting()
 {
     mWriteFailed = mOut != nullptr;
     CloseStreams();
 }
 
-void QVXFile::put(const void *data, size_t n)
+void QvxFile::put(const void *data, size_t n)
 {
     if (mOutUsed + n > mOutBuf.size()) {
         if (WriteStream) {
@@ -283,7 +283,7 @@ void QVXFile::put(const void *data, size_t n)
     mOutUsed += n;
 }
 
-void QVXFile::putByte(uint8_t b)
+void QvxFile::putByte(uint8_t b)
 {
     if (mOutUsed < mOutBuf.size())
         mOutBuf[mOutUsed++] = b;
@@ -291,7 +291,7 @@ void QVXFile::putByte(uint8_t b)
         put(&b, 1);
 }
 
-void QVXFile::flushOut()
+void QvxFile::flushOut()
 {
     if (mOutUsed == 0 || !mOut)
         return;
@@ -301,7 +301,7 @@ void QVXFile::flushOut()
         writeFailed();
 }
 
-void QVXFile::handOver()
+void QvxFile::handOver()
 {
     if (mOutUsed == 0)
         return;
@@ -310,7 +310,7 @@ void QVXFile::handOver()
     onWriteToStream(mOutBuf.data(), n);
 }
 
-void QVXFile::writeFailed()
+void QvxFile::writeFailed()
 {
     const int err = errno;
     mWriteFailed = true;
@@ -327,7 +327,7 @@ void QVXFile::writeFailed()
     throw std::runtime_error(mWriteError);
 }
 
-void QVXFile::closeOutput(bool removeFile)
+void QvxFile::closeOutput(bool removeFile)
 {
     int err = 0;   // why completing the file failed
     if (mOut) {

@@ -6,7 +6,7 @@
 
 namespace orvo {
 
-std::string CellBlockText(const DatArray &dd, int64_t top, int32_t left, int64_t bottom, int32_t right)
+std::string CellBlockText(const RowStore &dd, int64_t top, int32_t left, int64_t bottom, int32_t right)
 {
     top = std::max<int64_t>(top, 0);
     left = std::max(left, 0);
@@ -16,7 +16,7 @@ std::string CellBlockText(const DatArray &dd, int64_t top, int32_t left, int64_t
     if (top > bottom || left > right)
         return out;
     const size_t width = size_t(right - left + 1);
-    std::vector<const ZulBinaryTree *> symbols(width);
+    std::vector<const SymbolTree *> symbols(width);
     for (size_t c = 0; c < width; ++c)
         symbols[c] = &dd.Field(left + int32_t(c)).Values;
     std::string scratch;
@@ -54,7 +54,7 @@ std::vector<std::string_view> TextLines(std::string_view text)
     return lines;
 }
 
-PasteResult PasteCellBlock(DatArray &dd, int64_t top, int32_t left, std::string_view text)
+PasteResult PasteCellBlock(RowStore &dd, int64_t top, int32_t left, std::string_view text)
 {
     PasteResult res;
     top = std::max<int64_t>(top, 0);
@@ -94,7 +94,7 @@ PasteResult PasteCellBlock(DatArray &dd, int64_t top, int32_t left, std::string_
     return res;
 }
 
-void ClearCellBlock(DatArray &dd, int64_t top, int32_t left, int64_t bottom, int32_t right)
+void ClearCellBlock(RowStore &dd, int64_t top, int32_t left, int64_t bottom, int32_t right)
 {
     top = std::max<int64_t>(top, 0);
     left = std::max(left, 0);

@@ -39,13 +39,13 @@ std::string FieldNameF(int64_t n)
 // ---------------------------------------------------------------------------
 // Table
 
-void DatArray::SetQVD(QvdFile *qvd)
+void RowStore::SetQVD(QvdFile *qvd)
 {
     mQVD = qvd;
     ResetFieldOrder();
 }
 
-void DatArray::Clear()
+void RowStore::Clear()
 {
     mMap.Clear();
     mPool.clear();
@@ -57,7 +57,7 @@ void DatArray::Clear()
     mLayouts.clear();
 }
 
-void DatArray::SetPackedRows(QvdPackedRows rows)
+void RowStore::SetPackedRows(QvdPackedRows rows)
 {
     Clear();
     mPacked = std::move(rows);
@@ -75,7 +75,7 @@ void DatArray::SetPackedRows(QvdPackedRows rows)
     SyncPoolFields();
 }
 
-bool DatArray::RowsAsStored() const
+bool RowStore::RowsAsStored() const
 {
     if (!mQVD || RowCount() != mPacked.Rows() || mLayouts.size() != mQVD->Fields.size() ||
         mFFPPos.size() != mQVD->Fields.size())
@@ -90,7 +90,7 @@ bool DatArray::RowsAsStored() const
     return inOrder;
 }
 
-std::vector<QvdRowLayout> DatArray::RowLayouts() const
+std::vector<QvdRowLayout> RowStore::RowLayouts() const
 {
     std::vector<QvdRowLayout> out;
     for (int32_t fieldNo : mFFPPos)
@@ -98,20 +98,20 @@ std::vector<QvdRowLayout> DatArray::RowLayouts() const
     return out;
 }
 
-void DatArray::SyncPoolFields()
+void RowStore::SyncPoolFields()
 {
     const size_t nf = mQVD ? mQVD->Fields.size() : 0;
     while (mPool.size() < nf)
         mPool.emplace_back(-1);
 }
 
-void DatArray::SetPooled(size_t fieldNo, uint32_t slot, int32_t index)
+void RowStore::SetPooled(size_t fieldNo, uint32_t slot, int32_t index)
 {
     if (mPool[fieldNo].Set(slot, index, mSlots))
         mArrays.push_back(uint32_t(fieldNo));
 }
 
-void DatArray::AppendRow(const uint32_t *fieldIndexes)
+void RowStore::AppendRow(const uint32_t *fieldIndexes)
 {
     const uint32_t slot = NewSlot();
     for (size_t j = 0; j < PoolFields(); ++j)
@@ -119,7 +119,7 @@ void DatArray::AppendRow(const uint32_t *fieldIndexes)
     mMap.Append(RowMap::SlotRef(slot));
 }
 
-void DatArray::AppendColumns(int64_t count, const std::vector<const int32_t *> &columns, const int32_t *same,
+void RowStore::AppendColumns(int64_t count, const std::vector<const int32_t *> &columns, const int32_t *same,
                              int64_t expectedRows)
 {
     if (count <= 0)
@@ -145,12 +145,12 @@ void DatArray::AppendColumns(int64_t count, const std::vector<const int32_t *> &
     mMap.AppendSlots(first, count);
 }
 
-void DatArray::AppendNullRows(int64_t count)
+void RowStore::AppendNullRows(int64_t count)
 {
     mMap.Append(RowMap::NullRow, count);
 }
 
-void DatArray::Grow(int64_t row)
+void RowStore::Grow(int64_t row)
 {
     const int64_t n = row + 1 - RowCount();
     if (n <= 0)
@@ -160,7 +160,7 @@ void DatArray::Grow(int64_t row)
         f->NumberOfNulls += int32_t(n);
 }
 
-void DatArray::SetRowCount(int64_t rows)
+void RowStore::SetRowCount(int64_t rows)
 {
     rows = std::max<int64_t>(rows, 0);
     if (rows > RowCount()) {
@@ -172,7 +172,7 @@ void DatArray::SetRowCount(int64_t rows)
     }
 }
 
-uint32_t DatArray::NewSlot()
+uint32_t RowStore::NewSlot()
 {
     SyncPoolFields();
     if (!mFreeSlots.empty()) {
@@ -185,7 +185,7 @@ uint32_t DatArray::NewSlot()
     return mSlots++;
 }
 
-uint32_t DatArray::Unpack(int64_t row)
+uint32_t RowStore::Unpack(int64_t row)
 {
     const Ref ref = mMap.Get(row);
     if (RowMap::IsSlot(ref))
@@ -197,7 +197,7 @@ uint32_t DatArray::Unpack(int64_t row)
     return slot;
 }
 
-int32_t DatArray::IndexAt(Ref ref, int32_t fieldNo) const
+int32_t RowStore::IndexAt(Ref ref, int32_t fieldNo) const
 {
     if (ref == RowMap::NullRow)
         return -1;
@@ -211,7 +211,7 @@ int32_t DatArray::IndexAt(Ref ref, int32_t fieldNo) const
 // ---------------------------------------------------------------------------
 // Display order
 
-void DatArray::ResetFieldOrder()
+void RowStore::ResetFieldOrder()
 {
     mFFPPos.clear();
     if (mQVD) {
@@ -222,7 +222,7 @@ void DatArray::ResetFieldOrder()
     }
 }
 
-std::vector<QvdField *> DatArray::FP() const
+std::vector<QvdField *> RowStore::FP() const
 {
     std::vector<QvdField *> out(mFFPPos.size());
     for (size_t p = 0; p < mFFPPos.size(); ++p)
@@ -230,7 +230,7 @@ std::vector<QvdField *> DatArray::FP() const
     return out;
 }
 
-bool DatArray::SetFieldOrder(const std::vector<int32_t> &order)
+bool RowStore::SetFieldOrder(const std::vector<int32_t> &order)
 {
     if (!mQVD || order.empty())
         return false;
@@ -244,7 +244,7 @@ bool DatArray::SetFieldOrder(const std::vector<int32_t> &order)
     return true;
 }
 
-void DatArray::MoveColumn(int32_t from, int32_t to)
+void RowStore::MoveColumn(int32_t from, int32_t to)
 {
     const int32_t n = FieldsCount();
     if (from < 0 || from >= n || to < 0 || to >= n || from == to)
@@ -258,7 +258,7 @@ void DatArray::MoveColumn(int32_t from, int32_t to)
 // ---------------------------------------------------------------------------
 // Reading cells
 
-int32_t DatArray::CellIndex(int64_t row, int32_t col) const
+int32_t RowStore::CellIndex(int64_t row, int32_t col) const
 {
     const QvdField *f = Shown(col);
     if (ReadingData || !f || row < 0 || row >= RowCount())
@@ -266,31 +266,31 @@ int32_t DatArray::CellIndex(int64_t row, int32_t col) const
     return ValidIndex(*f, IndexAt(mMap.Get(row), mFFPPos[size_t(col)]));
 }
 
-std::string DatArray::CellText(int64_t row, int32_t col) const
+std::string RowStore::CellText(int64_t row, int32_t col) const
 {
     const int32_t i = CellIndex(row, col);
     return i < 0 ? std::string() : Shown(int32_t(col))->Values.TextOf(i);
 }
 
-std::string_view DatArray::CellText(int64_t row, int32_t col, std::string &scratch) const
+std::string_view RowStore::CellText(int64_t row, int32_t col, std::string &scratch) const
 {
     const int32_t i = CellIndex(row, col);
     return i < 0 ? std::string_view() : Shown(int32_t(col))->Values.Text(i, scratch);
 }
 
-void DatArray::ReadRow(int64_t row, int32_t *out) const
+void RowStore::ReadRow(int64_t row, int32_t *out) const
 {
     const Ref ref = ReadingData ? RowMap::NullRow : mMap.Get(row);
     for (size_t p = 0; p < mFFPPos.size(); ++p)
         out[p] = ValidIndex(*Shown(int32_t(p)), IndexAt(ref, mFFPPos[p]));
 }
 
-void DatArray::ReadRows(int64_t first, int64_t count, int32_t *out) const
+void RowStore::ReadRows(int64_t first, int64_t count, int32_t *out) const
 {
     ReadBlock(first, count, 0, FieldsCount() - 1, out);
 }
 
-void DatArray::ReadBlock(int64_t first, int64_t count, int32_t left, int32_t right, int32_t *out) const
+void RowStore::ReadBlock(int64_t first, int64_t count, int32_t left, int32_t right, int32_t *out) const
 {
     left = std::max(left, 0);
     right = std::min(right, FieldsCount() - 1);
@@ -333,12 +333,12 @@ void DatArray::ReadBlock(int64_t first, int64_t count, int32_t left, int32_t rig
     std::fill(out, out + size_t(std::max<int64_t>(count - done, 0)) * nf, -1);
 }
 
-QvdRowSource DatArray::RowSource() const
+QvdRowSource RowStore::RowSource() const
 {
     return [this](int64_t first, int64_t count, int32_t *out) { ReadRows(first, count, out); };
 }
 
-uint32_t DatArray::GetCellID(int64_t row, int64_t col)
+uint32_t RowStore::GetCellID(int64_t row, int64_t col)
 {
     if (ReadingData || row < 0 || !Shown(int32_t(col)))
         return NullIndex;
@@ -347,7 +347,7 @@ uint32_t DatArray::GetCellID(int64_t row, int64_t col)
     return i < 0 ? NullIndex : uint32_t(i);
 }
 
-int32_t DatArray::CellSymbol(int64_t row, int64_t col, const QvdField *&field)
+int32_t RowStore::CellSymbol(int64_t row, int64_t col, const QvdField *&field)
 {
     field = Shown(int32_t(col));
     if (!field || field->Values.Count() == 0)
@@ -356,14 +356,14 @@ int32_t DatArray::CellSymbol(int64_t row, int64_t col, const QvdField *&field)
     return i == NullIndex ? -1 : int32_t(i);
 }
 
-std::string DatArray::GetCellValue(int64_t row, int64_t col)
+std::string RowStore::GetCellValue(int64_t row, int64_t col)
 {
     const QvdField *f;
     const int32_t i = CellSymbol(row, col, f);
     return i < 0 ? std::string() : f->Values.TextOf(i);
 }
 
-std::string DatArray::GetCellValueD(const DataRecord &d, int32_t col) const
+std::string RowStore::GetCellValueD(const DataRecord &d, int32_t col) const
 {
     const QvdField *f = Shown(col);
     if (!f || size_t(col) >= d.size() || d[size_t(col)] == NullIndex)
@@ -372,28 +372,28 @@ std::string DatArray::GetCellValueD(const DataRecord &d, int32_t col) const
     return i < 0 ? std::string() : f->Values.TextOf(i);
 }
 
-int32_t DatArray::GetCellValueID(int64_t row, int64_t col)
+int32_t RowStore::GetCellValueID(int64_t row, int64_t col)
 {
     const QvdField *f;
     const int32_t i = CellSymbol(row, col, f);
     return i < 0 ? -1 : f->Values.RecordId(i);
 }
 
-int32_t DatArray::GetCellValuesCount(int64_t row, int64_t col)
+int32_t RowStore::GetCellValuesCount(int64_t row, int64_t col)
 {
     const QvdField *f;
     const int32_t i = CellSymbol(row, col, f);
     return i >= 0 ? f->Values.UseCount(i) : f && f->Values.Count() > 0 ? f->NumberOfNulls : 0;
 }
 
-bool DatArray::GetCellValueMarked(int64_t row, int64_t col)
+bool RowStore::GetCellValueMarked(int64_t row, int64_t col)
 {
     const QvdField *f;
     const int32_t i = CellSymbol(row, col, f);
     return i >= 0 && f->Values.Selected(i);
 }
 
-void DatArray::SetCellValueMarked(int64_t row, int64_t col, bool value)
+void RowStore::SetCellValueMarked(int64_t row, int64_t col, bool value)
 {
     const QvdField *f;
     const int32_t i = CellSymbol(row, col, f);
@@ -404,7 +404,7 @@ void DatArray::SetCellValueMarked(int64_t row, int64_t col, bool value)
     mMarked = mMarked || value;
 }
 
-bool DatArray::GetRowMarked(int64_t row)
+bool RowStore::GetRowMarked(int64_t row)
 {
     for (int32_t p = 0; p < FieldsCount(); ++p)
         if (GetCellValueMarked(row, p))
@@ -412,7 +412,7 @@ bool DatArray::GetRowMarked(int64_t row)
     return false;
 }
 
-void DatArray::UnMarkAll()
+void RowStore::UnMarkAll()
 {
     if (!mMarked || !mQVD)
         return;
@@ -421,7 +421,7 @@ void DatArray::UnMarkAll()
     mMarked = false;
 }
 
-DataRecord DatArray::GetData(int64_t row)
+DataRecord RowStore::GetData(int64_t row)
 {
     DataRecord d(mFFPPos.size(), NullIndex);
     if (ReadingData || row < 0)
@@ -435,7 +435,7 @@ DataRecord DatArray::GetData(int64_t row)
     return d;
 }
 
-void DatArray::SetData(int64_t row, const DataRecord &value)
+void RowStore::SetData(int64_t row, const DataRecord &value)
 {
     if (row < 0 || !mQVD)
         return;
@@ -450,14 +450,14 @@ void DatArray::SetData(int64_t row, const DataRecord &value)
 // ---------------------------------------------------------------------------
 // Rows and columns
 
-void DatArray::InsertRow(int64_t value)
+void RowStore::InsertRow(int64_t value)
 {
     mMap.Insert(std::clamp<int64_t>(value, 0, RowCount()), RowMap::NullRow);
     for (QvdField *f : FP())
         ++f->NumberOfNulls;
 }
 
-void DatArray::GiveUp(QvdField &f, int32_t index)
+void RowStore::GiveUp(QvdField &f, int32_t index)
 {
     if (index < 0) {
         if (f.NumberOfNulls > 0)
@@ -472,7 +472,7 @@ void DatArray::GiveUp(QvdField &f, int32_t index)
     }
 }
 
-void DatArray::ReleaseRows(int64_t from, int64_t count)
+void RowStore::ReleaseRows(int64_t from, int64_t count)
 {
     for (size_t p = 0; p < mFFPPos.size(); ++p) {
         QvdField &f = *Shown(int32_t(p));
@@ -490,7 +490,7 @@ void DatArray::ReleaseRows(int64_t from, int64_t count)
     });
 }
 
-void DatArray::DeleteRows(int64_t fromIndex, int64_t recordsToDelete)
+void RowStore::DeleteRows(int64_t fromIndex, int64_t recordsToDelete)
 {
     const int64_t rows = RowCount();
     if (rows == 0)
@@ -507,7 +507,7 @@ void DatArray::DeleteRows(int64_t fromIndex, int64_t recordsToDelete)
     mMap.Erase(fromIndex, recordsToDelete);
 }
 
-void DatArray::InsertCol(int64_t value)
+void RowStore::InsertCol(int64_t value)
 {
     if (!mQVD)
         return;
@@ -542,7 +542,7 @@ void DatArray::InsertCol(int64_t value)
     mFFPPos.insert(mFFPPos.begin() + at, fieldNo);
 }
 
-bool DatArray::DeleteCols(int64_t fromIndex, int64_t columnsToDelete)
+bool RowStore::DeleteCols(int64_t fromIndex, int64_t columnsToDelete)
 {
     const int64_t n = FieldsCount();
     if (fromIndex < 0 || fromIndex >= n || columnsToDelete <= 0)
@@ -554,12 +554,12 @@ bool DatArray::DeleteCols(int64_t fromIndex, int64_t columnsToDelete)
     return true;
 }
 
-int32_t DatArray::WriteBias(int32_t col) const
+int32_t RowStore::WriteBias(int32_t col) const
 {
     return Field(col).NumberOfNulls > 0 ? -2 : 0;
 }
 
-void DatArray::UpdateWriteBiases()
+void RowStore::UpdateWriteBiases()
 {
     for (int32_t p = 0; p < FieldsCount(); ++p)
         Shown(int32_t(p))->Bias = WriteBias(p);

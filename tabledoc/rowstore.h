@@ -1,5 +1,5 @@
 #pragma once
-// DatArray: the rows of one table, over the fields and symbols of a QvdFile.
+// RowStore: the rows of one table, over the fields and symbols of a QvdFile.
 //
 // A cell is the index of one of its field's symbols, or null (-1, shown as
 // all ones by GetCellID). Rows read from a QVD file stay in their packed form,
@@ -39,13 +39,13 @@ using DataRecord = std::vector<uint32_t>;   // one index per display column; 0xF
 // "F" followed by n: the name of a field made by the editor.
 std::string FieldNameF(int64_t n);
 
-class DatArray {
+class RowStore {
 public:
     static constexpr uint32_t NullIndex = 0xFFFFFFFFu;
 
-    DatArray() = default;
-    DatArray(const DatArray &) = delete;
-    DatArray &operator=(const DatArray &) = delete;
+    RowStore() = default;
+    RowStore(const RowStore &) = delete;
+    RowStore &operator=(const RowStore &) = delete;
 
     // --- table --------------------------------------------------------------
     QvdFile *QVD() const { return mQVD; }

@@ -40,7 +40,7 @@ struct FieldState {
     bool IsDate, HasUTF8String, Has32BitIntegerPlusString, HasDoublePlusString, Has32BitIntegerPlusDate,
         Has32bitInteger, HasDoublePlusDate, HasDouble;
     uint8_t FFieldType;
-    ZulFieldType ValFieldType;
+    ValueType ValFieldType;
     int32_t Bias, NumberOfUnusedValues, Symbols;
     uint32_t CurrentValueIndex, Index;
     size_t Bytes;
@@ -79,7 +79,7 @@ struct FieldState {
 
 } // namespace
 
-void DatArray::SetCellValue(int64_t row, int64_t col, const std::string &value)
+void RowStore::SetCellValue(int64_t row, int64_t col, const std::string &value)
 {
     if (!mQVD || !Shown(int32_t(col)) || row < 0)
         throw std::out_of_range("No cell at row " + std::to_string(row + 1) + ", column " + std::to_string(col + 1));

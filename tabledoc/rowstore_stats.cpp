@@ -61,7 +61,7 @@ constexpr int64_t kThreadsFrom = 1 << 16;
 
 } // namespace
 
-void DatArray::CalculateLength()
+void RowStore::CalculateLength()
 {
     if (!mQVD)
         return;
@@ -78,7 +78,7 @@ void DatArray::CalculateLength()
     }, symbols >= kThreadsFrom ? WorkerCount() : 1);
 }
 
-void DatArray::CountValues()
+void RowStore::CountValues()
 {
     const size_t nf = mFFPPos.size();
     if (!mQVD || nf == 0)
@@ -247,7 +247,7 @@ void DatArray::CountValues()
     }, threads);
 }
 
-std::string DatArray::DescribeCell(int64_t row, int64_t col, bool withValue)
+std::string RowStore::DescribeCell(int64_t row, int64_t col, bool withValue)
 {
     const QvdField *f = nullptr;
     const int32_t i = CellSymbol(row, col, f);
@@ -269,12 +269,12 @@ std::string DatArray::DescribeCell(int64_t row, int64_t col, bool withValue)
     return f->IsDate ? s + " (Date)" : s;
 }
 
-std::string DatArray::GetMetaData(int64_t row, int64_t col)
+std::string RowStore::GetMetaData(int64_t row, int64_t col)
 {
     return DescribeCell(row, col, true);
 }
 
-std::string DatArray::GetDataType(int64_t row, int64_t col)
+std::string RowStore::GetDataType(int64_t row, int64_t col)
 {
     return DescribeCell(row, col, false);
 }

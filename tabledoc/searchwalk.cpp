@@ -7,7 +7,7 @@
 
 namespace orvo {
 
-bool MarkSearch(DatArray &dd, int32_t fieldItem, const TextMatcher &matcher, bool forReplace)
+bool MarkSearch(RowStore &dd, int32_t fieldItem, const TextMatcher &matcher, bool forReplace)
 {
     bool found = false;
     if (forReplace || fieldItem >= 1)
@@ -25,7 +25,7 @@ bool MarkSearch(DatArray &dd, int32_t fieldItem, const TextMatcher &matcher, boo
     return found;
 }
 
-void MarkCells(DatArray &dd, int64_t top, int32_t left, int64_t bottom, int32_t right)
+void MarkCells(RowStore &dd, int64_t top, int32_t left, int64_t bottom, int32_t right)
 {
     top = std::max<int64_t>(top, 1);
     left = std::max(left, 1);
@@ -37,7 +37,7 @@ void MarkCells(DatArray &dd, int64_t top, int32_t left, int64_t bottom, int32_t 
     const int32_t columns = std::max(0, right - left + 1);
     ParallelFor(size_t(columns), [&](size_t k) {
         const int32_t c = left + int32_t(k);
-        ZulBinaryTree &values = dd.Field(c - 1).Values;
+        SymbolTree &values = dd.Field(c - 1).Values;
         if (bottom - top < 65536) {
             for (int64_t r = top; r <= bottom; ++r)
                 if (const int32_t i = dd.CellIndex(r - 1, c - 1); i >= 0)
@@ -69,7 +69,7 @@ namespace {
 // The marks of a field's values as they stand, one byte each: the walk reads
 // them for every row, and the values' records are too large to stay cached.
 // Empty when no value is marked.
-std::vector<uint8_t> markBytes(const ZulBinaryTree &values)
+std::vector<uint8_t> markBytes(const SymbolTree &values)
 {
     std::vector<uint8_t> marks;
     for (int32_t i = 0; i < values.Count(); ++i) {
@@ -84,7 +84,7 @@ std::vector<uint8_t> markBytes(const ZulBinaryTree &values)
 
 } // namespace
 
-bool SearchWalk::FindNextMarked(DatArray &dd, const Hooks &hooks)
+bool SearchWalk::FindNextMarked(RowStore &dd, const Hooks &hooks)
 {
     EverSearched = true;
     const int64_t rows = dd.RowCount();

@@ -26,11 +26,11 @@ enum class ReplaceAction { Cancel, Skip, Replace, ReplaceAll };
 // A replace run always clears every mark first: it must never write into a
 // cell that an earlier search or Mark left marked. Sets dd's Marked flag
 // when something matched; returns whether anything did.
-bool MarkSearch(DatArray &dd, int32_t fieldItem, const TextMatcher &matcher, bool forReplace = false);
+bool MarkSearch(RowStore &dd, int32_t fieldItem, const TextMatcher &matcher, bool forReplace = false);
 
 // Marks the value of every non-null cell of a rectangle (grid coordinates,
 // inclusive, clipped to the table); sets dd's Marked flag.
-void MarkCells(DatArray &dd, int64_t top, int32_t left, int64_t bottom, int32_t right);
+void MarkCells(RowStore &dd, int64_t top, int32_t left, int64_t bottom, int32_t right);
 
 // One table's search run and the walk over its marked cells.
 struct SearchWalk
@@ -72,10 +72,10 @@ struct SearchWalk
     // or through every remaining marked cell (replace run). A search run
     // that reaches the end rewinds, so the next walk starts at the top; a
     // replace run stays past the end. Cancel ends the walk after its cell.
-    // A replacement goes through DatArray::SetCellValue: a value the field
+    // A replacement goes through RowStore::SetCellValue: a value the field
     // refuses ends the walk with that error (the cell keeps its value, and
     // the walk resumes after it). Returns whether a cell was found.
-    bool FindNextMarked(DatArray &dd, const Hooks &hooks);
+    bool FindNextMarked(RowStore &dd, const Hooks &hooks);
 };
 
 } // namespace orvo

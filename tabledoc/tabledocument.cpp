@@ -16,9 +16,9 @@
 
 namespace orvo {
 
-struct QvDocument::Table {
+struct TableDocument::Table {
     std::unique_ptr<QvdFile> qvd = std::make_unique<QvdFile>();
-    std::unique_ptr<DatArray> dd = std::make_unique<DatArray>();
+    std::unique_ptr<RowStore> dd = std::make_unique<RowStore>();
     std::string xml;
     std::string tableName;
     bool rowsLeftOut = false;   // a partial load stopped before the file's end
@@ -53,7 +53,7 @@ struct QvxBatch {
     }
     // The next record's values straight into the columns; false at the end.
     // `records`: those read before it in the whole load.
-    bool Read(QVXFile &x, int64_t records)
+    bool Read(QvxFile &x, int64_t records)
     {
         if (!x.ReadRecord(into.data()))
             return false;
@@ -165,14 +165,14 @@ private:
 
 } // namespace
 
-QvDocument::QvDocument()
+TableDocument::TableDocument()
 {
     NewTable();
 }
 
-QvDocument::~QvDocument() = default;
+TableDocument::~TableDocument() = default;
 
-void QvDocument::NewTable()
+void TableDocument::NewTable()
 {
     if (mLoading)
         return;
@@ -184,10 +184,10 @@ void QvDocument::NewTable()
         f.FieldName = FieldNameF(i + 1);
         f.ID = i;
         f.NumberOfNulls = kRows;
-        f.CurrentValueIndex = DatArray::NullIndex;
-        q->Indexes[size_t(i)] = DatArray::NullIndex;
+        f.CurrentValueIndex = RowStore::NullIndex;
+        q->Indexes[size_t(i)] = RowStore::NullIndex;
     }
-    auto dd = std::make_unique<DatArray>();
+    auto dd = std::make_unique<RowStore>();
     dd->SetQVD(q.get());
     dd->AppendNullRows(kRows);
     dd->CalculateLength();
@@ -203,45 +203,45 @@ void QvDocument::NewTable()
     mSavedTableName = TableName;
 }
 
-void QvDocument::MarkSaved()
+void TableDocument::MarkSaved()
 {
     mEdited = false;
     mRowsLeftOut = false;
     mSavedTableName = TableName;
 }
 
-void QvDocument::SetFileName(const std::string &value)
+void TableDocument::SetFileName(const std::string &value)
 {
     mFileName = value;
     if (OnChangeFile)
         OnChangeFile(mFileName);
 }
 
-void QvDocument::StepText(const char *text)
+void TableDocument::StepText(const char *text)
 {
     if (OnStatusText)
         OnStatusText(text);
 }
 
-void QvDocument::Yield()
+void TableDocument::Yield()
 {
     if (OnYield)
         OnYield();
 }
 
-void QvDocument::ResetStatus()
+void TableDocument::ResetStatus()
 {
     Status.Reset(mDD->RowCount());
 }
 
-void QvDocument::RefreshStatus(int64_t records, int64_t position)
+void TableDocument::RefreshStatus(int64_t records, int64_t position)
 {
     Status.Update(records, position);
     if (OnShowStatus)
         OnShowStatus(Status.Info());
 }
 
-bool QvDocument::LoadData(const std::string &fileName)
+bool TableDocument::LoadData(const std::string &fileName)
 {
     if (fileName.empty() || mLoading)
         return false;
@@ -287,10 +287,10 @@ bool QvDocument::LoadData(const std::string &fileName)
     return true;
 }
 
-void QvDocument::LoadQvd(const std::string &fileName, Table &t)
+void TableDocument::LoadQvd(const std::string &fileName, Table &t)
 {
     QvdFile &q = *t.qvd;
-    DatArray &dd = *t.dd;
+    RowStore &dd = *t.dd;
     const CallBackProc progress = [this](const std::string &caption, int64_t position, int64_t max) {
         if (OnProgress)
             OnProgress(caption, position, max);
@@ -326,11 +326,11 @@ void QvDocument::LoadQvd(const std::string &fileName, Table &t)
     q.CloseStreams();
 }
 
-void QvDocument::LoadQvx(const std::string &fileName, Table &t)
+void TableDocument::LoadQvx(const std::string &fileName, Table &t)
 {
     QvdFile &q = *t.qvd;
-    DatArray &dd = *t.dd;
-    QVXFile x;
+    RowStore &dd = *t.dd;
+    QvxFile x;
     Status.SetUpdateFrequency(LoadStatus::DefaultUpdateFrequency);
     x.FileName = fileName;
     StepText(ReadingHeaderText);
@@ -342,10 +342,10 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
     q.SetNumberOfFields(nf);
     Status.Info().Max = 10000;
     for (int32_t i = 0; i < nf; ++i) {
-        const QwField &src = x.Fields[size_t(i)];
+        const QvxField &src = x.Fields[size_t(i)];
         QvdField &f = q.Fields[size_t(i)];
         f.FieldName = src.FieldName;
-        f.CurrentValueIndex = DatArray::NullIndex;
+        f.CurrentValueIndex = RowStore::NullIndex;
         // the field's number format goes on into the table, and decides how
         // its numbers are shown
         f.KeepFormat = true;

@@ -1,5 +1,5 @@
 #pragma once
-// QvDocument: the table of one tab, without any user interface: the QvdFile
+// TableDocument: the table of one tab, without any user interface: the QvdFile
 // that holds its fields and symbols, the row store over it, its file name,
 // table name, header text and modified flag, and the loading of QVD and QVX
 // files with their progress and statistics.
@@ -29,7 +29,7 @@
 
 namespace orvo {
 
-class QvDocument {
+class TableDocument {
 public:
     static constexpr int32_t PartialRows = 1000;   // rows or records of a partial load
 
@@ -43,10 +43,10 @@ public:
     static constexpr const char *PartialLoadText = "Partial Load";
     static constexpr const char *FullLoadText = "Full Load";
 
-    QvDocument();   // a new table
-    ~QvDocument();
-    QvDocument(const QvDocument &) = delete;
-    QvDocument &operator=(const QvDocument &) = delete;
+    TableDocument();   // a new table
+    ~TableDocument();
+    TableDocument(const TableDocument &) = delete;
+    TableDocument &operator=(const TableDocument &) = delete;
 
     // The table "Table" with the fields F1 .. F4 and 9 null rows, modified,
     // no file name. Ignored while loading.
@@ -59,8 +59,8 @@ public:
     bool LoadData(const std::string &fileName);
 
     // --- the table ----------------------------------------------------------
-    DatArray &DD() { return *mDD; }
-    const DatArray &DD() const { return *mDD; }
+    RowStore &DD() { return *mDD; }
+    const RowStore &DD() const { return *mDD; }
     QvdFile &QVD() { return *mQVD; }
     const QvdFile &QVD() const { return *mQVD; }
     std::string TableName = "Table";
@@ -113,7 +113,7 @@ private:
     void Yield();
 
     std::unique_ptr<QvdFile> mQVD;
-    std::unique_ptr<DatArray> mDD;
+    std::unique_ptr<RowStore> mDD;
     std::string mXML;
     std::string mFileName;
     std::string mLoadMode = NotLoadedText;

@@ -102,7 +102,7 @@ bool TextMatcher::Matches(std::string_view text) const
     return mExact ? text == mText : WildcardMatch(mText, text, mFold);
 }
 
-bool MarkMatchingValues(ZulBinaryTree &values, const TextMatcher &matcher)
+bool MarkMatchingValues(SymbolTree &values, const TextMatcher &matcher)
 {
     values.RebuildTree();
     if (matcher.Exact()) {

@@ -57,6 +57,6 @@ private:
 // Exact: every value with the text gets its mark, the others keep theirs.
 // Otherwise every value's mark is set to whether it matches, tested on
 // several threads, each value once. The index is rebuilt first.
-bool MarkMatchingValues(ZulBinaryTree &values, const TextMatcher &matcher);
+bool MarkMatchingValues(SymbolTree &values, const TextMatcher &matcher);
 
 } // namespace orvo

@@ -45,7 +45,7 @@ std::string CellTooLongMessage(const std::string &target, int64_t row, const std
            "\" holds more than the 32,767 characters an Excel cell holds";
 }
 
-void CheckExcelLimits(const DatArray &dd, bool xls, const std::string &target)
+void CheckExcelLimits(const RowStore &dd, bool xls, const std::string &target)
 {
     CheckSheetSize(dd.RowCount(), dd.FieldsCount(), xls, target);
     const std::string head = "Cannot save \"" + target + "\": ";
@@ -75,7 +75,7 @@ void CheckExcelLimits(const DatArray &dd, bool xls, const std::string &target)
         throw ExportError(CellTooLongMessage(target, cell->Row + 1, dd.Field(cell->Column).FieldName));
 }
 
-void WriteXls(const DatArray &dd, OutputSink &out, ExportProgress &progress)
+void WriteXls(const RowStore &dd, OutputSink &out, ExportProgress &progress)
 {
     const int32_t nf = dd.FieldsCount();
     const int64_t rows = dd.RowCount();
@@ -123,7 +123,7 @@ void WriteXls(const DatArray &dd, OutputSink &out, ExportProgress &progress)
     });
 }
 
-void WriteXlsx(const DatArray &dd, OutputSink &out, const std::string &target, ExportProgress &progress)
+void WriteXlsx(const RowStore &dd, OutputSink &out, const std::string &target, ExportProgress &progress)
 {
     const int32_t nf = dd.FieldsCount();
     XlsxSheet sheet(target, kSheetName);
@@ -146,11 +146,11 @@ void WriteXlsx(const DatArray &dd, OutputSink &out, const std::string &target, E
     sheet.Close(out);
 }
 
-void WriteWorkbook(const DatArray &dd, const std::string &path)
+void WriteWorkbook(const RowStore &dd, const std::string &path)
 {
     CheckExcelLimits(dd, false, path);
     CheckStoredTexts(dd, {}, ExportType::Excel, false, path);
-    QvDocument quiet;   // the progress of a save, shown nowhere
+    TableDocument quiet;   // the progress of a save, shown nowhere
     ExportProgress progress(quiet);
     try {
         SaveFile out(path);

@@ -15,14 +15,14 @@
 
 namespace orvo {
 
-class QvDocument;
+class TableDocument;
 
 // Rows written so far; the document's statistics are refreshed whenever the
 // count reaches a multiple of its update frequency (which the throughput
 // rule may raise), and once at the end.
 class ExportProgress {
 public:
-    explicit ExportProgress(QvDocument &doc) : mDoc(doc) {}
+    explicit ExportProgress(TableDocument &doc) : mDoc(doc) {}
     void Row()
     {
         if (++mRecords % Frequency() == 0)
@@ -36,7 +36,7 @@ public:
 private:
     int64_t Frequency() const;
     void Refresh();
-    QvDocument &mDoc;
+    TableDocument &mDoc;
     int64_t mRecords = 0;
 };
 
@@ -46,7 +46,7 @@ private:
 // use, as fields with many symbols are read in random order.
 class RowTexts {
 public:
-    explicit RowTexts(const DatArray &dd);
+    explicit RowTexts(const RowStore &dd);
     // idx: a symbol index of column c from ReadRows, or -1.
     std::string_view Text(size_t c, int32_t idx) const
     {
@@ -74,7 +74,7 @@ public:
 
 private:
     struct Column {
-        const ZulBinaryTree *values = nullptr;
+        const SymbolTree *values = nullptr;
         std::vector<char> made;          // every text of the column, when some are made
         std::vector<uint32_t> offsets;   // into made, Count()+1
     };
@@ -85,7 +85,7 @@ private:
 // column, -1 for null; then counts the row. With `texts` the records and
 // texts of the rows ahead are prefetched.
 template <class F>
-void ForEachRow(const DatArray &dd, ExportProgress &progress, F &&f, const RowTexts *texts = nullptr)
+void ForEachRow(const RowStore &dd, ExportProgress &progress, F &&f, const RowTexts *texts = nullptr)
 {
     constexpr int64_t kRecordsAhead = 16, kTextsAhead = 8;
     const int64_t rows = dd.RowCount();
@@ -112,7 +112,7 @@ void ForEachRow(const DatArray &dd, ExportProgress &progress, F &&f, const RowTe
 }
 
 // Text, XML or SQL into `out` through the delimited text writer.
-void WriteTextExport(QvDocument &doc, ExportType type, OutputSink &out, ExportProgress &progress);
+void WriteTextExport(TableDocument &doc, ExportType type, OutputSink &out, ExportProgress &progress);
 
 // The first cell, row by row in display order, that holds a symbol marked
 // in marks[column][symbol] (an empty list marks none of the column's).
@@ -121,7 +121,7 @@ struct CellPlace {
     int32_t Column = 0;
     int32_t Value = -1;   // the symbol
 };
-std::optional<CellPlace> FirstCellHolding(const DatArray &dd, const std::vector<std::vector<char>> &marks);
+std::optional<CellPlace> FirstCellHolding(const RowStore &dd, const std::vector<std::vector<char>> &marks);
 
 // What a text holds that a format cannot store, as the words of a message
 // ("holds a zero byte"); empty when it can store the text.
@@ -150,26 +150,26 @@ std::string TextFaultMessage(const std::string &target, const std::string &place
 // workbooks (`xls`: an XLS one), what XmlTextFault finds in the values of
 // an XML file. The message names the first row and field holding one. Text
 // and SQL targets store every text.
-void CheckStoredTexts(const DatArray &dd, const std::string &tableName, ExportType type, bool xls,
+void CheckStoredTexts(const RowStore &dd, const std::string &tableName, ExportType type, bool xls,
                       const std::string &target);
 
 // Throws ExportError when a text of a QVD or QVX header (the table name and
 // comment, a field's name, comment, tags or number format texts) holds a
 // control character U+0001 to U+001F other than TAB, LF and CR, which XML 1.0
 // cannot represent at all; the message names the field.
-void CheckHeaderTexts(const QvDocument &doc, ExportType type, const std::string &target);
+void CheckHeaderTexts(const TableDocument &doc, ExportType type, const std::string &target);
 
 // Throws ExportError when the table does not fit an XLS or XLSX sheet: the
 // names row and the rows, the columns, and cells (field names included) of
 // more than 32,767 characters.
-void CheckExcelLimits(const DatArray &dd, bool xls, const std::string &target);
+void CheckExcelLimits(const RowStore &dd, bool xls, const std::string &target);
 // The sheet-size part of it: `dataRows` rows under the names row, `columns` columns.
 void CheckSheetSize(int64_t dataRows, int64_t columns, bool xls, const std::string &target);
 // The message for a cell text too long for Excel (row counted from 1).
 std::string CellTooLongMessage(const std::string &target, int64_t row, const std::string &fieldName);
-void WriteXls(const DatArray &dd, OutputSink &out, ExportProgress &progress);
+void WriteXls(const RowStore &dd, OutputSink &out, ExportProgress &progress);
 // The workbook is made by libxlsxwriter in a temporary file next to `target`,
 // then copied into `out`.
-void WriteXlsx(const DatArray &dd, OutputSink &out, const std::string &target, ExportProgress &progress);
+void WriteXlsx(const RowStore &dd, OutputSink &out, const std::string &target, ExportProgress &progress);
 
 } // namespace orvo

@@ -30,7 +30,7 @@ std::string codePoint(unsigned char c)
 
 } // namespace
 
-void CheckHeaderTexts(const QvDocument &doc, ExportType type, const std::string &target)
+void CheckHeaderTexts(const TableDocument &doc, ExportType type, const std::string &target)
 {
     const char *format = type == ExportType::Qvx ? "a QVX file" : "a QVD file";
     const std::string head = "Cannot save \"" + target + "\": ";
@@ -44,7 +44,7 @@ void CheckHeaderTexts(const QvDocument &doc, ExportType type, const std::string 
         for (const std::string *t : {&doc.QVD().TableComment, &doc.QVD().TableTags})
             if (const unsigned char c = forbiddenControl(*t))
                 refuse(t == &doc.QVD().TableComment ? "the table's comment" : "the table's tags", c);
-    const DatArray &dd = doc.DD();
+    const RowStore &dd = doc.DD();
     for (int32_t col = 0; col < dd.FieldsCount(); ++col) {
         const QvdField &f = dd.Field(col);
         const std::string field = "field " + std::to_string(col + 1) + " (" + f.FieldName + ")";

@@ -87,7 +87,7 @@ std::string TextFaultMessage(const std::string &target, const std::string &place
     return "Cannot save \"" + target + "\": " + place + " " + fault + ", which " + format + " cannot store";
 }
 
-std::optional<CellPlace> FirstCellHolding(const DatArray &dd, const std::vector<std::vector<char>> &marks)
+std::optional<CellPlace> FirstCellHolding(const RowStore &dd, const std::vector<std::vector<char>> &marks)
 {
     const int64_t rows = dd.RowCount();
     const int32_t nf = dd.FieldsCount();
@@ -105,7 +105,7 @@ std::optional<CellPlace> FirstCellHolding(const DatArray &dd, const std::vector<
     return std::nullopt;
 }
 
-void CheckStoredTexts(const DatArray &dd, const std::string &tableName, ExportType type, bool xls,
+void CheckStoredTexts(const RowStore &dd, const std::string &tableName, ExportType type, bool xls,
                       const std::string &target)
 {
     const char *format = nullptr;

@@ -23,9 +23,9 @@ std::string quoted(const std::string &s) { return "\"" + s + "\""; }
 
 // A QVD target: the display fields with their names, biases, value kinds and
 // symbols; the rows come straight from the row store.
-void writeQvd(QvDocument &doc, OutputSink &out, const std::string &target, ExportProgress &progress)
+void writeQvd(TableDocument &doc, OutputSink &out, const std::string &target, ExportProgress &progress)
 {
-    DatArray &dd = doc.DD();
+    RowStore &dd = doc.DD();
     const int32_t nf = dd.FieldsCount();
     QvdFile q;
     q.TableName = doc.TableName;
@@ -76,7 +76,7 @@ struct DualValues {
 
     DualValues(const QvdFile &q, int32_t fieldNo, bool countedTexts)
     {
-        const ZulBinaryTree &v = q.Fields[size_t(fieldNo)].Values;
+        const SymbolTree &v = q.Fields[size_t(fieldNo)].Values;
         if (countedTexts) {   // texts only, which may hold zero bytes
             offsets.reserve(size_t(v.Count()) + 1);
             for (int32_t i = 0; i < v.Count(); ++i) {
@@ -120,11 +120,11 @@ struct DualValues {
 // A QVX target: every field a dual, every value written as what it is (the
 // number and text of its symbol, a null as the null marker), every field
 // with its number format.
-void writeQvx(QvDocument &doc, OutputSink &out, ExportProgress &progress)
+void writeQvx(TableDocument &doc, OutputSink &out, ExportProgress &progress)
 {
-    DatArray &dd = doc.DD();
+    RowStore &dd = doc.DD();
     const int32_t nf = dd.FieldsCount();
-    QVXFile x;
+    QvxFile x;
     x.WriteStream = true;
     x.onWriteToStream = [&out](const uint8_t *data, size_t size) { out.Write(data, size); };
     x.TableName = doc.TableName;
@@ -136,7 +136,7 @@ void writeQvx(QvDocument &doc, OutputSink &out, ExportProgress &progress)
     values.reserve(size_t(nf));
     for (int32_t i = 0; i < nf; ++i) {
         const QvdField &f = dd.Field(i);
-        QwField &w = x.Fields[size_t(i)];
+        QvxField &w = x.Fields[size_t(i)];
         w.FType = QvFieldAttrType::qvFAT_UNKNOWN;
         FromText(QvdFormatTypeName(f), w.FType);
         // a QVX header has no tags: a field that is a date by its "$timestamp"
@@ -177,9 +177,9 @@ int32_t roundHalfEven(double v)
 
 } // namespace
 
-std::optional<NameProblem> CheckFieldNames(const QvDocument &doc)
+std::optional<NameProblem> CheckFieldNames(const TableDocument &doc)
 {
-    const DatArray &dd = doc.DD();
+    const RowStore &dd = doc.DD();
     const int32_t nf = dd.FieldsCount();
     std::unordered_map<std::string_view, int32_t> count;
     count.reserve(size_t(nf));
@@ -198,10 +198,10 @@ std::optional<NameProblem> CheckFieldNames(const QvDocument &doc)
     return std::nullopt;
 }
 
-ExportType PlainSaveType(const QvDocument &doc)
+ExportType PlainSaveType(const TableDocument &doc)
 {
     const std::string &name = doc.FileName();
-    const bool loaded = doc.LoadModeText() != QvDocument::NotLoadedText;
+    const bool loaded = doc.LoadModeText() != TableDocument::NotLoadedText;
     std::string ext;
     if (const size_t dot = name.rfind('.'); dot != std::string::npos && name.find('/', dot) == std::string::npos)
         ext = name.substr(dot);
@@ -243,7 +243,7 @@ std::string BackupName(const std::string &fileName, std::time_t t, int n)
     return fileName.substr(0, from) + base + suffix;
 }
 
-SaveResult SaveToFile(QvDocument &doc, const std::string &fileName, const SaveOptions &options)
+SaveResult SaveToFile(TableDocument &doc, const std::string &fileName, const SaveOptions &options)
 {
     if (doc.Loading())
         throw ExportError("Cannot save \"" + fileName + "\" while the table is loading");
@@ -253,7 +253,7 @@ SaveResult SaveToFile(QvDocument &doc, const std::string &fileName, const SaveOp
     result.FileName = exportio::ResolveTarget(NormalizeFileName(fileName));
     const std::string &target = result.FileName;
     result.Type = options.Type ? *options.Type : ExportTypeOf(target);
-    DatArray &dd = doc.DD();
+    RowStore &dd = doc.DD();
     const bool xls = result.Type == ExportType::Excel && IsXlsFile(target);
     if (result.Type == ExportType::Excel)
         CheckExcelLimits(dd, xls, target);

@@ -47,9 +47,9 @@
 
 namespace orvo {
 
-class DatArray;
+class RowStore;
 class OutputSink;
-class QvDocument;
+class TableDocument;
 
 // A save that failed; the message names the file.
 class ExportError : public std::runtime_error {
@@ -88,12 +88,12 @@ struct NameProblem {
 // Duplicate field names (exact, case-sensitive; the first column in display
 // order whose name repeats), then empty field names, then an empty table
 // name. Nothing found: nullopt.
-std::optional<NameProblem> CheckFieldNames(const QvDocument &doc);
+std::optional<NameProblem> CheckFieldNames(const TableDocument &doc);
 
 // The format a plain Save writes the document's own file in: the format the
 // file was loaded as (a file loaded under any extension but ".qvd" is a QVX
 // file), else the extension's.
-ExportType PlainSaveType(const QvDocument &doc);
+ExportType PlainSaveType(const TableDocument &doc);
 
 // The backup name of `fileName` at local time `t`: fileName + "." +
 // "YYYYMMDDHHNNSS" + ".bak"; with `n` > 0 the n-th free alternative
@@ -105,12 +105,12 @@ std::string BackupName(const std::string &fileName, std::time_t t, int n = 0);
 // Writes the whole table. Throws ExportError (refused while the document
 // loads; names checked first, then the target, the size limits, the backup,
 // the writing itself).
-SaveResult SaveToFile(QvDocument &doc, const std::string &fileName, const SaveOptions &options = {});
+SaveResult SaveToFile(TableDocument &doc, const std::string &fileName, const SaveOptions &options = {});
 
 // The table as an XLSX workbook for a spreadsheet program to open: the sheet
 // of an Excel save, straight into `path`, without the names check, backup or
 // progress of a save. Throws ExportError when the table does not fit a sheet,
 // holds a text an XLSX sheet cannot store, or the file cannot be written.
-void WriteWorkbook(const DatArray &dd, const std::string &path);
+void WriteWorkbook(const RowStore &dd, const std::string &path);
 
 } // namespace orvo

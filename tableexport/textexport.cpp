@@ -30,13 +30,13 @@ void ExportProgress::Reached(int64_t records)
     }
 }
 
-RowTexts::RowTexts(const DatArray &dd) : mColumns(size_t(std::max(dd.FieldsCount(), 0)))
+RowTexts::RowTexts(const RowStore &dd) : mColumns(size_t(std::max(dd.FieldsCount(), 0)))
 {
     // columns are independent: their texts are made side by side
     ParallelFor(mColumns.size(), [&](size_t c) {
         Column &col = mColumns[c];
         col.values = &dd.Field(int32_t(c)).Values;
-        const ZulBinaryTree &v = *col.values;
+        const SymbolTree &v = *col.values;
         int32_t i = 0;
         while (i < v.Count() && v.HasStoredText(i))
             ++i;
@@ -58,9 +58,9 @@ RowTexts::RowTexts(const DatArray &dd) : mColumns(size_t(std::max(dd.FieldsCount
     });
 }
 
-void WriteTextExport(QvDocument &doc, ExportType type, OutputSink &out, ExportProgress &progress)
+void WriteTextExport(TableDocument &doc, ExportType type, OutputSink &out, ExportProgress &progress)
 {
-    const DatArray &dd = doc.DD();
+    const RowStore &dd = doc.DD();
     const int32_t nf = dd.FieldsCount();
     std::vector<const QvdField *> fields(static_cast<size_t>(nf));
     for (int32_t i = 0; i < nf; ++i)
@@ -71,7 +71,7 @@ void WriteTextExport(QvDocument &doc, ExportType type, OutputSink &out, ExportPr
     for (int32_t i = 0; i < nf; ++i)
         fieldNames.push_back(fields[size_t(i)]->FieldName);
 
-    ZulFileWriter w(out, ZulFileEncoding::ftUTF8);
+    DelimitedTextWriter w(out, TextEncoding::ftUTF8);
     w.SetQuote("\"");
     w.SetDelimiter("\t");
     std::string line;

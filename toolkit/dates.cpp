@@ -37,7 +37,7 @@ bool isDigit(char32_t c)
     return c >= '0' && c <= '9';
 }
 
-void takeDigit(DTItem &item, char32_t c)
+void takeDigit(DateMaskItem &item, char32_t c)
 {
     item.value = static_cast<uint16_t>(item.value * 10 + (c - '0'));
     if (item.digits < 255)   // a long run of digits never counts as a short one
@@ -85,7 +85,7 @@ void StrToSQLTimeStamp(SQLTimeStamp &result, std::string_view value, std::string
                        std::string_view timeSeparator)
 {
     result = SQLTimeStamp{};
-    DTItem items[8];
+    DateMaskItem items[8];
     enum { Y, M, D, H, N, S, F, T };
 
     // Decoded once per thread into reused buffers: the parser runs per symbol.
@@ -114,7 +114,7 @@ void StrToSQLTimeStamp(SQLTimeStamp &result, std::string_view value, std::string
             f = U' ';
         const int li = letterIndex(f);
         if (li >= 0) {
-            DTItem &item = items[li];
+            DateMaskItem &item = items[li];
             if (isDigit(c)) {
                 takeDigit(item, c);
                 // A lone letter (or the last of a run of one) takes up to two digits.

@@ -20,16 +20,16 @@ constexpr size_t kBufferSize = 65536;
     throw std::runtime_error("Stream write error");
 }
 
-void encodeInto(std::string &out, std::string_view utf8, ZulFileEncoding encoding)
+void encodeInto(std::string &out, std::string_view utf8, TextEncoding encoding)
 {
     out.clear();
     switch (encoding) {
-    case ZulFileEncoding::ftUTF8:
+    case TextEncoding::ftUTF8:
         out.assign(utf8);
         return;
-    case ZulFileEncoding::ftUTF16LSB:
-    case ZulFileEncoding::ftUTF16MSB: {
-        const bool little = encoding == ZulFileEncoding::ftUTF16LSB;
+    case TextEncoding::ftUTF16LSB:
+    case TextEncoding::ftUTF16MSB: {
+        const bool little = encoding == TextEncoding::ftUTF16LSB;
         out.reserve(utf8.size() * 2);
         for (char16_t u : Utf8ToUtf16(utf8)) {
             const char lo = static_cast<char>(u & 0xFF);
@@ -52,14 +52,14 @@ void encodeInto(std::string &out, std::string_view utf8, ZulFileEncoding encodin
 
 } // namespace
 
-std::string ZulFileWriter::Encode(std::string_view utf8, ZulFileEncoding encoding)
+std::string DelimitedTextWriter::Encode(std::string_view utf8, TextEncoding encoding)
 {
     std::string out;
     encodeInto(out, utf8, encoding);
     return out;
 }
 
-ZulFileWriter::ZulFileWriter(std::string_view fileName, bool append, ZulFileEncoding encoding)
+DelimitedTextWriter::DelimitedTextWriter(std::string_view fileName, bool append, TextEncoding encoding)
     : mEncoding(encoding)
 {
     const std::string name(fileName);
@@ -83,13 +83,13 @@ ZulFileWriter::ZulFileWriter(std::string_view fileName, bool append, ZulFileEnco
     ::flock(mFd, LOCK_EX | LOCK_NB);
 }
 
-ZulFileWriter::ZulFileWriter(OutputSink &sink, ZulFileEncoding encoding) : mEncoding(encoding), mSink(&sink)
+DelimitedTextWriter::DelimitedTextWriter(OutputSink &sink, TextEncoding encoding) : mEncoding(encoding), mSink(&sink)
 {
     mBuffer.resize(kBufferSize);
     SetNewLine("\r\n");
 }
 
-ZulFileWriter::~ZulFileWriter()
+DelimitedTextWriter::~DelimitedTextWriter()
 {
     try {
         Close();
@@ -98,25 +98,25 @@ ZulFileWriter::~ZulFileWriter()
     }
 }
 
-void ZulFileWriter::SetNewLine(std::string_view v)
+void DelimitedTextWriter::SetNewLine(std::string_view v)
 {
     mNewLine = v;
     mBNewLine = Encode(v, mEncoding);
 }
 
-void ZulFileWriter::SetQuote(std::string_view v)
+void DelimitedTextWriter::SetQuote(std::string_view v)
 {
     mQuote = v;
     mBQuote = Encode(v, mEncoding);
 }
 
-void ZulFileWriter::SetDelimiter(std::string_view v)
+void DelimitedTextWriter::SetDelimiter(std::string_view v)
 {
     mDelimiter = v;
     mBDelimiter = Encode(v, mEncoding);
 }
 
-void ZulFileWriter::flush()
+void DelimitedTextWriter::flush()
 {
     if (mSink) {
         const size_t n = mUsed;
@@ -141,7 +141,7 @@ void ZulFileWriter::flush()
     mUsed = 0;
 }
 
-void ZulFileWriter::put(const void *data, size_t size)
+void DelimitedTextWriter::put(const void *data, size_t size)
 {
     if (size == 0)
         return;
@@ -169,9 +169,9 @@ void ZulFileWriter::put(const void *data, size_t size)
     mUsed += size;
 }
 
-void ZulFileWriter::putText(std::string_view utf8)
+void DelimitedTextWriter::putText(std::string_view utf8)
 {
-    if (mEncoding == ZulFileEncoding::ftUTF8) {
+    if (mEncoding == TextEncoding::ftUTF8) {
         put(utf8.data(), utf8.size());
         return;
     }
@@ -179,7 +179,7 @@ void ZulFileWriter::putText(std::string_view utf8)
     put(mScratch);
 }
 
-void ZulFileWriter::WriteQD(std::string_view value)
+void DelimitedTextWriter::WriteQD(std::string_view value)
 {
     put(mBQuote);
     putText(value);
@@ -187,7 +187,7 @@ void ZulFileWriter::WriteQD(std::string_view value)
     put(mBDelimiter);
 }
 
-void ZulFileWriter::WriteQLine(std::string_view value)
+void DelimitedTextWriter::WriteQLine(std::string_view value)
 {
     put(mBQuote);
     putText(value);
@@ -195,38 +195,38 @@ void ZulFileWriter::WriteQLine(std::string_view value)
     put(mBNewLine);
 }
 
-void ZulFileWriter::Write(std::string_view value)
+void DelimitedTextWriter::Write(std::string_view value)
 {
     putText(value);
 }
 
-void ZulFileWriter::WriteBytes(const void *data, size_t size)
+void DelimitedTextWriter::WriteBytes(const void *data, size_t size)
 {
     put(data, size);
 }
 
-void ZulFileWriter::WriteLine()
+void DelimitedTextWriter::WriteLine()
 {
     put(mBNewLine);
 }
 
-void ZulFileWriter::WriteLine(std::string_view value)
+void DelimitedTextWriter::WriteLine(std::string_view value)
 {
     putText(value);
     put(mBNewLine);
 }
 
-void ZulFileWriter::WriteString(std::string_view value)
+void DelimitedTextWriter::WriteString(std::string_view value)
 {
     const std::u16string units = Utf8ToUtf16(value);
     const auto n = static_cast<uint32_t>(units.size());
     const char count[4] = {char(n & 0xFF), char((n >> 8) & 0xFF), char((n >> 16) & 0xFF), char(n >> 24)};
     put(count, 4);
-    encodeInto(mScratch, value, ZulFileEncoding::ftUTF16LSB);
+    encodeInto(mScratch, value, TextEncoding::ftUTF16LSB);
     put(mScratch);
 }
 
-void ZulFileWriter::WriteToLog(std::string_view status, std::string_view sDateTime, std::string_view rowNo,
+void DelimitedTextWriter::WriteToLog(std::string_view status, std::string_view sDateTime, std::string_view rowNo,
                                std::string_view logMessage)
 {
     std::string line;
@@ -235,14 +235,14 @@ void ZulFileWriter::WriteToLog(std::string_view status, std::string_view sDateTi
     WriteLine(SanitizeUtf8(std::move(line)));
 }
 
-void ZulFileWriter::WriteToLog(std::string_view status, std::string_view sDateTime, std::string_view logMessage)
+void DelimitedTextWriter::WriteToLog(std::string_view status, std::string_view sDateTime, std::string_view logMessage)
 {
     std::string line;
     line.append(status).append(mDelimiter).append(sDateTime).append(mDelimiter).append(logMessage);
     WriteLine(SanitizeUtf8(std::move(line)));
 }
 
-void ZulFileWriter::Close()
+void DelimitedTextWriter::Close()
 {
     if (mSink) {
         OutputSink *sink = mSink;

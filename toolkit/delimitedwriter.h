@@ -13,19 +13,19 @@
 
 namespace orvo {
 
-class ZulFileWriter {
+class DelimitedTextWriter {
 public:
     // Throws std::runtime_error "File Is In Use:<name>", "Cannot create file <name>"
     // or "Cannot open file <name>".
-    ZulFileWriter(std::string_view fileName, bool append, ZulFileEncoding encoding);
+    DelimitedTextWriter(std::string_view fileName, bool append, TextEncoding encoding);
     // Writes into a sink instead of a file; its errors (SinkError) come
     // through as they are. Close() hands over what is buffered.
-    ZulFileWriter(OutputSink &sink, ZulFileEncoding encoding);
-    ~ZulFileWriter();    // flushes and closes; errors there are lost, call Close() to see them
-    ZulFileWriter(const ZulFileWriter &) = delete;
-    ZulFileWriter &operator=(const ZulFileWriter &) = delete;
+    DelimitedTextWriter(OutputSink &sink, TextEncoding encoding);
+    ~DelimitedTextWriter();    // flushes and closes; errors there are lost, call Close() to see them
+    DelimitedTextWriter(const DelimitedTextWriter &) = delete;
+    DelimitedTextWriter &operator=(const DelimitedTextWriter &) = delete;
 
-    ZulFileEncoding Encoding() const { return mEncoding; }
+    TextEncoding Encoding() const { return mEncoding; }
     const std::string &NewLine() const { return mNewLine; }
     const std::string &Quote() const { return mQuote; }
     const std::string &Delimiter() const { return mDelimiter; }
@@ -49,7 +49,7 @@ public:
     void Close();
 
     // Encodes UTF-8 text in the given encoding.
-    static std::string Encode(std::string_view utf8, ZulFileEncoding encoding);
+    static std::string Encode(std::string_view utf8, TextEncoding encoding);
 
 private:
     void put(const void *data, size_t size);
@@ -57,7 +57,7 @@ private:
     void putText(std::string_view utf8);   // encoded in mEncoding
     void flush();
 
-    ZulFileEncoding mEncoding;
+    TextEncoding mEncoding;
     std::string mNewLine, mQuote, mDelimiter;
     std::string mBNewLine, mBQuote, mBDelimiter;
     int mFd = -1;

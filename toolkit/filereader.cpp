@@ -47,7 +47,7 @@ size_t scan(const uint8_t *p, size_t len, const bool (&set)[256], bool nonMatch,
 
 } // namespace
 
-ZulFileReader::ZulFileReader(std::string_view fileName, int32_t bufferSize)
+BufferedFileReader::BufferedFileReader(std::string_view fileName, int32_t bufferSize)
 {
     const std::string name = NormalizeFileName(fileName);
     mFd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -64,25 +64,25 @@ ZulFileReader::ZulFileReader(std::string_view fileName, int32_t bufferSize)
     mBuffer.resize(size_t(std::min(wanted, std::max<int64_t>(mSize, 4096))));
 }
 
-ZulFileReader::~ZulFileReader()
+BufferedFileReader::~BufferedFileReader()
 {
     if (mFd >= 0)
         ::close(mFd);
 }
 
-int64_t ZulFileReader::Position() const
+int64_t BufferedFileReader::Position() const
 {
     return mPos;
 }
 
-void ZulFileReader::SetPosition(int64_t pos)
+void BufferedFileReader::SetPosition(int64_t pos)
 {
     if (pos < 0)
         fail("File seek error");
     mPos = pos;   // the buffer stays; avail() tells whether pos lies inside it
 }
 
-int64_t ZulFileReader::Size() const
+int64_t BufferedFileReader::Size() const
 {
     struct stat st{};
     if (::fstat(mFd, &st) != 0)
@@ -90,7 +90,7 @@ int64_t ZulFileReader::Size() const
     return st.st_size;
 }
 
-bool ZulFileReader::fill()
+bool BufferedFileReader::fill()
 {
     const ssize_t n = preadAll(mFd, mBuffer.data(), mBuffer.size(), mPos);
     if (n < 0)
@@ -102,12 +102,12 @@ bool ZulFileReader::fill()
     return n > 0;
 }
 
-bool ZulFileReader::Eof()
+bool BufferedFileReader::Eof()
 {
     return avail() == 0 && !fill();
 }
 
-size_t ZulFileReader::Read(void *buffer, size_t count)
+size_t BufferedFileReader::Read(void *buffer, size_t count)
 {
     auto *out = static_cast<uint8_t *>(buffer);
     size_t done = 0;
@@ -137,27 +137,27 @@ size_t ZulFileReader::Read(void *buffer, size_t count)
     return done;
 }
 
-void ZulFileReader::ReadBuffer(void *buffer, size_t count)
+void BufferedFileReader::ReadBuffer(void *buffer, size_t count)
 {
     if (Read(buffer, count) != count)
         fail("Read error");
 }
 
-uint8_t ZulFileReader::ReadByte()
+uint8_t BufferedFileReader::ReadByte()
 {
     if (avail() == 0 && !fill())
         fail("Read error");
     return mBuffer[size_t(mPos++ - mBufStart)];
 }
 
-uint8_t ZulFileReader::PeekByte()
+uint8_t BufferedFileReader::PeekByte()
 {
     if (avail() == 0 && !fill())
         fail("Read error");
     return mBuffer[size_t(mPos - mBufStart)];
 }
 
-std::string ZulFileReader::ReadStr(size_t count)
+std::string BufferedFileReader::ReadStr(size_t count)
 {
     // Small reads need no size check; big ones are capped by what is left.
     if (count > (size_t(1) << 20))
@@ -167,7 +167,7 @@ std::string ZulFileReader::ReadStr(size_t count)
     return s;
 }
 
-std::string ZulFileReader::GetToEOF()
+std::string BufferedFileReader::GetToEOF()
 {
     std::string s = ReadStr(SIZE_MAX);
     // The file may have grown since Size() was asked.
@@ -177,7 +177,7 @@ std::string ZulFileReader::GetToEOF()
     return s;
 }
 
-int64_t ZulFileReader::LocateL(const bool (&bytes)[256], bool nonMatch, int64_t maxOffset)
+int64_t BufferedFileReader::LocateL(const bool (&bytes)[256], bool nonMatch, int64_t maxOffset)
 {
     int single = -1;
     if (!nonMatch) {
@@ -195,13 +195,13 @@ int64_t ZulFileReader::LocateL(const bool (&bytes)[256], bool nonMatch, int64_t 
     return locate(bytes, nonMatch, single, maxOffset);
 }
 
-int64_t ZulFileReader::LocateL(uint8_t byte, int64_t maxOffset)
+int64_t BufferedFileReader::LocateL(uint8_t byte, int64_t maxOffset)
 {
     static const bool kNone[256] = {};   // not consulted: the single byte goes through memchr
     return locate(kNone, false, byte, maxOffset);
 }
 
-int64_t ZulFileReader::locate(const bool (&bytes)[256], bool nonMatch, int single, int64_t maxOffset)
+int64_t BufferedFileReader::locate(const bool (&bytes)[256], bool nonMatch, int single, int64_t maxOffset)
 {
     const int64_t saved = mPos;
     int64_t result = -1;
@@ -224,14 +224,14 @@ int64_t ZulFileReader::locate(const bool (&bytes)[256], bool nonMatch, int singl
     return result;
 }
 
-void ZulFileReader::Skip(int64_t count)
+void BufferedFileReader::Skip(int64_t count)
 {
     if (count < 0)
         fail("Seek error");
     mPos = count > INT64_MAX - mPos ? INT64_MAX : mPos + count;
 }
 
-void ZulFileReader::SetLineTerminator(std::string_view value)
+void BufferedFileReader::SetLineTerminator(std::string_view value)
 {
     ReaderEOLTypes set = 0;
     for (const std::string &token : SplitString(value, ",")) {
@@ -271,7 +271,7 @@ void ZulFileReader::SetLineTerminator(std::string_view value)
         mStopByte = -1;
 }
 
-void ZulFileReader::readByteLine(std::string *out)
+void BufferedFileReader::readByteLine(std::string *out)
 {
     const auto has = [this](ReaderEOLType t) { return (mLineTerminator & eolBit(t)) != 0; };
     for (;;) {
@@ -316,14 +316,14 @@ void ZulFileReader::readByteLine(std::string *out)
     ++mCurrentLine;
 }
 
-std::string ZulFileReader::ReadLn()
+std::string BufferedFileReader::ReadLn()
 {
     std::string line;
     readByteLine(&line);
     return line;
 }
 
-std::string ZulFileReader::ReadLnUTF8()
+std::string BufferedFileReader::ReadLnUTF8()
 {
     return SanitizeUtf8(ReadLn());
 }

@@ -23,21 +23,21 @@ constexpr ReaderEOLTypes eolBit(ReaderEOLType t) { return ReaderEOLTypes(1u << t
 // The encoding the byte-order mark at the start of n bytes names, and the
 // mark's length: FF FE UTF-16 LE, FE FF UTF-16 BE, EF BB BF UTF-8,
 // FF FE 00 00 UTF-32 LE, 00 00 FE FF UTF-32 BE; else ftAsci and 0.
-ZulFileEncoding FindByteOrderMark(const uint8_t *bytes, size_t n, size_t &length);
+TextEncoding FindByteOrderMark(const uint8_t *bytes, size_t n, size_t &length);
 
 // A whole text without its mark, as UTF-8, decoded as the line readers
 // decode: ftAsci as Windows-1252; malformed UTF-8, lone surrogates, units
 // past U+10FFFF and a part of a unit at the end become U+FFFD, and
 // `replaced` tells whether any did.
-std::string DecodeText(std::string_view bytes, ZulFileEncoding encoding, bool &replaced);
+std::string DecodeText(std::string_view bytes, TextEncoding encoding, bool &replaced);
 
-class ZulFileReader {
+class BufferedFileReader {
 public:
     // The name may be wrapped in double quotes and hold "<CommonDocumentsDir>".
-    ZulFileReader(std::string_view fileName, int32_t bufferSize);
-    ~ZulFileReader();
-    ZulFileReader(const ZulFileReader &) = delete;
-    ZulFileReader &operator=(const ZulFileReader &) = delete;
+    BufferedFileReader(std::string_view fileName, int32_t bufferSize);
+    ~BufferedFileReader();
+    BufferedFileReader(const BufferedFileReader &) = delete;
+    BufferedFileReader &operator=(const BufferedFileReader &) = delete;
 
     int64_t Position() const;
     void SetPosition(int64_t pos);       // discards the buffer when outside it
@@ -85,10 +85,10 @@ public:
     // per line, asking IsHeaderLine, IsLastLine and IsFooterLine after each.
 
     // The encoding forced by the caller; ftAuto lets the byte-order mark decide.
-    ZulFileEncoding Encoding() const { return mForcedEncoding; }
-    void SetEncoding(ZulFileEncoding e) { mForcedEncoding = e; }
+    TextEncoding Encoding() const { return mForcedEncoding; }
+    void SetEncoding(TextEncoding e) { mForcedEncoding = e; }
     // The encoding in use after StartReading.
-    ZulFileEncoding FileEncoding() const { return mEncoding; }
+    TextEncoding FileEncoding() const { return mEncoding; }
     int64_t HeaderLines() const { return mHeaderLines; }
     void SetHeaderLines(int64_t n) { mHeaderLines = n; }
     int64_t FooterLines() const { return mFooterLines; }
@@ -158,9 +158,9 @@ private:
     int64_t mLastLinePosition = 0;
     int64_t mFooterPosition = 0;
     int64_t mDataStart = 0;      // first byte behind the byte-order mark
-    ZulFileEncoding mForcedEncoding = ZulFileEncoding::ftAuto;
-    ZulFileEncoding mEncoding = ZulFileEncoding::ftAuto;
-    std::string (ZulFileReader::*mReadLine)() = nullptr;
+    TextEncoding mForcedEncoding = TextEncoding::ftAuto;
+    TextEncoding mEncoding = TextEncoding::ftAuto;
+    std::string (BufferedFileReader::*mReadLine)() = nullptr;
     ReaderEOLTypes mLineTerminator = 0;
     bool mNewLineChars[256] = {};
     int mStopCount = 0;          // stop bytes in mNewLineChars

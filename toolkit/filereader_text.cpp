@@ -1,4 +1,4 @@
-// Text files for ZulFileReader: the byte-order mark, the encoded line
+// Text files for BufferedFileReader: the byte-order mark, the encoded line
 // readers, and where the last line and the footer lines start.
 
 #include "toolkit/filereader.h"
@@ -78,68 +78,68 @@ std::string decodeUnits(std::string_view bytes, bool &replaced)
 
 } // namespace
 
-ZulFileEncoding FindByteOrderMark(const uint8_t *b, size_t n, size_t &length)
+TextEncoding FindByteOrderMark(const uint8_t *b, size_t n, size_t &length)
 {
     // Tested in this order; a later match replaces an earlier one.
-    ZulFileEncoding found = ZulFileEncoding::ftAsci;
+    TextEncoding found = TextEncoding::ftAsci;
     length = 0;
     if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
-        found = ZulFileEncoding::ftUTF16LSB;
+        found = TextEncoding::ftUTF16LSB;
         length = 2;
     }
     if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
-        found = ZulFileEncoding::ftUTF16MSB;
+        found = TextEncoding::ftUTF16MSB;
         length = 2;
     }
     if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
-        found = ZulFileEncoding::ftUTF8;
+        found = TextEncoding::ftUTF8;
         length = 3;
     }
     if (n >= 4 && b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0) {
-        found = ZulFileEncoding::ftUTF32LSB;
+        found = TextEncoding::ftUTF32LSB;
         length = 4;
     }
     if (n >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF) {
-        found = ZulFileEncoding::ftUTF32MSB;
+        found = TextEncoding::ftUTF32MSB;
         length = 4;
     }
     return found;
 }
 
-std::string DecodeText(std::string_view bytes, ZulFileEncoding encoding, bool &replaced)
+std::string DecodeText(std::string_view bytes, TextEncoding encoding, bool &replaced)
 {
     replaced = false;
     switch (encoding) {
-    case ZulFileEncoding::ftUTF8: {
+    case TextEncoding::ftUTF8: {
         std::string text = SanitizeUtf8(std::string(bytes));
         replaced = text != bytes;
         return text;
     }
-    case ZulFileEncoding::ftUTF16LSB: return decodeUnits<char16_t, false>(bytes, replaced);
-    case ZulFileEncoding::ftUTF16MSB: return decodeUnits<char16_t, true>(bytes, replaced);
-    case ZulFileEncoding::ftUTF32LSB: return decodeUnits<char32_t, false>(bytes, replaced);
-    case ZulFileEncoding::ftUTF32MSB: return decodeUnits<char32_t, true>(bytes, replaced);
+    case TextEncoding::ftUTF16LSB: return decodeUnits<char16_t, false>(bytes, replaced);
+    case TextEncoding::ftUTF16MSB: return decodeUnits<char16_t, true>(bytes, replaced);
+    case TextEncoding::ftUTF32LSB: return decodeUnits<char32_t, false>(bytes, replaced);
+    case TextEncoding::ftUTF32MSB: return decodeUnits<char32_t, true>(bytes, replaced);
     default: return Cp1252ToUtf8(bytes);
     }
 }
 
-void ZulFileReader::StartReading()
+void BufferedFileReader::StartReading()
 {
     const int64_t start = mPos;
     uint8_t b[6] = {};
     const size_t n = Read(b, sizeof b);
     size_t mark = 0;
-    const ZulFileEncoding found = FindByteOrderMark(b, n, mark);
+    const TextEncoding found = FindByteOrderMark(b, n, mark);
     SetPosition(start + int64_t(mark));
-    mEncoding = mForcedEncoding != ZulFileEncoding::ftAuto ? mForcedEncoding : found;
+    mEncoding = mForcedEncoding != TextEncoding::ftAuto ? mForcedEncoding : found;
 
     switch (mEncoding) {
-    case ZulFileEncoding::ftUTF8: mReadLine = &ZulFileReader::ReadUTF8Line; break;
-    case ZulFileEncoding::ftUTF16LSB: mReadLine = &ZulFileReader::ReadUTF16LELine; break;
-    case ZulFileEncoding::ftUTF16MSB: mReadLine = &ZulFileReader::ReadUTF16BELine; break;
-    case ZulFileEncoding::ftUTF32LSB: mReadLine = &ZulFileReader::ReadUTF32LELine; break;
-    case ZulFileEncoding::ftUTF32MSB: mReadLine = &ZulFileReader::ReadUTF32BELine; break;
-    default: mReadLine = &ZulFileReader::ReadAnsiLine; break;
+    case TextEncoding::ftUTF8: mReadLine = &BufferedFileReader::ReadUTF8Line; break;
+    case TextEncoding::ftUTF16LSB: mReadLine = &BufferedFileReader::ReadUTF16LELine; break;
+    case TextEncoding::ftUTF16MSB: mReadLine = &BufferedFileReader::ReadUTF16BELine; break;
+    case TextEncoding::ftUTF32LSB: mReadLine = &BufferedFileReader::ReadUTF32LELine; break;
+    case TextEncoding::ftUTF32MSB: mReadLine = &BufferedFileReader::ReadUTF32BELine; break;
+    default: mReadLine = &BufferedFileReader::ReadAnsiLine; break;
     }
 
     mDataStart = mPos;
@@ -149,33 +149,33 @@ void ZulFileReader::StartReading()
     mCurrentLine = 0;
 }
 
-std::string ZulFileReader::ReadLine()
+std::string BufferedFileReader::ReadLine()
 {
     if (!mReadLine)
         throw std::logic_error("ReadLine before StartReading");
     return (this->*mReadLine)();
 }
 
-std::string ZulFileReader::ReadAnsiLine()
+std::string BufferedFileReader::ReadAnsiLine()
 {
     return Cp1252ToUtf8(ReadLn());
 }
 
 template <class Unit, bool BigEndian>
-std::string ZulFileReader::readUnitText()
+std::string BufferedFileReader::readUnitText()
 {
     std::basic_string<Unit> line;
     readUnitLine<Unit, BigEndian>(&line);
     return toUtf8(line);
 }
 
-std::string ZulFileReader::ReadUTF16LELine() { return readUnitText<char16_t, false>(); }
-std::string ZulFileReader::ReadUTF16BELine() { return readUnitText<char16_t, true>(); }
-std::string ZulFileReader::ReadUTF32LELine() { return readUnitText<char32_t, false>(); }
-std::string ZulFileReader::ReadUTF32BELine() { return readUnitText<char32_t, true>(); }
+std::string BufferedFileReader::ReadUTF16LELine() { return readUnitText<char16_t, false>(); }
+std::string BufferedFileReader::ReadUTF16BELine() { return readUnitText<char16_t, true>(); }
+std::string BufferedFileReader::ReadUTF32LELine() { return readUnitText<char32_t, false>(); }
+std::string BufferedFileReader::ReadUTF32BELine() { return readUnitText<char32_t, true>(); }
 
 template <class Unit, bool BigEndian>
-Unit ZulFileReader::readUnit()
+Unit BufferedFileReader::readUnit()
 {
     uint8_t bytes[sizeof(Unit)];
     ReadBuffer(bytes, sizeof bytes);
@@ -185,7 +185,7 @@ Unit ZulFileReader::readUnit()
 // Appends the buffered whole units up to the next one that may end a line;
 // true when it took any.
 template <class Unit, bool BigEndian>
-bool ZulFileReader::takeUnits(std::basic_string<Unit> *out)
+bool BufferedFileReader::takeUnits(std::basic_string<Unit> *out)
 {
     constexpr size_t n = sizeof(Unit);
     const bool lfStops = mNewLineChars[0x0A];
@@ -215,7 +215,7 @@ bool ZulFileReader::takeUnits(std::basic_string<Unit> *out)
 // character. A call at the end of the file, or with a part of a unit left,
 // fails with "Read error".
 template <class Unit, bool BigEndian>
-void ZulFileReader::readUnitLine(std::basic_string<Unit> *out)
+void BufferedFileReader::readUnitLine(std::basic_string<Unit> *out)
 {
     constexpr int64_t n = sizeof(Unit);
     const auto has = [this](ReaderEOLType t) { return (mLineTerminator & eolBit(t)) != 0; };
@@ -248,13 +248,13 @@ void ZulFileReader::readUnitLine(std::basic_string<Unit> *out)
     ++mCurrentLine;
 }
 
-void ZulFileReader::skipLine()
+void BufferedFileReader::skipLine()
 {
     switch (mEncoding) {
-    case ZulFileEncoding::ftUTF16LSB: readUnitLine<char16_t, false>(nullptr); break;
-    case ZulFileEncoding::ftUTF16MSB: readUnitLine<char16_t, true>(nullptr); break;
-    case ZulFileEncoding::ftUTF32LSB: readUnitLine<char32_t, false>(nullptr); break;
-    case ZulFileEncoding::ftUTF32MSB: readUnitLine<char32_t, true>(nullptr); break;
+    case TextEncoding::ftUTF16LSB: readUnitLine<char16_t, false>(nullptr); break;
+    case TextEncoding::ftUTF16MSB: readUnitLine<char16_t, true>(nullptr); break;
+    case TextEncoding::ftUTF32LSB: readUnitLine<char32_t, false>(nullptr); break;
+    case TextEncoding::ftUTF32MSB: readUnitLine<char32_t, true>(nullptr); break;
     default: readByteLine(nullptr); break;
     }
 }
@@ -262,7 +262,7 @@ void ZulFileReader::skipLine()
 // Reads lines from start to the end of the file and returns the position
 // after line number `lines` (counting from 1), or, when `lines` is 0, how many
 // line ends were found. A read error ends the count quietly.
-int64_t ZulFileReader::lineEndAfter(int64_t start, int64_t lines)
+int64_t BufferedFileReader::lineEndAfter(int64_t start, int64_t lines)
 {
     SetPosition(start);
     int64_t count = 0;
@@ -279,12 +279,12 @@ int64_t ZulFileReader::lineEndAfter(int64_t start, int64_t lines)
     return count;
 }
 
-int64_t ZulFileReader::LinePositionFromEnd(int64_t lines)
+int64_t BufferedFileReader::LinePositionFromEnd(int64_t lines)
 {
     const int64_t savedPos = mPos;
     const int64_t savedLine = mCurrentLine;
-    const int64_t unit = mEncoding == ZulFileEncoding::ftUTF16LSB || mEncoding == ZulFileEncoding::ftUTF16MSB ? 2
-                         : mEncoding == ZulFileEncoding::ftUTF32LSB || mEncoding == ZulFileEncoding::ftUTF32MSB
+    const int64_t unit = mEncoding == TextEncoding::ftUTF16LSB || mEncoding == TextEncoding::ftUTF16MSB ? 2
+                         : mEncoding == TextEncoding::ftUTF32LSB || mEncoding == TextEncoding::ftUTF32MSB
                              ? 4
                              : 1;
     lines = std::max<int64_t>(0, lines);

@@ -26,21 +26,21 @@ uint32_t hashOf(std::string_view s)
 
 } // namespace
 
-ZulBinaryTree::ZulBinaryTree() = default;
-ZulBinaryTree::~ZulBinaryTree() = default;
+SymbolTree::SymbolTree() = default;
+SymbolTree::~SymbolTree() = default;
 // A moved-from tree is an empty one.
-ZulBinaryTree::ZulBinaryTree(ZulBinaryTree &&other) noexcept
+SymbolTree::SymbolTree(SymbolTree &&other) noexcept
 {
     Swap(other);
 }
 
-ZulBinaryTree &ZulBinaryTree::operator=(ZulBinaryTree &&other) noexcept
+SymbolTree &SymbolTree::operator=(SymbolTree &&other) noexcept
 {
     Swap(other);
     return *this;
 }
 
-void ZulBinaryTree::Swap(ZulBinaryTree &o) noexcept
+void SymbolTree::Swap(SymbolTree &o) noexcept
 {
     mKind.swap(o.mKind);
     mNumber.swap(o.mNumber);
@@ -61,13 +61,13 @@ void ZulBinaryTree::Swap(ZulBinaryTree &o) noexcept
     std::swap(mNeedsRebuilding, o.mNeedsRebuilding);
 }
 
-void ZulBinaryTree::Check(int32_t i) const
+void SymbolTree::Check(int32_t i) const
 {
     if (i < 0 || i >= Count())
         throw std::out_of_range("Symbol index out of range");
 }
 
-void ZulBinaryTree::MakeText(int32_t i, std::string &out) const
+void SymbolTree::MakeText(int32_t i, std::string &out) const
 {
     out.clear();
     if (mMaker) {
@@ -79,7 +79,7 @@ void ZulBinaryTree::MakeText(int32_t i, std::string &out) const
     out.assign(buf, r.ptr);
 }
 
-std::string ZulBinaryTree::TextOf(int32_t i) const
+std::string SymbolTree::TextOf(int32_t i) const
 {
     Check(i);
     std::string s;
@@ -90,7 +90,7 @@ std::string ZulBinaryTree::TextOf(int32_t i) const
     return s;
 }
 
-void ZulBinaryTree::SetSelected(int32_t i, bool selected)
+void SymbolTree::SetSelected(int32_t i, bool selected)
 {
     Check(i);
     if (mFlags.empty() && bool(mAllFlags & Mark) == selected)
@@ -99,13 +99,13 @@ void ZulBinaryTree::SetSelected(int32_t i, bool selected)
     f = selected ? uint8_t(f | Mark) : uint8_t(f & ~Mark);
 }
 
-void ZulBinaryTree::SetUseCount(int32_t i, int32_t count)
+void SymbolTree::SetUseCount(int32_t i, int32_t count)
 {
     Check(i);
     mCount[size_t(i)] = count;
 }
 
-void ZulBinaryTree::SetRecordId(int32_t i, int32_t recordId)
+void SymbolTree::SetRecordId(int32_t i, int32_t recordId)
 {
     Check(i);
     if (i < mImplicitIds) {
@@ -125,25 +125,25 @@ void ZulBinaryTree::SetRecordId(int32_t i, int32_t recordId)
     mRecordId[size_t(i - mImplicitIds)] = recordId;
 }
 
-void ZulBinaryTree::KeepNumbers()
+void SymbolTree::KeepNumbers()
 {
     mNumber.reserve(mKind.capacity());
     mNumber.assign(size_t(Count()), 0.0);
 }
 
-void ZulBinaryTree::PrepareMarks()
+void SymbolTree::PrepareMarks()
 {
     if (mFlags.empty() && Count() > 0)
         mFlags.assign(size_t(Count()), mAllFlags);
 }
 
-uint8_t &ZulBinaryTree::FlagsOf(int32_t i)
+uint8_t &SymbolTree::FlagsOf(int32_t i)
 {
     PrepareMarks();
     return mFlags[size_t(i)];
 }
 
-void ZulBinaryTree::MakeIdsExplicit()
+void SymbolTree::MakeIdsExplicit()
 {
     if (mImplicitIds == 0)
         return;
@@ -156,7 +156,7 @@ void ZulBinaryTree::MakeIdsExplicit()
     mIdStride = 0;
 }
 
-void ZulBinaryTree::SetKindNumber(int32_t i, uint8_t kind, double number)
+void SymbolTree::SetKindNumber(int32_t i, uint8_t kind, double number)
 {
     Check(i);
     mKind[size_t(i)] = kind;
@@ -166,7 +166,7 @@ void ZulBinaryTree::SetKindNumber(int32_t i, uint8_t kind, double number)
         mNumber[size_t(i)] = number;
 }
 
-void ZulBinaryTree::SetText(int32_t i, std::string_view text)
+void SymbolTree::SetText(int32_t i, std::string_view text)
 {
     Check(i);
     MakeIdsExplicit();   // implicit positions follow the texts
@@ -185,7 +185,7 @@ void ZulBinaryTree::SetText(int32_t i, std::string_view text)
     mTextsChanged = true;
 }
 
-int32_t ZulBinaryTree::Append(uint8_t kind, double number, std::string_view text, uint8_t flags)
+int32_t SymbolTree::Append(uint8_t kind, double number, std::string_view text, uint8_t flags)
 {
     if (mText.size() + text.size() > UINT32_MAX)
         throw std::length_error("The texts of a field exceed 4 GiB");
@@ -219,22 +219,22 @@ int32_t ZulBinaryTree::Append(uint8_t kind, double number, std::string_view text
     return id;
 }
 
-int32_t ZulBinaryTree::AddStringToArray(std::string_view S)
+int32_t SymbolTree::AddStringToArray(std::string_view S)
 {
     return Append(0, 0, S, 0);
 }
 
-int32_t ZulBinaryTree::AddValue(uint8_t kind, double number, std::string_view text)
+int32_t SymbolTree::AddValue(uint8_t kind, double number, std::string_view text)
 {
     return Append(kind, number, text, 0);
 }
 
-int32_t ZulBinaryTree::AddNumber(uint8_t kind, double number)
+int32_t SymbolTree::AddNumber(uint8_t kind, double number)
 {
     return Append(kind, number, {}, MadeText);
 }
 
-int32_t ZulBinaryTree::AddStringToTree(std::string_view S)
+int32_t SymbolTree::AddStringToTree(std::string_view S)
 {
     const int32_t id = AddStringToArray(S);
     AddToTree(id);
@@ -242,7 +242,7 @@ int32_t ZulBinaryTree::AddStringToTree(std::string_view S)
 }
 
 // The slot holding text s, or the empty slot where it would go.
-size_t ZulBinaryTree::FindSlot(std::string_view s, uint32_t h, std::string &scratch) const
+size_t SymbolTree::FindSlot(std::string_view s, uint32_t h, std::string &scratch) const
 {
     const size_t mask = mSlots.size() - 1;
     for (size_t i = h & mask;; i = (i + 1) & mask) {
@@ -253,7 +253,7 @@ size_t ZulBinaryTree::FindSlot(std::string_view s, uint32_t h, std::string &scra
 }
 
 // Room for n entries at a load of at most one half.
-void ZulBinaryTree::ReserveSlots(size_t n)
+void SymbolTree::ReserveSlots(size_t n)
 {
     size_t cap = mSlots.empty() ? 16 : mSlots.size();
     while (cap < n * 2)
@@ -273,7 +273,7 @@ void ZulBinaryTree::ReserveSlots(size_t n)
     }
 }
 
-void ZulBinaryTree::ClearIndex()
+void SymbolTree::ClearIndex()
 {
     mSlots.clear();
     mUsed = 0;
@@ -281,7 +281,7 @@ void ZulBinaryTree::ClearIndex()
     mEqualTexts = false;
 }
 
-bool ZulBinaryTree::AddToTree(int32_t index)
+bool SymbolTree::AddToTree(int32_t index)
 {
     if (index < 0 || index >= Count())
         return false;
@@ -299,7 +299,7 @@ bool ZulBinaryTree::AddToTree(int32_t index)
     return true;
 }
 
-int32_t ZulBinaryTree::IndexOf(std::string_view strValue) const
+int32_t SymbolTree::IndexOf(std::string_view strValue) const
 {
     if (mUsed == 0)
         return -1;
@@ -307,7 +307,7 @@ int32_t ZulBinaryTree::IndexOf(std::string_view strValue) const
     return mSlots[FindSlot(strValue, hashOf(strValue), scratch)].idx;
 }
 
-std::vector<int32_t> ZulBinaryTree::IndexesOf(std::string_view strValue) const
+std::vector<int32_t> SymbolTree::IndexesOf(std::string_view strValue) const
 {
     std::vector<int32_t> ids;
     const int32_t first = IndexOf(strValue);
@@ -324,14 +324,14 @@ std::vector<int32_t> ZulBinaryTree::IndexesOf(std::string_view strValue) const
     return ids;
 }
 
-void ZulBinaryTree::ResetDATA()
+void SymbolTree::ResetDATA()
 {
-    ZulBinaryTree empty;
+    SymbolTree empty;
     empty.mMaker.swap(mMaker);   // the way numbers are shown stays
     Swap(empty);
 }
 
-void ZulBinaryTree::RebuildTree()
+void SymbolTree::RebuildTree()
 {
     if (mTextsChanged) {
         ClearIndex();
@@ -361,14 +361,14 @@ void ZulBinaryTree::RebuildTree()
     mRebuiltUpTo = n;
 }
 
-void ZulBinaryTree::UnMark()
+void SymbolTree::UnMark()
 {
     mAllFlags &= uint8_t(~Mark);
     for (uint8_t &f : mFlags)
         f &= uint8_t(~Mark);
 }
 
-void ZulBinaryTree::Reserve(int32_t n, size_t textBytes)
+void SymbolTree::Reserve(int32_t n, size_t textBytes)
 {
     if (n <= 0)
         return;

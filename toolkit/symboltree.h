@@ -30,17 +30,17 @@
 
 namespace orvo {
 
-class ZulBinaryTree {
+class SymbolTree {
 public:
     // Writes the text of a value without a stored text to `out` (replacing it).
     using TextMaker = std::function<void(uint8_t kind, double number, std::string &out)>;
 
-    ZulBinaryTree();
-    ~ZulBinaryTree();
-    ZulBinaryTree(const ZulBinaryTree &) = delete;
-    ZulBinaryTree &operator=(const ZulBinaryTree &) = delete;
-    ZulBinaryTree(ZulBinaryTree &&) noexcept;
-    ZulBinaryTree &operator=(ZulBinaryTree &&) noexcept;
+    SymbolTree();
+    ~SymbolTree();
+    SymbolTree(const SymbolTree &) = delete;
+    SymbolTree &operator=(const SymbolTree &) = delete;
+    SymbolTree(SymbolTree &&) noexcept;
+    SymbolTree &operator=(SymbolTree &&) noexcept;
 
     int32_t Count() const { return int32_t(mKind.size()); }
     size_t TextBytes() const { return mText.size(); }   // of the stored texts
@@ -118,7 +118,7 @@ private:
         uint32_t hash = 0;
     };
 
-    void Swap(ZulBinaryTree &o) noexcept;
+    void Swap(SymbolTree &o) noexcept;
     void MakeText(int32_t i, std::string &out) const;
     int32_t Append(uint8_t kind, double number, std::string_view text, uint8_t flags);
     void Check(int32_t i) const;

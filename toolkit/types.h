@@ -10,13 +10,13 @@
 namespace orvo {
 
 // One field value of a record that has been read.
-struct TrValue {
+struct RecordValue {
     int32_t FieldID = 0;
     std::string FieldName;
     std::string StrValue;      // UTF-8; not meaningful when ValueIsNull
     bool ValueIsNull = false;
 };
-using TrValues = std::vector<TrValue>;
+using RecordValues = std::vector<RecordValue>;
 
 // Statistics of one load or save, shown in the status bar. Only Time, RecSec,
 // Records, Max and Position are filled; the rest stay empty.
@@ -39,7 +39,7 @@ struct LogMessage {
 };
 
 // Parse state of one letter of a date/time mask.
-struct DTItem {
+struct DateMaskItem {
     std::string StrValue;   // a month name or an AM/PM designator, as collected
     uint16_t value = 0;     // wraps modulo 65536
     uint8_t digits = 0;
@@ -50,13 +50,13 @@ using StringArray = std::vector<std::string>;
 using CArray = std::vector<uint8_t>;
 using DTCArray = std::vector<CArray>;
 
-enum class ZulFieldType : uint8_t {
+enum class ValueType : uint8_t {
     dftUnknown, dftInteger, dftFloat, dftString, dftWideString, dftSmallInt, dftTinyInt,
     dftDate, dftSmallDateTime, dftTimeStamp, dftBinary, dftTime
 };
 
 // LSB = little-endian, MSB = big-endian.
-enum class ZulFileEncoding : uint8_t {
+enum class TextEncoding : uint8_t {
     ftAuto, ftAsci, ftUTF8, ftUTF16LSB, ftUTF16MSB, ftUTF32LSB, ftUTF32MSB
 };
 

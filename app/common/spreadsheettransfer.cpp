@@ -47,7 +47,7 @@ WorkbookFileTransfer::WorkbookFileTransfer(Opener opener)
         mOpener = weblinks::open;
 }
 
-bool WorkbookFileTransfer::send(QWidget *parent, const orvo::QvDocument &doc)
+bool WorkbookFileTransfer::send(QWidget *parent, const orvo::TableDocument &doc)
 {
     return sendWorkbook(parent, [&doc](const std::string &path) { orvo::WriteWorkbook(doc.DD(), path); });
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 namespace orvo {
-class QvDocument;
+class TableDocument;
 }
 
 class QWidget;
@@ -24,7 +24,7 @@ public:
     // Sends the table's display columns and rows; false when no program took
     // it. What kept it from the program is told to the user, in a message
     // over `parent`.
-    virtual bool send(QWidget *parent, const orvo::QvDocument &doc) = 0;
+    virtual bool send(QWidget *parent, const orvo::TableDocument &doc) = 0;
 };
 
 // The name of sheet column n, counted from 1: A .. Z, AA .. ZZ, AAA .. (the
@@ -45,7 +45,7 @@ public:
     // opener: how the file is opened; by default as the web pages are
     // (weblinks::open: the desktop's program for the file).
     explicit WorkbookFileTransfer(Opener opener = {});
-    bool send(QWidget *parent, const orvo::QvDocument &doc) override;
+    bool send(QWidget *parent, const orvo::TableDocument &doc) override;
     // The same for any workbook: `write` writes it to the path it is given
     // (and throws when it cannot).
     bool sendWorkbook(QWidget *parent, const std::function<void(const std::string &path)> &write);

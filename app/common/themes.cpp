@@ -123,12 +123,12 @@ QPalette themePalette(const ThemeLook &look)
 
 } // namespace
 
-AppStyler::AppStyler(QObject *parent)
+ThemeStyler::ThemeStyler(QObject *parent)
     : QObject(parent)
 {
 }
 
-void AppStyler::setStyle(TmsStyle style)
+void ThemeStyler::setStyle(TmsStyle style)
 {
     mStyle = style;
     const ThemeLook look = themeLook(style);

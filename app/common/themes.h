@@ -61,11 +61,11 @@ ThemeLook themeLook(TmsStyle style);
 // application palette and one style sheet for menus, tab bars, panels,
 // status bars and toolbars. Widgets with the dynamic property
 // "stylerPanel" set to true are styled as panels.
-class AppStyler : public QObject
+class ThemeStyler : public QObject
 {
     Q_OBJECT
 public:
-    explicit AppStyler(QObject *parent = nullptr);
+    explicit ThemeStyler(QObject *parent = nullptr);
 
     // Custom until a theme is chosen; nothing is restyled until then.
     TmsStyle style() const { return mStyle; }

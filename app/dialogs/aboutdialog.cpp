@@ -11,9 +11,9 @@
 
 namespace {
 
-AboutFrm::UrlOpener &urlOpener()
+AboutDialog::UrlOpener &urlOpener()
 {
-    static AboutFrm::UrlOpener opener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    static AboutDialog::UrlOpener opener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     return opener;
 }
 
@@ -50,9 +50,9 @@ QString linkHtml(const QString &href, const QString &text)
 
 } // namespace
 
-AboutFrm::AboutFrm(QWidget *parent)
+AboutDialog::AboutDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
-    , ui(new Ui::AboutFrm)
+    , ui(new Ui::AboutDialog)
 {
     ui->setupUi(this);
     setFixedSize(438, 274);
@@ -80,32 +80,32 @@ AboutFrm::AboutFrm(QWidget *parent)
     ui->PrLbl->setText(getFileVersionValue(self, QStringLiteral("FileDescription")));
 }
 
-AboutFrm::~AboutFrm()
+AboutDialog::~AboutDialog()
 {
     delete ui;
 }
 
-QString AboutFrm::webAddress()
+QString AboutDialog::webAddress()
 {
     return QStringLiteral("https://www.tarvell.com");
 }
 
-QString AboutFrm::mailAddress()
+QString AboutDialog::mailAddress()
 {
     return QStringLiteral("info@tarvell.com");
 }
 
-void AboutFrm::setUrlOpener(UrlOpener opener)
+void AboutDialog::setUrlOpener(UrlOpener opener)
 {
     urlOpener() = std::move(opener);
 }
 
-void AboutFrm::llClick()
+void AboutDialog::llClick()
 {
     urlOpener()(QUrl(webAddress()));
 }
 
-void AboutFrm::label1Click()
+void AboutDialog::label1Click()
 {
     urlOpener()(QUrl(QStringLiteral("mailto:") + mailAddress()));
 }

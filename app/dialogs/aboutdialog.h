@@ -6,17 +6,17 @@
 #include <functional>
 
 namespace Ui {
-class AboutFrm;
+class AboutDialog;
 }
 
 // "About Box": logo, product description, version and the makers' web and
 // mail addresses. Borderless; Close (or Esc) closes it.
-class AboutFrm : public QDialog
+class AboutDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit AboutFrm(QWidget *parent = nullptr);
-    ~AboutFrm() override;
+    explicit AboutDialog(QWidget *parent = nullptr);
+    ~AboutDialog() override;
 
     static QString webAddress();
     static QString mailAddress();
@@ -29,5 +29,5 @@ public:
     void label1Click();
 
 private:
-    Ui::AboutFrm *ui;
+    Ui::AboutDialog *ui;
 };

@@ -6,11 +6,11 @@
 
 #include <QKeyEvent>
 
-DlgFrm::DlgFrm(QWidget *parent)
+DialogBase::DialogBase(QWidget *parent)
     : QDialog(parent)
-    , ui(new Ui::DlgFrm)
-    , mArs(std::make_unique<RegistryStorage>(RegistryStorage::Hive::LocalMachine))
-    , mFs(new FormStorage(this, settings::dialogs::prefix, FormStorage::KeepPosition))
+    , ui(new Ui::DialogBase)
+    , mArs(std::make_unique<RegistryStandInStore>(RegistryStandInStore::Hive::LocalMachine))
+    , mFs(new WindowStateStore(this, settings::dialogs::prefix, WindowStateStore::KeepPosition))
 {
     ui->setupUi(this);
     mFs->setAppStorage(mArs.get());
@@ -18,33 +18,33 @@ DlgFrm::DlgFrm(QWidget *parent)
     connect(ui->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-DlgFrm::~DlgFrm()
+DialogBase::~DialogBase()
 {
     mFs->ownerDestroying();
     delete ui;
 }
 
-QWidget *DlgFrm::panel2() const
+QWidget *DialogBase::panel2() const
 {
     return ui->Panel2;
 }
 
-QPushButton *DlgFrm::okBtn() const
+QPushButton *DialogBase::okBtn() const
 {
     return ui->OKBtn;
 }
 
-QPushButton *DlgFrm::cancelBtn() const
+QPushButton *DialogBase::cancelBtn() const
 {
     return ui->CancelBtn;
 }
 
-void DlgFrm::okBtnClick()
+void DialogBase::okBtnClick()
 {
     accept();
 }
 
-void DlgFrm::keyPressEvent(QKeyEvent *event)
+void DialogBase::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Return:
@@ -62,7 +62,7 @@ void DlgFrm::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void DlgFrm::showEvent(QShowEvent *event)
+void DialogBase::showEvent(QShowEvent *event)
 {
     fixFormToolbars(this);
     QDialog::showEvent(event);

@@ -4,12 +4,12 @@
 
 #include <memory>
 
-class FormStorage;
+class WindowStateStore;
 class QPushButton;
-class RegistryStorage;
+class RegistryStandInStore;
 
 namespace Ui {
-class DlgFrm;
+class DialogBase;
 }
 
 // The base of the program's modal dialogs: a body (panel2()) above a button
@@ -18,18 +18,18 @@ class DlgFrm;
 // machine-wide store under "DlgFrm" (one position shared by every dialog
 // that keeps this storage). The caller owns the dialog: make it on the stack
 // or give it a parent, show it with exec() and read its values afterwards.
-class DlgFrm : public QDialog
+class DialogBase : public QDialog
 {
     Q_OBJECT
 public:
-    explicit DlgFrm(QWidget *parent = nullptr);
-    ~DlgFrm() override;
+    explicit DialogBase(QWidget *parent = nullptr);
+    ~DialogBase() override;
 
     QWidget *panel2() const;
     QPushButton *okBtn() const;
     QPushButton *cancelBtn() const;
-    FormStorage *formStorage() const { return mFs; }
-    RegistryStorage *registryStorage() const { return mArs.get(); }
+    WindowStateStore *formStorage() const { return mFs; }
+    RegistryStandInStore *registryStorage() const { return mArs.get(); }
 
 protected:
     // What OK and Enter do; the base closes the dialog with OK.
@@ -39,7 +39,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    Ui::DlgFrm *ui;
-    std::unique_ptr<RegistryStorage> mArs;
-    FormStorage *mFs;
+    Ui::DialogBase *ui;
+    std::unique_ptr<RegistryStandInStore> mArs;
+    WindowStateStore *mFs;
 };

@@ -6,7 +6,7 @@
 
 namespace {
 
-void storeCheckBox(FormStorage *fs, const Setting<bool> &setting, QCheckBox *box)
+void storeCheckBox(WindowStateStore *fs, const Setting<bool> &setting, QCheckBox *box)
 {
     fs->addProperty<bool>(
         setting, [box] { return box->isChecked(); }, [box](const bool &on) { box->setChecked(on); });
@@ -14,9 +14,9 @@ void storeCheckBox(FormStorage *fs, const Setting<bool> &setting, QCheckBox *box
 
 } // namespace
 
-OrvoPropDlgFrm::OrvoPropDlgFrm(AppStorage *iniStore, AppStyler *styler, QWidget *parent)
-    : DlgFrm(parent)
-    , ui(new Ui::OrvoPropDlgFrm)
+OptionsDialog::OptionsDialog(SettingsStore *iniStore, ThemeStyler *styler, QWidget *parent)
+    : DialogBase(parent)
+    , ui(new Ui::OptionsDialog)
     , mStyler(styler)
 {
     ui->setupUi(panel2());
@@ -29,7 +29,7 @@ OrvoPropDlgFrm::OrvoPropDlgFrm(AppStorage *iniStore, AppStyler *styler, QWidget 
     // Picking an item applies it, also when it is the one already chosen.
     connect(ui->cbStyle, &QComboBox::activated, this, [this] { cbStyleCloseUp(); });
 
-    FormStorage *fs = formStorage();
+    WindowStateStore *fs = formStorage();
     fs->setAppStorage(iniStore);
     storeCheckBox(fs, settings::options::makeBackup, ui->cbBackup);
     QComboBox *style = ui->cbStyle;
@@ -39,51 +39,51 @@ OrvoPropDlgFrm::OrvoPropDlgFrm(AppStorage *iniStore, AppStyler *styler, QWidget 
     storeCheckBox(fs, settings::options::singleCopy, ui->cbSingleCopy);
     storeCheckBox(fs, settings::options::autoFormatGrid, ui->cbAutoFormatGrid);
     storeCheckBox(fs, settings::options::partialLoad, ui->cbPartilalLoad);
-    connect(fs, &FormStorage::restored, this, [this] { cbStyleCloseUp(); });
+    connect(fs, &WindowStateStore::restored, this, [this] { cbStyleCloseUp(); });
 }
 
-OrvoPropDlgFrm::~OrvoPropDlgFrm()
+OptionsDialog::~OptionsDialog()
 {
     formStorage()->ownerDestroying();
     delete ui;
 }
 
-bool OrvoPropDlgFrm::makeBackup() const
+bool OptionsDialog::makeBackup() const
 {
     return ui->cbBackup->isChecked();
 }
 
-bool OrvoPropDlgFrm::singleCopy() const
+bool OptionsDialog::singleCopy() const
 {
     return ui->cbSingleCopy->isChecked();
 }
 
-bool OrvoPropDlgFrm::autoFormatGrid() const
+bool OptionsDialog::autoFormatGrid() const
 {
     return ui->cbAutoFormatGrid->isChecked();
 }
 
-bool OrvoPropDlgFrm::partialLoadByDefault() const
+bool OptionsDialog::partialLoadByDefault() const
 {
     return ui->cbPartilalLoad->isChecked();
 }
 
-int OrvoPropDlgFrm::themeIndex() const
+int OptionsDialog::themeIndex() const
 {
     return ui->cbStyle->currentIndex();
 }
 
-void OrvoPropDlgFrm::restoreSettings()
+void OptionsDialog::restoreSettings()
 {
     formStorage()->restoreFormPlacement();
 }
 
-void OrvoPropDlgFrm::saveSettings()
+void OptionsDialog::saveSettings()
 {
     formStorage()->saveFormPlacement();
 }
 
-void OrvoPropDlgFrm::cbStyleCloseUp()
+void OptionsDialog::cbStyleCloseUp()
 {
     if (ui->cbStyle->currentIndex() < 0)
         ui->cbStyle->setCurrentIndex(0);
@@ -92,7 +92,7 @@ void OrvoPropDlgFrm::cbStyleCloseUp()
         mStyler->setStyle(themeItems().at(index).style);
 }
 
-void OrvoPropDlgFrm::okBtnClick()
+void OptionsDialog::okBtnClick()
 {
     saveSettings();
     accept();

@@ -2,11 +2,11 @@
 
 #include "dialogs/dialogbase.h"
 
-class AppStorage;
-class AppStyler;
+class SettingsStore;
+class ThemeStyler;
 
 namespace Ui {
-class OrvoPropDlgFrm;
+class OptionsDialog;
 }
 
 // "Options". Made once by the main window and shown again and again; the
@@ -14,13 +14,13 @@ class OrvoPropDlgFrm;
 // counts at once, also when the dialog is left with Cancel. The values and
 // the position live in the INI store under "DlgFrm"; they are written when OK
 // is pressed and whenever the dialog closes. Choosing a theme applies it.
-class OrvoPropDlgFrm : public DlgFrm
+class OptionsDialog : public DialogBase
 {
     Q_OBJECT
 public:
     // iniStore: the main window's INI store; styler: the application styler.
-    OrvoPropDlgFrm(AppStorage *iniStore, AppStyler *styler, QWidget *parent = nullptr);
-    ~OrvoPropDlgFrm() override;
+    OptionsDialog(SettingsStore *iniStore, ThemeStyler *styler, QWidget *parent = nullptr);
+    ~OptionsDialog() override;
 
     bool makeBackup() const;
     bool singleCopy() const;
@@ -39,6 +39,6 @@ protected:
     void okBtnClick() override;
 
 private:
-    Ui::OrvoPropDlgFrm *ui;
-    AppStyler *mStyler;
+    Ui::OptionsDialog *ui;
+    ThemeStyler *mStyler;
 };

@@ -84,7 +84,7 @@ QVariant cellValue(FieldType type, std::string_view text)
 
 } // namespace
 
-DatasetImportWizardFrm::DatasetImportWizardFrm(QWidget *parent)
+ImportWizard::ImportWizard(QWidget *parent)
     : QWizard(parent)
 {
     setObjectName(QStringLiteral("DatasetImportWizardFrm"));
@@ -123,24 +123,24 @@ DatasetImportWizardFrm::DatasetImportWizardFrm(QWidget *parent)
     setPage(ReadyP, makeReadyPage());
     setStartId(WelcomeP);
     setSideWidget(makeRouteMap());
-    connect(this, &QWizard::currentIdChanged, this, &DatasetImportWizardFrm::pageChanged);
+    connect(this, &QWizard::currentIdChanged, this, &ImportWizard::pageChanged);
     pageChanged(WelcomeP);
     resize(760, 520);
 }
 
-DatasetImportWizardFrm::~DatasetImportWizardFrm() = default;
+ImportWizard::~ImportWizard() = default;
 
-DataSet *DatasetImportWizardFrm::dataSet() const
+DataSet *ImportWizard::dataSet() const
 {
     return mDs;
 }
 
-void DatasetImportWizardFrm::setDataSet(DataSet *ds)
+void ImportWizard::setDataSet(DataSet *ds)
 {
     mDs = ds;
 }
 
-QWizardPage *DatasetImportWizardFrm::makeWelcomePage()
+QWizardPage *ImportWizard::makeWelcomePage()
 {
     auto *page = new QWizardPage;
     page->setObjectName(QStringLiteral("WelcomeP"));
@@ -167,7 +167,7 @@ QWizardPage *DatasetImportWizardFrm::makeWelcomePage()
     return page;
 }
 
-QWizardPage *DatasetImportWizardFrm::makeFilePage()
+QWizardPage *ImportWizard::makeFilePage()
 {
     auto *page = new QWizardPage;
     page->setObjectName(QStringLiteral("UseMaskP"));
@@ -187,7 +187,7 @@ QWizardPage *DatasetImportWizardFrm::makeFilePage()
     auto *browse = new QToolButton(box);
     browse->setText(QStringLiteral("..."));
     browse->setToolTip(QStringLiteral("Source File"));
-    connect(browse, &QToolButton::clicked, this, &DatasetImportWizardFrm::browse);
+    connect(browse, &QToolButton::clicked, this, &ImportWizard::browse);
     row->addWidget(mFe, 1);
     row->addWidget(browse);
     layout->addWidget(box);
@@ -195,7 +195,7 @@ QWizardPage *DatasetImportWizardFrm::makeFilePage()
     return page;
 }
 
-QWizardPage *DatasetImportWizardFrm::makeSheetPage()
+QWizardPage *ImportWizard::makeSheetPage()
 {
     auto *page = new QWizardPage;
     page->setObjectName(QStringLiteral("SourceIsTableOrSqlP"));
@@ -215,7 +215,7 @@ QWizardPage *DatasetImportWizardFrm::makeSheetPage()
     return page;
 }
 
-QWizardPage *DatasetImportWizardFrm::makeReadyPage()
+QWizardPage *ImportWizard::makeReadyPage()
 {
     auto *page = new QWizardPage;
     page->setObjectName(QStringLiteral("ReadyP"));
@@ -229,7 +229,7 @@ QWizardPage *DatasetImportWizardFrm::makeReadyPage()
     mStartBtn = new QPushButton(QStringLiteral("Process Now"), page);
     mStartBtn->setObjectName(QStringLiteral("StartBtn"));
     mStartBtn->setAutoDefault(false);
-    connect(mStartBtn, &QPushButton::clicked, this, &DatasetImportWizardFrm::startBtnClick);
+    connect(mStartBtn, &QPushButton::clicked, this, &ImportWizard::startBtnClick);
     mPb = new QProgressBar(page);
     mPb->setObjectName(QStringLiteral("pb"));
     mPb->setRange(0, 1); // a range of 0 .. 0 would be a busy bar
@@ -280,7 +280,7 @@ QWizardPage *DatasetImportWizardFrm::makeReadyPage()
     return page;
 }
 
-QWidget *DatasetImportWizardFrm::makeRouteMap()
+QWidget *ImportWizard::makeRouteMap()
 {
     auto *map = new QWidget;
     map->setObjectName(QStringLiteral("RouteMapSteps"));
@@ -303,7 +303,7 @@ QWidget *DatasetImportWizardFrm::makeRouteMap()
     return map;
 }
 
-void DatasetImportWizardFrm::pageChanged(int id)
+void ImportWizard::pageChanged(int id)
 {
     using B = QWizard::WizardButton;
     QList<B> layout;
@@ -322,7 +322,7 @@ void DatasetImportWizardFrm::pageChanged(int id)
     setButtonLayout(layout);
 }
 
-void DatasetImportWizardFrm::showEvent(QShowEvent *event)
+void ImportWizard::showEvent(QShowEvent *event)
 {
     if (!mShown) {
         mShown = true;
@@ -331,7 +331,7 @@ void DatasetImportWizardFrm::showEvent(QShowEvent *event)
     QWizard::showEvent(event);
 }
 
-void DatasetImportWizardFrm::formShow()
+void ImportWizard::formShow()
 {
     const QString company = getFileVersionValue(QCoreApplication::applicationFilePath(), QStringLiteral("CompanyName"));
     const QString byCompany = QStringLiteral("By ") + company;
@@ -341,7 +341,7 @@ void DatasetImportWizardFrm::formShow()
     welcome->setSubTitle(byCompany);
 }
 
-void DatasetImportWizardFrm::browse()
+void ImportWizard::browse()
 {
     const QString name = QFileDialog::getOpenFileName(
         this, QString(), mFe->text(),
@@ -350,7 +350,7 @@ void DatasetImportWizardFrm::browse()
         mFe->setText(name);
 }
 
-bool DatasetImportWizardFrm::validateCurrentPage()
+bool ImportWizard::validateCurrentPage()
 {
     if (mImporting)
         return false;
@@ -364,7 +364,7 @@ bool DatasetImportWizardFrm::validateCurrentPage()
     }
 }
 
-bool DatasetImportWizardFrm::useMaskPNextButtonClick()
+bool ImportWizard::useMaskPNextButtonClick()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString failure;
@@ -394,7 +394,7 @@ bool DatasetImportWizardFrm::useMaskPNextButtonClick()
     return true;
 }
 
-bool DatasetImportWizardFrm::sourceIsTableOrSqlPNextButtonClick()
+bool ImportWizard::sourceIsTableOrSqlPNextButtonClick()
 {
     const QString typed = mCbSheet->currentText();
     mSheetName = typed;
@@ -444,7 +444,7 @@ bool DatasetImportWizardFrm::sourceIsTableOrSqlPNextButtonClick()
     return true;
 }
 
-void DatasetImportWizardFrm::setImporting(bool on)
+void ImportWizard::setImporting(bool on)
 {
     mImporting = on;
     // Nothing may start the import again or close the wizard under it.
@@ -453,7 +453,7 @@ void DatasetImportWizardFrm::setImporting(bool on)
         button(which)->setEnabled(!on);
 }
 
-void DatasetImportWizardFrm::startBtnClick()
+void ImportWizard::startBtnClick()
 {
     if (mImporting)
         return;
@@ -475,7 +475,7 @@ void DatasetImportWizardFrm::startBtnClick()
         usermessage::error(this, stop);
 }
 
-void DatasetImportWizardFrm::importRow(int row)
+void ImportWizard::importRow(int row)
 {
     DataSet &ds = *mDs;
     bool inserted = false;
@@ -508,14 +508,14 @@ void DatasetImportWizardFrm::importRow(int row)
     }
 }
 
-void DatasetImportWizardFrm::done(int result)
+void ImportWizard::done(int result)
 {
     if (mImporting)
         return; // Esc, Cancel or Finish while rows are imported
     QWizard::done(result);
 }
 
-void DatasetImportWizardFrm::closeEvent(QCloseEvent *event)
+void ImportWizard::closeEvent(QCloseEvent *event)
 {
     if (mImporting) {
         event->ignore();
@@ -529,14 +529,14 @@ void showImportWizard(QWidget *parent, DataSet *ds)
     if (!ds)
         return;
     ControlsDisabler disabled(*ds);
-    DatasetImportWizardFrm wizard(parent);
+    ImportWizard wizard(parent);
     wizard.setDataSet(ds);
     wizard.exec();
 }
 
 void installImportWizard()
 {
-    GridTools tools = gridTools(); // what other parts installed stays
+    GridCommands tools = gridTools(); // what other parts installed stays
     tools.showImportWizard = &showImportWizard;
     setGridTools(tools);
 }

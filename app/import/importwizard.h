@@ -23,14 +23,14 @@ class Workbook;
 // preview with "Process Now", which inserts one record per sheet row (the
 // first row too) and writes "OK" or "Failed-" and the reason beside it.
 // Sheet columns go to the data set's visible fields in their order.
-class DatasetImportWizardFrm : public QWizard
+class ImportWizard : public QWizard
 {
     Q_OBJECT
 public:
     enum PageId { WelcomeP, UseMaskP, SourceIsTableOrSqlP, ReadyP };
 
-    explicit DatasetImportWizardFrm(QWidget *parent = nullptr);
-    ~DatasetImportWizardFrm() override;
+    explicit ImportWizard(QWidget *parent = nullptr);
+    ~ImportWizard() override;
 
     DataSet *dataSet() const;
     void setDataSet(DataSet *ds);

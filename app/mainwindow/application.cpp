@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <exception>
 
-OrvoApplication::OrvoApplication(int &argc, char **argv)
+Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {
 }
 
-bool OrvoApplication::notify(QObject *receiver, QEvent *event)
+bool Application::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);

@@ -42,7 +42,7 @@ bool fileExists(const QString &path)
 }
 
 // A tab that may take a file: no file, and no edits of a new table.
-bool isEmptyTab(const QvFrame *f)
+bool isEmptyTab(const TableFrame *f)
 {
     return f->fileName().isEmpty() && !f->hasUnsavedEdits();
 }
@@ -56,9 +56,9 @@ QString missingFileText(const QString &path)
 
 } // namespace
 
-MFrm::MFrm(AppStyler *styler, QWidget *parent)
+MainWindow::MainWindow(ThemeStyler *styler, QWidget *parent)
     : QMainWindow(parent)
-    , mAps(std::make_unique<IniStorage>(storelocations::iniFileName()))
+    , mAps(std::make_unique<IniSettingsStore>(storelocations::iniFileName()))
     , mStyler(styler)
 {
     setObjectName(QStringLiteral("MFrm"));
@@ -85,50 +85,50 @@ MFrm::MFrm(AppStyler *styler, QWidget *parent)
     createMenu();
 
     // FormCreate: the options live as long as the window.
-    mOptions = new OrvoPropDlgFrm(mAps.get(), mStyler, this);
+    mOptions = new OptionsDialog(mAps.get(), mStyler, this);
     mOptions->restoreSettings();
     setAcceptDrops(true);
     mBanner->chooseText();
 
-    mFs = new FormStorage(this, settings::mainwindow::prefix,
-                          FormStorage::KeepState | FormStorage::KeepSize | FormStorage::KeepPosition);
+    mFs = new WindowStateStore(this, settings::mainwindow::prefix,
+                          WindowStateStore::KeepState | WindowStateStore::KeepSize | WindowStateStore::KeepPosition);
     mFs->setAppStorage(mAps.get());
     mFs->setVersionCheck(false);
     mFs->setDefaultShowCmd(ShowMaximized);
     mFs->addProperty<bool>(
         settings::mainwindow::bannerVisible, [this] { return isBannerShown(); },
         [this](const bool &on) { showBanner(on); });
-    connect(mFs, &FormStorage::restored, this, [this] {
+    connect(mFs, &WindowStateStore::restored, this, [this] {
         mRecent.restore(*mFs);
         updateRecentMenu();
     });
-    connect(mFs, &FormStorage::saving, this, [this] { mRecent.save(*mFs); });
+    connect(mFs, &WindowStateStore::saving, this, [this] { mRecent.save(*mFs); });
 }
 
-MFrm::~MFrm()
+MainWindow::~MainWindow()
 {
     mFs->ownerDestroying();
     // The options write to the store on their way out: before the store goes.
     delete mOptions;
 }
 
-QString MFrm::applicationTitle()
+QString MainWindow::applicationTitle()
 {
     return QStringLiteral("Orvo QlikView Data File Editor") + QString::fromUtf8(orvo::PlatformSuffix());
 }
 
-void MFrm::setSingleInstance(SingleInstance *instance)
+void MainWindow::setSingleInstance(SingleInstance *instance)
 {
     if (mInstance)
         mInstance->disconnect(this);
     mInstance = instance;
     if (!instance)
         return;
-    connect(instance, &SingleInstance::cmdLineReceived, this, &MFrm::cmdLineReceived);
-    connect(instance, &SingleInstance::activateRequested, this, &MFrm::bringToFront);
+    connect(instance, &SingleInstance::cmdLineReceived, this, &MainWindow::cmdLineReceived);
+    connect(instance, &SingleInstance::activateRequested, this, &MainWindow::bringToFront);
 }
 
-void MFrm::createActions()
+void MainWindow::createActions()
 {
     const auto make = [this](const QString &name, const QString &text, const QKeySequence &key) {
         auto *action = new QAction(text, this);
@@ -144,21 +144,21 @@ void MFrm::createActions()
     mNewTabAct = make(QStringLiteral("NewTabAct"), QStringLiteral("New Tab"), QKeySequence(Qt::CTRL | Qt::Key_T));
     mOptionsActn = make(QStringLiteral("OptionsActn"), QStringLiteral("Options..."), QKeySequence(Qt::Key_F10));
     mExitActn = make(QStringLiteral("ExitActn"), QStringLiteral("Exit"), QKeySequence(Qt::ALT | Qt::Key_F4));
-    connect(mOpenActn, &QAction::triggered, this, &MFrm::openActnExecute);
+    connect(mOpenActn, &QAction::triggered, this, &MainWindow::openActnExecute);
     connect(mSaveActn, &QAction::triggered, this, [this] {
-        if (QvFrame *f = activeFrame())
+        if (TableFrame *f = activeFrame())
             f->tbSaveClick();
     });
     connect(mSaveAsActn, &QAction::triggered, this, [this] {
-        if (QvFrame *f = activeFrame())
+        if (TableFrame *f = activeFrame())
             f->tbSaveAsClick();
     });
-    connect(mNewTabAct, &QAction::triggered, this, &MFrm::newTabActExecute);
-    connect(mOptionsActn, &QAction::triggered, this, &MFrm::preferences1Click);
-    connect(mExitActn, &QAction::triggered, this, &MFrm::exitActnExecute);
+    connect(mNewTabAct, &QAction::triggered, this, &MainWindow::newTabActExecute);
+    connect(mOptionsActn, &QAction::triggered, this, &MainWindow::preferences1Click);
+    connect(mExitActn, &QAction::triggered, this, &MainWindow::exitActnExecute);
 }
 
-void MFrm::createMenu()
+void MainWindow::createMenu()
 {
     mAPM = new QMenu(this);
     mAPM->setObjectName(QStringLiteral("APM"));
@@ -216,7 +216,7 @@ void MFrm::createMenu()
     });
 }
 
-bool MFrm::eventFilter(QObject *watched, QEvent *event)
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == mFileButton && event->type() == QEvent::MouseButtonDblClick) {
         // The banner comes back on a double-click of the "File" button.
@@ -227,7 +227,7 @@ bool MFrm::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void MFrm::updateRecentMenu()
+void MainWindow::updateRecentMenu()
 {
     bool any = false;
     for (int i = 0; i < mRecentActions.size(); ++i) {
@@ -242,31 +242,31 @@ void MFrm::updateRecentMenu()
     mRecentMenu->setEnabled(any);
 }
 
-void MFrm::showBanner(bool on)
+void MainWindow::showBanner(bool on)
 {
     mBanner->setVisible(on);
 }
 
-bool MFrm::isBannerShown() const
+bool MainWindow::isBannerShown() const
 {
     return !mBanner->isHidden();
 }
 
 // ---- tabs ----
 
-QvFrame *MFrm::addPage()
+TableFrame *MainWindow::addPage()
 {
-    auto *frame = new QvFrame(mOptions, mPC);
+    auto *frame = new TableFrame(mOptions, mPC);
     frame->setObjectName(QStringLiteral("QvFrame1") + QString::number(mPC->count()));
     mNewestFrame = frame;
-    connect(frame, &QvFrame::fileNameChanged, this,
+    connect(frame, &TableFrame::fileNameChanged, this,
             [this, frame](const QString &path) { frameFileNameChanged(frame, path); });
-    connect(frame, &QvFrame::loadFinished, this, [this, frame] {
+    connect(frame, &TableFrame::loadFinished, this, [this, frame] {
         // A failed load may take the frame's file name back without a word.
         setPageCaption(frame, frame->fileName());
-        QTimer::singleShot(0, this, &MFrm::afterLoad);
+        QTimer::singleShot(0, this, &MainWindow::afterLoad);
     });
-    connect(frame, &QvFrame::newTabRequested, this, &MFrm::newTabActExecute);
+    connect(frame, &TableFrame::newTabRequested, this, &MainWindow::newTabActExecute);
     frame->setStyler(mStyler);
     // The frame keeps only its form version, in the main window's INI store.
     frame->formStorage()->setAppStorage(mAps.get());
@@ -281,9 +281,9 @@ QvFrame *MFrm::addPage()
     return frame;
 }
 
-bool MFrm::closePage(int index)
+bool MainWindow::closePage(int index)
 {
-    QvFrame *closing = frame(index);
+    TableFrame *closing = frame(index);
     if (!closing || mPC->count() <= 1)
         return false;
     if (closing->isLoading()) {
@@ -305,22 +305,22 @@ bool MFrm::closePage(int index)
     return true;
 }
 
-int MFrm::pageCount() const
+int MainWindow::pageCount() const
 {
     return mPC->count();
 }
 
-QvFrame *MFrm::frame(int index) const
+TableFrame *MainWindow::frame(int index) const
 {
-    return qobject_cast<QvFrame *>(mPC->widget(index));
+    return qobject_cast<TableFrame *>(mPC->widget(index));
 }
 
-QvFrame *MFrm::activeFrame() const
+TableFrame *MainWindow::activeFrame() const
 {
-    return qobject_cast<QvFrame *>(mPC->currentWidget());
+    return qobject_cast<TableFrame *>(mPC->currentWidget());
 }
 
-int MFrm::indexOfFrame(const QvFrame *f) const
+int MainWindow::indexOfFrame(const TableFrame *f) const
 {
     for (int i = 0; i < mPC->count(); ++i) {
         if (frame(i) == f)
@@ -329,16 +329,16 @@ int MFrm::indexOfFrame(const QvFrame *f) const
     return -1;
 }
 
-bool MFrm::anyLoading() const
+bool MainWindow::anyLoading() const
 {
     for (int i = 0; i < mPC->count(); ++i) {
-        if (QvFrame *f = frame(i); f && f->isLoading())
+        if (TableFrame *f = frame(i); f && f->isLoading())
             return true;
     }
     return false;
 }
 
-void MFrm::setPageCaption(QvFrame *f, const QString &path)
+void MainWindow::setPageCaption(TableFrame *f, const QString &path)
 {
     const int index = indexOfFrame(f);
     if (index >= 0) {
@@ -347,13 +347,13 @@ void MFrm::setPageCaption(QvFrame *f, const QString &path)
     }
 }
 
-void MFrm::frameFileNameChanged(QvFrame *f, const QString &path)
+void MainWindow::frameFileNameChanged(TableFrame *f, const QString &path)
 {
     setPageCaption(f, path);
     addRecentFile(path);
 }
 
-void MFrm::addRecentFile(const QString &path)
+void MainWindow::addRecentFile(const QString &path)
 {
     if (path.isEmpty())
         return;
@@ -363,38 +363,38 @@ void MFrm::addRecentFile(const QString &path)
 
 // ---- actions ----
 
-void MFrm::newTabActExecute()
+void MainWindow::newTabActExecute()
 {
-    QvFrame *active = activeFrame();
+    TableFrame *active = activeFrame();
     if (active && active->isLoading())
         return;
     addPage();
 }
 
-void MFrm::openActnExecute()
+void MainWindow::openActnExecute()
 {
     // No second load may start inside a running one.
     if (anyLoading())
         return;
-    if (QvFrame *active = activeFrame())
+    if (TableFrame *active = activeFrame())
         active->tbOpenClick();
 }
 
-void MFrm::preferences1Click()
+void MainWindow::preferences1Click()
 {
     mOptions->exec();
     if (mInstance)
         mInstance->setActive(mOptions->singleCopy());
 }
 
-void MFrm::exitActnExecute()
+void MainWindow::exitActnExecute()
 {
     close();
 }
 
 // ---- window events ----
 
-void MFrm::showEvent(QShowEvent *event)
+void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     if (!mShown) {
@@ -403,7 +403,7 @@ void MFrm::showEvent(QShowEvent *event)
     }
 }
 
-void MFrm::formShow()
+void MainWindow::formShow()
 {
     mOptions->restoreSettings();
     if (mInstance)
@@ -413,7 +413,7 @@ void MFrm::formShow()
         requestOpen(Road::StartUp, mStartupFileName);
 }
 
-void MFrm::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (anyLoading()) {
         // Closing now would free a frame under its running load.
@@ -424,7 +424,7 @@ void MFrm::closeEvent(QCloseEvent *event)
     // One question per tab holding edits; Cancel, or a save that fails,
     // keeps the window open.
     for (int i = 0; i < mPC->count(); ++i) {
-        QvFrame *f = frame(i);
+        TableFrame *f = frame(i);
         if (!f || !f->hasUnsavedEdits())
             continue;
         mPC->setCurrentIndex(i);
@@ -436,7 +436,7 @@ void MFrm::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
-void MFrm::bringToFront()
+void MainWindow::bringToFront()
 {
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -445,7 +445,7 @@ void MFrm::bringToFront()
     activateWindow();
 }
 
-void MFrm::dragEnterEvent(QDragEnterEvent *event)
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
     for (const QUrl &url : urls) {
@@ -456,7 +456,7 @@ void MFrm::dragEnterEvent(QDragEnterEvent *event)
     }
 }
 
-void MFrm::dropEvent(QDropEvent *event)
+void MainWindow::dropEvent(QDropEvent *event)
 {
     QStringList paths;
     const QList<QUrl> urls = event->mimeData()->urls();
@@ -470,14 +470,14 @@ void MFrm::dropEvent(QDropEvent *event)
 
 // ---- the roads into a tab ----
 
-void MFrm::openRecentFile(int index)
+void MainWindow::openRecentFile(int index)
 {
     if (index < 0 || index >= RecentFiles::Count)
         return;
     requestOpen(Road::Recent, mRecent.entry(index).title);
 }
 
-void MFrm::openDroppedFiles(const QStringList &paths)
+void MainWindow::openDroppedFiles(const QStringList &paths)
 {
     for (const QString &path : paths) {
         if (isTableFile(path))
@@ -485,7 +485,7 @@ void MFrm::openDroppedFiles(const QStringList &paths)
     }
 }
 
-void MFrm::cmdLineReceived(const QStringList &args)
+void MainWindow::cmdLineReceived(const QStringList &args)
 {
     if (args.isEmpty())
         return;
@@ -493,17 +493,17 @@ void MFrm::cmdLineReceived(const QStringList &args)
     requestOpen(Road::SecondStart, args.first());
 }
 
-void MFrm::requestOpen(Road road, const QString &path)
+void MainWindow::requestOpen(Road road, const QString &path)
 {
     if (path.isEmpty())
         return;
     mOpens.append(PendingOpen{road, path});
     // Never inside the caller: a drop or a forwarded command line may arrive
     // while a load yields to the event loop.
-    QTimer::singleShot(0, this, &MFrm::processOpens);
+    QTimer::singleShot(0, this, &MainWindow::processOpens);
 }
 
-void MFrm::processOpens()
+void MainWindow::processOpens()
 {
     if (mRunningOpens)
         return;
@@ -519,7 +519,7 @@ void MFrm::processOpens()
     mRunningOpens = false;
 }
 
-void MFrm::runOpen(const PendingOpen &open)
+void MainWindow::runOpen(const PendingOpen &open)
 {
     if (!fileExists(open.path)) {
         if (open.road == Road::Recent) {
@@ -551,7 +551,7 @@ void MFrm::runOpen(const PendingOpen &open)
 
     // The first tab that shows the file or has none decides.
     for (int i = 0; i < mPC->count(); ++i) {
-        QvFrame *f = frame(i);
+        TableFrame *f = frame(i);
         if (!f)
             continue;
         if (f->fileName() == open.path) {
@@ -568,27 +568,27 @@ void MFrm::runOpen(const PendingOpen &open)
     loadIntoNewPage(open.path);
 }
 
-void MFrm::loadIntoNewPage(const QString &path)
+void MainWindow::loadIntoNewPage(const QString &path)
 {
-    QvFrame *f = addPage();
+    TableFrame *f = addPage();
     // a tab made for a file that does not load would stay as an empty "Unknown"
     if (!f->loadData(path))
         closePage(indexOfFrame(f));
 }
 
-void MFrm::loadInto(QvFrame *f, const QString &path)
+void MainWindow::loadInto(TableFrame *f, const QString &path)
 {
     // The frame takes the name, and the recent files the path, only once the
     // file has loaded.
     f->loadData(path);
 }
 
-void MFrm::afterLoad()
+void MainWindow::afterLoad()
 {
     if (anyLoading())
         return;
-    const QList<QPointer<QvFrame>> closes = std::exchange(mClosesAfterLoad, {});
-    for (const QPointer<QvFrame> &f : closes) {
+    const QList<QPointer<TableFrame>> closes = std::exchange(mClosesAfterLoad, {});
+    for (const QPointer<TableFrame> &f : closes) {
         if (f)
             closePage(indexOfFrame(f));
     }

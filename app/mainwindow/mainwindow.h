@@ -10,18 +10,18 @@
 
 #include <memory>
 
-class AppStyler;
+class ThemeStyler;
 class DonationBanner;
-class FormStorage;
-class IniStorage;
-class OrvoPropDlgFrm;
+class WindowStateStore;
+class IniSettingsStore;
+class OptionsDialog;
 class QAction;
 class QMenu;
 class QTabWidget;
 class QToolButton;
 class SingleInstance;
 
-// The main window: a tab per open table (each tab is one QvFrame), the
+// The main window: a tab per open table (each tab is one TableFrame), the
 // "File" button with the application menu and its recent files, the
 // donation banner, and the roads by which files reach a tab (start-up file,
 // second start, dropped files, recent files, Open).
@@ -29,13 +29,13 @@ class SingleInstance;
 // A file load yields to the event loop, so every open that arrives while a
 // tab is loading waits in a queue and runs once the load has ended; closing
 // a loading tab or the window is put off the same way.
-class MFrm : public QMainWindow
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
     // styler: the application styler that the options' theme drives (may be null).
-    explicit MFrm(AppStyler *styler = nullptr, QWidget *parent = nullptr);
-    ~MFrm() override;
+    explicit MainWindow(ThemeStyler *styler = nullptr, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // "Orvo QlikView Data File Editor (64bit)".
     static QString applicationTitle();
@@ -48,14 +48,14 @@ public:
     void setSingleInstance(SingleInstance *instance);
 
     // AddPage: a new tab with an empty table, made the active tab.
-    QvFrame *addPage();
+    TableFrame *addPage();
     // PCClosePage: false when refused (the last tab) or put off (a load runs).
     bool closePage(int index);
 
     int pageCount() const;
-    QvFrame *frame(int index) const;
-    QvFrame *activeFrame() const;
-    QvFrame *qvFrame1() const { return mNewestFrame; } // the newest frame
+    TableFrame *frame(int index) const;
+    TableFrame *activeFrame() const;
+    TableFrame *qvFrame1() const { return mNewestFrame; } // the newest frame
     bool anyLoading() const;
 
     // The roads into a tab.
@@ -70,7 +70,7 @@ public:
     bool isBannerShown() const;
 
     QTabWidget *pageControl() const { return mPC; }
-    OrvoPropDlgFrm *options() const { return mOptions; }
+    OptionsDialog *options() const { return mOptions; }
     const RecentFiles &recentFiles() const { return mRecent; }
     DonationBanner *banner() const { return mBanner; }
     QToolButton *fileButton() const { return mFileButton; }
@@ -113,18 +113,18 @@ private:
     void requestOpen(Road road, const QString &path);
     void processOpens();
     void runOpen(const PendingOpen &open);
-    void loadInto(QvFrame *frame, const QString &path);
+    void loadInto(TableFrame *frame, const QString &path);
     // Loads into a tab of its own, closed again when the load fails.
     void loadIntoNewPage(const QString &path);
     void afterLoad();
-    void setPageCaption(QvFrame *frame, const QString &path);
-    void frameFileNameChanged(QvFrame *frame, const QString &path);
-    int indexOfFrame(const QvFrame *frame) const;
+    void setPageCaption(TableFrame *frame, const QString &path);
+    void frameFileNameChanged(TableFrame *frame, const QString &path);
+    int indexOfFrame(const TableFrame *frame) const;
 
-    std::unique_ptr<IniStorage> mAps;
-    FormStorage *mFs = nullptr;
-    OrvoPropDlgFrm *mOptions = nullptr;
-    AppStyler *mStyler = nullptr;
+    std::unique_ptr<IniSettingsStore> mAps;
+    WindowStateStore *mFs = nullptr;
+    OptionsDialog *mOptions = nullptr;
+    ThemeStyler *mStyler = nullptr;
     QPointer<SingleInstance> mInstance;
     QTabWidget *mPC = nullptr;
     DonationBanner *mBanner = nullptr;
@@ -138,7 +138,7 @@ private:
     QAction *mNewTabAct = nullptr;
     QAction *mOptionsActn = nullptr;
     QAction *mExitActn = nullptr;
-    QPointer<QvFrame> mNewestFrame;
+    QPointer<TableFrame> mNewestFrame;
 
     RecentFiles mRecent;
     QString mStartupFileName;
@@ -146,7 +146,7 @@ private:
 
     QList<PendingOpen> mOpens;
     bool mRunningOpens = false;
-    QList<QPointer<QvFrame>> mClosesAfterLoad;
+    QList<QPointer<TableFrame>> mClosesAfterLoad;
     bool mCloseAfterLoad = false;
     qint64 mMenuShownAt = 0; // for the double-click on the "File" button
 };

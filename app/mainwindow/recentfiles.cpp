@@ -45,7 +45,7 @@ void RecentFiles::hide(int index)
         mEntries[index].visible = false;
 }
 
-void RecentFiles::restore(const FormStorage &storage)
+void RecentFiles::restore(const WindowStateStore &storage)
 {
     for (int i = 0; i < Count; ++i) {
         Entry &e = mEntries[i];
@@ -54,7 +54,7 @@ void RecentFiles::restore(const FormStorage &storage)
     }
 }
 
-void RecentFiles::save(FormStorage &storage) const
+void RecentFiles::save(WindowStateStore &storage) const
 {
     for (int i = 0; i < Count; ++i)
         storage.writeString(valueName(i), mEntries[i].title);

@@ -7,7 +7,7 @@
 #include <array>
 #include <functional>
 
-class FormStorage;
+class WindowStateStore;
 
 // The eight entries of the application menu's recent-files list: full paths,
 // newest first, each visible only while its file exists. Entries of missing
@@ -37,8 +37,8 @@ public:
 
     // Values "f0" .. "f7" under the storage's prefix; a hidden entry is
     // saved too.
-    void restore(const FormStorage &storage);
-    void save(FormStorage &storage) const;
+    void restore(const WindowStateStore &storage);
+    void save(WindowStateStore &storage) const;
 
 private:
     bool exists(const QString &path) const;

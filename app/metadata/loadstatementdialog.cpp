@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-LoadStatementFrm::LoadStatementFrm(QWidget *parent)
-    : DlgFrm(parent)
+LoadStatementDialog::LoadStatementDialog(QWidget *parent)
+    : DialogBase(parent)
     , mSe(new TextEditorFrame(panel2()))
 {
     setObjectName(QStringLiteral("LoadStatementFrm"));

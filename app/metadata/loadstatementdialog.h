@@ -8,11 +8,11 @@ class TextEditorFrame;
 // change; OK ("Copy to Clipboard") leaves the text for the caller to take.
 // Enter in the editor starts a new line. Keeps its position with the other
 // dialogs of the dialog base.
-class LoadStatementFrm : public DlgFrm
+class LoadStatementDialog : public DialogBase
 {
     Q_OBJECT
 public:
-    explicit LoadStatementFrm(QWidget *parent = nullptr);
+    explicit LoadStatementDialog(QWidget *parent = nullptr);
 
     TextEditorFrame *se() const { return mSe; }
 

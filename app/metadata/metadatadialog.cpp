@@ -56,8 +56,8 @@ QWidget *page(QWidget *content)
 
 } // namespace
 
-MetadataDlgFrm::MetadataDlgFrm(QWidget *parent)
-    : DlgFrm(parent)
+MetadataDialog::MetadataDialog(QWidget *parent)
+    : DialogBase(parent)
     , mFSList(std::make_unique<DataSet>())
     , mFM(std::make_unique<DataSet>())
 {
@@ -66,7 +66,7 @@ MetadataDlgFrm::MetadataDlgFrm(QWidget *parent)
     setSizeGripEnabled(true);
     // size and position under a key of its own instead of the base's
     formStorage()->setAppStorage(nullptr);
-    mFs = new FormStorage(this, settings::metadatadialog::prefix, FormStorage::KeepSize | FormStorage::KeepPosition);
+    mFs = new WindowStateStore(this, settings::metadatadialog::prefix, WindowStateStore::KeepSize | WindowStateStore::KeepPosition);
     mFs->setAppStorage(registryStorage());
 
     mPc = new QTabWidget(panel2());
@@ -75,9 +75,9 @@ MetadataDlgFrm::MetadataDlgFrm(QWidget *parent)
     body->setContentsMargins(4, 4, 4, 4);
     body->addWidget(mPc);
 
-    mGFFLD = new GridFrame(mPc);
+    mGFFLD = new RecordGridFrame(mPc);
     mGFFLD->setObjectName(QStringLiteral("GFFLD"));
-    mGFFM = new GridFrame(mPc);
+    mGFFM = new RecordGridFrame(mPc);
     mGFFM->setObjectName(QStringLiteral("GFFM"));
     mTe = new TextEditorFrame(mPc);
     mTe->setObjectName(QStringLiteral("te"));
@@ -135,14 +135,14 @@ MetadataDlgFrm::MetadataDlgFrm(QWidget *parent)
     resize(900, 520);
 }
 
-MetadataDlgFrm::~MetadataDlgFrm()
+MetadataDialog::~MetadataDialog()
 {
     mFs->ownerDestroying();
     // the grids go before the data sets they show
     delete mPc;
 }
 
-void MetadataDlgFrm::buildFieldList()
+void MetadataDialog::buildFieldList()
 {
     DataSet &ds = *mFSList;
     ds.addField(column("No", "No", FieldType::AutoInc));
@@ -161,7 +161,7 @@ void MetadataDlgFrm::buildFieldList()
     ds.open();
 }
 
-void MetadataDlgFrm::buildFileValues()
+void MetadataDialog::buildFileValues()
 {
     DataSet &ds = *mFM;
     ds.addField(FieldDef(QStringLiteral("Key"), FieldType::String, 255));
@@ -169,9 +169,9 @@ void MetadataDlgFrm::buildFileValues()
     ds.open();
 }
 
-void MetadataDlgFrm::hideGridCommands()
+void MetadataDialog::hideGridCommands()
 {
-    for (GridFrame *f : {mGFFLD, mGFFM})
+    for (RecordGridFrame *f : {mGFFLD, mGFFM})
         for (const char *name : {"tbRefresh", "tbAdd", "tbPost2", "tbDelete", "tbCopyScr", "tbCustGrid",
                                  "tbShowGroupping", "s2", "Refresh1", "Add1", "Delete1", "CustomizeColumns1"})
             f->action(QString::fromLatin1(name))->setVisible(false);
@@ -180,10 +180,10 @@ void MetadataDlgFrm::hideGridCommands()
     mGFFM->action(QStringLiteral("N4"))->setVisible(false);
 }
 
-void MetadataDlgFrm::prepare(const QString &xml, const std::vector<orvo::QvdField *> &fields, bool modified,
+void MetadataDialog::prepare(const QString &xml, const std::vector<orvo::QvdField *> &fields, bool modified,
                              qint64 recordsCount)
 {
-    for (GridFrame *f : {mGFFLD, mGFFM}) {
+    for (RecordGridFrame *f : {mGFFLD, mGFFM}) {
         f->prepare2();
         f->action(QStringLiteral("tbImport"))->setVisible(false);
     }
@@ -234,24 +234,24 @@ void MetadataDlgFrm::prepare(const QString &xml, const std::vector<orvo::QvdFiel
                 ds->setRecNo(0);
     }
     // columns as wide as their texts, a long lineage statement within reason
-    for (GridFrame *f : {mGFFLD, mGFFM}) {
-        DbGrid *grid = f->grid();
+    for (RecordGridFrame *f : {mGFFLD, mGFFM}) {
+        RecordGrid *grid = f->grid();
         grid->optimizeAllColsWidth();
         for (int c = 0; c < grid->columnCount(); ++c)
             grid->setColumnWidth(c, std::min(grid->columnWidth(c), MaxColumnWidth));
     }
 }
 
-QString MetadataDlgFrm::clipboardMessage()
+QString MetadataDialog::clipboardMessage()
 {
     return QStringLiteral("The \"LOAD Statement\" is in the clipboard now\n"
                           "Since it was very difficult and complex task,\n"
                           "it is time to have a cup of tea");
 }
 
-void MetadataDlgFrm::GenerateLoadStatementBtnClick()
+void MetadataDialog::GenerateLoadStatementBtnClick()
 {
-    LoadStatementFrm dialog(this);
+    LoadStatementDialog dialog(this);
     dialog.se()->setLinesText(loadStatement);
     const int result = mRun ? mRun(&dialog) : dialog.exec();
     if (result != QDialog::Accepted)
@@ -260,7 +260,7 @@ void MetadataDlgFrm::GenerateLoadStatementBtnClick()
     usermessage::ask(this, usermessage::Kind::Information, clipboardMessage(), QMessageBox::Ok);
 }
 
-void MetadataDlgFrm::getBrovikbtnClick()
+void MetadataDialog::getBrovikbtnClick()
 {
     weblinks::open(weblinks::otherProduct());
 }

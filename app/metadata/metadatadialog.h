@@ -7,9 +7,9 @@
 #include <vector>
 
 class DataSet;
-class FormStorage;
-class GridFrame;
-class LoadStatementFrm;
+class WindowStateStore;
+class RecordGridFrame;
+class LoadStatementDialog;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -27,12 +27,12 @@ struct QvdField;
 //
 // The caller sets tableName and fileName, calls prepare() once and shows the
 // dialog. Its size and position are kept in the machine-wide store.
-class MetadataDlgFrm : public DlgFrm
+class MetadataDialog : public DialogBase
 {
     Q_OBJECT
 public:
-    explicit MetadataDlgFrm(QWidget *parent = nullptr);
-    ~MetadataDlgFrm() override;
+    explicit MetadataDialog(QWidget *parent = nullptr);
+    ~MetadataDialog() override;
 
     QString tableName;
     QString fileName;   // the table's file, empty for a new table
@@ -48,16 +48,16 @@ public:
     static QString clipboardMessage();
 
     // How the LOAD statement dialog is shown (exec() by default); tests answer it.
-    void setDialogRunner(std::function<int(LoadStatementFrm *)> run) { mRun = std::move(run); }
+    void setDialogRunner(std::function<int(LoadStatementDialog *)> run) { mRun = std::move(run); }
 
     QTabWidget *pc() const { return mPc; }
-    GridFrame *fieldsFrame() const { return mGFFLD; }
-    GridFrame *fileFrame() const { return mGFFM; }
+    RecordGridFrame *fieldsFrame() const { return mGFFLD; }
+    RecordGridFrame *fileFrame() const { return mGFFM; }
     TextEditorFrame *xmlEditor() const { return mTe; }
     DataSet *fieldList() const { return mFSList.get(); }
     DataSet *fileValues() const { return mFM.get(); }
     QLabel *totalRowsLabel() const { return mTotalRowsLbl; }
-    FormStorage *placementStorage() const { return mFs; }
+    WindowStateStore *placementStorage() const { return mFs; }
 
     // Field numbers of the Fields table.
     enum FieldColumn { No, Field, NumberOfValues, Uniqueness, NumberOfNulls, Density, BitWidth, SizeBytes, XmlType,
@@ -72,12 +72,12 @@ private:
     std::unique_ptr<DataSet> mFM;
     QTabWidget *mPc;
     QWidget *mTsFields, *mTsFile, *mTsXml;
-    GridFrame *mGFFLD;
-    GridFrame *mGFFM;
+    RecordGridFrame *mGFFLD;
+    RecordGridFrame *mGFFM;
     TextEditorFrame *mTe;
     QLabel *mTotalRowsLbl;
     QPushButton *mGenerate;
     QPushButton *mBrovik;
-    FormStorage *mFs;
-    std::function<int(LoadStatementFrm *)> mRun;
+    WindowStateStore *mFs;
+    std::function<int(LoadStatementDialog *)> mRun;
 };

@@ -25,7 +25,7 @@ struct GridPrinter::Layout
     QFont font;
 };
 
-GridPrinter::GridPrinter(const GridSource &grid)
+GridPrinter::GridPrinter(const GridViewSource &grid)
     : mGrid(grid)
     , mTitleFont(QStringLiteral("MS Sans Serif"), 8)
 {

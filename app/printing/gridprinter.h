@@ -5,7 +5,7 @@
 
 #include <functional>
 
-class GridSource;
+class GridViewSource;
 class QPainter;
 class QPrinter;
 
@@ -16,7 +16,7 @@ class QPrinter;
 class GridPrinter
 {
 public:
-    explicit GridPrinter(const GridSource &grid);
+    explicit GridPrinter(const GridViewSource &grid);
 
     void setTitle(const QString &title) { mTitle = title; }
 
@@ -32,7 +32,7 @@ private:
     Layout layOut(QPainter &painter) const;
     void drawPage(QPainter &painter, const Layout &layout, int page) const;
 
-    const GridSource &mGrid;
+    const GridViewSource &mGrid;
     QString mTitle;
     QFont mTitleFont;
     int mPageCount = 0;

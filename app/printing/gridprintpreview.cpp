@@ -78,8 +78,8 @@ private:
 
 } // namespace
 
-ZulPreviewFormEh::ZulPreviewFormEh(QWidget *parent)
-    : DefPreviewFrm(parent)
+GridPrintPreview::GridPrintPreview(QWidget *parent)
+    : PrintPreviewWindow(parent)
     , mPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     setObjectName(QStringLiteral("zulPreviewFormEh"));
@@ -96,10 +96,10 @@ ZulPreviewFormEh::ZulPreviewFormEh(QWidget *parent)
     for (int i = 0; i < scaleItems().size(); ++i)
         connect(scaleItems().at(i), &QAction::triggered, this, [this, i] { mniScaleClick(i); });
     statusPanel(0)->setText(QStringLiteral("Page %1 of %2").arg(0).arg(0));
-    connect(action(QStringLiteral("tbPrint")), &QAction::triggered, this, &ZulPreviewFormEh::tbtPrintClick);
+    connect(action(QStringLiteral("tbPrint")), &QAction::triggered, this, &GridPrintPreview::tbtPrintClick);
     connect(action(QStringLiteral("tbPrinterSetupDialog")), &QAction::triggered, this,
-            &ZulPreviewFormEh::tbPrinterSetupDialogClick);
-    connect(action(QStringLiteral("tbStop")), &QAction::triggered, this, &ZulPreviewFormEh::tbStopClick);
+            &GridPrintPreview::tbPrinterSetupDialogClick);
+    connect(action(QStringLiteral("tbStop")), &QAction::triggered, this, &GridPrintPreview::tbStopClick);
     QToolButton *prev = button(QStringLiteral("tbPrevPage"));
     QToolButton *next = button(QStringLiteral("tbNextPage"));
     connect(prev, &QToolButton::clicked, this, [this, prev] { tbtPrevPageClick(prev); });
@@ -107,17 +107,17 @@ ZulPreviewFormEh::ZulPreviewFormEh(QWidget *parent)
     prev->installEventFilter(this);
     next->installEventFilter(this);
     mTimer.setInterval(1000);
-    connect(&mTimer, &QTimer::timeout, this, &ZulPreviewFormEh::timer1Timer);
+    connect(&mTimer, &QTimer::timeout, this, &GridPrintPreview::timer1Timer);
 
-    connect(mPreview, &QPrintPreviewWidget::paintRequested, this, &ZulPreviewFormEh::makePages);
-    connect(mPreview, &QPrintPreviewWidget::previewChanged, this, &ZulPreviewFormEh::printerPreviewChanged);
+    connect(mPreview, &QPrintPreviewWidget::paintRequested, this, &GridPrintPreview::makePages);
+    connect(mPreview, &QPrintPreviewWidget::previewChanged, this, &GridPrintPreview::printerPreviewChanged);
     setWindowState(Qt::WindowMaximized);
     printerPreviewChanged();
 }
 
-ZulPreviewFormEh::~ZulPreviewFormEh() = default;
+GridPrintPreview::~GridPrintPreview() = default;
 
-void ZulPreviewFormEh::setGrid(QTableView *grid, const QString &title)
+void GridPrintPreview::setGrid(QTableView *grid, const QString &title)
 {
     mGrid = grid;
     mTitle = title;
@@ -125,17 +125,17 @@ void ZulPreviewFormEh::setGrid(QTableView *grid, const QString &title)
     mPreview->updatePreview();
 }
 
-int ZulPreviewFormEh::pageIndex() const
+int GridPrintPreview::pageIndex() const
 {
     return mPreview->currentPage();
 }
 
-int ZulPreviewFormEh::pageCount() const
+int GridPrintPreview::pageCount() const
 {
     return mPreview->pageCount();
 }
 
-void ZulPreviewFormEh::openPreviewer()
+void GridPrintPreview::openPreviewer()
 {
     if (isMinimized())
         setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
@@ -145,7 +145,7 @@ void ZulPreviewFormEh::openPreviewer()
     activateWindow();
 }
 
-void ZulPreviewFormEh::makePages(QPrinter *printer)
+void GridPrintPreview::makePages(QPrinter *printer)
 {
     if (mPrinting || !mGrid)
         return;
@@ -153,7 +153,7 @@ void ZulPreviewFormEh::makePages(QPrinter *printer)
     mAbort = false;
     printerPreviewChanged();
     const JobInput input(this, mPreview);
-    const GridSource source(mGrid);
+    const GridViewSource source(mGrid);
     GridPrinter pages(source);
     pages.setTitle(mTitle);
     // the preview shows every page; only Print keeps the pages its dialog chose
@@ -172,7 +172,7 @@ void ZulPreviewFormEh::makePages(QPrinter *printer)
     printerPreviewChanged();
 }
 
-void ZulPreviewFormEh::tbtPrintClick()
+void GridPrintPreview::tbtPrintClick()
 {
     if (mPrinting || !mPrintDialog(mPrinter.get(), this))
         return;
@@ -181,19 +181,19 @@ void ZulPreviewFormEh::tbtPrintClick()
     mPrintingOut = false;
 }
 
-void ZulPreviewFormEh::tbPrinterSetupDialogClick()
+void GridPrintPreview::tbPrinterSetupDialogClick()
 {
     if (!mPrinting && mPrinterSetup(mPrinter.get(), this))
         mPreview->updatePreview();
 }
 
-void ZulPreviewFormEh::tbStopClick()
+void GridPrintPreview::tbStopClick()
 {
     if (mPrinting)
         mAbort = true;
 }
 
-void ZulPreviewFormEh::mniScaleClick(int tag)
+void GridPrintPreview::mniScaleClick(int tag)
 {
     mScaleTag = tag;
     if (tag == kPageWidth) {
@@ -207,7 +207,7 @@ void ZulPreviewFormEh::mniScaleClick(int tag)
     printerPreviewChanged();
 }
 
-int ZulPreviewFormEh::viewMode() const
+int GridPrintPreview::viewMode() const
 {
     switch (mPreview->zoomMode()) {
     case QPrintPreviewWidget::FitToWidth: return kPageWidth;
@@ -217,7 +217,7 @@ int ZulPreviewFormEh::viewMode() const
     return mScaleTag < kPageWidth ? mScaleTag : 3;
 }
 
-void ZulPreviewFormEh::goToPage(int page)
+void GridPrintPreview::goToPage(int page)
 {
     const int count = pageCount();
     if (count > 0)
@@ -225,20 +225,20 @@ void ZulPreviewFormEh::goToPage(int page)
     printerPreviewChanged();
 }
 
-void ZulPreviewFormEh::tbtPrevPageClick(QObject *sender)
+void GridPrintPreview::tbtPrevPageClick(QObject *sender)
 {
     // the click of the release that ends a held press moves nothing
     if (!sender || mTimer.interval() != kRepeat)
         goToPage(pageIndex() - 1);
 }
 
-void ZulPreviewFormEh::tbtNextPageClick(QObject *sender)
+void GridPrintPreview::tbtNextPageClick(QObject *sender)
 {
     if (!sender || mTimer.interval() != kRepeat)
         goToPage(pageIndex() + 1);
 }
 
-void ZulPreviewFormEh::timer1Timer()
+void GridPrintPreview::timer1Timer()
 {
     mTimer.setInterval(kRepeat);
     if (!mPressedButton || !mPressedButton->isDown())
@@ -254,7 +254,7 @@ void ZulPreviewFormEh::timer1Timer()
     }
 }
 
-bool ZulPreviewFormEh::eventFilter(QObject *watched, QEvent *event)
+bool GridPrintPreview::eventFilter(QObject *watched, QEvent *event)
 {
     auto *b = qobject_cast<QToolButton *>(watched);
     if (b && event->type() == QEvent::MouseButtonPress && b->isEnabled()) {
@@ -265,10 +265,10 @@ bool ZulPreviewFormEh::eventFilter(QObject *watched, QEvent *event)
         mTimer.stop();
         mPressedButton = nullptr;
     }
-    return DefPreviewFrm::eventFilter(watched, event);
+    return PrintPreviewWindow::eventFilter(watched, event);
 }
 
-void ZulPreviewFormEh::printerPreviewChanged()
+void GridPrintPreview::printerPreviewChanged()
 {
     if (!mPrinting && mNeedClose) {
         mNeedClose = false;
@@ -289,7 +289,7 @@ void ZulPreviewFormEh::printerPreviewChanged()
     setWindowTitle(QStringLiteral("Preview") + QStringLiteral(" - ") + mTitle);
 }
 
-void ZulPreviewFormEh::keyPressEvent(QKeyEvent *event)
+void GridPrintPreview::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
         if (mPrinting)
@@ -298,10 +298,10 @@ void ZulPreviewFormEh::keyPressEvent(QKeyEvent *event)
             close();
         return;
     }
-    DefPreviewFrm::keyPressEvent(event);
+    PrintPreviewWindow::keyPressEvent(event);
 }
 
-void ZulPreviewFormEh::closeEvent(QCloseEvent *event)
+void GridPrintPreview::closeEvent(QCloseEvent *event)
 {
     if (mPrinting) {
         // closed once the job has stopped
@@ -310,5 +310,5 @@ void ZulPreviewFormEh::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    DefPreviewFrm::closeEvent(event);
+    PrintPreviewWindow::closeEvent(event);
 }

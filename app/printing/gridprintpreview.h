@@ -18,12 +18,12 @@ class QToolButton;
 // made ("a print job runs") Stop and Esc abort them, and closing waits for
 // the abort. Previous and Next repeat while held: one page after 400 ms, then
 // one every 100 ms, none more on release.
-class ZulPreviewFormEh : public DefPreviewFrm
+class GridPrintPreview : public PrintPreviewWindow
 {
     Q_OBJECT
 public:
-    explicit ZulPreviewFormEh(QWidget *parent = nullptr);
-    ~ZulPreviewFormEh() override;
+    explicit GridPrintPreview(QWidget *parent = nullptr);
+    ~GridPrintPreview() override;
 
     // What to print: the grid as it is when pages are made, under a title.
     void setGrid(QTableView *grid, const QString &title);

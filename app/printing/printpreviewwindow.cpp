@@ -13,7 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-DefPreviewFrm::DefPreviewFrm(QWidget *parent)
+PrintPreviewWindow::PrintPreviewWindow(QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Print Preview"));
@@ -92,7 +92,7 @@ DefPreviewFrm::DefPreviewFrm(QWidget *parent)
     resize(800, 600);
 }
 
-QAction *DefPreviewFrm::addButton(const char *name, const QString &caption, const QString &hint, const QString &icon)
+QAction *PrintPreviewWindow::addButton(const char *name, const QString &caption, const QString &hint, const QString &icon)
 {
     auto *a = new QAction(withFadedDisabledState(commandIcon(icon, caption)), caption, this);
     a->setObjectName(QString::fromLatin1(name));
@@ -104,18 +104,18 @@ QAction *DefPreviewFrm::addButton(const char *name, const QString &caption, cons
     return a;
 }
 
-QToolButton *DefPreviewFrm::button(const QString &name) const
+QToolButton *PrintPreviewWindow::button(const QString &name) const
 {
     QAction *a = mActions.value(name);
     return a ? qobject_cast<QToolButton *>(mBar->widgetForAction(a)) : nullptr;
 }
 
-QLabel *DefPreviewFrm::statusPanel(int index) const
+QLabel *PrintPreviewWindow::statusPanel(int index) const
 {
     return mPanels.value(index);
 }
 
-void DefPreviewFrm::setUseLargeIcons(bool on)
+void PrintPreviewWindow::setUseLargeIcons(bool on)
 {
     mUseLargeIcons = on;
     if (!on)
@@ -131,14 +131,14 @@ void DefPreviewFrm::setUseLargeIcons(bool on)
     }
 }
 
-void DefPreviewFrm::setPageArea(QWidget *area)
+void PrintPreviewWindow::setPageArea(QWidget *area)
 {
     // in place of the stretch that held its room
     delete mLayout->takeAt(1);
     mLayout->insertWidget(1, area, 1);
 }
 
-void DefPreviewFrm::keyPressEvent(QKeyEvent *event)
+void PrintPreviewWindow::keyPressEvent(QKeyEvent *event)
 {
     // Esc is the derived window's to handle; the dialog must not close on it
     if (event->key() == Qt::Key_Escape) {

@@ -15,11 +15,11 @@ class QVBoxLayout;
 // The print preview windows' common frame: a toolbar (Print, Setup, Scale
 // with its menu, Previous, Next, Stop, Close), the page area and a status
 // bar of two panels. The derived windows give the buttons their work.
-class DefPreviewFrm : public QDialog
+class PrintPreviewWindow : public QDialog
 {
     Q_OBJECT
 public:
-    explicit DefPreviewFrm(QWidget *parent = nullptr);
+    explicit PrintPreviewWindow(QWidget *parent = nullptr);
 
     // Buttons with their captions and pictures above them (63 by 52). Only
     // switching it on changes the buttons.

@@ -15,8 +15,8 @@
 #include <QTimer>
 #include <QToolButton>
 
-SePrintPreviewFrm::SePrintPreviewFrm(TextPrinter *printer, QsciScintilla *editor, QWidget *parent)
-    : DefPreviewFrm(parent)
+TextPrintPreview::TextPrintPreview(TextPrinter *printer, QsciScintilla *editor, QWidget *parent)
+    : PrintPreviewWindow(parent)
     , mPrinter(printer)
     , mEditor(editor)
     , mPreview(new QPrintPreviewWidget(printer, this))
@@ -31,11 +31,11 @@ SePrintPreviewFrm::SePrintPreviewFrm(TextPrinter *printer, QsciScintilla *editor
         mPrinter->printEditor(mEditor, painter);
     });
     connect(mPreview, &QPrintPreviewWidget::previewChanged, this, [this] { previewPage(); });
-    connect(action(QStringLiteral("tbPrint")), &QAction::triggered, this, &SePrintPreviewFrm::printCmdExecute);
+    connect(action(QStringLiteral("tbPrint")), &QAction::triggered, this, &TextPrintPreview::printCmdExecute);
     connect(action(QStringLiteral("tbPrinterSetupDialog")), &QAction::triggered, this,
-            &SePrintPreviewFrm::tbPrintSetupClick);
-    connect(action(QStringLiteral("tbPrevPage")), &QAction::triggered, this, &SePrintPreviewFrm::prevCmdExecute);
-    connect(action(QStringLiteral("tbNextPage")), &QAction::triggered, this, &SePrintPreviewFrm::nextCmdExecute);
+            &TextPrintPreview::tbPrintSetupClick);
+    connect(action(QStringLiteral("tbPrevPage")), &QAction::triggered, this, &TextPrintPreview::prevCmdExecute);
+    connect(action(QStringLiteral("tbNextPage")), &QAction::triggered, this, &TextPrintPreview::nextCmdExecute);
     for (QAction *item : scaleItems()) {
         const int data = item->data().toInt();
         const int tag = data == 8 ? -2 : data == 9 ? -1 : data;
@@ -47,19 +47,19 @@ SePrintPreviewFrm::SePrintPreviewFrm(TextPrinter *printer, QsciScintilla *editor
     setWindowState(Qt::WindowMaximized);
 }
 
-int SePrintPreviewFrm::currentPage() const
+int TextPrintPreview::currentPage() const
 {
     return mPreview->currentPage();
 }
 
-int SePrintPreviewFrm::pageCount() const
+int TextPrintPreview::pageCount() const
 {
     return mPreview->pageCount();
 }
 
-void SePrintPreviewFrm::showEvent(QShowEvent *event)
+void TextPrintPreview::showEvent(QShowEvent *event)
 {
-    DefPreviewFrm::showEvent(event);
+    PrintPreviewWindow::showEvent(event);
     if (mShown)
         return;
     mShown = true;
@@ -80,20 +80,20 @@ void SePrintPreviewFrm::showEvent(QShowEvent *event)
     });
 }
 
-void SePrintPreviewFrm::setScaleMode(ScaleMode mode)
+void TextPrintPreview::setScaleMode(ScaleMode mode)
 {
     mMode = mode;
     applyScale();
 }
 
-void SePrintPreviewFrm::setScalePercent(int percent)
+void TextPrintPreview::setScalePercent(int percent)
 {
     mPercent = percent;
     mMode = ScaleMode::Percent;
     applyScale();
 }
 
-void SePrintPreviewFrm::applyScale()
+void TextPrintPreview::applyScale()
 {
     switch (mMode) {
     case ScaleMode::PageWidth: mPreview->setZoomMode(QPrintPreviewWidget::FitToWidth); break;
@@ -112,7 +112,7 @@ void SePrintPreviewFrm::applyScale()
     }
 }
 
-void SePrintPreviewFrm::fitto1Click(int tag)
+void TextPrintPreview::fitto1Click(int tag)
 {
     if (tag == -2)
         setScaleMode(ScaleMode::PageWidth);
@@ -122,7 +122,7 @@ void SePrintPreviewFrm::fitto1Click(int tag)
         setScalePercent(tag);
 }
 
-void SePrintPreviewFrm::previewMouseDown(Qt::MouseButton button)
+void TextPrintPreview::previewMouseDown(Qt::MouseButton button)
 {
     if (button == Qt::LeftButton)
         setScalePercent(mMode == ScaleMode::WholePage ? 100 : std::min(mPercent * 2, 400));
@@ -130,14 +130,14 @@ void SePrintPreviewFrm::previewMouseDown(Qt::MouseButton button)
         setScalePercent(std::max(mPercent / 2, 25));
 }
 
-bool SePrintPreviewFrm::eventFilter(QObject *watched, QEvent *event)
+bool TextPrintPreview::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonPress)
         previewMouseDown(static_cast<QMouseEvent *>(event)->button());
-    return DefPreviewFrm::eventFilter(watched, event);
+    return PrintPreviewWindow::eventFilter(watched, event);
 }
 
-void SePrintPreviewFrm::printCmdExecute()
+void TextPrintPreview::printCmdExecute()
 {
     // the whole document, not the pages an earlier print chose
     mPrinter->setPageRanges(QPageRanges());
@@ -145,27 +145,27 @@ void SePrintPreviewFrm::printCmdExecute()
         usermessage::error(this, QStringLiteral("The document cannot be printed: no printer is ready."));
 }
 
-void SePrintPreviewFrm::tbPrintSetupClick()
+void TextPrintPreview::tbPrintSetupClick()
 {
     mSetup(mPrinter, this);
     mPreview->updatePreview();
 }
 
-void SePrintPreviewFrm::prevCmdExecute()
+void TextPrintPreview::prevCmdExecute()
 {
     if (currentPage() > 1)
         mPreview->setCurrentPage(currentPage() - 1);
     previewPage();
 }
 
-void SePrintPreviewFrm::nextCmdExecute()
+void TextPrintPreview::nextCmdExecute()
 {
     if (currentPage() < pageCount())
         mPreview->setCurrentPage(currentPage() + 1);
     previewPage();
 }
 
-void SePrintPreviewFrm::previewPage()
+void TextPrintPreview::previewPage()
 {
     statusPanel(0)->setText(QStringLiteral(" Page: ") + QString::number(currentPage()));
 }

@@ -13,14 +13,14 @@ class TextPrinter;
 // opens at 100 %; a left click in the page zooms in (to 100 % from the
 // whole-page view, else twice the scale, at most 400 %), any other click
 // zooms out (half the scale, at least 25 %).
-class SePrintPreviewFrm : public DefPreviewFrm
+class TextPrintPreview : public PrintPreviewWindow
 {
     Q_OBJECT
 public:
     enum class ScaleMode { Percent, PageWidth, WholePage };
 
     // The printer also prints the text (Print); it must outlive the window.
-    SePrintPreviewFrm(TextPrinter *printer, QsciScintilla *editor, QWidget *parent = nullptr);
+    TextPrintPreview(TextPrinter *printer, QsciScintilla *editor, QWidget *parent = nullptr);
 
     // The printer setup (its result does not matter); a page setup dialog by default.
     void setPrinterSetup(std::function<bool(QPrinter *, QWidget *)> setup) { mSetup = std::move(setup); }

@@ -38,38 +38,38 @@ bool holds(const QListWidget *list, const QString &text)
 
 } // namespace
 
-EhGridProp::EhGridProp(QWidget *parent)
-    : DlgFrm(parent)
-    , ui(new Ui::EhGridProp)
+ColumnChooserDialog::ColumnChooserDialog(QWidget *parent)
+    : DialogBase(parent)
+    , ui(new Ui::ColumnChooserDialog)
 {
     ui->setupUi(panel2());
     setWindowTitle(QStringLiteral("Customize Columns"));
     resize(392, 360);
     formStorage()->setAppStorage(nullptr); // keeps no position
-    connect(ui->IncludeBtn, &QPushButton::clicked, this, &EhGridProp::includeBtnClick);
-    connect(ui->IncAllBtn, &QPushButton::clicked, this, &EhGridProp::incAllBtnClick);
-    connect(ui->ExcludeBtn, &QPushButton::clicked, this, &EhGridProp::excludeBtnClick);
-    connect(ui->ExAllBtn, &QPushButton::clicked, this, &EhGridProp::excAllBtnClick);
-    connect(ui->SrcList, &QListWidget::itemDoubleClicked, this, &EhGridProp::includeBtnClick);
-    connect(ui->DstList, &QListWidget::itemDoubleClicked, this, &EhGridProp::excludeBtnClick);
+    connect(ui->IncludeBtn, &QPushButton::clicked, this, &ColumnChooserDialog::includeBtnClick);
+    connect(ui->IncAllBtn, &QPushButton::clicked, this, &ColumnChooserDialog::incAllBtnClick);
+    connect(ui->ExcludeBtn, &QPushButton::clicked, this, &ColumnChooserDialog::excludeBtnClick);
+    connect(ui->ExAllBtn, &QPushButton::clicked, this, &ColumnChooserDialog::excAllBtnClick);
+    connect(ui->SrcList, &QListWidget::itemDoubleClicked, this, &ColumnChooserDialog::includeBtnClick);
+    connect(ui->DstList, &QListWidget::itemDoubleClicked, this, &ColumnChooserDialog::excludeBtnClick);
 }
 
-EhGridProp::~EhGridProp()
+ColumnChooserDialog::~ColumnChooserDialog()
 {
     delete ui;
 }
 
-QListWidget *EhGridProp::srcList() const
+QListWidget *ColumnChooserDialog::srcList() const
 {
     return ui->SrcList;
 }
 
-QListWidget *EhGridProp::dstList() const
+QListWidget *ColumnChooserDialog::dstList() const
 {
     return ui->DstList;
 }
 
-void EhGridProp::fill(DbGrid *grid)
+void ColumnChooserDialog::fill(RecordGrid *grid)
 {
     mGrid = grid;
     ui->seFrozen->setValue(grid->frozenCols());
@@ -82,46 +82,46 @@ void EhGridProp::fill(DbGrid *grid)
     setButtons();
 }
 
-int EhGridProp::setStartFields(DbGrid *grid)
+int ColumnChooserDialog::setStartFields(RecordGrid *grid)
 {
     fill(grid);
     return exec();
 }
 
-void EhGridProp::includeBtnClick()
+void ColumnChooserDialog::includeBtnClick()
 {
     const int index = getFirstSelection(ui->SrcList);
     moveSelected(ui->SrcList, ui->DstList);
     setItem(ui->SrcList, index);
 }
 
-void EhGridProp::excludeBtnClick()
+void ColumnChooserDialog::excludeBtnClick()
 {
     const int index = getFirstSelection(ui->DstList);
     moveSelected(ui->DstList, ui->SrcList);
     setItem(ui->DstList, index);
 }
 
-void EhGridProp::moveAll(QListWidget *from, QListWidget *to)
+void ColumnChooserDialog::moveAll(QListWidget *from, QListWidget *to)
 {
     for (int i = 0; i < from->count(); ++i)
         to->addItem(copyOf(from->item(i)));
     from->clear();
 }
 
-void EhGridProp::incAllBtnClick()
+void ColumnChooserDialog::incAllBtnClick()
 {
     moveAll(ui->SrcList, ui->DstList);
     setItem(ui->SrcList, 0);
 }
 
-void EhGridProp::excAllBtnClick()
+void ColumnChooserDialog::excAllBtnClick()
 {
     moveAll(ui->DstList, ui->SrcList);
     setItem(ui->DstList, 0);
 }
 
-void EhGridProp::moveSelected(QListWidget *list, QListWidget *items)
+void ColumnChooserDialog::moveSelected(QListWidget *list, QListWidget *items)
 {
     // From the last entry up: the moved entries arrive in reverse order.
     for (int i = list->count() - 1; i >= 0; --i) {
@@ -132,7 +132,7 @@ void EhGridProp::moveSelected(QListWidget *list, QListWidget *items)
     }
 }
 
-int EhGridProp::getFirstSelection(const QListWidget *list)
+int ColumnChooserDialog::getFirstSelection(const QListWidget *list)
 {
     for (int i = 0; i < list->count(); ++i)
         if (list->item(i)->isSelected())
@@ -140,7 +140,7 @@ int EhGridProp::getFirstSelection(const QListWidget *list)
     return -1;
 }
 
-void EhGridProp::setItem(QListWidget *list, int index)
+void ColumnChooserDialog::setItem(QListWidget *list, int index)
 {
     list->setFocus();
     const int last = list->count() - 1;
@@ -155,7 +155,7 @@ void EhGridProp::setItem(QListWidget *list, int index)
     setButtons();
 }
 
-void EhGridProp::setButtons()
+void ColumnChooserDialog::setButtons()
 {
     const bool hidden = ui->SrcList->count() > 0;
     const bool visible = ui->DstList->count() > 0;
@@ -165,7 +165,7 @@ void EhGridProp::setButtons()
     ui->ExAllBtn->setEnabled(visible);
 }
 
-void EhGridProp::okBtnClick()
+void ColumnChooserDialog::okBtnClick()
 {
     if (mGrid) {
         // By title: a title in both lists leaves its columns as they are.
@@ -181,10 +181,10 @@ void EhGridProp::okBtnClick()
     accept();
 }
 
-void customizeGridColumns(DbGrid *grid)
+void customizeGridColumns(RecordGrid *grid)
 {
     if (!grid)
         return;
-    EhGridProp dialog(grid->window());
+    ColumnChooserDialog dialog(grid->window());
     dialog.setStartFields(grid);
 }

@@ -2,28 +2,28 @@
 
 #include "dialogs/dialogbase.h"
 
-class DbGrid;
+class RecordGrid;
 class QListWidget;
 
 namespace Ui {
-class EhGridProp;
+class ColumnChooserDialog;
 }
 
 // The column chooser: the grid's hidden columns (sorted) and visible
 // columns (in screen order) in two lists, moved between them with ">",
 // ">>", "<", "<<" or a double-click. OK shows and hides the grid's columns
 // by their titles; Cancel changes nothing. It keeps no position.
-class EhGridProp : public DlgFrm
+class ColumnChooserDialog : public DialogBase
 {
     Q_OBJECT
 public:
-    explicit EhGridProp(QWidget *parent = nullptr);
-    ~EhGridProp() override;
+    explicit ColumnChooserDialog(QWidget *parent = nullptr);
+    ~ColumnChooserDialog() override;
 
     // Fills the lists from the grid and shows the dialog modally.
-    int setStartFields(DbGrid *grid);
+    int setStartFields(RecordGrid *grid);
     // Fills the lists from the grid (what setStartFields does before showing).
-    void fill(DbGrid *grid);
+    void fill(RecordGrid *grid);
 
     QListWidget *srcList() const;
     QListWidget *dstList() const;
@@ -42,9 +42,9 @@ private:
     void moveAll(QListWidget *from, QListWidget *to);
     void setButtons();
 
-    Ui::EhGridProp *ui;
-    DbGrid *mGrid = nullptr;
+    Ui::ColumnChooserDialog *ui;
+    RecordGrid *mGrid = nullptr;
 };
 
 // Opens the column chooser on a grid (modal over the grid's window).
-void customizeGridColumns(DbGrid *grid);
+void customizeGridColumns(RecordGrid *grid);

@@ -2,17 +2,17 @@
 
 #include "recordgrid/dataset.h"
 
-size_t DataSetTable::FieldCount() const
+size_t DataSetExportTable::FieldCount() const
 {
     return size_t(mDs.fieldCount());
 }
 
-std::string DataSetTable::FieldTitle(size_t f) const
+std::string DataSetExportTable::FieldTitle(size_t f) const
 {
     return mDs.field(int(f)).displayName().toStdString();
 }
 
-orvo::FieldKind DataSetTable::Kind(size_t f) const
+orvo::FieldKind DataSetExportTable::Kind(size_t f) const
 {
     switch (mDs.field(int(f)).type) {
     case FieldType::AutoInc:
@@ -27,12 +27,12 @@ orvo::FieldKind DataSetTable::Kind(size_t f) const
     return orvo::FieldKind::Text;
 }
 
-int64_t DataSetTable::RecordCount() const
+int64_t DataSetExportTable::RecordCount() const
 {
     return mDs.recordCount();
 }
 
-void DataSetTable::Record(int64_t r, std::vector<orvo::FieldValue> &values) const
+void DataSetExportTable::Record(int64_t r, std::vector<orvo::FieldValue> &values) const
 {
     const int row = int(r);
     values.resize(size_t(mDs.fieldCount()));

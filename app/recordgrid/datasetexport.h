@@ -8,10 +8,10 @@ class DataSet;
 // workbook export reads them: integers as 64-bit integers, floats as
 // numbers, dates as numbers of days, everything else (texts, booleans) as
 // its text; nulls as nulls. The titles are the fields' display names.
-class DataSetTable : public orvo::TypedTable
+class DataSetExportTable : public orvo::TypedTable
 {
 public:
-    explicit DataSetTable(const DataSet &ds) : mDs(ds) {}
+    explicit DataSetExportTable(const DataSet &ds) : mDs(ds) {}
 
     size_t FieldCount() const override;
     std::string FieldTitle(size_t f) const override;

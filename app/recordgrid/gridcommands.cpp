@@ -2,20 +2,20 @@
 
 namespace {
 
-GridTools &ourTools()
+GridCommands &ourTools()
 {
-    static GridTools tools;
+    static GridCommands tools;
     return tools;
 }
 
 } // namespace
 
-const GridTools &gridTools()
+const GridCommands &gridTools()
 {
     return ourTools();
 }
 
-void setGridTools(const GridTools &tools)
+void setGridTools(const GridCommands &tools)
 {
     ourTools() = tools;
     emit GridToolsNotifier::instance()->changed();

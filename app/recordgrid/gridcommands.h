@@ -6,7 +6,7 @@
 #include <functional>
 
 class DataSet;
-class DbGrid;
+class RecordGrid;
 class QWidget;
 
 // The shared grid commands that grid frames call and that other parts of the
@@ -14,31 +14,31 @@ class QWidget;
 // import wizard). Each is optional: a frame's command stays disabled while
 // its routine is not installed (except "Export Data Into Excel", which has a
 // stand-in), and follows at once when one is.
-struct GridTools
+struct GridCommands
 {
     // Prints a grid with a title (after its own print setup dialog).
-    std::function<void(DbGrid *grid, const QString &title)> printGrid;
+    std::function<void(RecordGrid *grid, const QString &title)> printGrid;
     // Opens a print preview of a grid and returns its window (or null). The
     // frame parents the window to its own window, deletes it on close and
     // never lets it outlive the frame.
-    std::function<QWidget *(DbGrid *grid, const QString &title)> printPreviewGrid;
+    std::function<QWidget *(RecordGrid *grid, const QString &title)> printPreviewGrid;
     // Exports a grid to a file the user chooses.
-    std::function<void(DbGrid *grid)> exportGrid;
+    std::function<void(RecordGrid *grid)> exportGrid;
     // Fits the columns' widths to their contents.
-    std::function<void(DbGrid *grid)> optimizeGrid;
+    std::function<void(RecordGrid *grid)> optimizeGrid;
     // Deletes the current record or the selection, after asking.
-    std::function<void(DbGrid *grid)> deleteGridRecord;
+    std::function<void(RecordGrid *grid)> deleteGridRecord;
     // Hands all rows of an open grid to a spreadsheet program ("Export Data
     // Into Excel"); without it a workbook file goes to the desktop's program.
-    std::function<void(DbGrid *grid)> exportToSpreadsheet;
+    std::function<void(RecordGrid *grid)> exportToSpreadsheet;
     // Runs the import wizard on a data set, modal over `parent`.
     std::function<void(QWidget *parent, DataSet *ds)> showImportWizard;
 };
 
 // The program's grid tools (empty until installed).
-const GridTools &gridTools();
+const GridCommands &gridTools();
 // Installs the routines; frames enable and disable their commands at once.
-void setGridTools(const GridTools &tools);
+void setGridTools(const GridCommands &tools);
 
 // Tells grid frames that the tools changed.
 class GridToolsNotifier : public QObject

@@ -4,7 +4,7 @@
 #include <QHeaderView>
 #include <QTableView>
 
-GridSource::GridSource(const QTableView *view)
+GridViewSource::GridViewSource(const QTableView *view)
     : mView(view)
 {
     const QAbstractItemModel *model = view->model();
@@ -29,33 +29,33 @@ GridSource::GridSource(const QTableView *view)
     }
 }
 
-QString GridSource::title(int column) const
+QString GridViewSource::title(int column) const
 {
     return mView->model()->headerData(mColumns.at(column), Qt::Horizontal, Qt::DisplayRole).toString();
 }
 
-QString GridSource::text(int row, int column) const
+QString GridViewSource::text(int row, int column) const
 {
     const QAbstractItemModel *model = mView->model();
     return model->data(model->index(mRows.at(row), mColumns.at(column)), Qt::DisplayRole).toString();
 }
 
-Qt::Alignment GridSource::alignment(int column) const
+Qt::Alignment GridViewSource::alignment(int column) const
 {
     return mAlign.at(column);
 }
 
-int GridSource::width(int column) const
+int GridViewSource::width(int column) const
 {
     return mView->columnWidth(mColumns.at(column));
 }
 
-QFont GridSource::font() const
+QFont GridViewSource::font() const
 {
     return mView->font();
 }
 
-orvo::ShownGrid::Align GridSource::ColumnAlign(size_t c) const
+orvo::ShownGrid::Align GridViewSource::ColumnAlign(size_t c) const
 {
     const Qt::Alignment a = mAlign.at(qsizetype(c)) & Qt::AlignHorizontal_Mask;
     if (a & Qt::AlignRight)
@@ -65,7 +65,7 @@ orvo::ShownGrid::Align GridSource::ColumnAlign(size_t c) const
     return Align::Left;
 }
 
-void GridSource::Row(int64_t r, std::vector<std::string> &cells) const
+void GridViewSource::Row(int64_t r, std::vector<std::string> &cells) const
 {
     cells.resize(mColumns.size());
     for (int c = 0; c < columns(); ++c)

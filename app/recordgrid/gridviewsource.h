@@ -11,10 +11,10 @@ class QTableView;
 // What a table view shows: its columns that are not hidden, in the order they
 // stand, with their titles, widths and alignments, and the display texts of
 // its rows that are not hidden. Read by the grid exports and grid printing.
-class GridSource : public orvo::ShownGrid
+class GridViewSource : public orvo::ShownGrid
 {
 public:
-    explicit GridSource(const QTableView *view);
+    explicit GridViewSource(const QTableView *view);
 
     int columns() const { return int(mColumns.size()); }
     int rows() const { return int(mRows.size()); }

@@ -29,14 +29,14 @@ public:
     }
 
 private:
-    DataSetTable mAll;
+    DataSetExportTable mAll;
     QList<int> mColumns;
     mutable std::vector<orvo::FieldValue> mRecord;
 };
 
 } // namespace
 
-bool sendGridToSpreadsheet(const DbGrid &grid)
+bool sendGridToSpreadsheet(const RecordGrid &grid)
 {
     const DataSet *ds = grid.dataSet();
     if (!ds || !ds->isActive())

@@ -1,6 +1,6 @@
 #pragma once
 
-class DbGrid;
+class RecordGrid;
 
 // A grid frame's "Export Data Into Excel" where no spreadsheet program can be
 // driven: what the grid shows (its visible columns in screen order, titled
@@ -8,4 +8,4 @@ class DbGrid;
 // workbook in the temporary folder, which the desktop's program for such
 // files opens; what keeps it from there is told to the user, as the table
 // frame's transfer does (false). A closed data set sends nothing.
-bool sendGridToSpreadsheet(const DbGrid &grid);
+bool sendGridToSpreadsheet(const RecordGrid &grid);

@@ -29,13 +29,13 @@ QString &ourDefaultEmptyText()
 
 bool ourCloseUpApplies = false;
 
-DbGrid::Asker &ourAsker()
+RecordGrid::Asker &ourAsker()
 {
-    static DbGrid::Asker asker;
+    static RecordGrid::Asker asker;
     return asker;
 }
 
-QString markerText(DbGrid::SortMarker m)
+QString markerText(RecordGrid::SortMarker m)
 {
     return QString::number(int(m));
 }
@@ -46,7 +46,7 @@ QString markerText(DbGrid::SortMarker m)
 class FilterEditor : public QComboBox
 {
 public:
-    FilterEditor(QWidget *parent, std::function<void(const DbGrid::ColumnFilter *)> done)
+    FilterEditor(QWidget *parent, std::function<void(const RecordGrid::ColumnFilter *)> done)
         : QComboBox(parent)
         , mDone(std::move(done))
     {
@@ -59,14 +59,14 @@ public:
         installEventFilter(this);
         lineEdit()->installEventFilter(this);
         connect(this, &QComboBox::activated, this, [this](int index) {
-            if (!DbGrid::filterEditCloseUpApplyFilter())
+            if (!RecordGrid::filterEditCloseUpApplyFilter())
                 return; // the chosen text waits for Enter
-            const DbGrid::ColumnFilter f = index <= 0 ? DbGrid::ColumnFilter{} : DbGrid::ColumnFilter{itemText(index), true};
+            const RecordGrid::ColumnFilter f = index <= 0 ? RecordGrid::ColumnFilter{} : RecordGrid::ColumnFilter{itemText(index), true};
             finish(&f);
         });
     }
 
-    void finish(const DbGrid::ColumnFilter *filter)
+    void finish(const RecordGrid::ColumnFilter *filter)
     {
         if (mFinished)
             return;
@@ -87,7 +87,7 @@ protected:
             }
             // Tab applies as Enter does: the header the box sits in would keep it
             if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-                const DbGrid::ColumnFilter f{currentText(), false};
+                const RecordGrid::ColumnFilter f{currentText(), false};
                 finish(&f);
                 return true;
             }
@@ -95,7 +95,7 @@ protected:
                    static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
             QWidget *now = QApplication::focusWidget();
             if (!now || (now != this && !isAncestorOf(now))) {
-                const DbGrid::ColumnFilter f{currentText(), false};
+                const RecordGrid::ColumnFilter f{currentText(), false};
                 finish(&f);
             }
         }
@@ -103,18 +103,18 @@ protected:
     }
 
 private:
-    std::function<void(const DbGrid::ColumnFilter *)> mDone;
+    std::function<void(const RecordGrid::ColumnFilter *)> mDone;
     bool mFinished = false;
 };
 
 } // namespace
 
-DbGrid::DbGrid(QWidget *parent)
+RecordGrid::RecordGrid(QWidget *parent)
     : QWidget(parent)
-    , mTable(new DbGridTable(this))
+    , mTable(new RecordGridTable(this))
     , mSearchPanel(new QFrame(this))
     , mSearchEdit(new QLineEdit(mSearchPanel))
-    , mGroupPanel(new DbGridGroupPanel(this))
+    , mGroupPanel(new RecordGridGroupPanel(this))
 {
     setObjectName(QStringLiteral("DBGridEh1"));
     auto *box = new QVBoxLayout(this);
@@ -139,14 +139,14 @@ DbGrid::DbGrid(QWidget *parent)
     setFocusProxy(mTable);
 }
 
-DbGrid::~DbGrid() = default;
+RecordGrid::~RecordGrid() = default;
 
-QTableView *DbGrid::view() const
+QTableView *RecordGrid::view() const
 {
     return mTable;
 }
 
-void DbGrid::forgetDataSet()
+void RecordGrid::forgetDataSet()
 {
     for (const QMetaObject::Connection &c : std::as_const(mDsConnections))
         disconnect(c);
@@ -160,7 +160,7 @@ void DbGrid::forgetDataSet()
     mGroupPanel->refresh();
 }
 
-void DbGrid::setDataSet(DataSet *ds)
+void RecordGrid::setDataSet(DataSet *ds)
 {
     forgetDataSet();
     mDs = ds;
@@ -171,8 +171,8 @@ void DbGrid::setDataSet(DataSet *ds)
     if (!ds)
         return;
     // The view lets go of a destroyed model itself; the rest goes here.
-    mDsConnections << connect(ds, &QObject::destroyed, this, &DbGrid::forgetDataSet)
-                   << connect(ds, &DataSet::currentChanged, this, &DbGrid::followCurrent)
+    mDsConnections << connect(ds, &QObject::destroyed, this, &RecordGrid::forgetDataSet)
+                   << connect(ds, &DataSet::currentChanged, this, &RecordGrid::followCurrent)
                    << connect(ds, &DataSet::controlsChanged, this, [this](bool disabled) {
                           // Rows may come by the thousand: no painting until they are in.
                           mTable->setUpdatesEnabled(!disabled);
@@ -198,7 +198,7 @@ void DbGrid::setDataSet(DataSet *ds)
     followCurrent(ds->recNo());
 }
 
-void DbGrid::useModel(QAbstractItemModel *model)
+void RecordGrid::useModel(QAbstractItemModel *model)
 {
     QHeaderView *titles = mTable->horizontalHeader();
     const bool sameColumns = mTable->model() && model && mTable->model()->columnCount() == model->columnCount();
@@ -212,38 +212,38 @@ void DbGrid::useModel(QAbstractItemModel *model)
 
 // ---- columns ----
 
-int DbGrid::columnCount() const
+int RecordGrid::columnCount() const
 {
     return mDs ? mDs->fieldCount() : 0;
 }
 
-QString DbGrid::columnTitle(int col) const
+QString RecordGrid::columnTitle(int col) const
 {
     return mDs && col >= 0 && col < mDs->fieldCount() ? mDs->field(col).displayName() : QString();
 }
 
-bool DbGrid::isColumnVisible(int col) const
+bool RecordGrid::isColumnVisible(int col) const
 {
     return col >= 0 && col < columnCount() && !mTable->isColumnHidden(col);
 }
 
-void DbGrid::setColumnVisible(int col, bool visible)
+void RecordGrid::setColumnVisible(int col, bool visible)
 {
     if (col >= 0 && col < columnCount())
         mTable->setColumnHidden(col, !visible);
 }
 
-int DbGrid::columnWidth(int col) const
+int RecordGrid::columnWidth(int col) const
 {
     return mTable->columnWidth(col);
 }
 
-void DbGrid::setColumnWidth(int col, int width)
+void RecordGrid::setColumnWidth(int col, int width)
 {
     mTable->setColumnWidth(col, width);
 }
 
-QList<int> DbGrid::columnOrder() const
+QList<int> RecordGrid::columnOrder() const
 {
     QList<int> out;
     const QHeaderView *h = mTable->horizontalHeader();
@@ -252,7 +252,7 @@ QList<int> DbGrid::columnOrder() const
     return out;
 }
 
-QList<int> DbGrid::visibleColumns() const
+QList<int> RecordGrid::visibleColumns() const
 {
     QList<int> out;
     for (int col : columnOrder())
@@ -261,18 +261,18 @@ QList<int> DbGrid::visibleColumns() const
     return out;
 }
 
-void DbGrid::moveColumn(int col, int toPosition)
+void RecordGrid::moveColumn(int col, int toPosition)
 {
     QHeaderView *h = mTable->horizontalHeader();
     h->moveSection(h->visualIndex(col), std::clamp(toPosition, 0, h->count() - 1));
 }
 
-DbGrid::SortMarker DbGrid::sortMarker(int col) const
+RecordGrid::SortMarker RecordGrid::sortMarker(int col) const
 {
     return col >= 0 && size_t(col) < mMarkers.size() ? mMarkers[size_t(col)] : SortMarker::None;
 }
 
-void DbGrid::setSortMarker(int col, SortMarker marker)
+void RecordGrid::setSortMarker(int col, SortMarker marker)
 {
     if (col < 0 || size_t(col) >= mMarkers.size())
         return;
@@ -280,7 +280,7 @@ void DbGrid::setSortMarker(int col, SortMarker marker)
     mTable->horizontalHeader()->viewport()->update();
 }
 
-void DbGrid::optimizeAllColsWidth()
+void RecordGrid::optimizeAllColsWidth()
 {
     // Every row, not only the first thousand or so.
     QHeaderView *titles = mTable->horizontalHeader();
@@ -294,36 +294,36 @@ void DbGrid::optimizeAllColsWidth()
 
 // ---- looks ----
 
-void DbGrid::setTitleColor(const QColor &color)
+void RecordGrid::setTitleColor(const QColor &color)
 {
     mTitleColor = color;
     mTable->horizontalHeader()->viewport()->update();
 }
 
-QString DbGrid::emptyDataText() const
+QString RecordGrid::emptyDataText() const
 {
     return mEmptyText.isEmpty() ? defaultEmptyDataText() : mEmptyText;
 }
 
-void DbGrid::setEmptyDataText(const QString &text)
+void RecordGrid::setEmptyDataText(const QString &text)
 {
     mEmptyText = text;
     mTable->viewport()->update();
 }
 
-void DbGrid::setDefaultEmptyDataText(const QString &text)
+void RecordGrid::setDefaultEmptyDataText(const QString &text)
 {
     ourDefaultEmptyText() = text;
 }
 
-QString DbGrid::defaultEmptyDataText()
+QString RecordGrid::defaultEmptyDataText()
 {
     return ourDefaultEmptyText();
 }
 
 // ---- panels ----
 
-void DbGrid::setSearchPanelEnabled(bool on)
+void RecordGrid::setSearchPanelEnabled(bool on)
 {
     mSearchEnabled = on;
     mSearchPanel->setVisible(on);
@@ -331,22 +331,22 @@ void DbGrid::setSearchPanelEnabled(bool on)
         mSearchEdit->clear(); // its filter goes with it
 }
 
-bool DbGrid::groupingPanelVisible() const
+bool RecordGrid::groupingPanelVisible() const
 {
     return !mGroupPanel->isHidden();
 }
 
-void DbGrid::setGroupingPanelVisible(bool visible)
+void RecordGrid::setGroupingPanelVisible(bool visible)
 {
     mGroupPanel->setVisible(visible);
 }
 
-QWidget *DbGrid::groupingPanel() const
+QWidget *RecordGrid::groupingPanel() const
 {
     return mGroupPanel;
 }
 
-void DbGrid::setGroupColumns(const QList<int> &cols)
+void RecordGrid::setGroupColumns(const QList<int> &cols)
 {
     QList<int> valid;
     for (int c : cols)
@@ -377,35 +377,35 @@ void DbGrid::setGroupColumns(const QList<int> &cols)
         followCurrent(mDs->recNo());
 }
 
-void DbGrid::rebuildGroups()
+void RecordGrid::rebuildGroups()
 {
     if (mGroups)
         mGroups->rebuild();
 }
 
-bool DbGrid::isGroupRow(int viewRow) const
+bool RecordGrid::isGroupRow(int viewRow) const
 {
     return mGroups && mGroups->isGroupRow(viewRow);
 }
 
-int DbGrid::dataRow(int viewRow) const
+int RecordGrid::dataRow(int viewRow) const
 {
     return mGroups ? mGroups->dataRow(viewRow) : viewRow;
 }
 
-int DbGrid::viewRow(int dataRow) const
+int RecordGrid::viewRow(int dataRow) const
 {
     return mGroups ? mGroups->viewRow(dataRow) : dataRow;
 }
 
 // ---- title filters ----
 
-DbGrid::ColumnFilter DbGrid::columnFilter(int col) const
+RecordGrid::ColumnFilter RecordGrid::columnFilter(int col) const
 {
     return col >= 0 && size_t(col) < mFilters.size() ? mFilters[size_t(col)] : ColumnFilter{};
 }
 
-void DbGrid::setColumnFilter(int col, const ColumnFilter &filter)
+void RecordGrid::setColumnFilter(int col, const ColumnFilter &filter)
 {
     if (col < 0 || size_t(col) >= mFilters.size())
         return;
@@ -414,27 +414,27 @@ void DbGrid::setColumnFilter(int col, const ColumnFilter &filter)
     applyFilters();
 }
 
-void DbGrid::setFilterEditCloseUpApplyFilter(bool on)
+void RecordGrid::setFilterEditCloseUpApplyFilter(bool on)
 {
     ourCloseUpApplies = on;
 }
 
-bool DbGrid::filterEditCloseUpApplyFilter()
+bool RecordGrid::filterEditCloseUpApplyFilter()
 {
     return ourCloseUpApplies;
 }
 
-QWidget *DbGrid::filterEditor() const
+QWidget *RecordGrid::filterEditor() const
 {
     return mTable->horizontalHeader()->viewport()->findChild<QComboBox *>(QStringLiteral("FilterEditor"));
 }
 
-void DbGrid::editColumnFilter(int col)
+void RecordGrid::editColumnFilter(int col)
 {
     if (!mDs || col < 0 || col >= columnCount())
         return;
     delete filterEditor();
-    auto *titles = static_cast<DbGridTitles *>(mTable->horizontalHeader());
+    auto *titles = static_cast<RecordGridTitles *>(mTable->horizontalHeader());
     auto *box = new FilterEditor(titles->viewport(), [this, col](const ColumnFilter *f) {
         if (f && (f->text != mFilters[size_t(col)].text || f->exact != mFilters[size_t(col)].exact))
             setColumnFilter(col, *f);
@@ -462,7 +462,7 @@ void DbGrid::editColumnFilter(int col)
     box->lineEdit()->selectAll();
 }
 
-void DbGrid::applyFilters()
+void RecordGrid::applyFilters()
 {
     if (!mDs)
         return;
@@ -502,7 +502,7 @@ void DbGrid::applyFilters()
 
 // ---- current record ----
 
-void DbGrid::followCurrent(int dsRow)
+void RecordGrid::followCurrent(int dsRow)
 {
     if (mFollowing || !mDs || mDs->controlsDisabled() || !mTable->model())
         return;
@@ -526,7 +526,7 @@ void DbGrid::followCurrent(int dsRow)
     mTable->verticalHeader()->viewport()->update();
 }
 
-void DbGrid::viewCurrentChanged(int row)
+void RecordGrid::viewCurrentChanged(int row)
 {
     mTable->verticalHeader()->viewport()->update();
     if (mFollowing || !mDs || !mDs->isActive())
@@ -545,7 +545,7 @@ void DbGrid::viewCurrentChanged(int row)
     }
 }
 
-void DbGrid::titleClick(int col)
+void RecordGrid::titleClick(int col)
 {
     if (!mDs || col < 0 || col >= columnCount())
         return;
@@ -565,7 +565,7 @@ void DbGrid::titleClick(int col)
 
 // ---- selection ----
 
-bool DbGrid::selectsSeveralCells() const
+bool RecordGrid::selectsSeveralCells() const
 {
     // From the ranges: listing the cells of a large selection costs far more.
     const QItemSelectionModel *sel = mTable->selectionModel();
@@ -578,7 +578,7 @@ bool DbGrid::selectsSeveralCells() const
     return false;
 }
 
-DbGrid::SelectionType DbGrid::selectionType() const
+RecordGrid::SelectionType RecordGrid::selectionType() const
 {
     const QItemSelectionModel *sel = mTable->selectionModel();
     const QAbstractItemModel *model = mTable->model();
@@ -600,7 +600,7 @@ DbGrid::SelectionType DbGrid::selectionType() const
     return SelectionType::Rect;
 }
 
-QList<int> DbGrid::selectedRows() const
+QList<int> RecordGrid::selectedRows() const
 {
     QList<int> out;
     const QItemSelectionModel *sel = mTable->selectionModel();
@@ -616,7 +616,7 @@ QList<int> DbGrid::selectedRows() const
     return out;
 }
 
-void DbGrid::selectRow(int row, bool selected)
+void RecordGrid::selectRow(int row, bool selected)
 {
     QAbstractItemModel *model = mTable->model();
     const int vr = viewRow(row);
@@ -627,12 +627,12 @@ void DbGrid::selectRow(int row, bool selected)
     mTable->verticalHeader()->viewport()->update();
 }
 
-void DbGrid::setAsker(Asker asker)
+void RecordGrid::setAsker(Asker asker)
 {
     ourAsker() = std::move(asker);
 }
 
-bool DbGrid::ask(const QString &question)
+bool RecordGrid::ask(const QString &question)
 {
     if (ourAsker())
         return ourAsker()(this, question);
@@ -640,7 +640,7 @@ bool DbGrid::ask(const QString &question)
            == QMessageBox::Ok;
 }
 
-void DbGrid::deleteSelection()
+void RecordGrid::deleteSelection()
 {
     if (!mDs || !mDs->isActive())
         return;
@@ -656,16 +656,16 @@ void DbGrid::deleteSelection()
     mDs->deleteRecords(marks);
 }
 
-bool DbGrid::isFindDialogShowAsModal() const
+bool RecordGrid::isFindDialogShowAsModal() const
 {
     const QWidget *w = window();
     return w && w != this && w->isModal();
 }
 
-void DbGrid::showFindDialog()
+void RecordGrid::showFindDialog()
 {
     if (!mFind) {
-        mFind = new DbGridFindDialog(this);
+        mFind = new RecordGridFindDialog(this);
         mFind->setAttribute(Qt::WA_DeleteOnClose);
     }
     if (isFindDialogShowAsModal()) {
@@ -677,12 +677,12 @@ void DbGrid::showFindDialog()
     }
 }
 
-DbGridFindDialog *DbGrid::findDialog() const
+RecordGridFindDialog *RecordGrid::findDialog() const
 {
     return mFind.data();
 }
 
-bool DbGrid::findNext(const QString &text, int col, Qt::CaseSensitivity cs)
+bool RecordGrid::findNext(const QString &text, int col, Qt::CaseSensitivity cs)
 {
     QAbstractItemModel *model = mTable->model();
     if (!mDs || !model || text.isEmpty())
@@ -708,7 +708,7 @@ bool DbGrid::findNext(const QString &text, int col, Qt::CaseSensitivity cs)
     return false;
 }
 
-void DbGrid::copySelection() const
+void RecordGrid::copySelection() const
 {
     const QItemSelectionModel *sel = mTable->selectionModel();
     if (!mDs || !sel)
@@ -745,7 +745,7 @@ void DbGrid::copySelection() const
 
 // ---- layout ----
 
-void DbGrid::saveLayout(AppStorage &store, const QString &section) const
+void RecordGrid::saveLayout(SettingsStore &store, const QString &section) const
 {
     if (!mDs)
         return;
@@ -760,7 +760,7 @@ void DbGrid::saveLayout(AppStorage &store, const QString &section) const
     }
 }
 
-void DbGrid::restoreLayout(const AppStorage &store, const QString &section, LayoutParts parts)
+void RecordGrid::restoreLayout(const SettingsStore &store, const QString &section, LayoutParts parts)
 {
     if (!mDs)
         return;

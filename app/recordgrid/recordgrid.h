@@ -9,11 +9,11 @@
 #include <functional>
 #include <vector>
 
-class AppStorage;
+class SettingsStore;
 class DataSet;
-class DbGridFindDialog;
-class DbGridGroupPanel;
-class DbGridTable;
+class RecordGridFindDialog;
+class RecordGridGroupPanel;
+class RecordGridTable;
 class GroupModel;
 class QAbstractItemModel;
 class QLineEdit;
@@ -31,7 +31,7 @@ class QTableView;
 // Rows: the data set's rows (group rows come between them while grouped;
 // dataRow() and viewRow() translate). The grid follows the data set's
 // current record and moves it.
-class DbGrid : public QWidget
+class RecordGrid : public QWidget
 {
     Q_OBJECT
 public:
@@ -40,8 +40,8 @@ public:
     enum LayoutPart { ColIndex = 1, ColWidths = 2, SortMarkers = 4, ColVisible = 8 };
     Q_DECLARE_FLAGS(LayoutParts, LayoutPart)
 
-    explicit DbGrid(QWidget *parent = nullptr);
-    ~DbGrid() override;
+    explicit RecordGrid(QWidget *parent = nullptr);
+    ~RecordGrid() override;
 
     void setDataSet(DataSet *ds);
     DataSet *dataSet() const { return mDs; }
@@ -117,7 +117,7 @@ public:
     // The find dialog is modal when the grid's window is shown modally.
     bool isFindDialogShowAsModal() const;
     void showFindDialog();
-    DbGridFindDialog *findDialog() const;
+    RecordGridFindDialog *findDialog() const;
     // Finds text from the cell after the current one, row by row; false when none.
     bool findNext(const QString &text, int col, Qt::CaseSensitivity cs);
     void copySelection() const; // tab-separated cells, CR LF between rows
@@ -129,18 +129,18 @@ public:
     // ---- layout in a store ----
     // One value per column under `section`, named by the column's field:
     // "screen position,width,sort marker,visible".
-    void saveLayout(AppStorage &store, const QString &section) const;
-    void restoreLayout(const AppStorage &store, const QString &section, LayoutParts parts);
+    void saveLayout(SettingsStore &store, const QString &section) const;
+    void restoreLayout(const SettingsStore &store, const QString &section, LayoutParts parts);
 
 signals:
     // A title was clicked (after its sort marker and the sort).
     void titleClicked(int col);
 
 private:
-    friend class DbGridTable;
-    friend class DbGridTitles;
-    friend class DbGridIndicator;
-    friend class DbGridDelegate;
+    friend class RecordGridTable;
+    friend class RecordGridTitles;
+    friend class RecordGridIndicator;
+    friend class RecordGridDelegate;
 
     void forgetDataSet();
     void titleClick(int col);
@@ -153,12 +153,12 @@ private:
     bool selectsSeveralCells() const;
 
     DataSet *mDs = nullptr;
-    DbGridTable *mTable;
+    RecordGridTable *mTable;
     QWidget *mSearchPanel;
     QLineEdit *mSearchEdit;
-    DbGridGroupPanel *mGroupPanel;
+    RecordGridGroupPanel *mGroupPanel;
     GroupModel *mGroups = nullptr;
-    QPointer<DbGridFindDialog> mFind;
+    QPointer<RecordGridFindDialog> mFind;
     std::vector<SortMarker> mMarkers;
     std::vector<ColumnFilter> mFilters;
     QList<int> mGroupColumns;
@@ -171,4 +171,4 @@ private:
     QList<QMetaObject::Connection> mDsConnections;
 };
 
-Q_DECLARE_OPERATORS_FOR_FLAGS(DbGrid::LayoutParts)
+Q_DECLARE_OPERATORS_FOR_FLAGS(RecordGrid::LayoutParts)

@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-DbGridFindDialog::DbGridFindDialog(DbGrid *grid)
+RecordGridFindDialog::RecordGridFindDialog(RecordGrid *grid)
     : QDialog(grid)
     , mGrid(grid)
     , mText(new QLineEdit(this))
@@ -37,7 +37,7 @@ DbGridFindDialog::DbGridFindDialog(DbGrid *grid)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-void DbGridFindDialog::showEvent(QShowEvent *event)
+void RecordGridFindDialog::showEvent(QShowEvent *event)
 {
     // The columns as the grid shows them now; no preset text or column.
     mColumn->clear();
@@ -48,7 +48,7 @@ void DbGridFindDialog::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-bool DbGridFindDialog::findNext()
+bool RecordGridFindDialog::findNext()
 {
     const int col = mColumn->currentIndex() < 0 ? -1 : mColumn->currentData().toInt();
     const bool found = mGrid->findNext(mText->text(), col,

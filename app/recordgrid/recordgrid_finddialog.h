@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class DbGrid;
+class RecordGrid;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -10,11 +10,11 @@ class QLineEdit;
 
 // The grid's find dialog: a text, the column to look in (or all), the
 // case option; "Find Next" moves the grid to the next cell holding the text.
-class DbGridFindDialog : public QDialog
+class RecordGridFindDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit DbGridFindDialog(DbGrid *grid);
+    explicit RecordGridFindDialog(RecordGrid *grid);
 
     QLineEdit *textEdit() const { return mText; }
     QComboBox *columnBox() const { return mColumn; }
@@ -27,7 +27,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    DbGrid *mGrid;
+    RecordGrid *mGrid;
     QLineEdit *mText;
     QComboBox *mColumn;
     QCheckBox *mCase;

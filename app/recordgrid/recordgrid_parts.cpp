@@ -61,19 +61,19 @@ bool sameValue(const QVariant &a, const QVariant &b)
 
 } // namespace
 
-// ---- DbGridTable ----
+// ---- RecordGridTable ----
 
-DbGridTable::DbGridTable(DbGrid *grid)
+RecordGridTable::RecordGridTable(RecordGrid *grid)
     : QTableView(grid)
     , mGrid(grid)
 {
     setObjectName(QStringLiteral("GridTable"));
-    setHorizontalHeader(new DbGridTitles(grid));
-    setVerticalHeader(new DbGridIndicator(grid));
+    setHorizontalHeader(new RecordGridTitles(grid));
+    setVerticalHeader(new RecordGridIndicator(grid));
     // A title is a button: pressing it sorts, it does not select the column.
     disconnect(horizontalHeader(), &QHeaderView::sectionPressed, this, nullptr);
     disconnect(horizontalHeader(), &QHeaderView::sectionEntered, this, nullptr);
-    setItemDelegate(new DbGridDelegate(grid, this));
+    setItemDelegate(new RecordGridDelegate(grid, this));
     setEditTriggers(QAbstractItemView::NoEditTriggers); // the grid is read-only
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -91,30 +91,30 @@ DbGridTable::DbGridTable(DbGrid *grid)
     verticalHeader()->setDefaultSectionSize(rowHeight);
 }
 
-bool DbGridTable::frozen() const
+bool RecordGridTable::frozen() const
 {
     return mGrid->dataSet() && mGrid->dataSet()->controlsDisabled();
 }
 
-void DbGridTable::doItemsLayout()
+void RecordGridTable::doItemsLayout()
 {
     if (!frozen())
         QTableView::doItemsLayout();
 }
 
-void DbGridTable::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+void RecordGridTable::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
 {
     if (!frozen())
         QTableView::dataChanged(topLeft, bottomRight, roles);
 }
 
-void DbGridTable::thaw()
+void RecordGridTable::thaw()
 {
     QTableView::doItemsLayout();
     viewport()->update();
 }
 
-void DbGridTable::paintEvent(QPaintEvent *event)
+void RecordGridTable::paintEvent(QPaintEvent *event)
 {
     QTableView::paintEvent(event);
     QPainter p(viewport());
@@ -153,7 +153,7 @@ void DbGridTable::paintEvent(QPaintEvent *event)
     }
 }
 
-void DbGridTable::keyPressEvent(QKeyEvent *event)
+void RecordGridTable::keyPressEvent(QKeyEvent *event)
 {
     if (event->matches(QKeySequence::Copy)) {
         mGrid->copySelection();
@@ -166,16 +166,16 @@ void DbGridTable::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
 }
 
-void DbGridTable::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+void RecordGridTable::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
     if (current.row() != previous.row() || !current.isValid())
         mGrid->viewCurrentChanged(current.row());
 }
 
-// ---- DbGridTitles ----
+// ---- RecordGridTitles ----
 
-DbGridTitles::DbGridTitles(DbGrid *grid)
+RecordGridTitles::RecordGridTitles(RecordGrid *grid)
     : QHeaderView(Qt::Horizontal, grid)
     , mGrid(grid)
 {
@@ -191,24 +191,24 @@ DbGridTitles::DbGridTitles(DbGrid *grid)
     });
 }
 
-int DbGridTitles::titleHeight() const
+int RecordGridTitles::titleHeight() const
 {
     return fontMetrics().height() + 6;
 }
 
-QSize DbGridTitles::sizeHint() const
+QSize RecordGridTitles::sizeHint() const
 {
     QSize s = QHeaderView::sizeHint();
     s.setHeight(2 * titleHeight());
     return s;
 }
 
-QRect DbGridTitles::filterRect(int col) const
+QRect RecordGridTitles::filterRect(int col) const
 {
     return QRect(sectionViewportPosition(col), titleHeight(), sectionSize(col), height() - titleHeight());
 }
 
-void DbGridTitles::paintSection(QPainter *p, const QRect &rect, int col) const
+void RecordGridTitles::paintSection(QPainter *p, const QRect &rect, int col) const
 {
     if (!rect.isValid())
         return;
@@ -225,10 +225,10 @@ void DbGridTitles::paintSection(QPainter *p, const QRect &rect, int col) const
     p->drawLine(title.bottomLeft(), title.bottomRight());
     p->drawLine(title.topRight(), title.bottomRight());
 
-    const DbGrid::SortMarker marker = mGrid->sortMarker(col);
+    const RecordGrid::SortMarker marker = mGrid->sortMarker(col);
     QRect text = title.adjusted(4, 0, -4, 0);
-    if (marker != DbGrid::SortMarker::None) {
-        drawTriangle(p, QRect(text.right() - 9, text.top(), 10, text.height()), marker == DbGrid::SortMarker::Up,
+    if (marker != RecordGrid::SortMarker::None) {
+        drawTriangle(p, QRect(text.right() - 9, text.top(), 10, text.height()), marker == RecordGrid::SortMarker::Up,
                      textOn(color));
         text.setRight(text.right() - 12);
     }
@@ -243,7 +243,7 @@ void DbGridTitles::paintSection(QPainter *p, const QRect &rect, int col) const
     p->drawLine(filter.topRight(), filter.bottomRight());
     drawTriangle(p, QRect(filter.right() - 11, filter.top(), 10, filter.height()), false,
                  palette().color(QPalette::Mid));
-    const DbGrid::ColumnFilter f = mGrid->columnFilter(col);
+    const RecordGrid::ColumnFilter f = mGrid->columnFilter(col);
     if (!f.text.isEmpty()) {
         p->setPen(palette().color(QPalette::Text));
         const QRect t = filter.adjusted(4, 0, -14, 0);
@@ -252,7 +252,7 @@ void DbGridTitles::paintSection(QPainter *p, const QRect &rect, int col) const
     p->restore();
 }
 
-void DbGridTitles::mousePressEvent(QMouseEvent *event)
+void RecordGridTitles::mousePressEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
     const int col = logicalIndexAt(pos);
@@ -268,7 +268,7 @@ void DbGridTitles::mousePressEvent(QMouseEvent *event)
     QHeaderView::mousePressEvent(event);
 }
 
-void DbGridTitles::mouseMoveEvent(QMouseEvent *event)
+void RecordGridTitles::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
     // A title pulled up into the grouping panel groups by its column.
@@ -282,7 +282,7 @@ void DbGridTitles::mouseMoveEvent(QMouseEvent *event)
         QHeaderView::mouseReleaseEvent(&release);
         mIgnoreClick = false;
         auto *mime = new QMimeData;
-        mime->setData(DbGridGroupPanel::mimeType(), QByteArray::number(col));
+        mime->setData(RecordGridGroupPanel::mimeType(), QByteArray::number(col));
         auto *drag = new QDrag(this);
         drag->setMimeData(mime);
         drag->exec(Qt::MoveAction);
@@ -291,15 +291,15 @@ void DbGridTitles::mouseMoveEvent(QMouseEvent *event)
     QHeaderView::mouseMoveEvent(event);
 }
 
-void DbGridTitles::mouseReleaseEvent(QMouseEvent *event)
+void RecordGridTitles::mouseReleaseEvent(QMouseEvent *event)
 {
     mPressed = -1;
     QHeaderView::mouseReleaseEvent(event);
 }
 
-// ---- DbGridIndicator ----
+// ---- RecordGridIndicator ----
 
-DbGridIndicator::DbGridIndicator(DbGrid *grid)
+RecordGridIndicator::RecordGridIndicator(RecordGrid *grid)
     : QHeaderView(Qt::Vertical, grid)
     , mGrid(grid)
 {
@@ -307,7 +307,7 @@ DbGridIndicator::DbGridIndicator(DbGrid *grid)
     setHighlightSections(false);
 }
 
-QSize DbGridIndicator::sizeHint() const
+QSize RecordGridIndicator::sizeHint() const
 {
     // From the widest record number alone: the base measures sections, which
     // costs far too much while records pour in.
@@ -316,12 +316,12 @@ QSize DbGridIndicator::sizeHint() const
     return QSize(10 + BoxSize + 6 + digits + 6, defaultSectionSize());
 }
 
-QRect DbGridIndicator::boxRect(const QRect &section) const
+QRect RecordGridIndicator::boxRect(const QRect &section) const
 {
     return QRect(section.left() + 12, section.center().y() - BoxSize / 2, BoxSize, BoxSize);
 }
 
-void DbGridIndicator::paintSection(QPainter *p, const QRect &rect, int row) const
+void RecordGridIndicator::paintSection(QPainter *p, const QRect &rect, int row) const
 {
     if (!rect.isValid())
         return;
@@ -367,7 +367,7 @@ void DbGridIndicator::paintSection(QPainter *p, const QRect &rect, int row) cons
     p->restore();
 }
 
-void DbGridIndicator::mousePressEvent(QMouseEvent *event)
+void RecordGridIndicator::mousePressEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
     const int row = logicalIndexAt(pos);
@@ -383,15 +383,15 @@ void DbGridIndicator::mousePressEvent(QMouseEvent *event)
     QHeaderView::mousePressEvent(event);
 }
 
-// ---- DbGridDelegate ----
+// ---- RecordGridDelegate ----
 
-DbGridDelegate::DbGridDelegate(DbGrid *grid, QObject *parent)
+RecordGridDelegate::RecordGridDelegate(RecordGrid *grid, QObject *parent)
     : QStyledItemDelegate(parent)
     , mGrid(grid)
 {
 }
 
-void DbGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+void RecordGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
     const int record = mGrid->dataRow(index.row()) + 1;
@@ -539,9 +539,9 @@ Qt::ItemFlags GroupModel::flags(const QModelIndex &index) const
     return isGroupRow(index.row()) ? Qt::ItemIsEnabled : mDs->flags(mDs->index(dataRow(index.row()), index.column()));
 }
 
-// ---- DbGridGroupPanel ----
+// ---- RecordGridGroupPanel ----
 
-DbGridGroupPanel::DbGridGroupPanel(DbGrid *grid)
+RecordGridGroupPanel::RecordGridGroupPanel(RecordGrid *grid)
     : QFrame(grid)
     , mGrid(grid)
     , mLayout(new QHBoxLayout(this))
@@ -557,12 +557,12 @@ DbGridGroupPanel::DbGridGroupPanel(DbGrid *grid)
     mLayout->addStretch(1);
 }
 
-QString DbGridGroupPanel::mimeType()
+QString RecordGridGroupPanel::mimeType()
 {
     return QStringLiteral("application/x-orvo-grid-column");
 }
 
-void DbGridGroupPanel::refresh()
+void RecordGridGroupPanel::refresh()
 {
     const QList<QToolButton *> old = findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly);
     for (QToolButton *b : old)
@@ -583,14 +583,14 @@ void DbGridGroupPanel::refresh()
     }
 }
 
-void DbGridGroupPanel::dragEnterEvent(QDragEnterEvent *event)
+void RecordGridGroupPanel::dragEnterEvent(QDragEnterEvent *event)
 {
     if (event->mimeData()->hasFormat(mimeType()) && event->source() &&
         mGrid->isAncestorOf(qobject_cast<QWidget *>(event->source())))
         event->acceptProposedAction();
 }
 
-bool DbGridGroupPanel::dropColumn(const QMimeData *mime)
+bool RecordGridGroupPanel::dropColumn(const QMimeData *mime)
 {
     bool ok = false;
     const int col = mime->data(mimeType()).toInt(&ok);
@@ -603,7 +603,7 @@ bool DbGridGroupPanel::dropColumn(const QMimeData *mime)
     return true;
 }
 
-void DbGridGroupPanel::dropEvent(QDropEvent *event)
+void RecordGridGroupPanel::dropEvent(QDropEvent *event)
 {
     if (dropColumn(event->mimeData()))
         event->acceptProposedAction();

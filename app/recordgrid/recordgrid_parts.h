@@ -1,5 +1,5 @@
 #pragma once
-// The pieces a DbGrid is made of; only dbgrid*.cpp use them.
+// The pieces a RecordGrid is made of; only dbgrid*.cpp use them.
 
 #include <QAbstractTableModel>
 #include <QFrame>
@@ -10,7 +10,7 @@
 #include <vector>
 
 class DataSet;
-class DbGrid;
+class RecordGrid;
 class QHBoxLayout;
 class QLabel;
 class QMimeData;
@@ -19,11 +19,11 @@ class QMimeData;
 // While the data set's controls are disabled it lays out nothing and
 // ignores changed values: with every record added, Qt would measure all
 // rows again, which makes filling a data set under a grid quadratic.
-class DbGridTable : public QTableView
+class RecordGridTable : public QTableView
 {
     Q_OBJECT
 public:
-    explicit DbGridTable(DbGrid *grid);
+    explicit RecordGridTable(RecordGrid *grid);
 
     void doItemsLayout() override;
     // Lays out and repaints what changed while frozen.
@@ -38,15 +38,15 @@ protected:
 
 private:
     bool frozen() const;
-    DbGrid *mGrid;
+    RecordGrid *mGrid;
 };
 
 // Column titles (buttons with a sort marker) above a filter row.
-class DbGridTitles : public QHeaderView
+class RecordGridTitles : public QHeaderView
 {
     Q_OBJECT
 public:
-    explicit DbGridTitles(DbGrid *grid);
+    explicit RecordGridTitles(RecordGrid *grid);
     int titleHeight() const;
     // The filter cell of a column, in the header's viewport.
     QRect filterRect(int col) const;
@@ -59,19 +59,19 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    DbGrid *mGrid;
+    RecordGrid *mGrid;
     int mPressed = -1; // a title pressed: the column, which may be dragged to the grouping panel
     QPoint mPressPos;
     bool mIgnoreClick = false;
-    friend class DbGrid;
+    friend class RecordGrid;
 };
 
 // The indicator column: current record, record number, row-selection check box.
-class DbGridIndicator : public QHeaderView
+class RecordGridIndicator : public QHeaderView
 {
     Q_OBJECT
 public:
-    explicit DbGridIndicator(DbGrid *grid);
+    explicit RecordGridIndicator(RecordGrid *grid);
     QSize sizeHint() const override;
     static constexpr int BoxSize = 11;
 
@@ -81,20 +81,20 @@ protected:
 
 private:
     QRect boxRect(const QRect &section) const;
-    DbGrid *mGrid;
+    RecordGrid *mGrid;
 };
 
 // Cream even records, white odd ones.
-class DbGridDelegate : public QStyledItemDelegate
+class RecordGridDelegate : public QStyledItemDelegate
 {
 public:
-    DbGridDelegate(DbGrid *grid, QObject *parent);
+    RecordGridDelegate(RecordGrid *grid, QObject *parent);
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 
 private:
-    DbGrid *mGrid;
+    RecordGrid *mGrid;
 };
 
 // A data set's rows ordered by the grouping columns, a caption row before
@@ -135,11 +135,11 @@ private:
 
 // The grouping panel: the grouped columns as buttons (a click ungroups),
 // and the place titles are dropped on to group by them.
-class DbGridGroupPanel : public QFrame
+class RecordGridGroupPanel : public QFrame
 {
     Q_OBJECT
 public:
-    explicit DbGridGroupPanel(DbGrid *grid);
+    explicit RecordGridGroupPanel(RecordGrid *grid);
     void refresh();
     static QString mimeType();
     // Groups by the column a drop carries; false when it carries none.
@@ -150,7 +150,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    DbGrid *mGrid;
+    RecordGrid *mGrid;
     QHBoxLayout *mLayout;
     QLabel *mHint;
 };

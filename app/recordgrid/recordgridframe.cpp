@@ -23,7 +23,7 @@ namespace {
 
 // Title filters apply as soon as their list closes, in every grid.
 const bool ourStartUp = [] {
-    DbGrid::setFilterEditCloseUpApplyFilter(true);
+    RecordGrid::setFilterEditCloseUpApplyFilter(true);
     return true;
 }();
 
@@ -72,15 +72,15 @@ QIcon pictureIcon(int picture, const QString &hint)
     return commandIcon(iconName(picture), hint);
 }
 
-using Handler = void (GridFrame::*)();
+using Handler = void (RecordGridFrame::*)();
 
 } // namespace
 
-GridFrame::GridFrame(QWidget *parent)
+RecordGridFrame::RecordGridFrame(QWidget *parent)
     : QWidget(withIconTheme(parent))
     , mAdp(new QWidget(this))
     , mTb(new QToolBar(mAdp))
-    , mGrid(new DbGrid(this))
+    , mGrid(new RecordGrid(this))
     , mPm(new QMenu(this))
 {
     Q_UNUSED(ourStartUp);
@@ -99,7 +99,7 @@ GridFrame::GridFrame(QWidget *parent)
     mGrid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(mGrid->view(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { mPm->popup(mGrid->view()->viewport()->mapToGlobal(pos)); });
-    connect(GridToolsNotifier::instance(), &GridToolsNotifier::changed, this, &GridFrame::updateToolCommands);
+    connect(GridToolsNotifier::instance(), &GridToolsNotifier::changed, this, &RecordGridFrame::updateToolCommands);
 
     // The toggles' designed states.
     mGrid->setSearchPanelEnabled(action(QStringLiteral("tbIncS"))->isChecked());
@@ -107,17 +107,17 @@ GridFrame::GridFrame(QWidget *parent)
     rebuildFormStorage();
     prepare();
     // Every grid without a text of its own shows this when it has no rows.
-    DbGrid::setDefaultEmptyDataText(QStringLiteral("<No Records>"));
+    RecordGrid::setDefaultEmptyDataText(QStringLiteral("<No Records>"));
 }
 
-GridFrame::~GridFrame()
+RecordGridFrame::~RecordGridFrame()
 {
     // A preview reads the grid: it never outlives it.
     for (const QPointer<QWidget> &w : std::as_const(mPreviews))
         delete w.data();
 }
 
-void GridFrame::buildToolbar()
+void RecordGridFrame::buildToolbar()
 {
     struct Item
     {
@@ -131,25 +131,25 @@ void GridFrame::buildToolbar()
     static const Item items[] = {
         {"tbProp", "Properties", 47, nullptr, -1, true},
         {"s1", nullptr, 0, nullptr, -1, true},
-        {"tbRefresh", "Refresh", 46, &GridFrame::tbRefreshClick, -1, true},
+        {"tbRefresh", "Refresh", 46, &RecordGridFrame::tbRefreshClick, -1, true},
         {"tbAdd", "Add", 28, nullptr, -1, true},
-        {"tbPost2", "Post", 144, &GridFrame::tbPost2Click, -1, true},
-        {"tbDelete", "Delete", 29, &GridFrame::tbDeleteClick, -1, true},
-        {"tbCopyScr", "Copy Script", 35, &GridFrame::tbCopyScrClick, -1, true},
+        {"tbPost2", "Post", 144, &RecordGridFrame::tbPost2Click, -1, true},
+        {"tbDelete", "Delete", 29, &RecordGridFrame::tbDeleteClick, -1, true},
+        {"tbCopyScr", "Copy Script", 35, &RecordGridFrame::tbCopyScrClick, -1, true},
         {"s2", nullptr, 0, nullptr, -1, true},
-        {"tbPrint", "Print", 10, &GridFrame::tbPrintClick, -1, true},
-        {"tbPreview", "Preview", 9, &GridFrame::tbPreviewClick, -1, true},
+        {"tbPrint", "Print", 10, &RecordGridFrame::tbPrintClick, -1, true},
+        {"tbPreview", "Preview", 9, &RecordGridFrame::tbPreviewClick, -1, true},
         {"s5", nullptr, 0, nullptr, -1, true},
-        {"tbIncS", "Enable Incremental Search", 209, &GridFrame::tbIncSClick, 1, true},
+        {"tbIncS", "Enable Incremental Search", 209, &RecordGridFrame::tbIncSClick, 1, true},
         {"s6", nullptr, 0, nullptr, -1, true},
-        {"tbExport", "Export Grid", 27, &GridFrame::tbExportClick, -1, true},
-        {"tbImport", "Import Data", 50, &GridFrame::tbImportClick, -1, false},
-        {"tbExcelExport", "Export Data Into Excel", 36, &GridFrame::tbExcelExportClick, -1, true},
+        {"tbExport", "Export Grid", 27, &RecordGridFrame::tbExportClick, -1, true},
+        {"tbImport", "Import Data", 50, &RecordGridFrame::tbImportClick, -1, false},
+        {"tbExcelExport", "Export Data Into Excel", 36, &RecordGridFrame::tbExcelExportClick, -1, true},
         {"s7", nullptr, 0, nullptr, -1, true},
-        {"tbCustGrid", "Customize Columns", 5, &GridFrame::tbCustGridClick, -1, true},
-        {"tbResetGrid", "Reset Grid Settings", 11, &GridFrame::tbResetGridClick, -1, false},
-        {"tbAutoFormat", "Auto format Grid", 174, &GridFrame::tbAutoFormatClick, 0, true},
-        {"tbShowGroupping", "Show Groupping Panel", 140, &GridFrame::tbShowGrouppingClick, 0, true},
+        {"tbCustGrid", "Customize Columns", 5, &RecordGridFrame::tbCustGridClick, -1, true},
+        {"tbResetGrid", "Reset Grid Settings", 11, &RecordGridFrame::tbResetGridClick, -1, false},
+        {"tbAutoFormat", "Auto format Grid", 174, &RecordGridFrame::tbAutoFormatClick, 0, true},
+        {"tbShowGroupping", "Show Groupping Panel", 140, &RecordGridFrame::tbShowGrouppingClick, 0, true},
         {"s8", nullptr, 0, nullptr, -1, true},
         {"tbOpenPackage", "Open Package", 60, nullptr, -1, true},
         {"AdvToolBarSeparator1", nullptr, 0, nullptr, -1, true},
@@ -181,7 +181,7 @@ void GridFrame::buildToolbar()
     }
 }
 
-void GridFrame::buildMenu()
+void RecordGridFrame::buildMenu()
 {
     struct Item
     {
@@ -196,17 +196,17 @@ void GridFrame::buildMenu()
         {"DisableAll1", "Disable All", -1, nullptr, false},
         {"Properties1", "Properties", 47, nullptr, true},
         {"N3", nullptr, 0, nullptr, true},
-        {"ExportGrid1", "Export Data", 27, &GridFrame::tbExportClick, true},
-        {"Find1", "Find", 18, &GridFrame::tbFindClick, true},
+        {"ExportGrid1", "Export Data", 27, &RecordGridFrame::tbExportClick, true},
+        {"Find1", "Find", 18, &RecordGridFrame::tbFindClick, true},
         {"N4", nullptr, 0, nullptr, true},
-        {"Refresh1", "Refresh", 46, &GridFrame::tbRefreshClick, true},
+        {"Refresh1", "Refresh", 46, &RecordGridFrame::tbRefreshClick, true},
         {"Add1", "Add", 28, nullptr, true},
-        {"Delete1", "Delete", 29, &GridFrame::tbDeleteClick, true},
+        {"Delete1", "Delete", 29, &RecordGridFrame::tbDeleteClick, true},
         {"N1", nullptr, 0, nullptr, true},
-        {"Print1", "Print", 10, &GridFrame::tbPrintClick, true},
-        {"Preview1", "Preview", 9, &GridFrame::tbPreviewClick, true},
+        {"Print1", "Print", 10, &RecordGridFrame::tbPrintClick, true},
+        {"Preview1", "Preview", 9, &RecordGridFrame::tbPreviewClick, true},
         {"N6", nullptr, 0, nullptr, true},
-        {"CustomizeColumns1", "Customize Columns", 5, &GridFrame::tbCustGridClick, true},
+        {"CustomizeColumns1", "Customize Columns", 5, &RecordGridFrame::tbCustGridClick, true},
     };
     for (const Item &it : items) {
         QAction *a = nullptr;
@@ -229,17 +229,17 @@ void GridFrame::buildMenu()
     addAction(find);
 }
 
-void GridFrame::addBelowToolBar(QWidget *widget)
+void RecordGridFrame::addBelowToolBar(QWidget *widget)
 {
     static_cast<QVBoxLayout *>(layout())->insertWidget(1, widget);
 }
 
-QList<QAction *> GridFrame::toolBarActions() const
+QList<QAction *> RecordGridFrame::toolBarActions() const
 {
     return mToolOrder;
 }
 
-QMenu *GridFrame::makeToolBarOptionMenu(QWidget *parent)
+QMenu *RecordGridFrame::makeToolBarOptionMenu(QWidget *parent)
 {
     auto *menu = new QMenu(parent);
     QMenu *buttons = menu->addMenu(QStringLiteral("Add or Remove Buttons"));
@@ -260,9 +260,9 @@ QMenu *GridFrame::makeToolBarOptionMenu(QWidget *parent)
     return menu;
 }
 
-void GridFrame::updateToolCommands()
+void RecordGridFrame::updateToolCommands()
 {
-    const GridTools &t = gridTools();
+    const GridCommands &t = gridTools();
     const auto enable = [this](std::initializer_list<const char *> names, bool on) {
         for (const char *n : names)
             action(QString::fromLatin1(n))->setEnabled(on);
@@ -275,7 +275,7 @@ void GridFrame::updateToolCommands()
     enable({"tbImport"}, bool(t.showImportWizard));
 }
 
-void GridFrame::prepare()
+void RecordGridFrame::prepare()
 {
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -286,7 +286,7 @@ void GridFrame::prepare()
     updateToolCommands();
 }
 
-void GridFrame::prepare1()
+void RecordGridFrame::prepare1()
 {
     prepare();
     for (const char *n : {"s1", "s8", "AdvToolBarSeparator1"})
@@ -294,7 +294,7 @@ void GridFrame::prepare1()
     mGrid->setTitleColor(panelColor());
 }
 
-void GridFrame::prepare2()
+void RecordGridFrame::prepare2()
 {
     prepare1();
     for (const char *n : {"s1", "s8", "AdvToolBarSeparator1", "tbOpenPackage", "tbExecuteNow", "tbProp", "Properties1"})
@@ -302,25 +302,25 @@ void GridFrame::prepare2()
     action(QStringLiteral("tbImport"))->setVisible(true);
 }
 
-void GridFrame::setDataSet(DataSet *ds)
+void RecordGridFrame::setDataSet(DataSet *ds)
 {
     mGrid->setDataSet(ds);
 }
 
-DataSet *GridFrame::dataSet() const
+DataSet *RecordGridFrame::dataSet() const
 {
     return mGrid->dataSet();
 }
 
 // ---- storage ----
 
-void GridFrame::setAppStorage(AppStorage *store)
+void RecordGridFrame::setAppStorage(SettingsStore *store)
 {
     mStore = store;
     rebuildFormStorage();
 }
 
-void GridFrame::rebuildFormStorage()
+void RecordGridFrame::rebuildFormStorage()
 {
     // "%FORM_NAME%": the owning window's name and the frame's, joined by ".".
     const QWidget *w = window();
@@ -328,11 +328,11 @@ void GridFrame::rebuildFormStorage()
                                ? w->objectName() + QLatin1Char('.') + objectName()
                                : objectName();
     delete mFs;
-    mFs = new FormStorage(this, prefix, FormStorage::KeepNone, false);
+    mFs = new WindowStateStore(this, prefix, WindowStateStore::KeepNone, false);
     mFs->setAppStorage(mStore);
     // Its placement events are the layout's (nothing saves or restores it as a whole).
-    connect(mFs, &FormStorage::saving, this, &GridFrame::fsSavePlacement);
-    connect(mFs, &FormStorage::restored, this, &GridFrame::fsRestorePlacement);
+    connect(mFs, &WindowStateStore::saving, this, &RecordGridFrame::fsSavePlacement);
+    connect(mFs, &WindowStateStore::restored, this, &RecordGridFrame::fsRestorePlacement);
     for (const char *n : {"tbShowGroupping", "tbAutoFormat", "tbIncS"}) {
         QAction *a = action(QString::fromLatin1(n));
         mFs->addProperty<bool>(Setting<bool>{prefix + QLatin1Char('\\') + a->objectName() + QLatin1String("_Down"),
@@ -341,37 +341,37 @@ void GridFrame::rebuildFormStorage()
     }
 }
 
-QString GridFrame::layoutKey() const
+QString RecordGridFrame::layoutKey() const
 {
-    const auto *reg = dynamic_cast<const RegistryStorage *>(mStore);
+    const auto *reg = dynamic_cast<const RegistryStandInStore *>(mStore);
     return reg ? settings::gridLayoutKey(reg->rootKey(), mTag) : QString();
 }
 
-void GridFrame::fsSavePlacement()
+void RecordGridFrame::fsSavePlacement()
 {
-    const auto *reg = dynamic_cast<const RegistryStorage *>(mStore);
+    const auto *reg = dynamic_cast<const RegistryStandInStore *>(mStore);
     if (mResetGrid || !reg)
         return;
-    RegistryStorage layouts(RegistryStorage::Hive::CurrentUser, reg->rootKey());
+    RegistryStandInStore layouts(RegistryStandInStore::Hive::CurrentUser, reg->rootKey());
     const QString key = QStringLiteral("G_") + QString::number(mTag);
-    const QList<DbGrid *> grids = findChildren<DbGrid *>();
-    for (DbGrid *g : grids)
+    const QList<RecordGrid *> grids = findChildren<RecordGrid *>();
+    for (RecordGrid *g : grids)
         g->saveLayout(layouts, key);
     layouts.flush();
 }
 
-void GridFrame::fsRestorePlacement()
+void RecordGridFrame::fsRestorePlacement()
 {
-    const auto *reg = dynamic_cast<const RegistryStorage *>(mStore);
+    const auto *reg = dynamic_cast<const RegistryStandInStore *>(mStore);
     if (mResetGrid)
         return;
     if (reg) {
-        const RegistryStorage layouts(RegistryStorage::Hive::CurrentUser, reg->rootKey());
+        const RegistryStandInStore layouts(RegistryStandInStore::Hive::CurrentUser, reg->rootKey());
         const QString key = QStringLiteral("G_") + QString::number(mTag);
-        const QList<DbGrid *> grids = findChildren<DbGrid *>();
-        for (DbGrid *g : grids)
+        const QList<RecordGrid *> grids = findChildren<RecordGrid *>();
+        for (RecordGrid *g : grids)
             g->restoreLayout(layouts, key,
-                             DbGrid::ColIndex | DbGrid::ColWidths | DbGrid::SortMarkers | DbGrid::ColVisible);
+                             RecordGrid::ColIndex | RecordGrid::ColWidths | RecordGrid::SortMarkers | RecordGrid::ColVisible);
     }
     mGrid->setTitleColor(panelColor());
     tbShowGrouppingClick();
@@ -379,7 +379,7 @@ void GridFrame::fsRestorePlacement()
 
 // ---- commands ----
 
-void GridFrame::run(const std::function<void()> &command)
+void RecordGridFrame::run(const std::function<void()> &command)
 {
     try {
         command();
@@ -390,7 +390,7 @@ void GridFrame::run(const std::function<void()> &command)
     }
 }
 
-void GridFrame::tbRefreshClick()
+void RecordGridFrame::tbRefreshClick()
 {
     run([this] {
         fsSavePlacement();
@@ -405,7 +405,7 @@ void GridFrame::tbRefreshClick()
     });
 }
 
-void GridFrame::tbPost2Click()
+void RecordGridFrame::tbPost2Click()
 {
     run([this] {
         DataSet *ds = dataSet();
@@ -414,13 +414,13 @@ void GridFrame::tbPost2Click()
     });
 }
 
-void GridFrame::tbDeleteClick()
+void RecordGridFrame::tbDeleteClick()
 {
     if (gridTools().deleteGridRecord)
         run([this] { gridTools().deleteGridRecord(mGrid); });
 }
 
-void GridFrame::tbCopyScrClick()
+void RecordGridFrame::tbCopyScrClick()
 {
     run([this] {
         if (DataSet *ds = tmpGrid()->dataSet())
@@ -428,13 +428,13 @@ void GridFrame::tbCopyScrClick()
     });
 }
 
-void GridFrame::tbPrintClick()
+void RecordGridFrame::tbPrintClick()
 {
     if (gridTools().printGrid)
         run([this] { gridTools().printGrid(tmpGrid(), QString()); });
 }
 
-void GridFrame::tbPreviewClick()
+void RecordGridFrame::tbPreviewClick()
 {
     if (!gridTools().printPreviewGrid)
         return;
@@ -454,7 +454,7 @@ void GridFrame::tbPreviewClick()
     mPreviews.append(w);
 }
 
-QList<QWidget *> GridFrame::openPreviews() const
+QList<QWidget *> RecordGridFrame::openPreviews() const
 {
     QList<QWidget *> out;
     for (const QPointer<QWidget> &w : mPreviews)
@@ -463,24 +463,24 @@ QList<QWidget *> GridFrame::openPreviews() const
     return out;
 }
 
-void GridFrame::tbFindClick()
+void RecordGridFrame::tbFindClick()
 {
     tmpGrid()->showFindDialog();
 }
 
-void GridFrame::tbExportClick()
+void RecordGridFrame::tbExportClick()
 {
     if (gridTools().exportGrid)
         run([this] { gridTools().exportGrid(tmpGrid()); });
 }
 
-void GridFrame::tbImportClick()
+void RecordGridFrame::tbImportClick()
 {
     if (gridTools().showImportWizard && dataSet())
         run([this] { gridTools().showImportWizard(window(), dataSet()); });
 }
 
-void GridFrame::tbExcelExportClick()
+void RecordGridFrame::tbExcelExportClick()
 {
     DataSet *ds = dataSet();
     if (!ds || !ds->isActive())
@@ -492,31 +492,31 @@ void GridFrame::tbExcelExportClick()
         sendGridToSpreadsheet(*mGrid);
 }
 
-void GridFrame::tbCustGridClick()
+void RecordGridFrame::tbCustGridClick()
 {
     customizeGridColumns(tmpGrid());
     fsSavePlacement(); // also after Cancel
 }
 
-void GridFrame::tbResetGridClick()
+void RecordGridFrame::tbResetGridClick()
 {
     mResetGrid = true;
     tbRefreshClick();
     mResetGrid = false;
 }
 
-void GridFrame::tbAutoFormatClick()
+void RecordGridFrame::tbAutoFormatClick()
 {
     if (action(QStringLiteral("tbAutoFormat"))->isChecked() && gridTools().optimizeGrid)
         run([this] { gridTools().optimizeGrid(mGrid); });
 }
 
-void GridFrame::tbShowGrouppingClick()
+void RecordGridFrame::tbShowGrouppingClick()
 {
     mGrid->setGroupingPanelVisible(action(QStringLiteral("tbShowGroupping"))->isChecked());
 }
 
-void GridFrame::tbIncSClick()
+void RecordGridFrame::tbIncSClick()
 {
     mGrid->setSearchPanelEnabled(action(QStringLiteral("tbIncS"))->isChecked());
 }

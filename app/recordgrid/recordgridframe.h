@@ -8,15 +8,15 @@
 
 #include <functional>
 
-class AppStorage;
+class SettingsStore;
 class DataSet;
-class DbGrid;
-class FormStorage;
+class RecordGrid;
+class WindowStateStore;
 class QAction;
 class QMenu;
 class QToolBar;
 
-// A frame showing a data set in a DbGrid under a toolbar of commands:
+// A frame showing a data set in a RecordGrid under a toolbar of commands:
 // refresh keeping the layout, post, delete, copy of the current record,
 // print and preview, export, export into a spreadsheet program, column
 // chooser, optimal widths, grouping panel, incremental search panel, find,
@@ -29,17 +29,17 @@ class QToolBar;
 // Commands that need the grid tools (gridtools.h) stay disabled until those
 // are installed.
 //
-// Layouts: a frame whose store is a RegistryStorage keeps its grids' column
+// Layouts: a frame whose store is a RegistryStandInStore keeps its grids' column
 // order, widths, sort markers and visibility in the per-user store under the
 // key <store's root key>\G_<tag>, written by refresh and after the column
 // chooser, read back by refresh. A frame without such a store keeps no
 // layout, so frames never share one by accident.
-class GridFrame : public QWidget
+class RecordGridFrame : public QWidget
 {
     Q_OBJECT
 public:
-    explicit GridFrame(QWidget *parent = nullptr);
-    ~GridFrame() override;
+    explicit RecordGridFrame(QWidget *parent = nullptr);
+    ~RecordGridFrame() override;
 
     // Colour and grid as designed (tmpGrid() is the frame's grid again).
     void prepare();
@@ -48,19 +48,19 @@ public:
     // prepare1(), no "Open Package", "Execute Now" or "Properties"; "Import Data" shown.
     void prepare2();
 
-    DbGrid *grid() const { return mGrid; }
+    RecordGrid *grid() const { return mGrid; }
     // The grid print, preview, export, find, copy and the column chooser act on.
-    DbGrid *tmpGrid() const { return mTmpGrid ? mTmpGrid.data() : mGrid; }
-    void setTmpGrid(DbGrid *grid) { mTmpGrid = grid; }
+    RecordGrid *tmpGrid() const { return mTmpGrid ? mTmpGrid.data() : mGrid; }
+    void setTmpGrid(RecordGrid *grid) { mTmpGrid = grid; }
     void setDataSet(DataSet *ds);
     DataSet *dataSet() const;
 
     int tag() const { return mTag; }
     void setTag(int tag) { mTag = tag; }
-    // The frame storage's store; a RegistryStorage gives the layout key its root.
-    void setAppStorage(AppStorage *store);
-    AppStorage *appStorage() const { return mStore; }
-    FormStorage *formStorage() const { return mFs; }
+    // The frame storage's store; a RegistryStandInStore gives the layout key its root.
+    void setAppStorage(SettingsStore *store);
+    SettingsStore *appStorage() const { return mStore; }
+    WindowStateStore *formStorage() const { return mFs; }
     // "<root key>\G_<tag>", or empty when the frame keeps no layout.
     QString layoutKey() const;
 
@@ -111,11 +111,11 @@ private:
 
     QWidget *mAdp;
     QToolBar *mTb;
-    DbGrid *mGrid;
+    RecordGrid *mGrid;
     QMenu *mPm;
-    FormStorage *mFs = nullptr;
-    AppStorage *mStore = nullptr;
-    QPointer<DbGrid> mTmpGrid;
+    WindowStateStore *mFs = nullptr;
+    SettingsStore *mStore = nullptr;
+    QPointer<RecordGrid> mTmpGrid;
     QHash<QString, QAction *> mActions;
     QList<QAction *> mToolOrder;
     QList<QPointer<QWidget>> mPreviews;

@@ -14,9 +14,9 @@
 
 namespace {
 
-DmTools *&current()
+AppServices *&current()
 {
-    static DmTools *tools = nullptr;
+    static AppServices *tools = nullptr;
     return tools;
 }
 
@@ -67,7 +67,7 @@ QString askSaveFileName(QWidget *parent, const QStringList &filters, int *filter
 
 } // namespace
 
-DmTools::DmTools(QObject *parent)
+AppServices::AppServices(QObject *parent)
     : QObject(parent)
     , mSynEditPrint(std::make_unique<TextPrinter>())
     , mGridPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution))
@@ -92,7 +92,7 @@ DmTools::DmTools(QObject *parent)
     mPrompts.beep = [] { QApplication::beep(); };
 }
 
-DmTools::~DmTools()
+AppServices::~AppServices()
 {
     if (mGridToolsInstalled)
         uninstallGridTools();
@@ -100,12 +100,12 @@ DmTools::~DmTools()
         current() = nullptr;
 }
 
-DmTools *DmTools::instance()
+AppServices *AppServices::instance()
 {
     return current();
 }
 
-void DmTools::setTheme(int themeId)
+void AppServices::setTheme(int themeId)
 {
     mThemeId = themeId;
     if (const std::optional<TmsStyle> style = styleForThemeId(themeId))
@@ -114,7 +114,7 @@ void DmTools::setTheme(int themeId)
         aasChange();
 }
 
-void DmTools::aasChange()
+void AppServices::aasChange()
 {
     mAas.setStyle(mAas.style());
 }

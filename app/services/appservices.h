@@ -9,14 +9,14 @@
 #include <functional>
 #include <memory>
 
-class DbGrid;
+class RecordGrid;
 class QDialog;
 class QPrinter;
 class QsciScintilla;
 class QTableView;
 class QWidget;
 class TextPrinter;
-class ZulPreviewFormEh;
+class GridPrintPreview;
 
 namespace orvo {
 class TypedTable;
@@ -29,18 +29,18 @@ class TypedTable;
 //
 // The program makes one at start-up, before the main window (instance()).
 // Dialogs and system calls go through prompts(), which tests replace.
-class DmTools : public QObject
+class AppServices : public QObject
 {
     Q_OBJECT
 public:
-    explicit DmTools(QObject *parent = nullptr);
-    ~DmTools() override;
+    explicit AppServices(QObject *parent = nullptr);
+    ~AppServices() override;
 
     // The module made last and still alive, or null.
-    static DmTools *instance();
+    static AppServices *instance();
 
     // --- themes
-    AppStyler *aas() { return &mAas; }
+    ThemeStyler *aas() { return &mAas; }
     // The last number given to setTheme, -1 until then.
     int themeId() const { return mThemeId; }
     // Numbers 0 to 11 choose a style (styleForThemeId); any other number
@@ -62,22 +62,22 @@ public:
     void installGridTools();
     // Every column as wide as its widest text (every row measured); one wider
     // than the grid then gets half the grid's width.
-    void optimizeGrid(DbGrid *grid);
+    void optimizeGrid(RecordGrid *grid);
     // Asks for a file and a format, exports, and offers to open the file.
     // The workbook formats write the grid's data set (every field, every
     // record); the others what the grid shows.
-    void exportGrid(DbGrid *grid);
+    void exportGrid(RecordGrid *grid);
     void exportGrid(QTableView *grid, const orvo::TypedTable *dataSet);
-    void printGrid(DbGrid *grid, const QString &title);
+    void printGrid(RecordGrid *grid, const QString &title);
     void printGrid(QTableView *grid, const QString &title);
     // Opens a preview window on the grid (a child window of the grid's
     // window, freed when closed).
-    ZulPreviewFormEh *printPreviewGrid(DbGrid *grid, const QString &title);
-    ZulPreviewFormEh *printPreviewGrid(QTableView *grid, const QString &title);
+    GridPrintPreview *printPreviewGrid(RecordGrid *grid, const QString &title);
+    GridPrintPreview *printPreviewGrid(QTableView *grid, const QString &title);
     // Deletes the current record after asking "Delete record?", or the
     // grid's selection after the grid's own question; nothing in an empty
     // data set. Grid keys that delete ask from now on too.
-    void deleteGridRecord(DbGrid *grid);
+    void deleteGridRecord(RecordGrid *grid);
     // The export's save filter, in the order of orvo::GridExportFormat.
     static QStringList exportFilters();
     // The question after an export.
@@ -106,7 +106,7 @@ private:
                          int filter);
     void offerToOpen(QTableView *grid, const QString &fileName);
 
-    AppStyler mAas;
+    ThemeStyler mAas;
     int mThemeId = -1;
     TextSearchState mSearch;
     std::unique_ptr<TextPrinter> mSynEditPrint;

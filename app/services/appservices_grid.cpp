@@ -23,7 +23,7 @@ namespace {
 class ShownTexts : public orvo::TypedTable
 {
 public:
-    explicit ShownTexts(const GridSource &grid) : mGrid(grid) {}
+    explicit ShownTexts(const GridViewSource &grid) : mGrid(grid) {}
     size_t FieldCount() const override { return mGrid.ColumnCount(); }
     std::string FieldTitle(size_t f) const override { return mGrid.ColumnTitle(f); }
     orvo::FieldKind Kind(size_t) const override { return orvo::FieldKind::Text; }
@@ -39,13 +39,13 @@ public:
     }
 
 private:
-    const GridSource &mGrid;
+    const GridViewSource &mGrid;
     mutable std::vector<std::string> mTexts;
 };
 
 } // namespace
 
-QStringList DmTools::exportFilters()
+QStringList AppServices::exportFilters()
 {
     // shown without their patterns: the texts are the entries' names
     return {QStringLiteral("Comma delimited (*.csv) (*.csv)"), QStringLiteral("Tab delimited (*.tab) (*.tab)"),
@@ -53,13 +53,13 @@ QStringList DmTools::exportFilters()
             QStringLiteral("Rich Text Format (*.rtf)"),        QStringLiteral("Html (*.html) (*.html)")};
 }
 
-QString DmTools::openFileQuestion(const QString &fileName)
+QString AppServices::openFileQuestion(const QString &fileName)
 {
     return QStringLiteral("File is saved.") + QLatin1Char('\r') + QStringLiteral("Would you like to open file") +
            QLatin1Char(' ') + QLatin1Char('"') + fileName + QLatin1Char('"') + QLatin1Char(' ') + QLatin1Char('?');
 }
 
-void DmTools::exportGrid(QTableView *grid, const orvo::TypedTable *dataSet)
+void AppServices::exportGrid(QTableView *grid, const orvo::TypedTable *dataSet)
 {
     if (!grid)
         return;
@@ -69,18 +69,18 @@ void DmTools::exportGrid(QTableView *grid, const orvo::TypedTable *dataSet)
         offerToOpen(grid, fileName);
 }
 
-QString DmTools::askExportName(QTableView *grid, int *filter)
+QString AppServices::askExportName(QTableView *grid, int *filter)
 {
     return mPrompts.saveFileName(grid, exportFilters(), filter);
 }
 
-bool DmTools::writeGridExport(QTableView *grid, const orvo::TypedTable *dataSet, const QString &fileName,
+bool AppServices::writeGridExport(QTableView *grid, const orvo::TypedTable *dataSet, const QString &fileName,
                               int filter)
 {
     const auto format = orvo::GridExportFormat(std::clamp(filter, 0, int(exportFilters().size()) - 1));
     const std::string path = QFile::encodeName(fileName).toStdString();
     try {
-        const GridSource shown(grid);
+        const GridViewSource shown(grid);
         if (format == orvo::GridExportFormat::Xls || format == orvo::GridExportFormat::Xlsx) {
             const ShownTexts texts(shown);
             orvo::ExportDataSet(dataSet ? *dataSet : texts, format, path);
@@ -94,20 +94,20 @@ bool DmTools::writeGridExport(QTableView *grid, const orvo::TypedTable *dataSet,
     return true;
 }
 
-void DmTools::offerToOpen(QTableView *grid, const QString &fileName)
+void AppServices::offerToOpen(QTableView *grid, const QString &fileName)
 {
     if (mPrompts.yesNo(grid, openFileQuestion(fileName)))
         QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
 }
 
-void DmTools::printGrid(QTableView *grid, const QString &title)
+void AppServices::printGrid(QTableView *grid, const QString &title)
 {
     if (!grid)
         return;
     mGridPrinter->setPageOrientation(QPageLayout::Landscape);
     if (!mPrompts.printDialog(mGridPrinter.get(), grid))
         return;
-    const GridSource source(grid);
+    const GridViewSource source(grid);
     GridPrinter pages(source);
     pages.setTitle(title);
     mGridPrinter->setDocName(title);
@@ -115,13 +115,13 @@ void DmTools::printGrid(QTableView *grid, const QString &title)
         usermessage::error(grid, QStringLiteral("The grid cannot be printed: no printer is ready."));
 }
 
-ZulPreviewFormEh *DmTools::printPreviewGrid(QTableView *grid, const QString &title)
+GridPrintPreview *AppServices::printPreviewGrid(QTableView *grid, const QString &title)
 {
     if (!grid)
         return nullptr;
     // a child window of the grid's window: usable over a modal dialog, and
     // gone with the grid it reads
-    auto *preview = new ZulPreviewFormEh(grid->window());
+    auto *preview = new GridPrintPreview(grid->window());
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->setPrintDialog(mPrompts.printDialog);
     preview->setPrinterSetup(mPrompts.pageSetupDialog);

@@ -10,23 +10,23 @@
 
 #include <optional>
 
-void DmTools::installGridTools()
+void AppServices::installGridTools()
 {
-    GridTools tools = gridTools();   // what other parts installed stays
-    tools.printGrid = [this](DbGrid *grid, const QString &title) { printGrid(grid, title); };
-    tools.printPreviewGrid = [this](DbGrid *grid, const QString &title) -> QWidget * {
+    GridCommands tools = gridTools();   // what other parts installed stays
+    tools.printGrid = [this](RecordGrid *grid, const QString &title) { printGrid(grid, title); };
+    tools.printPreviewGrid = [this](RecordGrid *grid, const QString &title) -> QWidget * {
         return printPreviewGrid(grid, title);
     };
-    tools.exportGrid = [this](DbGrid *grid) { exportGrid(grid); };
-    tools.optimizeGrid = [this](DbGrid *grid) { optimizeGrid(grid); };
-    tools.deleteGridRecord = [this](DbGrid *grid) { deleteGridRecord(grid); };
+    tools.exportGrid = [this](RecordGrid *grid) { exportGrid(grid); };
+    tools.optimizeGrid = [this](RecordGrid *grid) { optimizeGrid(grid); };
+    tools.deleteGridRecord = [this](RecordGrid *grid) { deleteGridRecord(grid); };
     setGridTools(tools);
     mGridToolsInstalled = true;
 }
 
-void DmTools::uninstallGridTools()
+void AppServices::uninstallGridTools()
 {
-    GridTools tools = gridTools();
+    GridCommands tools = gridTools();
     tools.printGrid = nullptr;
     tools.printPreviewGrid = nullptr;
     tools.exportGrid = nullptr;
@@ -36,7 +36,7 @@ void DmTools::uninstallGridTools()
     mGridToolsInstalled = false;
 }
 
-void DmTools::optimizeGrid(DbGrid *grid)
+void AppServices::optimizeGrid(RecordGrid *grid)
 {
     if (!grid)
         return;
@@ -47,7 +47,7 @@ void DmTools::optimizeGrid(DbGrid *grid)
             grid->setColumnWidth(c, gridWidth / 2);
 }
 
-void DmTools::exportGrid(DbGrid *grid)
+void AppServices::exportGrid(RecordGrid *grid)
 {
     if (!grid)
         return;
@@ -61,7 +61,7 @@ void DmTools::exportGrid(DbGrid *grid)
         // not during the dialogs, so it still repaints under them
         DataSet *ds = grid->dataSet();
         std::optional<ControlsDisabler> still;
-        std::optional<DataSetTable> table;
+        std::optional<DataSetExportTable> table;
         if (ds) {
             still.emplace(*ds);
             table.emplace(*ds);
@@ -72,18 +72,18 @@ void DmTools::exportGrid(DbGrid *grid)
         offerToOpen(grid->view(), fileName);
 }
 
-void DmTools::printGrid(DbGrid *grid, const QString &title)
+void AppServices::printGrid(RecordGrid *grid, const QString &title)
 {
     if (grid)
         printGrid(grid->view(), title);
 }
 
-ZulPreviewFormEh *DmTools::printPreviewGrid(DbGrid *grid, const QString &title)
+GridPrintPreview *AppServices::printPreviewGrid(RecordGrid *grid, const QString &title)
 {
     return grid ? printPreviewGrid(grid->view(), title) : nullptr;
 }
 
-void DmTools::deleteGridRecord(DbGrid *grid)
+void AppServices::deleteGridRecord(RecordGrid *grid)
 {
     DataSet *ds = grid ? grid->dataSet() : nullptr;
     if (!ds || (ds->isActive() && ds->isEmpty()))
@@ -91,7 +91,7 @@ void DmTools::deleteGridRecord(DbGrid *grid)
     grid->setConfirmDelete(true);
     if (!ds->isActive())
         return;
-    if (grid->selectionType() != DbGrid::SelectionType::None)
+    if (grid->selectionType() != RecordGrid::SelectionType::None)
         grid->deleteSelection();
     else if (mPrompts.okCancel(grid, QStringLiteral("Delete record?")))
         ds->deleteRecord();

@@ -15,7 +15,7 @@ struct Setting
     QString path;
     T defaultValue;
 
-    T read(const AppStorage &store) const
+    T read(const SettingsStore &store) const
     {
         if constexpr (std::is_same_v<T, bool>)
             return store.readBoolean(path, defaultValue);
@@ -27,7 +27,7 @@ struct Setting
             return store.readString(path, defaultValue);
     }
 
-    void write(AppStorage &store, const T &value) const
+    void write(SettingsStore &store, const T &value) const
     {
         if constexpr (std::is_same_v<T, bool>)
             store.writeBoolean(path, value);

@@ -25,47 +25,47 @@ QString ourOverrideFolder;
 
 } // namespace
 
-// ---- AppStorage ----
+// ---- SettingsStore ----
 
-AppStorage::AppStorage(const QString &fileName)
+SettingsStore::SettingsStore(const QString &fileName)
     : mFile(fileName)
 {
     mFile.reload();
 }
 
-AppStorage::~AppStorage() = default;
+SettingsStore::~SettingsStore() = default;
 
-const QStringList &AppStorage::trueWords()
+const QStringList &SettingsStore::trueWords()
 {
     static const QStringList words{QStringLiteral("TRUE"), QStringLiteral("YES"), QStringLiteral("Y")};
     return words;
 }
 
-const QStringList &AppStorage::falseWords()
+const QStringList &SettingsStore::falseWords()
 {
     static const QStringList words{QStringLiteral("FALSE"), QStringLiteral("NO"), QStringLiteral("N")};
     return words;
 }
 
-bool AppStorage::hasValue(const QString &path) const
+bool SettingsStore::hasValue(const QString &path) const
 {
     const auto [section, key] = locate(path);
     return mFile.value(section, key).has_value();
 }
 
-QString AppStorage::readString(const QString &path, const QString &defaultValue) const
+QString SettingsStore::readString(const QString &path, const QString &defaultValue) const
 {
     const auto [section, key] = locate(path);
     return mFile.value(section, key).value_or(defaultValue);
 }
 
-void AppStorage::writeString(const QString &path, const QString &value)
+void SettingsStore::writeString(const QString &path, const QString &value)
 {
     const auto [section, key] = locate(path);
     mFile.setValue(section, key, value);
 }
 
-int AppStorage::readInteger(const QString &path, int defaultValue) const
+int SettingsStore::readInteger(const QString &path, int defaultValue) const
 {
     const auto [section, key] = locate(path);
     const std::optional<QString> text = mFile.value(section, key);
@@ -76,12 +76,12 @@ int AppStorage::readInteger(const QString &path, int defaultValue) const
     return ok ? value : defaultValue;
 }
 
-void AppStorage::writeInteger(const QString &path, int value)
+void SettingsStore::writeInteger(const QString &path, int value)
 {
     writeString(path, QString::number(value));
 }
 
-bool AppStorage::readBoolean(const QString &path, bool defaultValue) const
+bool SettingsStore::readBoolean(const QString &path, bool defaultValue) const
 {
     const auto [section, key] = locate(path);
     const std::optional<QString> text = mFile.value(section, key);
@@ -96,12 +96,12 @@ bool AppStorage::readBoolean(const QString &path, bool defaultValue) const
     return ok ? number != 0 : defaultValue;
 }
 
-void AppStorage::writeBoolean(const QString &path, bool value)
+void SettingsStore::writeBoolean(const QString &path, bool value)
 {
     writeString(path, value ? trueWords().first() : falseWords().first());
 }
 
-QStringList AppStorage::readStringList(const QString &path, const QStringList &defaultValue) const
+QStringList SettingsStore::readStringList(const QString &path, const QStringList &defaultValue) const
 {
     const QString prefix = path + QLatin1Char('\\');
     const QString countPath = prefix + QLatin1String("Count");
@@ -117,7 +117,7 @@ QStringList AppStorage::readStringList(const QString &path, const QStringList &d
     return items;
 }
 
-void AppStorage::writeStringList(const QString &path, const QStringList &value)
+void SettingsStore::writeStringList(const QString &path, const QStringList &value)
 {
     // The sub-path holds nothing but the list: drop items of a longer old list.
     const QString prefix = path + QLatin1Char('\\');
@@ -127,40 +127,40 @@ void AppStorage::writeStringList(const QString &path, const QStringList &value)
         writeString(prefix + QLatin1String("Item") + QString::number(i), value.at(i));
 }
 
-void AppStorage::reload()
+void SettingsStore::reload()
 {
     mFile.reload();
 }
 
-bool AppStorage::flush()
+bool SettingsStore::flush()
 {
     return !mFile.hasPendingChanges() || mFile.save();
 }
 
-// ---- IniStorage ----
+// ---- IniSettingsStore ----
 
-IniStorage::IniStorage(const QString &fileName)
-    : AppStorage(fileName)
+IniSettingsStore::IniSettingsStore(const QString &fileName)
+    : SettingsStore(fileName)
 {
 }
 
-std::pair<QString, QString> IniStorage::locate(const QString &path) const
+std::pair<QString, QString> IniSettingsStore::locate(const QString &path) const
 {
     QString section;
     const QString key = splitValueName(path, &section);
     return {section.isEmpty() ? QString(defaultSection()) : section, key};
 }
 
-// ---- RegistryStorage ----
+// ---- RegistryStandInStore ----
 
-RegistryStorage::RegistryStorage(Hive hive, const QString &rootKey)
-    : AppStorage(storelocations::registryFileName(hive))
+RegistryStandInStore::RegistryStandInStore(Hive hive, const QString &rootKey)
+    : SettingsStore(storelocations::registryFileName(hive))
     , mHive(hive)
     , mRootKey(rootKey)
 {
 }
 
-std::pair<QString, QString> RegistryStorage::locate(const QString &path) const
+std::pair<QString, QString> RegistryStandInStore::locate(const QString &path) const
 {
     QString subKey;
     const QString name = splitValueName(path, &subKey);
@@ -209,9 +209,9 @@ QString iniFileName()
     return QDir(chosen).filePath(QStringLiteral("orvo.ini"));
 }
 
-QString registryFileName(RegistryStorage::Hive hive)
+QString registryFileName(RegistryStandInStore::Hive hive)
 {
-    const QString name = hive == RegistryStorage::Hive::LocalMachine
+    const QString name = hive == RegistryStandInStore::Hive::LocalMachine
         ? QStringLiteral("HKEY_LOCAL_MACHINE.ini")
         : QStringLiteral("HKEY_CURRENT_USER.ini");
     return QDir(configFolder()).filePath(QStringLiteral("Tarvell/") + name);

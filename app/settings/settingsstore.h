@@ -15,12 +15,12 @@
 // Every store is a file that is read when the store is made and written by
 // flush(). A store that cannot be written keeps working from memory and
 // reports nothing to the user; flush() only says so to its caller.
-class AppStorage
+class SettingsStore
 {
 public:
-    virtual ~AppStorage();
-    AppStorage(const AppStorage &) = delete;
-    AppStorage &operator=(const AppStorage &) = delete;
+    virtual ~SettingsStore();
+    SettingsStore(const SettingsStore &) = delete;
+    SettingsStore &operator=(const SettingsStore &) = delete;
 
     static const QStringList &trueWords();  // "TRUE", "YES", "Y"
     static const QStringList &falseWords(); // "FALSE", "NO", "N"
@@ -44,7 +44,7 @@ public:
     const IniFile &file() const { return mFile; }
 
 protected:
-    explicit AppStorage(const QString &fileName);
+    explicit SettingsStore(const QString &fileName);
     // The section and key of the file that hold a path's value.
     virtual std::pair<QString, QString> locate(const QString &path) const = 0;
 
@@ -54,10 +54,10 @@ private:
 
 // "orvo.ini": "A" is the section, "B" the key; a path without a backslash
 // goes to the default section "orvo".
-class IniStorage : public AppStorage
+class IniSettingsStore : public SettingsStore
 {
 public:
-    explicit IniStorage(const QString &fileName);
+    explicit IniSettingsStore(const QString &fileName);
     static QLatin1String defaultSection() { return QLatin1String("orvo"); }
 
 protected:
@@ -67,12 +67,12 @@ protected:
 // The registry stand-in: one file per hive, whose sections are full key
 // paths ("SOFTWARE\Tarvell\DlgFrm") and whose keys are the value names.
 // "A" is a sub-key of the store's root key.
-class RegistryStorage : public AppStorage
+class RegistryStandInStore : public SettingsStore
 {
 public:
     enum class Hive { LocalMachine, CurrentUser };
 
-    explicit RegistryStorage(Hive hive, const QString &rootKey = defaultRootKey());
+    explicit RegistryStandInStore(Hive hive, const QString &rootKey = defaultRootKey());
     static QLatin1String defaultRootKey() { return QLatin1String("SOFTWARE\\Tarvell"); }
 
     Hive hive() const { return mHive; }
@@ -93,7 +93,7 @@ namespace storelocations {
 // the "Tarvell" folder of the user's configuration folder.
 QString iniFileName();
 // <configuration folder>/Tarvell/HKEY_LOCAL_MACHINE.ini or HKEY_CURRENT_USER.ini.
-QString registryFileName(RegistryStorage::Hive hive);
+QString registryFileName(RegistryStandInStore::Hive hive);
 // The rule behind iniFileName(), for given folders.
 QString chooseIniFolder(const QString &programFolder, const QString &configFolder);
 

@@ -81,7 +81,7 @@ QRect keepTitleBarOnScreen(const QWidget *w, QRect rect, int titleBar)
 
 } // namespace
 
-FormStorage::FormStorage(QWidget *owner, const QString &prefix, Placement keep, bool autoManage)
+WindowStateStore::WindowStateStore(QWidget *owner, const QString &prefix, Placement keep, bool autoManage)
     : QObject(owner)
     , mOwner(owner)
     , mPrefix(prefix)
@@ -91,18 +91,18 @@ FormStorage::FormStorage(QWidget *owner, const QString &prefix, Placement keep, 
         owner->installEventFilter(this);
 }
 
-QString FormStorage::readString(const QString &name, const QString &defaultValue) const
+QString WindowStateStore::readString(const QString &name, const QString &defaultValue) const
 {
     return mStore ? mStore->readString(path(name), defaultValue) : defaultValue;
 }
 
-void FormStorage::writeString(const QString &name, const QString &value)
+void WindowStateStore::writeString(const QString &name, const QString &value)
 {
     if (mStore)
         mStore->writeString(path(name), value);
 }
 
-void FormStorage::restoreFormPlacement()
+void WindowStateStore::restoreFormPlacement()
 {
     if (!mStore)
         return;
@@ -117,7 +117,7 @@ void FormStorage::restoreFormPlacement()
     emit restored();
 }
 
-void FormStorage::saveFormPlacement()
+void WindowStateStore::saveFormPlacement()
 {
     if (!mStore)
         return;
@@ -133,7 +133,7 @@ void FormStorage::saveFormPlacement()
     mSaved = true;
 }
 
-void FormStorage::ownerDestroying()
+void WindowStateStore::ownerDestroying()
 {
     if (!mOwner)
         return;
@@ -148,7 +148,7 @@ void FormStorage::ownerDestroying()
 // given back as such: a window manager frames the window around it. Storing
 // the frame's position made the window come back lower, or higher, by the
 // title bar at every start.
-void FormStorage::restorePlacement()
+void WindowStateStore::restorePlacement()
 {
     QWidget *w = mOwner;
     if (!w || !w->isWindow() || mKeep == KeepNone)
@@ -185,7 +185,7 @@ void FormStorage::restorePlacement()
     }
 }
 
-void FormStorage::noteNormalGeometry()
+void WindowStateStore::noteNormalGeometry()
 {
     QWidget *w = mOwner;
     if (!w || !w->isWindow() || !w->isVisible())
@@ -197,7 +197,7 @@ void FormStorage::noteNormalGeometry()
         mNormalRect = w->geometry();
 }
 
-void FormStorage::savePlacement()
+void WindowStateStore::savePlacement()
 {
     QWidget *w = mOwner;
     if (!w || !w->isWindow() || mKeep == KeepNone)
@@ -227,7 +227,7 @@ void FormStorage::savePlacement()
     }
 }
 
-bool FormStorage::eventFilter(QObject *watched, QEvent *event)
+bool WindowStateStore::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == mOwner) {
         if (event->type() == QEvent::Show) {

@@ -18,17 +18,17 @@
 // its widgets still exist (it saves what a close would have saved). Owned by
 // a frame (autoManage off), it acts only when called. Without a store it
 // does nothing.
-class FormStorage : public QObject
+class WindowStateStore : public QObject
 {
     Q_OBJECT
 public:
     enum PlacementPart { KeepNone = 0, KeepState = 1, KeepSize = 2, KeepPosition = 4 };
     Q_DECLARE_FLAGS(Placement, PlacementPart)
 
-    FormStorage(QWidget *owner, const QString &prefix, Placement keep, bool autoManage = true);
+    WindowStateStore(QWidget *owner, const QString &prefix, Placement keep, bool autoManage = true);
 
-    void setAppStorage(AppStorage *store) { mStore = store; }
-    AppStorage *appStorage() const { return mStore; }
+    void setAppStorage(SettingsStore *store) { mStore = store; }
+    SettingsStore *appStorage() const { return mStore; }
     const QString &prefix() const { return mPrefix; }
 
     // "FormVersion" is written and checked unless this is switched off.
@@ -42,8 +42,8 @@ public:
     {
         Q_ASSERT(setting.path.startsWith(mPrefix + QLatin1Char('\\')));
         mProperties.append(Property{
-            [setting, set](const AppStorage &store) { set(setting.read(store)); },
-            [setting, get](AppStorage &store) { setting.write(store, get()); }});
+            [setting, set](const SettingsStore &store) { set(setting.read(store)); },
+            [setting, get](SettingsStore &store) { setting.write(store, get()); }});
     }
 
     // One value under the prefix.
@@ -71,8 +71,8 @@ protected:
 private:
     struct Property
     {
-        std::function<void(const AppStorage &)> restore;
-        std::function<void(AppStorage &)> save;
+        std::function<void(const SettingsStore &)> restore;
+        std::function<void(SettingsStore &)> save;
     };
 
     QString path(const QString &name) const { return mPrefix + QLatin1Char('\\') + name; }
@@ -81,7 +81,7 @@ private:
     void noteNormalGeometry();
 
     QPointer<QWidget> mOwner;
-    AppStorage *mStore = nullptr;
+    SettingsStore *mStore = nullptr;
     QString mPrefix;
     Placement mKeep;
     bool mVersionCheck = true;
@@ -94,4 +94,4 @@ private:
     QList<Property> mProperties;
 };
 
-Q_DECLARE_OPERATORS_FOR_FLAGS(FormStorage::Placement)
+Q_DECLARE_OPERATORS_FOR_FLAGS(WindowStateStore::Placement)

@@ -6,9 +6,9 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-FieldPropDlgFrm::FieldPropDlgFrm(QWidget *parent)
-    : DlgFrm(parent)
-    , ui(new Ui::FieldPropDlgFrm)
+FieldStatsDialog::FieldStatsDialog(QWidget *parent)
+    : DialogBase(parent)
+    , ui(new Ui::FieldStatsDialog)
 {
     ui->setupUi(panel2());
     setWindowTitle(QStringLiteral("Field Metadata"));
@@ -47,12 +47,12 @@ FieldPropDlgFrm::FieldPropDlgFrm(QWidget *parent)
     resize(764, 484 + 41);
 }
 
-FieldPropDlgFrm::~FieldPropDlgFrm()
+FieldStatsDialog::~FieldStatsDialog()
 {
     delete ui;
 }
 
-void FieldPropDlgFrm::setColours(const QColor &band, const QColor &captions)
+void FieldStatsDialog::setColours(const QColor &band, const QColor &captions)
 {
     // Dark bands get light text.
     const auto textOn = [](const QColor &c) { return c.lightness() > 140 ? QStringLiteral("#000000") : QStringLiteral("#FFFFFF"); };
@@ -62,7 +62,7 @@ void FieldPropDlgFrm::setColours(const QColor &band, const QColor &captions)
                                      .arg(captions.name(), textOn(captions)));
 }
 
-void FieldPropDlgFrm::setStats(const FieldStats &s)
+void FieldStatsDialog::setStats(const FieldStats &s)
 {
     ui->FieldNameLbl->setText(s.fieldName);
     ui->FieldNameLbl->setToolTip(s.fieldName);
@@ -83,17 +83,17 @@ void FieldPropDlgFrm::setStats(const FieldStats &s)
     ui->CommentsLbl->setText(s.comments);
 }
 
-QLabel *FieldPropDlgFrm::valueLabel(const QString &objectName) const
+QLabel *FieldStatsDialog::valueLabel(const QString &objectName) const
 {
     return findChild<QLabel *>(objectName);
 }
 
-QString FieldPropDlgFrm::fieldNameText() const
+QString FieldStatsDialog::fieldNameText() const
 {
     return ui->FieldNameLbl->text();
 }
 
-void FieldPropDlgFrm::getBrovikbtnClick()
+void FieldStatsDialog::getBrovikbtnClick()
 {
     weblinks::open(weblinks::otherProduct());
 }

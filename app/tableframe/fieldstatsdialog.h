@@ -8,7 +8,7 @@
 class QLabel;
 
 namespace Ui {
-class FieldPropDlgFrm;
+class FieldStatsDialog;
 }
 
 // What "Field Metadata" shows of one cell and its field.
@@ -33,12 +33,12 @@ struct FieldStats
 
 // "Field Metadata": the statistics of a cell's value and of its field, for
 // reading only. A sizeable tool window on top of the program; OK closes it.
-class FieldPropDlgFrm : public DlgFrm
+class FieldStatsDialog : public DialogBase
 {
     Q_OBJECT
 public:
-    explicit FieldPropDlgFrm(QWidget *parent = nullptr);
-    ~FieldPropDlgFrm() override;
+    explicit FieldStatsDialog(QWidget *parent = nullptr);
+    ~FieldStatsDialog() override;
 
     void setStats(const FieldStats &stats);
     // Top band and caption column colours (the theme's bar border and hot colour).
@@ -51,5 +51,5 @@ public:
     void getBrovikbtnClick();
 
 private:
-    Ui::FieldPropDlgFrm *ui;
+    Ui::FieldStatsDialog *ui;
 };

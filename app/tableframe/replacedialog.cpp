@@ -2,8 +2,8 @@
 
 #include <QComboBox>
 
-qReplaceDialog::qReplaceDialog(QWidget *parent)
-    : qSearchDialog(parent, QStringLiteral("Replace text"), settings::replacedialog::prefix)
+ReplaceDialog::ReplaceDialog(QWidget *parent)
+    : SearchDialog(parent, QStringLiteral("Replace text"), settings::replacedialog::prefix)
     , mReplaceText(makeTextBox(this, QStringLiteral("cbReplaceText")))
 {
     addTextRow(QStringLiteral("&Replace with:"), QStringLiteral("Label2"), mReplaceText);
@@ -19,18 +19,18 @@ qReplaceDialog::qReplaceDialog(QWidget *parent)
     storeCaseOption(rd::caseSensitive);
 }
 
-QString qReplaceDialog::replaceText() const
+QString ReplaceDialog::replaceText() const
 {
     return mReplaceText->currentText();
 }
 
-void qReplaceDialog::setReplaceText(const QString &text)
+void ReplaceDialog::setReplaceText(const QString &text)
 {
     mReplaceText->setEditText(text);
 }
 
-void qReplaceDialog::formCloseQuery()
+void ReplaceDialog::formCloseQuery()
 {
-    qSearchDialog::formCloseQuery();
+    SearchDialog::formCloseQuery();
     addToHistory(mReplaceText);
 }

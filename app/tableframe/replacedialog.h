@@ -5,11 +5,11 @@
 // "Replace text": the search dialog with a replacement text and its
 // history, below the search text. Its values live in the section
 // "TextReplaceDialog"; on OK both texts move to the top of their histories.
-class qReplaceDialog : public qSearchDialog
+class ReplaceDialog : public SearchDialog
 {
     Q_OBJECT
 public:
-    explicit qReplaceDialog(QWidget *parent = nullptr);
+    explicit ReplaceDialog(QWidget *parent = nullptr);
 
     QString replaceText() const;
     void setReplaceText(const QString &text);

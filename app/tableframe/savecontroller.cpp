@@ -81,7 +81,7 @@ QString SaveController::savedFileName(const QString &fileName, int filterIndex)
     return withFilterExtension(fileName, filterIndex);
 }
 
-SaveController::SaveController(QWidget *parent, OrvoPropDlgFrm *options)
+SaveController::SaveController(QWidget *parent, OptionsDialog *options)
     : QObject(parent), mParent(parent), mOptions(options), mMessage(usermessage::ask), mDialog(saveDialog)
 {
 }
@@ -101,7 +101,7 @@ QString SaveController::overwriteQuestion(const QString &fileName)
     return QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(fileName));
 }
 
-bool SaveController::askPartial(const orvo::QvDocument &doc)
+bool SaveController::askPartial(const orvo::TableDocument &doc)
 {
     // Only when the table really lacks rows of its file; No is the safe answer.
     if (!doc.RowsLeftOut())
@@ -120,7 +120,7 @@ bool SaveController::confirmOverwrite(const QString &chosen, const QString &name
                     QMessageBox::No) == QMessageBox::Yes;
 }
 
-bool SaveController::checkNames(const orvo::QvDocument &doc, const SaveContext &ctx)
+bool SaveController::checkNames(const orvo::TableDocument &doc, const SaveContext &ctx)
 {
     const auto problem = orvo::CheckFieldNames(doc);
     if (!problem)
@@ -131,7 +131,7 @@ bool SaveController::checkNames(const orvo::QvDocument &doc, const SaveContext &
     return false;
 }
 
-bool SaveController::write(orvo::QvDocument &doc, const QString &fileName, bool plainSave, orvo::ExportType &type)
+bool SaveController::write(orvo::TableDocument &doc, const QString &fileName, bool plainSave, orvo::ExportType &type)
 {
     orvo::SaveOptions o;
     o.MakeBackup = mOptions && mOptions->makeBackup();
@@ -156,7 +156,7 @@ bool SaveController::write(orvo::QvDocument &doc, const QString &fileName, bool 
     return true;
 }
 
-bool SaveController::save(orvo::QvDocument &doc, const SaveContext &ctx)
+bool SaveController::save(orvo::TableDocument &doc, const SaveContext &ctx)
 {
     if (doc.Loading())
         return false;
@@ -170,12 +170,12 @@ bool SaveController::save(orvo::QvDocument &doc, const SaveContext &ctx)
     return write(doc, QString::fromStdString(doc.FileName()), true, type);   // never reloads
 }
 
-bool SaveController::saveAs(orvo::QvDocument &doc, const SaveContext &ctx)
+bool SaveController::saveAs(orvo::TableDocument &doc, const SaveContext &ctx)
 {
     return saveAsImpl(doc, ctx, false);
 }
 
-bool SaveController::saveAsImpl(orvo::QvDocument &doc, const SaveContext &ctx, bool askedPartial)
+bool SaveController::saveAsImpl(orvo::TableDocument &doc, const SaveContext &ctx, bool askedPartial)
 {
     if (doc.Loading())
         return false;

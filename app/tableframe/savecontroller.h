@@ -9,11 +9,11 @@
 
 #include <functional>
 
-class OrvoPropDlgFrm;
+class OptionsDialog;
 class QWidget;
 
 namespace orvo {
-class QvDocument;
+class TableDocument;
 }
 
 // What the frame gives each Save or Save As command.
@@ -64,16 +64,16 @@ public:
         std::function<QString(QWidget *parent, const QString &fileName, int &filterIndex)>;
 
     // options: read for "Make a backup" at each save; may be null (no backup).
-    SaveController(QWidget *parent, OrvoPropDlgFrm *options);
+    SaveController(QWidget *parent, OptionsDialog *options);
 
     void setMessageFunction(MessageFunction f);       // empty: usermessage::ask
     void setSaveDialogFunction(SaveDialogFunction f); // empty: QFileDialog
 
     // The Save command: false when nothing was written. A table written to
     // its own file holds no unsaved edits afterwards.
-    bool save(orvo::QvDocument &doc, const SaveContext &ctx = {});
+    bool save(orvo::TableDocument &doc, const SaveContext &ctx = {});
     // The Save As command: false when nothing was written (or the reload failed).
-    bool saveAs(orvo::QvDocument &doc, const SaveContext &ctx = {});
+    bool saveAs(orvo::TableDocument &doc, const SaveContext &ctx = {});
 
     int filterIndex() const { return mFilterIndex; }
     QString dialogFileName() const { return mDialogName; }
@@ -90,15 +90,15 @@ signals:
     void saved(const QString &fileName, orvo::ExportType type);
 
 private:
-    bool saveAsImpl(orvo::QvDocument &doc, const SaveContext &ctx, bool askedPartial);
-    bool askPartial(const orvo::QvDocument &doc);
+    bool saveAsImpl(orvo::TableDocument &doc, const SaveContext &ctx, bool askedPartial);
+    bool askPartial(const orvo::TableDocument &doc);
     bool confirmOverwrite(const QString &chosen, const QString &name);
-    bool checkNames(const orvo::QvDocument &doc, const SaveContext &ctx);
-    bool write(orvo::QvDocument &doc, const QString &fileName, bool plainSave, orvo::ExportType &type);
+    bool checkNames(const orvo::TableDocument &doc, const SaveContext &ctx);
+    bool write(orvo::TableDocument &doc, const QString &fileName, bool plainSave, orvo::ExportType &type);
     void error(const QString &text);
 
     QWidget *mParent;
-    OrvoPropDlgFrm *mOptions;
+    OptionsDialog *mOptions;
     MessageFunction mMessage;
     SaveDialogFunction mDialog;
     int mFilterIndex = 1;

@@ -42,12 +42,12 @@ private:
     QComboBox *mBox;
 };
 
-constexpr auto kPlacement = FormStorage::KeepState | FormStorage::KeepSize | FormStorage::KeepPosition;
+constexpr auto kPlacement = WindowStateStore::KeepState | WindowStateStore::KeepSize | WindowStateStore::KeepPosition;
 
 } // namespace
 
-qSearchDialog::qSearchDialog(QWidget *parent)
-    : qSearchDialog(parent, QStringLiteral("Search Text"), settings::searchdialog::prefix)
+SearchDialog::SearchDialog(QWidget *parent)
+    : SearchDialog(parent, QStringLiteral("Search Text"), settings::searchdialog::prefix)
 {
     orderTabs({});
     fixSize();
@@ -57,19 +57,19 @@ qSearchDialog::qSearchDialog(QWidget *parent)
     storeText(mSearchText, sd::searchText);
 }
 
-qSearchDialog::qSearchDialog(QWidget *parent, const QString &caption, const QString &prefix)
+SearchDialog::SearchDialog(QWidget *parent, const QString &caption, const QString &prefix)
     : QDialog(parent)
-    , mFs(new FormStorage(this, prefix, kPlacement))
+    , mFs(new WindowStateStore(this, prefix, kPlacement))
 {
     build(caption);
 }
 
-qSearchDialog::~qSearchDialog()
+SearchDialog::~SearchDialog()
 {
     mFs->ownerDestroying();
 }
 
-QComboBox *qSearchDialog::makeTextBox(QWidget *parent, const QString &name)
+QComboBox *SearchDialog::makeTextBox(QWidget *parent, const QString &name)
 {
     auto *box = new QComboBox(parent);
     box->setObjectName(name);
@@ -83,7 +83,7 @@ QComboBox *qSearchDialog::makeTextBox(QWidget *parent, const QString &name)
     return box;
 }
 
-void qSearchDialog::keepTypedText(QComboBox *box)
+void SearchDialog::keepTypedText(QComboBox *box)
 {
     // A text is never swapped for a history entry in another case: Enter
     // looks the text up with the completer's case rule.
@@ -93,7 +93,7 @@ void qSearchDialog::keepTypedText(QComboBox *box)
     box->installEventFilter(new EnterRunsDialog(box));
 }
 
-void qSearchDialog::build(const QString &caption)
+void SearchDialog::build(const QString &caption)
 {
     setObjectName(caption == QLatin1String("Search Text") ? QStringLiteral("qSearchDialog")
                                                           : QStringLiteral("qReplaceDialog"));
@@ -141,7 +141,7 @@ void qSearchDialog::build(const QString &caption)
     connect(mCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void qSearchDialog::addTextRow(const QString &label, const QString &labelName, QComboBox *box)
+void SearchDialog::addTextRow(const QString &label, const QString &labelName, QComboBox *box)
 {
     const int row = mGrid->rowCount() == 1 && !mGrid->itemAtPosition(0, 0) ? 0 : mGrid->rowCount();
     auto *l = new QLabel(label, this);
@@ -151,7 +151,7 @@ void qSearchDialog::addTextRow(const QString &label, const QString &labelName, Q
     mGrid->addWidget(box, row, 1);
 }
 
-void qSearchDialog::orderTabs(std::initializer_list<QWidget *> afterSearchText)
+void SearchDialog::orderTabs(std::initializer_list<QWidget *> afterSearchText)
 {
     QWidget *previous = mSearchText;
     for (QWidget *w : afterSearchText) {
@@ -166,12 +166,12 @@ void qSearchDialog::orderTabs(std::initializer_list<QWidget *> afterSearchText)
     mSearchText->setFocus();
 }
 
-void qSearchDialog::fixSize()
+void SearchDialog::fixSize()
 {
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void qSearchDialog::storeItems(QComboBox *box, const Setting<QStringList> &setting)
+void SearchDialog::storeItems(QComboBox *box, const Setting<QStringList> &setting)
 {
     mFs->addProperty<QStringList>(
         setting,
@@ -187,51 +187,51 @@ void qSearchDialog::storeItems(QComboBox *box, const Setting<QStringList> &setti
         });
 }
 
-void qSearchDialog::storeItemIndex(QComboBox *box, const Setting<int> &setting)
+void SearchDialog::storeItemIndex(QComboBox *box, const Setting<int> &setting)
 {
     mFs->addProperty<int>(
         setting, [box] { return box->currentIndex(); },
         [box](const int &i) { box->setCurrentIndex(i >= 0 && i < box->count() ? i : -1); });
 }
 
-void qSearchDialog::storeText(QComboBox *box, const Setting<QString> &setting)
+void SearchDialog::storeText(QComboBox *box, const Setting<QString> &setting)
 {
     mFs->addProperty<QString>(
         setting, [box] { return box->currentText(); }, [box](const QString &s) { box->setEditText(s); });
 }
 
-void qSearchDialog::storeCaseOption(const Setting<bool> &setting)
+void SearchDialog::storeCaseOption(const Setting<bool> &setting)
 {
     mFs->addProperty<bool>(
         setting, [this] { return caseSensitive(); }, [this](const bool &on) { setCaseSensitive(on); });
 }
 
-void qSearchDialog::setAppStorage(AppStorage *store)
+void SearchDialog::setAppStorage(SettingsStore *store)
 {
     mFs->setAppStorage(store);
 }
 
-QString qSearchDialog::searchText() const
+QString SearchDialog::searchText() const
 {
     return mSearchText->currentText();
 }
 
-void qSearchDialog::setSearchText(const QString &text)
+void SearchDialog::setSearchText(const QString &text)
 {
     mSearchText->setEditText(text);
 }
 
-bool qSearchDialog::caseSensitive() const
+bool SearchDialog::caseSensitive() const
 {
     return mCaseSensitive->isChecked();
 }
 
-void qSearchDialog::setCaseSensitive(bool on)
+void SearchDialog::setCaseSensitive(bool on)
 {
     mCaseSensitive->setChecked(on);
 }
 
-void qSearchDialog::setFieldNames(const QStringList &names, const QString &current, int currentItem)
+void SearchDialog::setFieldNames(const QStringList &names, const QString &current, int currentItem)
 {
     mFieldName->clear();
     mFieldName->addItem(allFieldsText());
@@ -241,12 +241,12 @@ void qSearchDialog::setFieldNames(const QStringList &names, const QString &curre
     mFieldName->setCurrentIndex(currentItem);
 }
 
-int qSearchDialog::findField(const QString &text) const
+int SearchDialog::findField(const QString &text) const
 {
     return mFieldName->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
 }
 
-int qSearchDialog::fieldIndex() const
+int SearchDialog::fieldIndex() const
 {
     // the item chosen, unless the text was typed over since
     const int chosen = mFieldName->currentIndex();
@@ -254,12 +254,12 @@ int qSearchDialog::fieldIndex() const
     return chosen >= 0 && mFieldName->itemText(chosen) == text ? chosen : findField(text);
 }
 
-QString qSearchDialog::fieldText() const
+QString SearchDialog::fieldText() const
 {
     return mFieldName->itemText(fieldIndex());
 }
 
-void qSearchDialog::addToHistory(QComboBox *box)
+void SearchDialog::addToHistory(QComboBox *box)
 {
     const QString text = box->currentText();
     if (text.isEmpty())
@@ -272,12 +272,12 @@ void qSearchDialog::addToHistory(QComboBox *box)
     box->setEditText(text);
 }
 
-void qSearchDialog::formCloseQuery()
+void SearchDialog::formCloseQuery()
 {
     addToHistory(mSearchText);
 }
 
-void qSearchDialog::done(int result)
+void SearchDialog::done(int result)
 {
     if (result == QDialog::Accepted && fieldIndex() < 0) {
         // a mistyped name must not widen the search to every field
@@ -291,11 +291,11 @@ void qSearchDialog::done(int result)
     QDialog::done(result);
 }
 
-void qSearchDialog::showEvent(QShowEvent *event)
+void SearchDialog::showEvent(QShowEvent *event)
 {
     // The store placed the dialog when it holds a position; else the centre
     // of the screen.
-    AppStorage *store = mFs->appStorage();
+    SettingsStore *store = mFs->appStorage();
     if (!store || !store->hasValue(mFs->prefix() + QLatin1Char('\\') + settings::placement::normPos)) {
         QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
         if (screen) {

@@ -4,8 +4,8 @@
 
 #include <QDialog>
 
-class AppStorage;
-class FormStorage;
+class SettingsStore;
+class WindowStateStore;
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
@@ -20,15 +20,15 @@ class QPushButton;
 // "TextSearchDialog" when shown and writes them back when it closes. When it
 // closes with OK and a text, the text moves to the top of its history (no
 // duplicates, no length limit) before the store writes it.
-class qSearchDialog : public QDialog
+class SearchDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit qSearchDialog(QWidget *parent = nullptr);
-    ~qSearchDialog() override;
+    explicit SearchDialog(QWidget *parent = nullptr);
+    ~SearchDialog() override;
 
-    void setAppStorage(AppStorage *store);
-    FormStorage *formStorage() const { return mFs; }
+    void setAppStorage(SettingsStore *store);
+    WindowStateStore *formStorage() const { return mFs; }
 
     QString searchText() const;
     void setSearchText(const QString &text);
@@ -58,7 +58,7 @@ public:
 protected:
     // For the replace dialog: its caption and store section, with one more
     // text row below the search text.
-    qSearchDialog(QWidget *parent, const QString &caption, const QString &prefix);
+    SearchDialog(QWidget *parent, const QString &caption, const QString &prefix);
     // A row of the text grid: the label's text (with its & key) and a
     // combo box, placed after the rows there are.
     void addTextRow(const QString &label, const QString &labelName, QComboBox *box);
@@ -91,7 +91,7 @@ private:
     // The first item whose text is exactly `text`; -1 when none is.
     int findField(const QString &text) const;
 
-    FormStorage *mFs;
+    WindowStateStore *mFs;
     QGridLayout *mGrid = nullptr;
     QComboBox *mFieldName = nullptr;
     QComboBox *mSearchText = nullptr;

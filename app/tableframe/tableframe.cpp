@@ -77,14 +77,14 @@ void processEvents()
 
 } // namespace
 
-QvFrame::QvFrame(OrvoPropDlgFrm *options, QWidget *parent)
+TableFrame::TableFrame(OptionsDialog *options, QWidget *parent)
     : QWidget(parent)
     , mOptions(options)
 {
     setObjectName(QStringLiteral("QvFrame"));
     mModel = new TableModel(mDoc, this);
     mModel->setErrorReporter([this](const QString &text) { usermessage::error(this, text); });
-    mGrid = new DataGrid(this);
+    mGrid = new TableGrid(this);
     mGrid->setTableModel(mModel);
 
     auto *layout = new QVBoxLayout(this);
@@ -98,12 +98,12 @@ QvFrame::QvFrame(OrvoPropDlgFrm *options, QWidget *parent)
     mGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(mGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { mPopup->popup(mGrid->viewport()->mapToGlobal(pos)); });
-    connect(mGrid, &DataGrid::cellSelected, this, &QvFrame::dataGridSelectCell);
-    connect(mGrid, &DataGrid::columnMoveRequested, this, &QvFrame::dataGridColumnMoved);
+    connect(mGrid, &TableGrid::cellSelected, this, &TableFrame::dataGridSelectCell);
+    connect(mGrid, &TableGrid::columnMoveRequested, this, &TableFrame::dataGridColumnMoved);
     // "Records Loaded" follows rows the grid or a command adds or removes.
     for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(mModel, signal, this, &QvFrame::showRowCount);
-    connect(mModel, &QAbstractItemModel::modelReset, this, &QvFrame::showRowCount);
+        connect(mModel, signal, this, &TableFrame::showRowCount);
+    connect(mModel, &QAbstractItemModel::modelReset, this, &TableFrame::showRowCount);
 
     mDoc.OnChangeFile = [this](const std::string &name) { emit fileNameChanged(fromStd(name)); };
     mDoc.OnStatusText = [this](const std::string &text) { setStatusText(fromStd(text)); };
@@ -115,12 +115,12 @@ QvFrame::QvFrame(OrvoPropDlgFrm *options, QWidget *parent)
 
     setPartialLoad(mOptions && mOptions->partialLoadByDefault());
 
-    mFs = new FormStorage(this, settings::tableframe::prefix, FormStorage::KeepNone, false);
-    connect(mFs, &FormStorage::restored, mFs, &FormStorage::saveFormPlacement);
+    mFs = new WindowStateStore(this, settings::tableframe::prefix, WindowStateStore::KeepNone, false);
+    connect(mFs, &WindowStateStore::restored, mFs, &WindowStateStore::saveFormPlacement);
     mSaver = new SaveController(this, mOptions);
 }
 
-QvFrame::~QvFrame()
+TableFrame::~TableFrame()
 {
     // An open cell editor commits when the window goes: the grid and the
     // model go before the table they show.
@@ -130,39 +130,39 @@ QvFrame::~QvFrame()
 
 // ---- file and loading ---------------------------------------------------------
 
-QString QvFrame::fileName() const
+QString TableFrame::fileName() const
 {
     return fromStd(mDoc.FileName());
 }
 
-void QvFrame::setFileName(const QString &fileName)
+void TableFrame::setFileName(const QString &fileName)
 {
     mDoc.SetFileName(fileName.toStdString());
 }
 
-bool QvFrame::partialLoad() const
+bool TableFrame::partialLoad() const
 {
     return mActions.value(QStringLiteral("tbPartial"))->isChecked();
 }
 
-void QvFrame::setPartialLoad(bool on)
+void TableFrame::setPartialLoad(bool on)
 {
     mActions.value(QStringLiteral("tbPartial"))->setChecked(on);
 }
 
-void QvFrame::setStatusText(const QString &text)
+void TableFrame::setStatusText(const QString &text)
 {
     mPanels[StepPanel]->setText(text);
 }
 
-void QvFrame::updateProgress(const QString &name, qint64 value, qint64 values)
+void TableFrame::updateProgress(const QString &name, qint64 value, qint64 values)
 {
     setStatusText(name);
     setProgress(mProgress, value, values);
     processEvents();
 }
 
-void QvFrame::showStatus(const orvo::StatusInfo &info)
+void TableFrame::showStatus(const orvo::StatusInfo &info)
 {
     mPanels[TimePanel]->setText(fromStd(info.Time));
     // RecSec is written with the regional decimal separator
@@ -179,12 +179,12 @@ namespace {
 int gLoadsRunning = 0;
 } // namespace
 
-bool QvFrame::anyLoading()
+bool TableFrame::anyLoading()
 {
     return gLoadsRunning > 0;
 }
 
-bool QvFrame::loadData(const QString &fileName)
+bool TableFrame::loadData(const QString &fileName)
 {
     if (fileName.isEmpty() || anyLoading())
         return false;
@@ -227,7 +227,7 @@ bool QvFrame::loadData(const QString &fileName)
     return ok;
 }
 
-void QvFrame::restoreFileName()
+void TableFrame::restoreFileName()
 {
     // The name was set for a load that failed: the table is still the one of
     // the previous file, and saving it must not go to the file that failed.
@@ -243,7 +243,7 @@ void QvFrame::restoreFileName()
     }
 }
 
-void QvFrame::tbOpenClick()
+void TableFrame::tbOpenClick()
 {
     if (anyLoading() || !maySaveChanges())
         return;
@@ -254,23 +254,23 @@ void QvFrame::tbOpenClick()
         loadData(name);
 }
 
-void QvFrame::tbRefreshClick()
+void TableFrame::tbRefreshClick()
 {
     if (!isLoading() && !fileName().isEmpty() && maySaveChanges())
         loadData(fileName());
 }
 
-void QvFrame::tbSaveClick()
+void TableFrame::tbSaveClick()
 {
     runSave(false);
 }
 
-void QvFrame::tbSaveAsClick()
+void TableFrame::tbSaveAsClick()
 {
     runSave(true);
 }
 
-bool QvFrame::runSave(bool saveAs)
+bool TableFrame::runSave(bool saveAs)
 {
     if (isLoading())
         return false;
@@ -283,7 +283,7 @@ bool QvFrame::runSave(bool saveAs)
     return ok;
 }
 
-SaveContext QvFrame::saveContext()
+SaveContext TableFrame::saveContext()
 {
     SaveContext c;
     // Save As to QVD or QVX binds the frame to the new file, loaded in full.
@@ -299,7 +299,7 @@ SaveContext QvFrame::saveContext()
     return c;
 }
 
-void QvFrame::tbLoadAllClick()
+void TableFrame::tbLoadAllClick()
 {
     QAction *partial = mActions.value(QStringLiteral("tbPartial"));
     if (anyLoading() || (!fileName().isEmpty() && !maySaveChanges())) {
@@ -311,7 +311,7 @@ void QvFrame::tbLoadAllClick()
         loadData(fileName());
 }
 
-void QvFrame::showRowCount()
+void TableFrame::showRowCount()
 {
     if (!isLoading())
         mPanels[RecordsPanel]->setText(groupedNumber(mDoc.DD().RowCount()));
@@ -319,12 +319,12 @@ void QvFrame::showRowCount()
 
 // ---- grid -----------------------------------------------------------------------
 
-QString QvFrame::gridText(int r, int c) const
+QString TableFrame::gridText(int r, int c) const
 {
     return mModel->gridText(r, c);
 }
 
-void QvFrame::refreshGrid()
+void TableFrame::refreshGrid()
 {
     mGrid->viewport()->update();
     mGrid->horizontalHeader()->viewport()->update();
@@ -332,48 +332,48 @@ void QvFrame::refreshGrid()
     mGrid->setFocus();
 }
 
-void QvFrame::dataGridSelectCell(int row, int col)
+void TableFrame::dataGridSelectCell(int row, int col)
 {
     // Grid coordinates; searching starts from here, also while loading.
     mWalk.CellSelected(row + 1, col + 1);
     if (isLoading())
         return;
-    orvo::DatArray &dd = mDoc.DD();
+    orvo::RowStore &dd = mDoc.DD();
     if (row >= 0 && col >= 0 && row < dd.RowCount() && col < dd.FieldsCount())
         mPanels[CellPanel]->setText(fromStd(dd.GetMetaData(row, col)));
     else
         mPanels[CellPanel]->clear();
 }
 
-void QvFrame::dataGridColumnMoved(int from, int to)
+void TableFrame::dataGridColumnMoved(int from, int to)
 {
     if (!isLoading())
         mModel->moveColumn(from, to);
 }
 
-void QvFrame::fitColumn(int k)
+void TableFrame::fitColumn(int k)
 {
-    const orvo::DatArray &dd = mDoc.DD();
+    const orvo::RowStore &dd = mDoc.DD();
     if (k < 0 || k >= dd.FieldsCount())
         return;
     mGrid->setColumnWidth(k, mGrid->fitWidth(dd.Field(k).FieldMaxLength + 1));
 }
 
-void QvFrame::tbAutoFormatClick()
+void TableFrame::tbAutoFormatClick()
 {
     if (isLoading())
         return;
     for (int k = 0; k < mDoc.DD().FieldsCount(); ++k)
         fitColumn(k);
-    setStatusText(QString::fromLatin1(orvo::QvDocument::DoneText));
+    setStatusText(QString::fromLatin1(orvo::TableDocument::DoneText));
 }
 
-void QvFrame::SelectAll1Click()
+void TableFrame::SelectAll1Click()
 {
     mGrid->selectAll();
 }
 
-QRect QvFrame::selection() const
+QRect TableFrame::selection() const
 {
     if (mModel->rowCount() == 0 || mModel->columnCount() == 0)
         return {};
@@ -381,12 +381,12 @@ QRect QvFrame::selection() const
     return r.isNull() ? QRect(1, 1, 1, 1) : r.translated(1, 1);
 }
 
-void QvFrame::setSelection(const QRect &rect)
+void TableFrame::setSelection(const QRect &rect)
 {
     mGrid->selectRect(rect.translated(-1, -1));
 }
 
-void QvFrame::setCurrentCell(int r, int c)
+void TableFrame::setCurrentCell(int r, int c)
 {
     const QModelIndex i = mModel->index(r - 1, c - 1);
     if (!i.isValid())
@@ -397,9 +397,9 @@ void QvFrame::setCurrentCell(int r, int c)
 
 // ---- field statistics -------------------------------------------------------------
 
-std::optional<FieldStats> QvFrame::fieldStats(int r, int c)
+std::optional<FieldStats> TableFrame::fieldStats(int r, int c)
 {
-    orvo::DatArray &dd = mDoc.DD();
+    orvo::RowStore &dd = mDoc.DD();
     if (isLoading() || dd.RowCount() == 0 || r < 1 || c < 1 || r > dd.RowCount() || c > dd.FieldsCount())
         return std::nullopt;
     const int64_t row = r - 1;
@@ -424,25 +424,25 @@ std::optional<FieldStats> QvFrame::fieldStats(int r, int c)
     return s;
 }
 
-std::unique_ptr<FieldPropDlgFrm> QvFrame::fieldStatsDialog(int r, int c)
+std::unique_ptr<FieldStatsDialog> TableFrame::fieldStatsDialog(int r, int c)
 {
     const std::optional<FieldStats> stats = fieldStats(r, c);
     if (!stats)
         return nullptr;
-    auto dlg = std::make_unique<FieldPropDlgFrm>(this);
+    auto dlg = std::make_unique<FieldStatsDialog>(this);
     const ThemeLook look = themeLook(mStyler ? mStyler->style() : TmsStyle::Custom);
     dlg->setColours(QColor::fromRgb(look.barBottom), QColor::fromRgb(look.highlight));
     dlg->setStats(*stats);
     return dlg;
 }
 
-void QvFrame::DataGridDblClickCell(int r, int c)
+void TableFrame::DataGridDblClickCell(int r, int c)
 {
     if (auto dlg = fieldStatsDialog(r, c))
         dlg->exec();
 }
 
-void QvFrame::FieldMetadata1Click()
+void TableFrame::FieldMetadata1Click()
 {
     if (isLoading())
         return;
@@ -451,7 +451,7 @@ void QvFrame::FieldMetadata1Click()
         DataGridDblClickCell(cur.row() + 1, cur.column() + 1);
 }
 
-void QvFrame::RenameField1Click()
+void TableFrame::RenameField1Click()
 {
     const QModelIndex cur = mGrid->currentIndex();
     if (isLoading() || !cur.isValid())
@@ -466,21 +466,21 @@ void QvFrame::RenameField1Click()
 
 // ---- links ------------------------------------------------------------------------
 
-void QvFrame::tbAboutClick()
+void TableFrame::tbAboutClick()
 {
     if (isLoading())
         return;
-    AboutFrm about(this);
+    AboutDialog about(this);
     about.exec();
 }
 
-void QvFrame::tbWebClick()
+void TableFrame::tbWebClick()
 {
     if (!isLoading())
         weblinks::open(weblinks::supportForum());
 }
 
-void QvFrame::tbDonateClick()
+void TableFrame::tbDonateClick()
 {
     if (!isLoading())
         weblinks::open(weblinks::donationPage());

@@ -12,11 +12,11 @@
 #include <memory>
 #include <optional>
 
-class AppStyler;
-class DataGrid;
-class FormStorage;
-class MetadataDlgFrm;
-class OrvoPropDlgFrm;
+class ThemeStyler;
+class TableGrid;
+class WindowStateStore;
+class MetadataDialog;
+class OptionsDialog;
 class QAction;
 class QDialog;
 class QLabel;
@@ -28,13 +28,13 @@ class SpreadsheetTransfer;
 struct SaveContext;
 class TableModel;
 
-// The document of one tab: one table (QvDocument) shown in a virtual grid,
+// The document of one tab: one table (TableDocument) shown in a virtual grid,
 // with its toolbar, popup menu and status bar of nine panels.
 //
 // While a file loads the frame lets the window repaint (the QVD load yields)
 // and ignores every command and edit; a failing load shows its message in a
 // box and keeps the previous table.
-class QvFrame : public QWidget
+class TableFrame : public QWidget
 {
     Q_OBJECT
 public:
@@ -43,11 +43,11 @@ public:
                  LoadModePanel, CellPanel, ProgressPanel };
 
     // options: the program's options dialog, read at the moment of use.
-    explicit QvFrame(OrvoPropDlgFrm *options, QWidget *parent = nullptr);
-    ~QvFrame() override;
+    explicit TableFrame(OptionsDialog *options, QWidget *parent = nullptr);
+    ~TableFrame() override;
 
-    orvo::QvDocument &document() { return mDoc; }
-    const orvo::QvDocument &document() const { return mDoc; }
+    orvo::TableDocument &document() { return mDoc; }
+    const orvo::TableDocument &document() const { return mDoc; }
 
     QString fileName() const;
     // Sets the file name (emits fileNameChanged) without loading.
@@ -79,7 +79,7 @@ public:
 
     // The grid and its model; grid coordinates: row 0 the field names,
     // column 0 the row numbers.
-    DataGrid *grid() const { return mGrid; }
+    TableGrid *grid() const { return mGrid; }
     TableModel *model() const { return mModel; }
     QString gridText(int r, int c) const;
 
@@ -92,13 +92,13 @@ public:
 
     // The frame's storage (prefix "SQL", only its form version): the host
     // gives it the INI store and restores it, which saves the version.
-    FormStorage *formStorage() const { return mFs; }
+    WindowStateStore *formStorage() const { return mFs; }
 
     // Save and Save As of this frame's table (tests answer its dialogs).
     SaveController *saveController() const { return mSaver; }
 
     // The theme the statistics dialog takes its colours from (optional).
-    void setStyler(AppStyler *styler) { mStyler = styler; }
+    void setStyler(ThemeStyler *styler) { mStyler = styler; }
 
     // Where the next search walk resumes (grid coordinates): the cell last
     // selected, or the one after the last found.
@@ -130,7 +130,7 @@ public:
     // numbers, cells past the table or while loading.
     std::optional<FieldStats> fieldStats(int r, int c);
     // The filled statistics dialog for grid cell (r, c), or null.
-    std::unique_ptr<FieldPropDlgFrm> fieldStatsDialog(int r, int c);
+    std::unique_ptr<FieldStatsDialog> fieldStatsDialog(int r, int c);
 
     // Where the "Excel" command sends the table (by default a workbook file
     // opened by the desktop's program for it).
@@ -141,7 +141,7 @@ public:
     static const int MaxColumns;
 
     // The prepared "Metadata" dialog of the table, or null while loading.
-    std::unique_ptr<MetadataDlgFrm> metadataDialog();
+    std::unique_ptr<MetadataDialog> metadataDialog();
 
     // Widens display column k to its longest text at the last load.
     void fitColumn(int k);
@@ -197,7 +197,7 @@ private:
     void buildPopup();
     void buildStatusBar();
     QAction *makeAction(const QString &name, const QString &caption, const QString &hint,
-                        void (QvFrame::*handler)() = nullptr);
+                        void (TableFrame::*handler)() = nullptr);
     void setStatusText(const QString &text);
     void updateProgress(const QString &name, qint64 value, qint64 values);
     void showStatus(const orvo::StatusInfo &info);
@@ -218,17 +218,17 @@ private:
     void findNextMarked();
     int runDialog(QDialog &dialog);
 
-    orvo::QvDocument mDoc;
-    OrvoPropDlgFrm *mOptions;
-    AppStyler *mStyler = nullptr;
+    orvo::TableDocument mDoc;
+    OptionsDialog *mOptions;
+    ThemeStyler *mStyler = nullptr;
     TableModel *mModel = nullptr;
-    DataGrid *mGrid = nullptr;
+    TableGrid *mGrid = nullptr;
     QMenu *mPopup = nullptr;
     QHash<QString, QAction *> mActions;
     QLabel *mPanels[ProgressPanel] = {};
     QProgressBar *mProgress = nullptr;
     QTimer *mLockTimer = nullptr;
-    FormStorage *mFs = nullptr;
+    WindowStateStore *mFs = nullptr;
     SaveController *mSaver = nullptr;
     orvo::SearchWalk mWalk;
     DialogRunner mRunDialog;

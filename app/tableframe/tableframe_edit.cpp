@@ -18,12 +18,12 @@
 #include <algorithm>
 #include <climits>
 
-static_assert(TableModel::MaxRows == INT_MAX / DataGrid::RowHeight);
+static_assert(TableModel::MaxRows == INT_MAX / TableGrid::RowHeight);
 
-const qint64 QvFrame::MaxRows = TableModel::MaxRows;
-const int QvFrame::MaxColumns = 16384;
+const qint64 TableFrame::MaxRows = TableModel::MaxRows;
+const int TableFrame::MaxColumns = 16384;
 
-bool QvFrame::startCommand()
+bool TableFrame::startCommand()
 {
     if (isLoading())
         return false;
@@ -34,7 +34,7 @@ bool QvFrame::startCommand()
 
 // The current cell's description, also when the cell stayed current while
 // its value changed.
-void QvFrame::showCurrentCell()
+void TableFrame::showCurrentCell()
 {
     const QModelIndex cur = mGrid->currentIndex();
     dataGridSelectCell(cur.isValid() ? cur.row() : -1, cur.isValid() ? cur.column() : -1);
@@ -42,7 +42,7 @@ void QvFrame::showCurrentCell()
 
 // ---- clipboard --------------------------------------------------------------------
 
-void QvFrame::tbCopyClick()
+void TableFrame::tbCopyClick()
 {
     if (!startCommand())
         return;
@@ -54,7 +54,7 @@ void QvFrame::tbCopyClick()
     QGuiApplication::clipboard()->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
 }
 
-void QvFrame::tbCutClick()
+void TableFrame::tbCutClick()
 {
     if (isLoading())
         return;
@@ -70,7 +70,7 @@ void QvFrame::tbCutClick()
     refreshGrid();
 }
 
-void QvFrame::tbPasteClick()
+void TableFrame::tbPasteClick()
 {
     if (!startCommand())
         return;
@@ -103,7 +103,7 @@ void QvFrame::tbPasteClick()
 // The selection keeps its grid coordinates across a change, so a repeated
 // command works on the same place (the view alone would move or split it).
 
-void QvFrame::tbDeleteRowClick()
+void TableFrame::tbDeleteRowClick()
 {
     if (!startCommand())
         return;
@@ -116,7 +116,7 @@ void QvFrame::tbDeleteRowClick()
     refreshGrid();
 }
 
-void QvFrame::AddRowClick()
+void TableFrame::AddRowClick()
 {
     if (!startCommand())
         return;
@@ -127,7 +127,7 @@ void QvFrame::AddRowClick()
     refreshGrid();
 }
 
-void QvFrame::tbAddColClick()
+void TableFrame::tbAddColClick()
 {
     if (!startCommand())
         return;
@@ -137,7 +137,7 @@ void QvFrame::tbAddColClick()
     refreshGrid();
 }
 
-void QvFrame::tbDeleteFieldClick()
+void TableFrame::tbDeleteFieldClick()
 {
     if (!startCommand())
         return;
@@ -147,13 +147,13 @@ void QvFrame::tbDeleteFieldClick()
     refreshGrid();
 }
 
-void QvFrame::Size1Click()
+void TableFrame::Size1Click()
 {
     if (!startCommand())
         return;
     const int rows = mModel->rowCount();
     const int cols = mModel->columnCount();
-    SizeDlgFrm dlg(this);
+    TableSizeDialog dlg(this);
     // a table larger than the limits can still keep its size
     dlg.setMaximums(int(std::max<qint64>(MaxRows, rows)), std::max(MaxColumns, cols));
     dlg.setRows(rows);
@@ -164,7 +164,7 @@ void QvFrame::Size1Click()
     resizeColumns(dlg.columns());
 }
 
-void QvFrame::resizeRows(qint64 n)
+void TableFrame::resizeRows(qint64 n)
 {
     const int rows = mModel->rowCount();
     if (n == rows)
@@ -176,7 +176,7 @@ void QvFrame::resizeRows(qint64 n)
     refreshGrid();
 }
 
-void QvFrame::resizeColumns(qint64 n)
+void TableFrame::resizeColumns(qint64 n)
 {
     const int cols = mModel->columnCount();
     if (n == cols)
@@ -190,7 +190,7 @@ void QvFrame::resizeColumns(qint64 n)
 
 // ---- the table --------------------------------------------------------------------
 
-void QvFrame::tbTableNameClick()
+void TableFrame::tbTableNameClick()
 {
     if (isLoading())
         return;
@@ -202,7 +202,7 @@ void QvFrame::tbTableNameClick()
         mDoc.TableName = name.toStdString();
 }
 
-void QvFrame::tbExcelExportClick()
+void TableFrame::tbExcelExportClick()
 {
     if (!startCommand())
         return;

@@ -12,19 +12,19 @@ QString fromStd(const std::string &s)
 
 } // namespace
 
-std::unique_ptr<MetadataDlgFrm> QvFrame::metadataDialog()
+std::unique_ptr<MetadataDialog> TableFrame::metadataDialog()
 {
     if (!startCommand())
         return nullptr;
-    const orvo::DatArray &dd = mDoc.DD();
-    auto dialog = std::make_unique<MetadataDlgFrm>(this);
+    const orvo::RowStore &dd = mDoc.DD();
+    auto dialog = std::make_unique<MetadataDialog>(this);
     dialog->tableName = fromStd(mDoc.TableName);
     dialog->fileName = fromStd(mDoc.FileName());
     dialog->prepare(fromStd(mDoc.XmlHeader()), dd.FP(), mDoc.Modified(), dd.RowCount());
     return dialog;
 }
 
-void QvFrame::tbMetaDataClick()
+void TableFrame::tbMetaDataClick()
 {
     if (auto dialog = metadataDialog())
         dialog->exec();

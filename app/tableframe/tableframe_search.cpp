@@ -29,26 +29,26 @@ QString fromStd(const std::string &s)
 
 } // namespace
 
-int QvFrame::runDialog(QDialog &dialog)
+int TableFrame::runDialog(QDialog &dialog)
 {
     return mRunDialog ? mRunDialog(dialog) : dialog.exec();
 }
 
-void QvFrame::tbFindClick()
+void TableFrame::tbFindClick()
 {
     if (isLoading())
         return;
     startSearch(false);
 }
 
-void QvFrame::tbReSClick()
+void TableFrame::tbReSClick()
 {
     if (isLoading())
         return;
     startSearch(true);
 }
 
-void QvFrame::rbRepeatSearchClick()
+void TableFrame::rbRepeatSearchClick()
 {
     if (isLoading())
         return;
@@ -58,24 +58,24 @@ void QvFrame::rbRepeatSearchClick()
         tbFindClick();
 }
 
-void QvFrame::startSearch(bool replace)
+void TableFrame::startSearch(bool replace)
 {
     if (isLoading())
         return;
     mGrid->commitEdits();
-    std::unique_ptr<qSearchDialog> dlg;
-    qReplaceDialog *replaceDlg = nullptr;
+    std::unique_ptr<SearchDialog> dlg;
+    ReplaceDialog *replaceDlg = nullptr;
     if (replace) {
-        replaceDlg = new qReplaceDialog(this);
+        replaceDlg = new ReplaceDialog(this);
         dlg.reset(replaceDlg);
     } else {
-        dlg = std::make_unique<qSearchDialog>(this);
+        dlg = std::make_unique<SearchDialog>(this);
     }
     dlg->setAppStorage(mFs->appStorage());
     if (replaceDlg && !mWalk.ReplaceWith.empty())
         replaceDlg->setReplaceText(fromStd(mWalk.ReplaceWith));
 
-    orvo::DatArray &dd = mDoc.DD();
+    orvo::RowStore &dd = mDoc.DD();
     QStringList names;
     for (int c = 0; c < dd.FieldsCount(); ++c)
         names << fromStd(dd.Field(c).FieldName);
@@ -102,11 +102,11 @@ void QvFrame::startSearch(bool replace)
             mPanels[StepPanel]->repaint();
             mSearchField = dlg->fieldText();
             mSearchFieldItem = field;
-            orvo::DatArray &table = mDoc.DD();
+            orvo::RowStore &table = mDoc.DD();
             orvo::MarkSearch(table, field, *matcher, replace);
             mWalk.StartX = field >= 1 ? field : 1;
             mWalk.EndX = field >= 1 ? field : table.FieldsCount();
-            setStatusText(QString::fromLatin1(orvo::QvDocument::DoneText));
+            setStatusText(QString::fromLatin1(orvo::TableDocument::DoneText));
             if (replaceDlg)
                 mWalk.ReplaceWith = replaceDlg->replaceText().toStdString();
             findNextMarked();
@@ -116,11 +116,11 @@ void QvFrame::startSearch(bool replace)
     refreshGrid();
 }
 
-void QvFrame::findNextMarked()
+void TableFrame::findNextMarked()
 {
     if (isLoading())
         return;
-    orvo::DatArray &dd = mDoc.DD();
+    orvo::RowStore &dd = mDoc.DD();
     const QString with = fromStd(mWalk.ReplaceWith);
     // Without questions (Yes to all) the grid follows the walk only now and
     // then: moving the current cell costs far more than a replacement.
@@ -199,7 +199,7 @@ void QvFrame::findNextMarked()
     showChanges();
 }
 
-void QvFrame::tbMarkClick()
+void TableFrame::tbMarkClick()
 {
     if (isLoading())
         return;
@@ -209,7 +209,7 @@ void QvFrame::tbMarkClick()
     refreshGrid();
 }
 
-void QvFrame::tbUnMarkAllClick()
+void TableFrame::tbUnMarkAllClick()
 {
     if (isLoading())
         return;

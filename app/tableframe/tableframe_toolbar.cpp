@@ -17,8 +17,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-QAction *QvFrame::makeAction(const QString &name, const QString &caption, const QString &hint,
-                             void (QvFrame::*handler)())
+QAction *TableFrame::makeAction(const QString &name, const QString &caption, const QString &hint,
+                             void (TableFrame::*handler)())
 {
     auto *a = new QAction(caption, this);
     a->setObjectName(name);
@@ -31,35 +31,35 @@ QAction *QvFrame::makeAction(const QString &name, const QString &caption, const 
     return a;
 }
 
-void QvFrame::buildToolbar()
+void TableFrame::buildToolbar()
 {
-    struct Button { const char *name, *caption, *hint, *icon; void (QvFrame::*handler)(); };
+    struct Button { const char *name, *caption, *hint, *icon; void (TableFrame::*handler)(); };
     struct Group { const char *name, *caption; std::initializer_list<Button> buttons; };
     const Group groups[] = {
-        {"tb1", "File", {{"tbOpen", "Open", "Open", "document-open", &QvFrame::tbOpenClick},
-                         {"tbSave", "Save     ", "Save", "document-save", &QvFrame::tbSaveClick},
-                         {"tbSaveAs", "Save As", "Save As", "document-save-as", &QvFrame::tbSaveAsClick},
+        {"tb1", "File", {{"tbOpen", "Open", "Open", "document-open", &TableFrame::tbOpenClick},
+                         {"tbSave", "Save     ", "Save", "document-save", &TableFrame::tbSaveClick},
+                         {"tbSaveAs", "Save As", "Save As", "document-save-as", &TableFrame::tbSaveAsClick},
                          {"tbAddTab", "New", "New", "document-new", nullptr}}},
-        {"tb2", "Clipboard", {{"tbPaste", "Paste", "Paste", "edit-paste", &QvFrame::tbPasteClick},
-                              {"tbCopy", "Copy", "Copy", "edit-copy", &QvFrame::tbCopyClick},
-                              {"tbCut", "Cut", "Cut", "edit-cut", &QvFrame::tbCutClick}}},
-        {"tb4", "Layout", {{"tbDeleteRow", "Delete Row(s)", "Delete Row", "list-remove", &QvFrame::tbDeleteRowClick},
-                           {"AddRow", "Add Row  ", "Insert Row", "list-add", &QvFrame::AddRowClick},
-                           {"tbAddCol", "Insert Column", "Insert Column", "insert-object", &QvFrame::tbAddColClick},
-                           {"tbDeleteField", "Delete Colum(s)", "Delete Column", "edit-delete", &QvFrame::tbDeleteFieldClick}}},
-        {"tb5", "Find", {{"tbFind", "Search ", "Search", "edit-find", &QvFrame::tbFindClick},
-                         {"tbReS", "Replace", "Replace", "edit-find-replace", &QvFrame::tbReSClick},
-                         {"rbRepeatSearch", "Repeat ", "Repeat Search", "go-next", &QvFrame::rbRepeatSearchClick}}},
-        {"tb6", "Export", {{"tbExcelExport", "Excel", "Export Data Into Excel", "x-office-spreadsheet", &QvFrame::tbExcelExportClick}}},
-        {"tb7", "Miscellaneous", {{"tbMark", "Mark", "Mark Value", "bookmark-new", &QvFrame::tbMarkClick},
-                                  {"tbUnMarkAll", "UnMark", "Un Mark Values", "edit-clear", &QvFrame::tbUnMarkAllClick},
-                                  {"tbAutoFormat", "Fit to content", "Fit to content", "zoom-fit-best", &QvFrame::tbAutoFormatClick},
-                                  {"tbAbout", "About", "About", "help-about", &QvFrame::tbAboutClick},
-                                  {"tbWeb", "Help", "Ask question and hope for the best", "help-browser", &QvFrame::tbWebClick},
-                                  {"tbDonate", "Donate", "Donate", "emblem-favorite", &QvFrame::tbDonateClick},
-                                  {"tbMetaData", "Metadata", "Table Metadata", "document-properties", &QvFrame::tbMetaDataClick}}},
-        {"AdvToolBar1", "Load", {{"tbPartial", "Partial", "Load 1000 Records Only", "format-justify-fill", &QvFrame::tbLoadAllClick},
-                                 {"tbRefresh", "Reload", "Reload Data", "view-refresh", &QvFrame::tbRefreshClick}}},
+        {"tb2", "Clipboard", {{"tbPaste", "Paste", "Paste", "edit-paste", &TableFrame::tbPasteClick},
+                              {"tbCopy", "Copy", "Copy", "edit-copy", &TableFrame::tbCopyClick},
+                              {"tbCut", "Cut", "Cut", "edit-cut", &TableFrame::tbCutClick}}},
+        {"tb4", "Layout", {{"tbDeleteRow", "Delete Row(s)", "Delete Row", "list-remove", &TableFrame::tbDeleteRowClick},
+                           {"AddRow", "Add Row  ", "Insert Row", "list-add", &TableFrame::AddRowClick},
+                           {"tbAddCol", "Insert Column", "Insert Column", "insert-object", &TableFrame::tbAddColClick},
+                           {"tbDeleteField", "Delete Colum(s)", "Delete Column", "edit-delete", &TableFrame::tbDeleteFieldClick}}},
+        {"tb5", "Find", {{"tbFind", "Search ", "Search", "edit-find", &TableFrame::tbFindClick},
+                         {"tbReS", "Replace", "Replace", "edit-find-replace", &TableFrame::tbReSClick},
+                         {"rbRepeatSearch", "Repeat ", "Repeat Search", "go-next", &TableFrame::rbRepeatSearchClick}}},
+        {"tb6", "Export", {{"tbExcelExport", "Excel", "Export Data Into Excel", "x-office-spreadsheet", &TableFrame::tbExcelExportClick}}},
+        {"tb7", "Miscellaneous", {{"tbMark", "Mark", "Mark Value", "bookmark-new", &TableFrame::tbMarkClick},
+                                  {"tbUnMarkAll", "UnMark", "Un Mark Values", "edit-clear", &TableFrame::tbUnMarkAllClick},
+                                  {"tbAutoFormat", "Fit to content", "Fit to content", "zoom-fit-best", &TableFrame::tbAutoFormatClick},
+                                  {"tbAbout", "About", "About", "help-about", &TableFrame::tbAboutClick},
+                                  {"tbWeb", "Help", "Ask question and hope for the best", "help-browser", &TableFrame::tbWebClick},
+                                  {"tbDonate", "Donate", "Donate", "emblem-favorite", &TableFrame::tbDonateClick},
+                                  {"tbMetaData", "Metadata", "Table Metadata", "document-properties", &TableFrame::tbMetaDataClick}}},
+        {"AdvToolBar1", "Load", {{"tbPartial", "Partial", "Load 1000 Records Only", "format-justify-fill", &TableFrame::tbLoadAllClick},
+                                 {"tbRefresh", "Reload", "Reload Data", "view-refresh", &TableFrame::tbRefreshClick}}},
     };
 
     themeIconsFallback();
@@ -107,7 +107,7 @@ void QvFrame::buildToolbar()
 
     QAction *partial = mActions.value(QStringLiteral("tbPartial"));
     partial->setCheckable(true);
-    connect(mActions.value(QStringLiteral("tbAddTab")), &QAction::triggered, this, &QvFrame::newTabRequested);
+    connect(mActions.value(QStringLiteral("tbAddTab")), &QAction::triggered, this, &TableFrame::newTabRequested);
     mActions.value(QStringLiteral("tbAddTab"))->setEnabled(true);
     // Icons the desktop theme lacks come from the style.
     const auto fallback = [this](const char *name, QStyle::StandardPixmap sp) {
@@ -134,12 +134,12 @@ void QvFrame::buildToolbar()
     static_cast<QVBoxLayout *>(layout())->addWidget(pager);
 }
 
-void QvFrame::buildPopup()
+void TableFrame::buildPopup()
 {
     mPopup = new QMenu(this);
     mPopup->setObjectName(QStringLiteral("pm"));
     const auto item = [this](const char *name, const char *caption, const QKeySequence &key,
-                             const char *sameAs, void (QvFrame::*handler)()) {
+                             const char *sameAs, void (TableFrame::*handler)()) {
         QAction *a = makeAction(QString::fromLatin1(name), QString::fromLatin1(caption), QString(), handler);
         if (sameAs) {
             // the toolbar's command under another name: enabled with it
@@ -161,7 +161,7 @@ void QvFrame::buildPopup()
     item("MenuItem2", "Save", QKeySequence(Qt::CTRL | Qt::Key_S), "tbSave", nullptr);
     item("SavetotheRepository1", "Save As", none, "tbSaveAs", nullptr);
     mPopup->addSeparator();
-    item("SelectAll1", "Select All", QKeySequence(Qt::CTRL | Qt::Key_A), nullptr, &QvFrame::SelectAll1Click);
+    item("SelectAll1", "Select All", QKeySequence(Qt::CTRL | Qt::Key_A), nullptr, &TableFrame::SelectAll1Click);
     item("MenuItem9", "Cut", QKeySequence(Qt::CTRL | Qt::Key_X), "tbCut", nullptr);
     item("MenuItem6", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C), "tbCopy", nullptr);
     item("MenuItem8", "Paste", QKeySequence(Qt::CTRL | Qt::Key_V), "tbPaste", nullptr);
@@ -171,10 +171,10 @@ void QvFrame::buildPopup()
     item("Replace1", "Replace...", QKeySequence(Qt::CTRL | Qt::Key_R), "tbReS", nullptr);
     mPopup->addSeparator();
     item("ableMetadata1", "Metadata...", QKeySequence(Qt::Key_F5), "tbMetaData", nullptr);
-    item("FieldMetadata1", "Field Metadata...", QKeySequence(Qt::Key_F6), nullptr, &QvFrame::FieldMetadata1Click);
+    item("FieldMetadata1", "Field Metadata...", QKeySequence(Qt::Key_F6), nullptr, &TableFrame::FieldMetadata1Click);
     mPopup->addSeparator();
-    item("RenameTable1", "Rename Table...", none, nullptr, &QvFrame::tbTableNameClick);
-    item("Size1", "Change Size...", none, nullptr, &QvFrame::Size1Click);
+    item("RenameTable1", "Rename Table...", none, nullptr, &TableFrame::tbTableNameClick);
+    item("Size1", "Change Size...", none, nullptr, &TableFrame::Size1Click);
     mPopup->addSeparator();
     item("InsertColumn1", "Insert Column", QKeySequence(Qt::CTRL | Qt::Key_Insert), "tbAddCol", nullptr);
     item("DeleteColumn1", "Delete Column(s)", QKeySequence(Qt::CTRL | Qt::Key_Delete), "tbDeleteField", nullptr);
@@ -183,7 +183,7 @@ void QvFrame::buildPopup()
     item("DeleteRow1", "Delete Row(s)", QKeySequence(Qt::SHIFT | Qt::Key_Delete), "tbDeleteRow", nullptr);
 }
 
-void QvFrame::buildStatusBar()
+void TableFrame::buildStatusBar()
 {
     auto *bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("StatusPanel"));
@@ -219,12 +219,12 @@ void QvFrame::buildStatusBar()
     static_cast<QVBoxLayout *>(layout())->addWidget(bar);
 
     mLockTimer = new QTimer(this);
-    connect(mLockTimer, &QTimer::timeout, this, &QvFrame::updateLockKeys);
+    connect(mLockTimer, &QTimer::timeout, this, &TableFrame::updateLockKeys);
     mLockTimer->start(1000);
     updateLockKeys();
 }
 
-void QvFrame::updateLockKeys()
+void TableFrame::updateLockKeys()
 {
     const auto show = [](QLabel *l, std::optional<bool> on) {
         l->setVisible(on.has_value());
@@ -234,7 +234,7 @@ void QvFrame::updateLockKeys()
     show(mPanels[CapsLockPanel], lockkeys::capsLock());
 }
 
-QString QvFrame::statusText(int panel) const
+QString TableFrame::statusText(int panel) const
 {
     if (panel == ProgressPanel)
         return mProgress->text();

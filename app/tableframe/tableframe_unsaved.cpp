@@ -7,18 +7,18 @@
 
 #include <QFileInfo>
 
-QString QvFrame::saveChangesQuestion(const QString &name)
+QString TableFrame::saveChangesQuestion(const QString &name)
 {
     return QStringLiteral("Save changes to %1?").arg(name);
 }
 
-QString QvFrame::displayName() const
+QString TableFrame::displayName() const
 {
     const QString name = fileName();
     return name.isEmpty() ? QStringLiteral("Unknown") : QFileInfo(name).fileName();
 }
 
-bool QvFrame::maySaveChanges()
+bool TableFrame::maySaveChanges()
 {
     if (isLoading())
         return false;

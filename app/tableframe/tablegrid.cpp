@@ -17,7 +17,7 @@ namespace {
 class NameEditorKeys : public QObject
 {
 public:
-    explicit NameEditorKeys(DataGrid *grid)
+    explicit NameEditorKeys(TableGrid *grid)
         : QObject(grid), mGrid(grid) {}
 
 protected:
@@ -36,7 +36,7 @@ protected:
     }
 
 private:
-    DataGrid *mGrid;
+    TableGrid *mGrid;
 };
 
 // Qt's header asks, for every section it paints, whether the neighbouring
@@ -80,7 +80,7 @@ protected:
 
 } // namespace
 
-DataGrid::DataGrid(QWidget *parent)
+TableGrid::TableGrid(QWidget *parent)
     : QTableView(parent)
 {
     setObjectName(QStringLiteral("DataGrid"));
@@ -117,25 +117,25 @@ DataGrid::DataGrid(QWidget *parent)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
 
-    connect(cols, &QHeaderView::sectionDoubleClicked, this, &DataGrid::editFieldName);
-    connect(cols, &QHeaderView::sectionMoved, this, &DataGrid::sectionMoved);
+    connect(cols, &QHeaderView::sectionDoubleClicked, this, &TableGrid::editFieldName);
+    connect(cols, &QHeaderView::sectionMoved, this, &TableGrid::sectionMoved);
 }
 
-void DataGrid::setTableModel(TableModel *model)
+void TableGrid::setTableModel(TableModel *model)
 {
     mModel = model;
     setModel(model);
     connect(model, &TableModel::cellEdited, this, [this] { mEditTaken = true; });
 }
 
-int DataGrid::fitWidth(int chars) const
+int TableGrid::fitWidth(int chars) const
 {
     // Digits are of middle width in proportional fonts.
     const int lineWidth = showGrid() ? 1 : 0;
     return fontMetrics().horizontalAdvance(QString(qMax(chars, 0), QLatin1Char('0'))) + lineWidth + 2;
 }
 
-QRect DataGrid::selectedRect() const
+QRect TableGrid::selectedRect() const
 {
     QRect box;
     if (selectionModel()) {
@@ -149,7 +149,7 @@ QRect DataGrid::selectedRect() const
     return box;
 }
 
-void DataGrid::selectRect(const QRect &rect)
+void TableGrid::selectRect(const QRect &rect)
 {
     if (!mModel || !selectionModel())
         return;
@@ -164,7 +164,7 @@ void DataGrid::selectRect(const QRect &rect)
                              QItemSelectionModel::ClearAndSelect);
 }
 
-void DataGrid::editFieldName(int col)
+void TableGrid::editFieldName(int col)
 {
     if (!mModel || mModel->loading() || col < 0 || col >= mModel->columnCount())
         return;
@@ -183,7 +183,7 @@ void DataGrid::editFieldName(int col)
     mNameEditor->setFocus();
 }
 
-void DataGrid::finishFieldNameEdit(bool cancel)
+void TableGrid::finishFieldNameEdit(bool cancel)
 {
     if (!mNameEditor)
         return;
@@ -201,7 +201,7 @@ void DataGrid::finishFieldNameEdit(bool cancel)
     editor->deleteLater();
 }
 
-void DataGrid::commitEdits()
+void TableGrid::commitEdits()
 {
     finishFieldNameEdit(false);
     if (state() != EditingState)
@@ -214,7 +214,7 @@ void DataGrid::commitEdits()
     }
 }
 
-void DataGrid::sectionMoved(int /*logical*/, int oldVisual, int newVisual)
+void TableGrid::sectionMoved(int /*logical*/, int oldVisual, int newVisual)
 {
     if (mUndoingMove)
         return;
@@ -226,7 +226,7 @@ void DataGrid::sectionMoved(int /*logical*/, int oldVisual, int newVisual)
     emit columnMoveRequested(oldVisual, newVisual);
 }
 
-void DataGrid::keyPressEvent(QKeyEvent *event)
+void TableGrid::keyPressEvent(QKeyEvent *event)
 {
     const QModelIndex cur = currentIndex();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
@@ -240,7 +240,7 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
 }
 
-bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+bool TableGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
     const bool editing = QTableView::edit(index, trigger, event);
     if (editing) {
@@ -250,14 +250,14 @@ bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
     return editing;
 }
 
-void DataGrid::commitData(QWidget *editor)
+void TableGrid::commitData(QWidget *editor)
 {
     // The model reports a value it took through cellEdited.
     mEditTaken = false;
     QTableView::commitData(editor);
 }
 
-void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+void TableGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
     const QPersistentModelIndex edited = std::exchange(mEditIndex, QPersistentModelIndex());
     // A message about the value took the focus from the editor to its box:
@@ -282,7 +282,7 @@ void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint h
         setCurrentIndex(mModel->index(cur.row() + 1, cur.column()));
 }
 
-QItemSelectionModel::SelectionFlags DataGrid::selectionCommand(const QModelIndex &index, const QEvent *event) const
+QItemSelectionModel::SelectionFlags TableGrid::selectionCommand(const QModelIndex &index, const QEvent *event) const
 {
     // Ctrl would toggle cells or start a second range: it counts as no key.
     const auto *input = dynamic_cast<const QInputEvent *>(event);
@@ -301,7 +301,7 @@ QItemSelectionModel::SelectionFlags DataGrid::selectionCommand(const QModelIndex
     return flags;
 }
 
-void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+void TableGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
     emit cellSelected(current.isValid() ? current.row() : -1, current.isValid() ? current.column() : -1);

@@ -13,13 +13,13 @@ class TableModel;
 // ends an edit and moves down (a refused value keeps the cell); Down, and
 // Enter after an edit, on the last row append a null row. The selection is
 // always one rectangle of cells (Ctrl adds no second range).
-class DataGrid : public QTableView
+class TableGrid : public QTableView
 {
     Q_OBJECT
 public:
     static constexpr int RowHeight = 18;
 
-    explicit DataGrid(QWidget *parent = nullptr);
+    explicit TableGrid(QWidget *parent = nullptr);
     using QTableView::edit;
 
     void setTableModel(TableModel *model);

@@ -11,7 +11,7 @@
 #include <climits>
 #include <exception>
 
-using orvo::DatArray;
+using orvo::RowStore;
 using orvo::QvdField;
 
 namespace {
@@ -56,7 +56,7 @@ int trailingSpaces(const QString &s)
     return n;
 }
 
-TableModel::TableModel(orvo::QvDocument &doc, QObject *parent)
+TableModel::TableModel(orvo::TableDocument &doc, QObject *parent)
     : QAbstractTableModel(parent)
     , mDoc(doc)
     , mReportError([](const QString &text) { usermessage::error(nullptr, text); })
@@ -82,7 +82,7 @@ int TableModel::columnCount(const QModelIndex &parent) const
 
 Qt::Alignment TableModel::columnAlignment(int col) const
 {
-    const DatArray &dd = mDoc.DD();
+    const RowStore &dd = mDoc.DD();
     if (col < 0 || col >= dd.FieldsCount())
         return Qt::AlignLeft | Qt::AlignVCenter;
     const QvdField &f = dd.Field(col);
@@ -101,7 +101,7 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
     // The table may be swapped under a running load: read nothing then.
     if (!index.isValid() || loading())
         return {};
-    const DatArray &dd = mDoc.DD();
+    const RowStore &dd = mDoc.DD();
     const int r = index.row(), c = index.column();
     if (r >= dd.RowCount() || c >= dd.FieldsCount())
         return {};
@@ -126,7 +126,7 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
 
 QString TableModel::cellHint(int row, int col) const
 {
-    DatArray &dd = mDoc.DD();
+    RowStore &dd = mDoc.DD();
     if (loading() || row < 0 || col < 0 || row >= dd.RowCount() || col >= dd.FieldsCount())
         return {};
     const QString v = fromStd(dd.CellText(row, col));
@@ -153,7 +153,7 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
         return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
-    const DatArray &dd = mDoc.DD();
+    const RowStore &dd = mDoc.DD();
     if (orientation == Qt::Vertical)
         return section >= 0 && section < dd.RowCount() ? QVariant(groupedNumber(qint64(section) + 1)) : QVariant();
     if (section < 0 || section >= dd.FieldsCount())
@@ -186,7 +186,7 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
 {
     if (role != Qt::EditRole || !index.isValid() || loading())
         return false;
-    DatArray &dd = mDoc.DD();
+    RowStore &dd = mDoc.DD();
     const int r = index.row(), c = index.column();
     if (r >= dd.RowCount() || c >= dd.FieldsCount())
         return false;
@@ -216,7 +216,7 @@ bool TableModel::setHeaderData(int section, Qt::Orientation orientation, const Q
 {
     if (orientation != Qt::Horizontal || role != Qt::EditRole || loading())
         return false;
-    DatArray &dd = mDoc.DD();
+    RowStore &dd = mDoc.DD();
     if (section < 0 || section >= dd.FieldsCount())
         return false;
     // A name another field has is accepted here; saving refuses it. A name

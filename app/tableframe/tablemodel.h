@@ -5,7 +5,7 @@
 #include <functional>
 
 namespace orvo {
-class QvDocument;
+class TableDocument;
 }
 
 // The table of a document as a Qt model. Model row r and column c are row r
@@ -22,7 +22,7 @@ class TableModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    explicit TableModel(orvo::QvDocument &doc, QObject *parent = nullptr);
+    explicit TableModel(orvo::TableDocument &doc, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -84,7 +84,7 @@ signals:
     void cellEdited(int row, int col);
 
 private:
-    orvo::QvDocument &mDoc;
+    orvo::TableDocument &mDoc;
     int mRows = 0;
     int mCols = 0;
     ErrorReporter mReportError;

@@ -1,49 +1,49 @@
 #include "tableframe/tablesizedialog.h"
 #include "ui_tablesizedialog.h"
 
-SizeDlgFrm::SizeDlgFrm(QWidget *parent)
-    : DlgFrm(parent)
-    , ui(new Ui::SizeDlgFrm)
+TableSizeDialog::TableSizeDialog(QWidget *parent)
+    : DialogBase(parent)
+    , ui(new Ui::TableSizeDialog)
 {
     ui->setupUi(panel2());
     setWindowTitle(QStringLiteral("Change Size"));
     resize(335, 185);
 }
 
-SizeDlgFrm::~SizeDlgFrm()
+TableSizeDialog::~TableSizeDialog()
 {
     delete ui;
 }
 
-int SizeDlgFrm::rows() const
+int TableSizeDialog::rows() const
 {
     return ui->seRows->value();
 }
 
-void SizeDlgFrm::setRows(int rows)
+void TableSizeDialog::setRows(int rows)
 {
     ui->seRows->setValue(rows);
 }
 
-int SizeDlgFrm::columns() const
+int TableSizeDialog::columns() const
 {
     return ui->seColumns->value();
 }
 
-void SizeDlgFrm::setColumns(int columns)
+void TableSizeDialog::setColumns(int columns)
 {
     ui->seColumns->setValue(columns);
 }
 
-void SizeDlgFrm::setMaximums(int rows, int columns)
+void TableSizeDialog::setMaximums(int rows, int columns)
 {
     ui->seRows->setMaximum(rows);
     ui->seColumns->setMaximum(columns);
 }
 
-void SizeDlgFrm::showEvent(QShowEvent *event)
+void TableSizeDialog::showEvent(QShowEvent *event)
 {
-    DlgFrm::showEvent(event);
+    DialogBase::showEvent(event);
     ui->seRows->setFocus();
     ui->seRows->selectAll();
 }

@@ -3,17 +3,17 @@
 #include "dialogs/dialogbase.h"
 
 namespace Ui {
-class SizeDlgFrm;
+class TableSizeDialog;
 }
 
 // "Change Size": the caller fills rows and columns, runs the dialog and
 // reads both back after OK.
-class SizeDlgFrm : public DlgFrm
+class TableSizeDialog : public DialogBase
 {
     Q_OBJECT
 public:
-    explicit SizeDlgFrm(QWidget *parent = nullptr);
-    ~SizeDlgFrm() override;
+    explicit TableSizeDialog(QWidget *parent = nullptr);
+    ~TableSizeDialog() override;
 
     int rows() const;
     void setRows(int rows);
@@ -27,5 +27,5 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    Ui::SizeDlgFrm *ui;
+    Ui::TableSizeDialog *ui;
 };

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-void DmTools::showSearchSynEdit(bool replace, QsciScintilla *editor)
+void AppServices::showSearchSynEdit(bool replace, QsciScintilla *editor)
 {
     QWidget *parent = editor ? editor->window() : nullptr;
     std::unique_ptr<TextSearchDialog> dialog;
@@ -56,7 +56,7 @@ void DmTools::showSearchSynEdit(bool replace, QsciScintilla *editor)
     }
 }
 
-void DmTools::searchSynEdit(bool replace, bool backwards, QsciScintilla *editor)
+void AppServices::searchSynEdit(bool replace, bool backwards, QsciScintilla *editor)
 {
     if (!editor)
         return;
@@ -77,7 +77,7 @@ void DmTools::searchSynEdit(bool replace, bool backwards, QsciScintilla *editor)
     editor->SendScintilla(Sci::SCI_SETEMPTYSELECTION, backwards ? start : end);
 }
 
-void DmTools::printSynEdit(QsciScintilla *se, const QString &title)
+void AppServices::printSynEdit(QsciScintilla *se, const QString &title)
 {
     if (!mPrompts.printDialog(mSynEditPrint.get(), se))
         return;
@@ -86,10 +86,10 @@ void DmTools::printSynEdit(QsciScintilla *se, const QString &title)
         usermessage::error(se, QStringLiteral("The document cannot be printed: no printer is ready."));
 }
 
-void DmTools::previewSynEdit(QsciScintilla *se, const QString &title)
+void AppServices::previewSynEdit(QsciScintilla *se, const QString &title)
 {
     mSynEditPrint->setTitle(title);
-    SePrintPreviewFrm preview(mSynEditPrint.get(), se, se ? se->window() : nullptr);
+    TextPrintPreview preview(mSynEditPrint.get(), se, se ? se->window() : nullptr);
     preview.setPrinterSetup(mPrompts.pageSetupDialog);
     mPrompts.exec(&preview);
 }

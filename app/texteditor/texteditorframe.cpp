@@ -57,27 +57,27 @@ QString withCrLf(QString text)
     return text;
 }
 
-using orvo::ZulFileEncoding;
+using orvo::TextEncoding;
 
-QString encodingName(ZulFileEncoding encoding)
+QString encodingName(TextEncoding encoding)
 {
     switch (encoding) {
-    case ZulFileEncoding::ftAsci: return QStringLiteral("Windows-1252");
-    case ZulFileEncoding::ftUTF16LSB: return QStringLiteral("UTF-16 LE");
-    case ZulFileEncoding::ftUTF16MSB: return QStringLiteral("UTF-16 BE");
-    case ZulFileEncoding::ftUTF32LSB: return QStringLiteral("UTF-32 LE");
-    case ZulFileEncoding::ftUTF32MSB: return QStringLiteral("UTF-32 BE");
+    case TextEncoding::ftAsci: return QStringLiteral("Windows-1252");
+    case TextEncoding::ftUTF16LSB: return QStringLiteral("UTF-16 LE");
+    case TextEncoding::ftUTF16MSB: return QStringLiteral("UTF-16 BE");
+    case TextEncoding::ftUTF32LSB: return QStringLiteral("UTF-32 LE");
+    case TextEncoding::ftUTF32MSB: return QStringLiteral("UTF-32 BE");
     default: return QStringLiteral("UTF-8");
     }
 }
 
-QStringConverter::Encoding unicodeEncoding(ZulFileEncoding encoding)
+QStringConverter::Encoding unicodeEncoding(TextEncoding encoding)
 {
     switch (encoding) {
-    case ZulFileEncoding::ftUTF16LSB: return QStringConverter::Utf16LE;
-    case ZulFileEncoding::ftUTF16MSB: return QStringConverter::Utf16BE;
-    case ZulFileEncoding::ftUTF32LSB: return QStringConverter::Utf32LE;
-    case ZulFileEncoding::ftUTF32MSB: return QStringConverter::Utf32BE;
+    case TextEncoding::ftUTF16LSB: return QStringConverter::Utf16LE;
+    case TextEncoding::ftUTF16MSB: return QStringConverter::Utf16BE;
+    case TextEncoding::ftUTF32LSB: return QStringConverter::Utf32LE;
+    case TextEncoding::ftUTF32MSB: return QStringConverter::Utf32BE;
     default: return QStringConverter::Utf8;
     }
 }
@@ -92,18 +92,18 @@ QString fromUtf8(QByteArrayView bytes)
 // A file's text in the encoding its byte-order mark names, decoded as the
 // line reader decodes; without a mark UTF-8, else Windows-1252, which reads
 // every byte. `replaced`: bytes behind a mark that were no characters.
-QString decodeText(const QByteArray &bytes, ZulFileEncoding &encoding, bool &bom, bool &replaced)
+QString decodeText(const QByteArray &bytes, TextEncoding &encoding, bool &bom, bool &replaced)
 {
     const std::string_view all(bytes.constData(), size_t(bytes.size()));
     size_t mark = 0;
     encoding = orvo::FindByteOrderMark(reinterpret_cast<const uint8_t *>(all.data()), all.size(), mark);
     bom = mark > 0;
-    std::string text = orvo::DecodeText(all.substr(mark), bom ? encoding : ZulFileEncoding::ftUTF8, replaced);
+    std::string text = orvo::DecodeText(all.substr(mark), bom ? encoding : TextEncoding::ftUTF8, replaced);
     if (!bom && replaced) {
-        text = orvo::DecodeText(all, ZulFileEncoding::ftAsci, replaced);
-        encoding = ZulFileEncoding::ftAsci;
+        text = orvo::DecodeText(all, TextEncoding::ftAsci, replaced);
+        encoding = TextEncoding::ftAsci;
     } else if (!bom) {
-        encoding = ZulFileEncoding::ftUTF8;
+        encoding = TextEncoding::ftUTF8;
     }
     return fromUtf8(QByteArrayView(text.data(), qsizetype(text.size())));
 }
@@ -404,10 +404,10 @@ bool TextEditorFrame::loadFromFile(const QString &fileName)
 bool TextEditorFrame::saveToFile(const QString &fileName)
 {
     const QString text = linesText();
-    ZulFileEncoding encoding = mEncoding;
+    TextEncoding encoding = mEncoding;
     bool bom = mWriteBom;
     QByteArray bytes;
-    if (encoding == ZulFileEncoding::ftAsci) {
+    if (encoding == TextEncoding::ftAsci) {
         const std::string utf8 = text.toStdString();
         std::string out;
         size_t at = 0;
@@ -417,11 +417,11 @@ bool TextEditorFrame::saveToFile(const QString &fileName)
             if (usermessage::ask(this, usermessage::Kind::Confirmation, noWindows1252Question(fileName, utf8, at),
                                  QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Yes)
                 return false;
-            encoding = ZulFileEncoding::ftUTF8;
+            encoding = TextEncoding::ftUTF8;
             bom = false;
         }
     }
-    if (encoding != ZulFileEncoding::ftAsci) {
+    if (encoding != TextEncoding::ftAsci) {
         QStringEncoder encoder(unicodeEncoding(encoding),
                                bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
         bytes = encoder.encode(text);
@@ -471,13 +471,13 @@ void TextEditorFrame::tbsaveClick()
 
 void TextEditorFrame::tbPrintClick()
 {
-    if (DmTools *tools = DmTools::instance())
+    if (AppServices *tools = AppServices::instance())
         tools->printSynEdit(mEditor, printTitle());
 }
 
 void TextEditorFrame::tbPrintPreviewClick()
 {
-    if (DmTools *tools = DmTools::instance())
+    if (AppServices *tools = AppServices::instance())
         tools->previewSynEdit(mEditor, printTitle());
 }
 
@@ -513,25 +513,25 @@ void TextEditorFrame::tbClearClick()
 
 void TextEditorFrame::tbFindClick()
 {
-    if (DmTools *tools = DmTools::instance())
+    if (AppServices *tools = AppServices::instance())
         tools->showSearchSynEdit(false, mEditor);
 }
 
 void TextEditorFrame::tbFindNextClick()
 {
-    if (DmTools *tools = DmTools::instance())
+    if (AppServices *tools = AppServices::instance())
         tools->searchSynEdit(false, false, mEditor);
 }
 
 void TextEditorFrame::tbFindPreviosClick()
 {
-    if (DmTools *tools = DmTools::instance())
+    if (AppServices *tools = AppServices::instance())
         tools->searchSynEdit(false, true, mEditor);
 }
 
 void TextEditorFrame::tbReplaceClick()
 {
-    if (DmTools *tools = DmTools::instance())
+    if (AppServices *tools = AppServices::instance())
         tools->showSearchSynEdit(true, mEditor);
 }
 

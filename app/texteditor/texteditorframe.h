@@ -22,7 +22,7 @@ class QToolBar;
 //
 // Toolbar buttons and separators and popup items are QActions named as the
 // commands ("tbOpen", "s2", "miOpen", ...). Search, replace, printing and
-// print preview go through the tools module (DmTools); without one they do
+// print preview go through the tools module (AppServices); without one they do
 // nothing. The menu's shortcuts work while the focus is in the editor.
 //
 // Lines end with CR LF. The text as lines (linesText) is every line followed
@@ -122,6 +122,6 @@ private:
     QString mOpenName, mSaveName;
     bool mUseLargeIcons = false;
     // how the file loaded last was written (ftAsci: Windows-1252)
-    orvo::ZulFileEncoding mEncoding = orvo::ZulFileEncoding::ftUTF8;
+    orvo::TextEncoding mEncoding = orvo::TextEncoding::ftUTF8;
     bool mWriteBom = false;
 };

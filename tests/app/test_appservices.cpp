@@ -63,7 +63,7 @@ struct Grid
     }
 };
 
-QAction *act(ZulPreviewFormEh *w, const char *name)
+QAction *act(GridPrintPreview *w, const char *name)
 {
     return w->action(QString::fromLatin1(name));
 }
@@ -85,10 +85,10 @@ private slots:
     // keep the style but still restyle every window.
     void themeNumbers()
     {
-        DmTools tools;
-        QCOMPARE(DmTools::instance(), &tools);
+        AppServices tools;
+        QCOMPARE(AppServices::instance(), &tools);
         QCOMPARE(tools.themeId(), -1);
-        QSignalSpy changed(tools.aas(), &AppStyler::changed);
+        QSignalSpy changed(tools.aas(), &ThemeStyler::changed);
         tools.setTheme(1);
         QCOMPARE(tools.aas()->style(), TmsStyle::Office2003Olive);
         tools.setTheme(9);
@@ -105,7 +105,7 @@ private slots:
     // A theme reaches the windows already open and those made afterwards.
     void themeReachesOldAndNewWindows()
     {
-        DmTools tools;
+        AppServices tools;
         QMainWindow before;
         QToolBar *bar = before.addToolBar(QStringLiteral("T"));
         bar->addAction(QStringLiteral("A"));
@@ -133,10 +133,10 @@ private slots:
         names[2500] = QStringLiteral("Far down the grid");
         cities[10] = QString(40, QLatin1Char('W'));
         auto ds = makePeople(names, cities);
-        DbGrid grid;
+        RecordGrid grid;
         grid.setDataSet(ds.get());
         grid.resize(301, 200);
-        DmTools tools;
+        AppServices tools;
         tools.optimizeGrid(&grid);
         const int nameWidth = grid.view()->fontMetrics().horizontalAdvance(QStringLiteral("Far down the grid"));
         QVERIFY(grid.columnWidth(1) >= nameWidth);
@@ -151,7 +151,7 @@ private slots:
     // a closed one.
     void deleteGridRecord()
     {
-        DmTools tools;
+        AppServices tools;
         QStringList asked;
         bool answer = false;
         tools.prompts().okCancel = [&](QWidget *, const QString &q) {
@@ -159,7 +159,7 @@ private slots:
             return answer;
         };
         auto ds = makePeople(words({"Ann"}));
-        DbGrid grid;
+        RecordGrid grid;
         grid.setDataSet(ds.get());
         QVERIFY(!grid.confirmDelete());
         tools.deleteGridRecord(&grid);
@@ -174,7 +174,7 @@ private slots:
 
         auto closed = makePeople(words({"A", "B"}));
         closed->close();
-        DbGrid closedGrid;
+        RecordGrid closedGrid;
         closedGrid.setDataSet(closed.get());
         tools.deleteGridRecord(&closedGrid);
         QCOMPARE(asked.size(), 2);
@@ -183,16 +183,16 @@ private slots:
         QCOMPARE(closed->recordCount(), 2);
 
         auto three = makePeople(words({"A", "B", "C"}));
-        DbGrid selected;
+        RecordGrid selected;
         selected.setDataSet(three.get());
         selected.selectRow(0, true);
         selected.selectRow(2, true);
         QStringList gridAsked;
-        DbGrid::setAsker([&](QWidget *, const QString &q) {
+        RecordGrid::setAsker([&](QWidget *, const QString &q) {
             gridAsked << q;
             return true;
         });
-        const auto unset = qScopeGuard([] { DbGrid::setAsker({}); });
+        const auto unset = qScopeGuard([] { RecordGrid::setAsker({}); });
         tools.deleteGridRecord(&selected);
         QCOMPARE(column(*three, 1), words({"B"}));
         QCOMPARE(gridAsked.size(), 1);
@@ -205,11 +205,11 @@ private slots:
     {
         QTemporaryDir dir;
         auto ds = makePeople(words({"Ann", "Bob"}), words({"Oslo", "Rome"}));
-        GridFrame frame;
+        RecordGridFrame frame;
         frame.setDataSet(ds.get());
         frame.prepare2();
         {
-            DmTools tools;
+            AppServices tools;
             tools.installGridTools();
             for (const char *name : {"tbPrint", "tbPreview", "tbExport", "tbAutoFormat", "tbDelete"})
                 QVERIFY2(frame.action(QString::fromLatin1(name))->isEnabled(), name);
@@ -227,7 +227,7 @@ private slots:
 
             frame.tbPreviewClick();
             QCOMPARE(frame.openPreviews().size(), 1);
-            auto *preview = qobject_cast<ZulPreviewFormEh *>(frame.openPreviews().first());
+            auto *preview = qobject_cast<GridPrintPreview *>(frame.openPreviews().first());
             QVERIFY(preview);
             QCOMPARE(preview->pageCount(), 1);
             preview->close();
@@ -259,7 +259,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, saved);
         QTemporaryDir dir;
-        DmTools tools;
+        AppServices tools;
         bool answered = false;
         auto *timer = new QTimer;
         timer->setInterval(10);
@@ -283,7 +283,7 @@ private slots:
         });
         timer->start();
         int chosen = -1;
-        const QString name = tools.prompts().saveFileName(nullptr, DmTools::exportFilters(), &chosen);
+        const QString name = tools.prompts().saveFileName(nullptr, AppServices::exportFilters(), &chosen);
         QVERIFY(answered);
         QCOMPARE(chosen, entry);
         QCOMPARE(name, dir.filePath(saved));
@@ -295,7 +295,7 @@ private slots:
         Grid g(3);
         g.view.setColumnHidden(1, true);
         g.view.horizontalHeader()->moveSection(2, 0);
-        DmTools tools;
+        AppServices tools;
         QStringList filters;
         QString target;
         int entry = 0;
@@ -364,7 +364,7 @@ private slots:
     {
         QTemporaryDir dir;
         Grid g(2);
-        DmTools tools;
+        AppServices tools;
         QDir(dir.path()).mkdir(QStringLiteral("folder.csv"));
         const QString target = dir.filePath(QStringLiteral("folder.csv"));
         tools.prompts().saveFileName = [&](QWidget *, const QStringList &, int *chosen) {
@@ -406,7 +406,7 @@ private slots:
         ds.append();
         ds.post();   // every value null
 
-        const DataSetTable table(ds);
+        const DataSetExportTable table(ds);
         QCOMPARE(table.FieldCount(), size_t(6));
         QCOMPARE(table.FieldTitle(1), std::string("Unit price"));
         QCOMPARE(table.FieldTitle(3), std::string("Name"));
@@ -435,7 +435,7 @@ private slots:
     // large buttons only when switched on.
     void previewFrame()
     {
-        DefPreviewFrm frm;
+        PrintPreviewWindow frm;
         QCOMPARE(frm.windowTitle(), QStringLiteral("Print Preview"));
         const std::tuple<const char *, const char *, const char *> buttons[] = {
             {"tbPrint", "Print", "Print"},           {"tbPrinterSetupDialog", "Setup", "Printer setup"},
@@ -483,8 +483,8 @@ private slots:
     {
         Grid g(300);
         g.view.show();
-        DmTools tools;
-        QPointer<ZulPreviewFormEh> w = tools.printPreviewGrid(&g.view, QStringLiteral("Fields"));
+        AppServices tools;
+        QPointer<GridPrintPreview> w = tools.printPreviewGrid(&g.view, QStringLiteral("Fields"));
         QVERIFY(w);
         QVERIFY(w->isVisible());
         QVERIFY(w->windowState() & Qt::WindowMaximized);
@@ -530,8 +530,8 @@ private slots:
     {
         Grid g(600);
         g.view.show();
-        DmTools tools;
-        ZulPreviewFormEh *w = tools.printPreviewGrid(&g.view, QString());
+        AppServices tools;
+        GridPrintPreview *w = tools.printPreviewGrid(&g.view, QString());
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QToolButton *next = w->button(QStringLiteral("tbNextPage"));
         QVERIFY(w->pageCount() >= 10);
@@ -567,8 +567,8 @@ private slots:
     {
         Grid g(3000);
         g.view.show();
-        DmTools tools;
-        QPointer<ZulPreviewFormEh> w = tools.printPreviewGrid(&g.view, QString());
+        AppServices tools;
+        QPointer<GridPrintPreview> w = tools.printPreviewGrid(&g.view, QString());
         QVERIFY(QTest::qWaitForWindowExposed(w));
         const int all = w->pageCount();
         QVERIFY(all > 5);
@@ -597,8 +597,8 @@ private slots:
     {
         Grid g(600);
         g.view.show();
-        DmTools tools;
-        ZulPreviewFormEh *w = tools.printPreviewGrid(&g.view, QString());
+        AppServices tools;
+        GridPrintPreview *w = tools.printPreviewGrid(&g.view, QString());
         const int pages = w->pageCount();
         QTemporaryDir dir;
         w->setPrintDialog([&](QPrinter *p, QWidget *) {
@@ -625,8 +625,8 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(QApplication::activeModalWidget(), &dialog);
-        DmTools tools;
-        QPointer<ZulPreviewFormEh> w = tools.printPreviewGrid(&g.view, QString());
+        AppServices tools;
+        QPointer<GridPrintPreview> w = tools.printPreviewGrid(&g.view, QString());
         QCOMPARE(w->parentWidget(), &dialog);
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QTest::mouseClick(w->button(QStringLiteral("tbNextPage")), Qt::LeftButton);

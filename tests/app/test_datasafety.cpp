@@ -62,7 +62,7 @@ struct Boxes
     }
 };
 
-bool setCell(QvFrame &f, int r, int c, const QString &text)
+bool setCell(TableFrame &f, int r, int c, const QString &text)
 {
     return f.model()->setData(f.model()->index(r - 1, c - 1), text);
 }
@@ -93,7 +93,7 @@ bool showForTyping(QWidget &w)
     return true;
 }
 
-bool waitIdle(MFrm &w)
+bool waitIdle(MainWindow &w)
 {
     return QTest::qWaitFor([&w] {
         QCoreApplication::processEvents();
@@ -102,7 +102,7 @@ bool waitIdle(MFrm &w)
 }
 
 // Puts a typed value into a new table so that it holds an edit.
-void editNewTable(QvFrame *f)
+void editNewTable(TableFrame *f)
 {
     QVERIFY(setCell(*f, 1, 1, QStringLiteral("typed")));
     QVERIFY(f->hasUnsavedEdits());
@@ -129,26 +129,26 @@ private slots:
     void whatCountsAsAnEdit()
     {
         Boxes boxes;
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         QVERIFY(f.isModified());
         QVERIFY(!f.hasUnsavedEdits());
         QVERIFY(f.maySaveChanges());
         QVERIFY(boxes.asked.isEmpty());
 
-        const std::vector<std::pair<const char *, std::function<bool(QvFrame &)>>> edits = {
-            {"cell", [](QvFrame &g) { return setCell(g, 2, 2, QStringLiteral("x")); }},
-            {"appended row", [](QvFrame &g) { return g.model()->appendRow(); }},
-            {"field name", [](QvFrame &g) {
+        const std::vector<std::pair<const char *, std::function<bool(TableFrame &)>>> edits = {
+            {"cell", [](TableFrame &g) { return setCell(g, 2, 2, QStringLiteral("x")); }},
+            {"appended row", [](TableFrame &g) { return g.model()->appendRow(); }},
+            {"field name", [](TableFrame &g) {
                  return g.model()->setHeaderData(0, Qt::Horizontal, QStringLiteral("Renamed"));
              }},
         };
         for (const auto &[what, edit] : edits) {
-            QvFrame g(nullptr);
+            TableFrame g(nullptr);
             QVERIFY2(edit(g), what);
             QVERIFY2(g.hasUnsavedEdits(), what);
         }
         // the same name again changes nothing
-        QvFrame same(nullptr);
+        TableFrame same(nullptr);
         QVERIFY(same.model()->setHeaderData(0, Qt::Horizontal, QStringLiteral("F1")));
         QVERIFY(!same.hasUnsavedEdits());
     }
@@ -179,7 +179,7 @@ private slots:
         QVERIFY(!file.isEmpty());
         const QByteArray before = fileBytes(file);
         Boxes boxes;
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         f.setPartialLoad(false);
         QVERIFY(f.loadData(file));
         const QString original = f.gridText(1, 1);
@@ -209,7 +209,7 @@ private slots:
         default: {
             QCOMPARE(f.gridText(1, 1), QStringLiteral("edited"));   // reloaded from the saved file
             QVERIFY(!f.hasUnsavedEdits());
-            QvFrame back(nullptr);
+            TableFrame back(nullptr);
             QVERIFY(back.loadData(file));
             QCOMPARE(back.gridText(1, 1), QStringLiteral("edited"));
             QCOMPARE(back.model()->rowCount(), 85);
@@ -227,7 +227,7 @@ private slots:
         QTemporaryDir dir;
         const QString file = copyFixture(dir, Geo);
         Boxes boxes;
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         QVERIFY(f.loadData(file));
         QVERIFY(f.model()->setHeaderData(1, Qt::Horizontal, f.gridText(0, 1)));   // a second "City"
         QVERIFY(setCell(f, 1, 1, QStringLiteral("edited")));
@@ -240,7 +240,7 @@ private slots:
         QCOMPARE(boxes.asked.size(), 3);
         QCOMPARE(f.gridText(1, 1), QStringLiteral("edited"));
 
-        QvFrame clean(nullptr);
+        TableFrame clean(nullptr);
         QVERIFY(clean.loadData(file));
         clean.action(QStringLiteral("tbRefresh"))->trigger();
         QCOMPARE(boxes.asked.size(), 3);
@@ -251,7 +251,7 @@ private slots:
     void openAsksFirst()
     {
         Boxes boxes;
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         editNewTable(&f);
         int dialogs = 0;
         const auto closeDialogs = [&dialogs] {
@@ -281,7 +281,7 @@ private slots:
     {
         REQUIRE_FIXTURES();
         Boxes boxes;
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         QVERIFY(f.loadData(fixture(Geo)));
         QVERIFY(showForTyping(f));
         f.grid()->setFocus();
@@ -315,10 +315,10 @@ private slots:
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("kept.qvd"));
         Boxes boxes;
-        MFrm w;
+        MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QvFrame *edited = w.addPage();
+        TableFrame *edited = w.addPage();
         editNewTable(edited);
         edited->saveController()->setSaveDialogFunction([&](QWidget *, const QString &, int &filterIndex) {
             filterIndex = 1;
@@ -344,7 +344,7 @@ private slots:
     void closingTheWindowAsksPerTab()
     {
         Boxes boxes;
-        MFrm w;
+        MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         editNewTable(w.addPage());
@@ -371,7 +371,7 @@ private slots:
     {
         REQUIRE_FIXTURES();
         Boxes boxes;
-        MFrm w;
+        MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         editNewTable(w.frame(0));
@@ -406,7 +406,7 @@ private slots:
     {
         REQUIRE_FIXTURES();
         Boxes boxes;
-        MFrm w;
+        MainWindow w;
         w.setStartupFileName(fixture(Damaged));
         w.show();
         QTRY_COMPARE(boxes.asked.size(), 1);
@@ -428,11 +428,11 @@ private slots:
     {
         REQUIRE_FIXTURES();
         Boxes boxes;
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         QVERIFY(f.loadData(fixture(Geo)));
         QVERIFY(!f.loadData(fixture(Damaged)));
-        QCOMPARE(f.statusText(QvFrame::StepPanel), QString());
-        QCOMPARE(f.statusText(QvFrame::RecordsPanel), QStringLiteral("85"));
+        QCOMPARE(f.statusText(TableFrame::StepPanel), QString());
+        QCOMPARE(f.statusText(TableFrame::RecordsPanel), QStringLiteral("85"));
         QCOMPARE(f.progressBar()->value(), 0);
         QCOMPARE(f.fileName(), fixture(Geo));
     }
@@ -444,7 +444,7 @@ private slots:
     {
         QTemporaryDir dir;
         Boxes boxes;
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         editNewTable(&f);
         int filter = 4;
         QString name = dir.filePath(QStringLiteral("e.xls"));
@@ -453,20 +453,20 @@ private slots:
             return name;
         });
         f.action(QStringLiteral("tbSaveAs"))->trigger();
-        QCOMPARE(f.statusText(QvFrame::StepPanel), QStringLiteral("Done Writing File: ") + name);
+        QCOMPARE(f.statusText(TableFrame::StepPanel), QStringLiteral("Done Writing File: ") + name);
         filter = 3;
         name = dir.filePath(QStringLiteral("e.txt"));
         f.action(QStringLiteral("tbSaveAs"))->trigger();
         QVERIFY(QFile::exists(name));
-        QCOMPARE(f.statusText(QvFrame::StepPanel), QString());
+        QCOMPARE(f.statusText(TableFrame::StepPanel), QString());
 
         filter = 4;
         name = dir.filePath(QStringLiteral("e.xls"));
         f.action(QStringLiteral("tbSaveAs"))->trigger();
-        QVERIFY(!f.statusText(QvFrame::StepPanel).isEmpty());
+        QVERIFY(!f.statusText(TableFrame::StepPanel).isEmpty());
         QVERIFY(f.model()->setHeaderData(1, Qt::Horizontal, QStringLiteral("F1")));
         f.action(QStringLiteral("tbSaveAs"))->trigger();   // refused: duplicate names
-        QCOMPARE(f.statusText(QvFrame::StepPanel), QString());
+        QCOMPARE(f.statusText(TableFrame::StepPanel), QString());
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Field: F1 is duplicated, Please currect it first!")});
     }
 
@@ -474,24 +474,24 @@ private slots:
     void recordCountFollowsAppendedRows()
     {
         REQUIRE_FIXTURES();
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         QVERIFY(f.loadData(fixture(Geo)));
-        QCOMPARE(f.statusText(QvFrame::RecordsPanel), QStringLiteral("85"));
+        QCOMPARE(f.statusText(TableFrame::RecordsPanel), QStringLiteral("85"));
         QVERIFY(showForTyping(f));
-        DataGrid *g = f.grid();
+        TableGrid *g = f.grid();
         g->setFocus();
         g->setCurrentIndex(f.model()->index(84, 0));
         QTest::keyClick(g, Qt::Key_Down);
-        QCOMPARE(f.statusText(QvFrame::RecordsPanel), QStringLiteral("86"));
+        QCOMPARE(f.statusText(TableFrame::RecordsPanel), QStringLiteral("86"));
         QTest::keyClick(g, Qt::Key_Z);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_COMPARE(f.model()->rowCount(), 87);
-        QCOMPARE(f.statusText(QvFrame::RecordsPanel), QStringLiteral("87"));
+        QCOMPARE(f.statusText(TableFrame::RecordsPanel), QStringLiteral("87"));
         // and rows the row commands insert or delete
         QVERIFY(f.model()->removeRows(0, 80));
-        QCOMPARE(f.statusText(QvFrame::RecordsPanel), QStringLiteral("7"));
+        QCOMPARE(f.statusText(TableFrame::RecordsPanel), QStringLiteral("7"));
         QVERIFY(f.model()->insertRows(3, 1000));
-        QCOMPARE(f.statusText(QvFrame::RecordsPanel), groupedNumber(1007));
+        QCOMPARE(f.statusText(TableFrame::RecordsPanel), groupedNumber(1007));
     }
 
     // Enter and Esc in the field-name editor leave the current cell where it
@@ -512,9 +512,9 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, current);
         QFETCH(int, edited);
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         QVERIFY(showForTyping(f));
-        DataGrid *g = f.grid();
+        TableGrid *g = f.grid();
         g->setFocus();
         g->setCurrentIndex(f.model()->index(2, current));
         QHeaderView *h = g->horizontalHeader();
@@ -558,7 +558,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(int, column);
         QFETCH(int, alignment);
-        QvFrame qvx(nullptr);
+        TableFrame qvx(nullptr);
         QVERIFY(qvx.loadData(fixture(file)));
         QCOMPARE(int(qvx.model()->columnAlignment(column)), alignment);
     }
@@ -580,9 +580,9 @@ private slots:
         const QString dir = qEnvironmentVariable("ORVO_SCREENSHOTS");
         if (dir.isEmpty() || !haveFixtures())
             QSKIP("ORVO_SCREENSHOTS not set");
-        AppStyler styler;
+        ThemeStyler styler;
         styler.setStyle(TmsStyle::Office2003Blue);
-        MFrm w(&styler);
+        MainWindow w(&styler);
         w.setStartupFileName(fixture(Geo));
         w.show();
         QTRY_COMPARE(w.frame(0)->fileName(), fixture(Geo));

@@ -31,7 +31,7 @@ T *child(QWidget *parent, const char *name)
 }
 
 // A dialog whose OK handler refuses to close: Enter must go through it.
-class GuardedDlg : public DlgFrm
+class GuardedDlg : public DialogBase
 {
 public:
     int okClicks = 0;
@@ -41,8 +41,8 @@ protected:
 };
 
 // Stand-ins for the other dialogs that keep the base storage.
-class OtherDlgA : public DlgFrm {};
-class OtherDlgB : public DlgFrm {};
+class OtherDlgA : public DialogBase {};
+class OtherDlgB : public DialogBase {};
 
 } // namespace
 
@@ -67,7 +67,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(QString, focus);
         QFETCH(int, result);
-        SizeDlgFrm dlg;
+        TableSizeDialog dlg;
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QWidget *target = focus.isEmpty() ? static_cast<QWidget *>(&dlg) : dlg.findChild<QWidget *>(focus);
@@ -93,7 +93,7 @@ private slots:
 
     void baseLayout()
     {
-        DlgFrm dlg;
+        DialogBase dlg;
         QCOMPARE(dlg.size(), QSize(335, 330));
         QCOMPARE(dlg.okBtn()->text(), QStringLiteral("OK"));
         QCOMPARE(dlg.cancelBtn()->text(), QStringLiteral("Cancel"));
@@ -106,7 +106,7 @@ private slots:
 
     void toolbarsAreSizedOnShow()
     {
-        DlgFrm dlg;
+        DialogBase dlg;
         auto *layout = new QVBoxLayout(dlg.panel2());
         auto *dock = new QWidget(dlg.panel2());
         dock->setProperty("dockPanel", true);
@@ -128,7 +128,7 @@ private slots:
 
     void sizeDialogFieldsAndValues()
     {
-        SizeDlgFrm dlg;
+        TableSizeDialog dlg;
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Change Size"));
         QCOMPARE(dlg.height(), 185);
         auto *rows = child<QSpinBox>(&dlg, "seRows");
@@ -148,13 +148,13 @@ private slots:
     {
         QPoint client;   // the dialog's client area is what is stored
         {
-            SizeDlgFrm size;
+            TableSizeDialog size;
             size.show();
             size.move(40, 50);
             client = size.geometry().topLeft();
             size.reject();
         }
-        const QString hklm = storelocations::registryFileName(RegistryStorage::Hive::LocalMachine);
+        const QString hklm = storelocations::registryFileName(RegistryStandInStore::Hive::LocalMachine);
         QVERIFY2(readText(hklm).contains(QStringLiteral("[SOFTWARE\\Tarvell\\DlgFrm]\n")), qPrintable(readText(hklm)));
         QVERIFY(readText(hklm).contains(QStringLiteral("\nNormPos=%1,%2,").arg(client.x()).arg(client.y())));
         {
@@ -167,7 +167,7 @@ private slots:
         OtherDlgB b;
         b.show();
         QCOMPARE(b.pos(), QPoint(60, 70));
-        SizeDlgFrm again;
+        TableSizeDialog again;
         again.show();
         QCOMPARE(again.pos(), QPoint(60, 70));
     }
@@ -176,22 +176,22 @@ private slots:
     void unseenDialogKeepsStoredPosition()
     {
         {
-            SizeDlgFrm dlg;
+            TableSizeDialog dlg;
             dlg.show();
             dlg.move(33, 44);
             dlg.accept();
         }
-        { SizeDlgFrm unseen; }
-        SizeDlgFrm dlg;
+        { TableSizeDialog unseen; }
+        TableSizeDialog dlg;
         dlg.show();
         QCOMPARE(dlg.pos(), QPoint(33, 44));
     }
 
     void optionsFirstRun()
     {
-        IniStorage ini(iniName());
-        AppStyler styler;
-        OrvoPropDlgFrm dlg(&ini, &styler);
+        IniSettingsStore ini(iniName());
+        ThemeStyler styler;
+        OptionsDialog dlg(&ini, &styler);
         dlg.restoreSettings();
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Options"));
         QVERIFY(dlg.makeBackup());
@@ -222,9 +222,9 @@ private slots:
     {
         QPoint client;   // the dialog's client area is what is stored
         {
-            IniStorage ini(iniName());
-            AppStyler styler;
-            OrvoPropDlgFrm dlg(&ini, &styler);
+            IniSettingsStore ini(iniName());
+            ThemeStyler styler;
+            OptionsDialog dlg(&ini, &styler);
             dlg.restoreSettings();
             dlg.show();
             child<QCheckBox>(&dlg, "cbSingleCopy")->setChecked(false);
@@ -246,9 +246,9 @@ private slots:
                                              "cbSingleCopy_Checked=FALSE\ncbAutoFormatGrid_Checked=TRUE\n"
                                              "cbPartilalLoad_Checked=TRUE\n")));
 
-        IniStorage ini(iniName());
-        AppStyler styler;
-        OrvoPropDlgFrm dlg(&ini, &styler);
+        IniSettingsStore ini(iniName());
+        ThemeStyler styler;
+        OptionsDialog dlg(&ini, &styler);
         dlg.restoreSettings();
         QVERIFY(!dlg.makeBackup());
         QVERIFY(!dlg.singleCopy());
@@ -262,16 +262,16 @@ private slots:
 
     void optionsOkWritesAndSurvivesClosing()
     {
-        IniStorage ini(iniName());
-        AppStyler styler;
-        OrvoPropDlgFrm dlg(&ini, &styler);
+        IniSettingsStore ini(iniName());
+        ThemeStyler styler;
+        OptionsDialog dlg(&ini, &styler);
         dlg.restoreSettings();
         for (int round = 0; round < 2; ++round) {
             dlg.show();
             child<QCheckBox>(&dlg, "cbPartilalLoad")->setChecked(round == 1);
             QTest::keyClick(&dlg, Qt::Key_Return);
             QCOMPARE(dlg.result(), int(QDialog::Accepted));
-            IniStorage reread(iniName());
+            IniSettingsStore reread(iniName());
             QCOMPARE(settings::options::partialLoad.read(reread), round == 1);
         }
     }
@@ -298,9 +298,9 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("[DlgFrm]\ncbStyle_ItemIndex=" + stored + "\n");
         }
-        IniStorage ini(iniName());
-        AppStyler styler;
-        OrvoPropDlgFrm dlg(&ini, &styler);
+        IniSettingsStore ini(iniName());
+        ThemeStyler styler;
+        OptionsDialog dlg(&ini, &styler);
         dlg.restoreSettings();
         QCOMPARE(dlg.themeIndex(), index);
         QCOMPARE(int(styler.style()), style);
@@ -308,7 +308,7 @@ private slots:
 
     void aboutBoxShowsVersionTexts()
     {
-        AboutFrm about;
+        AboutDialog about;
         QCOMPARE(about.windowTitle(), QStringLiteral("About Box"));
         QCOMPARE(about.size(), QSize(438, 274));
         QVERIFY(about.windowFlags() & Qt::FramelessWindowHint);
@@ -317,12 +317,12 @@ private slots:
         QCOMPARE(child<QPushButton>(&about, "Button1")->text(), QStringLiteral("Close"));
 
         QList<QUrl> opened;
-        AboutFrm::setUrlOpener([&](const QUrl &url) { opened.append(url); return true; });
+        AboutDialog::setUrlOpener([&](const QUrl &url) { opened.append(url); return true; });
         emit child<QLabel>(&about, "ll")->linkActivated(QString());
         emit child<QLabel>(&about, "Label1")->linkActivated(QString());
-        AboutFrm::setUrlOpener([](const QUrl &) { return false; });
+        AboutDialog::setUrlOpener([](const QUrl &) { return false; });
         QCOMPARE(opened.size(), 2);
-        QCOMPARE(opened.at(0), QUrl(AboutFrm::webAddress()));
+        QCOMPARE(opened.at(0), QUrl(AboutDialog::webAddress()));
         QCOMPARE(opened.at(1).scheme(), QStringLiteral("mailto"));
 
         about.show();

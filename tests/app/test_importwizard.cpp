@@ -70,7 +70,7 @@ QStringList values(const DataSet &ds, int row)
     return out;
 }
 
-QStringList statuses(const DatasetImportWizardFrm &w)
+QStringList statuses(const ImportWizard &w)
 {
     QStringList out;
     for (int r = 0; r < w.preview()->rowCount(); ++r)
@@ -220,24 +220,24 @@ void writeOneSheetXlsx(const std::string &path, const std::string &sheetXml)
 }
 
 // Goes from the welcome page to the sheet page with a file.
-bool toSheetPage(DatasetImportWizardFrm &w, const QString &file)
+bool toSheetPage(ImportWizard &w, const QString &file)
 {
-    if (w.currentId() != DatasetImportWizardFrm::WelcomeP)
+    if (w.currentId() != ImportWizard::WelcomeP)
         return false;
     w.next();
     w.fe()->setText(file);
     w.next();
-    return w.currentId() == DatasetImportWizardFrm::SourceIsTableOrSqlP;
+    return w.currentId() == ImportWizard::SourceIsTableOrSqlP;
 }
 
 // ... and on to the ready page with a sheet.
-bool toReadyPage(DatasetImportWizardFrm &w, const QString &file, const QString &sheet)
+bool toReadyPage(ImportWizard &w, const QString &file, const QString &sheet)
 {
     if (!toSheetPage(w, file))
         return false;
     w.cbSheet()->setCurrentText(sheet);
     w.next();
-    return w.currentId() == DatasetImportWizardFrm::ReadyP;
+    return w.currentId() == ImportWizard::ReadyP;
 }
 
 } // namespace
@@ -251,16 +251,16 @@ private slots:
 
     void pagesAndTexts()
     {
-        DatasetImportWizardFrm w;
+        ImportWizard w;
         QCOMPARE(w.windowTitle(), QStringLiteral("Data Import Wizard"));
         const struct {
             int id;
             const char *title, *subTitle;
         } pages[] = {
-            {DatasetImportWizardFrm::WelcomeP, "Welcome to Data Import Wizard", "By Tarvell   "},
-            {DatasetImportWizardFrm::UseMaskP, "Source File", "Please Choose a Source File"},
-            {DatasetImportWizardFrm::SourceIsTableOrSqlP, "Source Tables", " Select source sheet to load data from"},
-            {DatasetImportWizardFrm::ReadyP, "Ready to process", "  Click Process Now to start loading the data"},
+            {ImportWizard::WelcomeP, "Welcome to Data Import Wizard", "By Tarvell   "},
+            {ImportWizard::UseMaskP, "Source File", "Please Choose a Source File"},
+            {ImportWizard::SourceIsTableOrSqlP, "Source Tables", " Select source sheet to load data from"},
+            {ImportWizard::ReadyP, "Ready to process", "  Click Process Now to start loading the data"},
         };
         for (const auto &p : pages) {
             QCOMPARE(w.page(p.id)->title(), QString::fromLatin1(p.title));
@@ -294,7 +294,7 @@ private slots:
         TempDir dir("orvo-wiz");
         const std::string file = dir / "book.xlsx";
         writeXlsx(file);
-        DatasetImportWizardFrm w;
+        ImportWizard w;
         w.show();
         const auto shown = [&w] {
             QStringList out;
@@ -311,10 +311,10 @@ private slots:
         w.next();
         QCOMPARE(shown(), QStringLiteral("To &Start Page|< &Back|&Next >|Cancel"));
         w.next();
-        QCOMPARE(w.currentId(), int(DatasetImportWizardFrm::ReadyP));
+        QCOMPARE(w.currentId(), int(ImportWizard::ReadyP));
         QCOMPARE(shown(), QStringLiteral("To &Start Page|< &Back|&Finish"));
         w.button(QWizard::CustomButton1)->click();
-        QCOMPARE(w.currentId(), int(DatasetImportWizardFrm::WelcomeP));
+        QCOMPARE(w.currentId(), int(ImportWizard::WelcomeP));
     }
 
     void welcomeSubtitleAndPicture_data()
@@ -328,10 +328,10 @@ private slots:
     {
         QFETCH(QString, designed);
         QFETCH(bool, keepsPicture);
-        DatasetImportWizardFrm w;
-        w.page(DatasetImportWizardFrm::WelcomeP)->setSubTitle(designed);
+        ImportWizard w;
+        w.page(ImportWizard::WelcomeP)->setSubTitle(designed);
         w.show();
-        QCOMPARE(w.page(DatasetImportWizardFrm::WelcomeP)->subTitle(), QStringLiteral("By Tarvell"));
+        QCOMPARE(w.page(ImportWizard::WelcomeP)->subTitle(), QStringLiteral("By Tarvell"));
         QCOMPARE(!w.routeMapPicture()->pixmap().isNull(), keepsPicture);
     }
 
@@ -340,7 +340,7 @@ private slots:
         TempDir dir("orvo-wiz");
         const std::string file = dir / "book.xlsx";
         writeXlsx(file); // sheets Zeta, Data, alpha
-        DatasetImportWizardFrm w;
+        ImportWizard w;
         w.show();
         QVERIFY(toSheetPage(w, QString::fromStdString(file)));
         QStringList items;
@@ -367,7 +367,7 @@ private slots:
         const std::string file = dir / "book.xlsx";
         writeXlsx(file);
         Boxes boxes;
-        DatasetImportWizardFrm w;
+        ImportWizard w;
         w.show();
         const bool ready = toReadyPage(w, QString::fromStdString(file), typed);
         if (message.isEmpty()) {
@@ -377,7 +377,7 @@ private slots:
         } else {
             // The wizard stays on the sheet page.
             QVERIFY(!ready);
-            QCOMPARE(w.currentId(), int(DatasetImportWizardFrm::SourceIsTableOrSqlP));
+            QCOMPARE(w.currentId(), int(ImportWizard::SourceIsTableOrSqlP));
             QCOMPARE(boxes.shown, QStringList{message});
             QCOMPARE(boxes.kinds.value(0), usermessage::Kind::Information);
         }
@@ -389,7 +389,7 @@ private slots:
         TempDir dir("orvo-wiz");
         const std::string file = dir / "small.xlsx";
         writeTexts(file, {{"a"}, {}, {nullptr, "3"}});
-        DatasetImportWizardFrm w;
+        ImportWizard w;
         w.show();
         QVERIFY(toReadyPage(w, QString::fromStdString(file), QStringLiteral("S")));
         const ImportPreviewModel *m = w.preview();
@@ -437,7 +437,7 @@ private slots:
         }
         auto ds = makeSet();
         Boxes boxes;
-        DatasetImportWizardFrm w;
+        ImportWizard w;
         w.setDataSet(ds.get());
         w.show();
         QVERIFY(toReadyPage(w, QString::fromStdString(file), QStringLiteral("Data")));
@@ -478,7 +478,7 @@ private slots:
         ds.addField({QStringLiteral("At"), FieldType::DateTime});
         ds.open();
         Boxes boxes;
-        DatasetImportWizardFrm w;
+        ImportWizard w;
         w.setDataSet(&ds);
         w.show();
         QVERIFY(toReadyPage(w, QString::fromStdString(file), QStringLiteral("Data")));
@@ -505,7 +505,7 @@ private slots:
         for (const char *n : {"A", "B", "C", "D", "E"})
             ds.addField({QString::fromLatin1(n), FieldType::String});
         ds.open();
-        DatasetImportWizardFrm w;
+        ImportWizard w;
         w.setDataSet(&ds);
         w.show();
         QVERIFY(toReadyPage(w, QString::fromStdString(file), QStringLiteral("S")));
@@ -533,7 +533,7 @@ private slots:
             ds.addField({QString::fromLatin1(n), FieldType::String});
         ds.setFieldVisible(0, false);
         ds.open();
-        DatasetImportWizardFrm w;
+        ImportWizard w;
         w.setDataSet(&ds);
         w.show();
         QVERIFY(toReadyPage(w, QString::fromStdString(file), QStringLiteral("S")));
@@ -547,7 +547,7 @@ private slots:
         const std::string file = dir / "book.xlsx";
         writeXlsx(file);
         auto ds = makeSet();
-        DatasetImportWizardFrm w;
+        ImportWizard w;
         w.setDataSet(ds.get());
         w.show();
         QVERIFY(toReadyPage(w, QString::fromStdString(file), QStringLiteral("Data")));
@@ -573,7 +573,7 @@ private slots:
                                         QStringLiteral("&Finish"), QStringLiteral("Cancel"),
                                         QStringLiteral("Process Now")}));
         QVERIFY(w.isVisible());
-        QCOMPARE(w.currentId(), int(DatasetImportWizardFrm::ReadyP));
+        QCOMPARE(w.currentId(), int(ImportWizard::ReadyP));
         QCOMPARE(ds->recordCount(), 2); // imported once
         QCOMPARE(statuses(w), kStatuses);
         QVERIFY(!w.importing());
@@ -600,10 +600,10 @@ private slots:
         if (!content.isEmpty())
             orvotest::writeBytes(file, content.toStdString());
         Boxes boxes;
-        DatasetImportWizardFrm w;
+        ImportWizard w;
         w.show();
         QVERIFY(!toSheetPage(w, QString::fromStdString(file)));
-        QCOMPARE(w.currentId(), int(DatasetImportWizardFrm::UseMaskP));
+        QCOMPARE(w.currentId(), int(ImportWizard::UseMaskP));
         QCOMPARE(boxes.shown.size(), 1);
         QCOMPARE(boxes.kinds.value(0), usermessage::Kind::Error);
         QVERIFY2(boxes.shown.value(0).contains(QString::fromStdString(file)), qPrintable(boxes.shown.value(0)));
@@ -617,10 +617,10 @@ private slots:
         // A shared string that the workbook does not have.
         writeOneSheetXlsx(file, "<worksheet><sheetData><row><c t=\"s\"><v>4</v></c></row></sheetData></worksheet>");
         Boxes boxes;
-        DatasetImportWizardFrm w;
+        ImportWizard w;
         w.show();
         QVERIFY(!toReadyPage(w, QString::fromStdString(file), QStringLiteral("S")));
-        QCOMPARE(w.currentId(), int(DatasetImportWizardFrm::SourceIsTableOrSqlP));
+        QCOMPARE(w.currentId(), int(ImportWizard::SourceIsTableOrSqlP));
         QCOMPARE(boxes.shown.size(), 1);
         QVERIFY(boxes.shown[0].startsWith(QStringLiteral("Cannot access Excel sheet: S\n")));
         QVERIFY2(boxes.shown[0].contains(QString::fromStdString(file)), qPrintable(boxes.shown[0]));
@@ -633,7 +633,7 @@ private slots:
         const std::string file = dir / "claims.xlsx";
         writeOneSheetXlsx(file, "<worksheet><dimension ref=\"A1:XFD1048576\"/><sheetData><row r=\"2\">"
                                 "<c r=\"B2\" t=\"inlineStr\"><is><t>v</t></is></c></row></sheetData></worksheet>");
-        DatasetImportWizardFrm w;
+        ImportWizard w;
         w.show();
         QVERIFY(toReadyPage(w, QString::fromStdString(file), QStringLiteral("S")));
         QCOMPARE(w.preview()->rowCount(), 2);
@@ -650,7 +650,7 @@ private slots:
         auto ds = makeSet();
         bool ran = false;
         QTimer::singleShot(0, this, [&] {
-            auto *w = qobject_cast<DatasetImportWizardFrm *>(QApplication::activeModalWidget());
+            auto *w = qobject_cast<ImportWizard *>(QApplication::activeModalWidget());
             QVERIFY(w);
             ran = true;
             QVERIFY(toReadyPage(*w, QString::fromStdString(file), QStringLiteral("Data")));
@@ -671,11 +671,11 @@ private slots:
         TempDir dir("orvo-wiz");
         const std::string file = dir / "book.xlsx";
         writeXlsx(file);
-        const GridTools before = gridTools();
+        const GridCommands before = gridTools();
         installImportWizard();
         auto ds = makeSet();
         QWidget host;
-        auto *frame = new GridFrame(&host);
+        auto *frame = new RecordGridFrame(&host);
         frame->setDataSet(ds.get());
         frame->prepare2();
         host.show();
@@ -684,7 +684,7 @@ private slots:
         QVERIFY(import->isEnabled());
         bool ran = false;
         QTimer::singleShot(0, this, [&] {
-            auto *w = qobject_cast<DatasetImportWizardFrm *>(QApplication::activeModalWidget());
+            auto *w = qobject_cast<ImportWizard *>(QApplication::activeModalWidget());
             QVERIFY(w);
             ran = true;
             QCOMPARE(w->dataSet(), ds.get());

@@ -76,7 +76,7 @@ void whenModal(std::function<void(QWidget *)> answer)
 
 // Save As of a frame goes to `file` as QVD without its dialog; `saves`
 // counts what the frame wrote.
-void saveTo(QvFrame *f, const QString &file, QStringList *saves)
+void saveTo(TableFrame *f, const QString &file, QStringList *saves)
 {
     f->saveController()->setSaveDialogFunction([file](QWidget *, const QString &, int &filterIndex) {
         filterIndex = 1;
@@ -94,7 +94,7 @@ struct Window
         w.show();
         QVERIFY(active(&w));
     }
-    MFrm w;
+    MainWindow w;
 };
 
 } // namespace
@@ -115,7 +115,7 @@ private slots:
     {
         QTemporaryDir dir;
         Window win;
-        QvFrame *f = win.w.frame(0);
+        TableFrame *f = win.w.frame(0);
         QStringList saves;
         saveTo(f, dir.filePath(QStringLiteral("t.qvd")), &saves);
         QVERIFY(f->model()->setData(f->model()->index(0, 0), QStringLiteral("5")));   // an integer field
@@ -177,10 +177,10 @@ private slots:
     void changeSizeTakesTypedRows()
     {
         Window win;
-        QvFrame *f = win.w.frame(0);
+        TableFrame *f = win.w.frame(0);
         f->setDialogRunner([](QDialog &d) {
             whenModal([](QWidget *dlg) {
-                QVERIFY(qobject_cast<SizeDlgFrm *>(dlg));
+                QVERIFY(qobject_cast<TableSizeDialog *>(dlg));
                 type("12");
                 press(Qt::Key_Return);
             });
@@ -205,18 +205,18 @@ private slots:
         Window win;
         const auto dlg = win.w.frame(0)->metadataDialog();
         QVERIFY(dlg);
-        DbGrid *grid = dlg->fieldsFrame()->grid();
+        RecordGrid *grid = dlg->fieldsFrame()->grid();
         bool stayed = false;
         QString filter;
         whenModal([&](QWidget *) {
-            grid->editColumnFilter(MetadataDlgFrm::Field);
+            grid->editColumnFilter(MetadataDialog::Field);
             QTRY_COMPARE(QApplication::focusWidget(), grid->filterEditor());
             type("F2");
             press(Qt::Key(key));
             QTest::qWait(50);
             QCOMPARE(QApplication::focusWidget(), grid->view());
             stayed = dlg->isVisible();
-            filter = grid->columnFilter(MetadataDlgFrm::Field).text;
+            filter = grid->columnFilter(MetadataDialog::Field).text;
             dlg->reject();
         });
         dlg->exec();

@@ -34,12 +34,12 @@ const QString Customers = QStringLiteral("qvd/ae_Customers.qvd");
 const QString Job = QStringLiteral("qvx/qvx_job_qlik.qvx");
 
 // The window's settings as a fresh store reads them.
-std::unique_ptr<IniStorage> readIni()
+std::unique_ptr<IniSettingsStore> readIni()
 {
-    return std::make_unique<IniStorage>(storelocations::iniFileName());
+    return std::make_unique<IniSettingsStore>(storelocations::iniFileName());
 }
 
-bool waitIdle(MFrm &w)
+bool waitIdle(MainWindow &w)
 {
     // Opens run from the event loop; wait until none runs or waits.
     return QTest::qWaitFor([&w] {
@@ -49,7 +49,7 @@ bool waitIdle(MFrm &w)
 }
 
 // Shows the window with a start-up file and waits until the file is loaded.
-bool startWith(MFrm &w, const QString &file)
+bool startWith(MainWindow &w, const QString &file)
 {
     w.setStartupFileName(file);
     w.show();
@@ -57,7 +57,7 @@ bool startWith(MFrm &w, const QString &file)
         && waitIdle(w);
 }
 
-void dropFiles(MFrm &w, const QStringList &paths)
+void dropFiles(MainWindow &w, const QStringList &paths)
 {
     QList<QUrl> urls;
     for (const QString &p : paths)
@@ -72,7 +72,7 @@ void dropFiles(MFrm &w, const QStringList &paths)
     QCoreApplication::sendEvent(&w, &drop);
 }
 
-QStringList tabFiles(const MFrm &w)
+QStringList tabFiles(const MainWindow &w)
 {
     QStringList names;
     for (int i = 0; i < w.pageCount(); ++i)
@@ -89,7 +89,7 @@ private slots:
     void startsWithOneEmptyTab()
     {
         MessageCatcher caught;
-        MFrm w;
+        MainWindow w;
         QCOMPARE(w.windowTitle(), QStringLiteral("Orvo QlikView Data File Editor (64bit)"));
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -113,7 +113,7 @@ private slots:
 
     void actionsAndShortcuts()
     {
-        MFrm w;
+        MainWindow w;
         struct Row { QAction *action; const char *text; QKeySequence key; bool enabled; };
         const Row rows[] = {
             {w.openActn(), "Open", {}, true},
@@ -167,7 +167,7 @@ private slots:
         QFETCH(int, rows);
         QFETCH(int, fields);
         MessageCatcher caught;
-        MFrm w;
+        MainWindow w;
         QVERIFY(startWith(w, fixture(file)));
         QCOMPARE(w.pageCount(), 1);
         QCOMPARE(w.pageControl()->tabText(0), QFileInfo(file).fileName());
@@ -183,7 +183,7 @@ private slots:
         REQUIRE_FIXTURES();
         MessageCatcher caught;
         const QString missing = mDir->filePath(QStringLiteral("gone.qvd"));
-        MFrm w;
+        MainWindow w;
         w.setStartupFileName(missing);
         w.show();
         QTRY_COMPARE(caught.messages.size(), 1);
@@ -222,7 +222,7 @@ private slots:
     {
         REQUIRE_FIXTURES();
         MessageCatcher caught;
-        MFrm w;
+        MainWindow w;
         w.setStartupFileName(fixture(QStringLiteral("qvd/qvd4js_damaged.qvd")));
         w.show();
         QTRY_COMPARE(caught.messages.size(), 1);
@@ -245,7 +245,7 @@ private slots:
     {
         REQUIRE_FIXTURES();
         MessageCatcher caught;
-        MFrm w;
+        MainWindow w;
         QVERIFY(startWith(w, fixture(Geo)));
         const QString damaged = fixture(QStringLiteral("qvd/qvd4js_damaged.qvd"));
         for (int i = 1; i <= 2; ++i) {
@@ -272,7 +272,7 @@ private slots:
         MessageCatcher caught;
         const QString folder = mDir->filePath(QStringLiteral("x.qvd"));
         QVERIFY(QDir().mkpath(folder));
-        MFrm w;
+        MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.cmdLineReceived({folder});
@@ -286,7 +286,7 @@ private slots:
         REQUIRE_FIXTURES();
         MessageCatcher caught;
         {
-            MFrm w;
+            MainWindow w;
             QVERIFY(startWith(w, fixture(Orders)));
             dropFiles(w, {fixture(Geo)});
             QTRY_COMPARE(w.pageCount(), 2);
@@ -309,7 +309,7 @@ private slots:
         QCOMPARE(ini->readString(QStringLiteral("SQL\\FormVersion"), {}), QStringLiteral("0"));
 
         // The next start lists them again.
-        MFrm again;
+        MainWindow again;
         again.show();
         QVERIFY(QTest::qWaitForWindowExposed(&again));
         QCOMPARE(again.recentFiles().entry(0).title, fixture(Geo));
@@ -345,7 +345,7 @@ private slots:
     {
         REQUIRE_FIXTURES();
         MessageCatcher caught;
-        MFrm w;
+        MainWindow w;
         QVERIFY(startWith(w, fixture(Orders)));
         QCOMPARE(w.recentFiles().entry(0).title, fixture(Orders));
 
@@ -380,7 +380,7 @@ private slots:
         MessageCatcher caught;
         const QString text = mDir->filePath(QStringLiteral("notes.txt"));
         QVERIFY(writeText(text, "hello"));
-        MFrm w;
+        MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         // Three table files and a text file on a window whose only tab is empty.
@@ -409,12 +409,12 @@ private slots:
 
     void closingTabs()
     {
-        MFrm w;
+        MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(!w.closePage(0)); // the last tab stays
         QCOMPARE(w.pageCount(), 1);
-        QvFrame *first = w.frame(0);
+        TableFrame *first = w.frame(0);
         w.addPage();
         QVERIFY(w.closePage(1));
         QCOMPARE(w.pageCount(), 1);
@@ -429,10 +429,10 @@ private slots:
     {
         REQUIRE_FIXTURES();
         MessageCatcher caught;
-        MFrm w;
+        MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QvFrame *loading = w.addPage();
+        TableFrame *loading = w.addPage();
         loading->setPartialLoad(false);
         // Whatever the frame does at its yield points, the event loop runs there.
         auto previous = loading->document().OnYield;
@@ -473,7 +473,7 @@ private slots:
     {
         MessageCatcher caught;
         {
-            MFrm w;
+            MainWindow w;
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             QVERIFY(DonationBanner::texts().contains(w.banner()->text()));
@@ -487,7 +487,7 @@ private slots:
             QVERIFY(w.close());
         }
         QCOMPARE(readIni()->readString(settings::mainwindow::bannerVisible.path, {}), QStringLiteral("FALSE"));
-        MFrm w;
+        MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(!w.isBannerShown()); // stays hidden at the next start
@@ -510,7 +510,7 @@ private slots:
     {
         QTemporaryDir sockets;
         SingleInstance instance(sockets.path());
-        MFrm w;
+        MainWindow w;
         w.setSingleInstance(&instance);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -530,7 +530,7 @@ private slots:
         QTemporaryDir sockets;
         SingleInstance first(sockets.path());
         QVERIFY(first.registerInstance());
-        MFrm w;
+        MainWindow w;
         w.setSingleInstance(&first);
         QVERIFY(startWith(w, fixture(Orders)));
 

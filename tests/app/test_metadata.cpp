@@ -57,11 +57,11 @@ QString fixture(const char *kind, const char *name)
 
 // A frame holding a file, fully loaded; null without the file (no message
 // box waiting for an answer that never comes).
-std::unique_ptr<QvFrame> loaded(const QString &path)
+std::unique_ptr<TableFrame> loaded(const QString &path)
 {
     if (!QFile::exists(path))
         return nullptr;
-    auto f = std::make_unique<QvFrame>(nullptr);
+    auto f = std::make_unique<TableFrame>(nullptr);
     f->setPartialLoad(false);
     return f->loadData(path) ? std::move(f) : nullptr;
 }
@@ -343,7 +343,7 @@ private slots:
                 number(x.nulls), percent(100.0 - double(x.nulls) / double(rows) * 100.0),
                 x.bitWidth == QLatin1String("0") ? QString() : x.bitWidth, number(x.length.toLongLong()), x.type};
             QStringList got;
-            for (int c = MetadataDlgFrm::No; c <= MetadataDlgFrm::XmlType; ++c)
+            for (int c = MetadataDialog::No; c <= MetadataDialog::XmlType; ++c)
                 got << ds.displayText(int(i), c);
             QCOMPARE(got, want);
         }
@@ -353,10 +353,10 @@ private slots:
             titles << ds.field(c).displayName();
         QCOMPARE(titles, words({"No", "Field", "Unique Values", "Uniqueness", "Null Count", "Density",
                                       "Bit Width", "Size, bytes", "Xml Type", "Comments", "Tags"}));
-        QCOMPARE(ds.field(MetadataDlgFrm::NumberOfValues).type, FieldType::LargeInt);
-        QCOMPARE(ds.field(MetadataDlgFrm::NumberOfValues).displayFormat, QStringLiteral("###,###"));
-        QCOMPARE(ds.field(MetadataDlgFrm::Uniqueness).effectiveAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
-        QCOMPARE(ds.field(MetadataDlgFrm::Density).effectiveAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        QCOMPARE(ds.field(MetadataDialog::NumberOfValues).type, FieldType::LargeInt);
+        QCOMPARE(ds.field(MetadataDialog::NumberOfValues).displayFormat, QStringLiteral("###,###"));
+        QCOMPARE(ds.field(MetadataDialog::Uniqueness).effectiveAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        QCOMPARE(ds.field(MetadataDialog::Density).effectiveAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
 
         // all three pages; the XML page holds the header, read-only
         QTabWidget *pc = dlg->pc();
@@ -424,10 +424,10 @@ private slots:
                 else
                     ++nulls;
             }
-            const QString field = ds.text(c, MetadataDlgFrm::Field);
+            const QString field = ds.text(c, MetadataDialog::Field);
             QCOMPARE(field, QString::fromStdString(rows.front().at(size_t(c)).value_or("")));
-            QVERIFY2(ds.value(c, MetadataDlgFrm::NumberOfValues).toLongLong() == values.size(), qPrintable(field));
-            QVERIFY2(ds.value(c, MetadataDlgFrm::NumberOfNulls).toLongLong() == nulls, qPrintable(field));
+            QVERIFY2(ds.value(c, MetadataDialog::NumberOfValues).toLongLong() == values.size(), qPrintable(field));
+            QVERIFY2(ds.value(c, MetadataDialog::NumberOfNulls).toLongLong() == nulls, qPrintable(field));
         }
     }
 
@@ -464,9 +464,9 @@ private slots:
                  words({"CreateUtcTime=2011-03-15 16:18:01", "TableName=CurrencyExchangeRate", "MajorVersion=1",
                               "MinorVersion=0"}));
         const DataSet &ds = *dlg->fieldList();
-        QCOMPARE(column(ds, MetadataDlgFrm::Field), words({"LocalCurrency", "Exchange Rate"}));
-        QCOMPARE(column(ds, MetadataDlgFrm::BitWidth), words({"", ""}));
-        QCOMPARE(column(ds, MetadataDlgFrm::SizeBytes), words({"", ""}));
+        QCOMPARE(column(ds, MetadataDialog::Field), words({"LocalCurrency", "Exchange Rate"}));
+        QCOMPARE(column(ds, MetadataDialog::BitWidth), words({"", ""}));
+        QCOMPARE(column(ds, MetadataDialog::SizeBytes), words({"", ""}));
         // a field whose five values differ is unique, as in a QVD file
         const orvotest::CsvRows rows = orvotest::readExpectedCsv(
             (kFixtures + QStringLiteral("/expected/qvx_CurrencyExchangeRate_QV11.csv")).toStdString());
@@ -475,9 +475,9 @@ private slots:
         for (size_t r = 1; r < rows.size(); ++r)
             rates.insert(QString::fromStdString(rows[r].at(1).value_or("")));
         QCOMPARE(rates.size(), 5);
-        QCOMPARE(ds.displayText(1, MetadataDlgFrm::NumberOfValues), QStringLiteral("5"));
-        QCOMPARE(ds.displayText(1, MetadataDlgFrm::Uniqueness), QStringLiteral("Unique"));
-        QCOMPARE(ds.displayText(1, MetadataDlgFrm::Density), QStringLiteral("100.00% "));
+        QCOMPARE(ds.displayText(1, MetadataDialog::NumberOfValues), QStringLiteral("5"));
+        QCOMPARE(ds.displayText(1, MetadataDialog::Uniqueness), QStringLiteral("Unique"));
+        QCOMPARE(ds.displayText(1, MetadataDialog::Density), QStringLiteral("100.00% "));
     }
 
     // After a cell edit: only the Fields page, without tab headers, with the
@@ -490,8 +490,8 @@ private slots:
         QCOMPARE(fromStd(f->document().DD().Field(col - 1).FieldName), QStringLiteral("all Null"));
         {
             const auto before = f->metadataDialog();
-            QCOMPARE(before->fieldList()->displayText(col - 1, MetadataDlgFrm::NumberOfNulls), QStringLiteral("12"));
-            QCOMPARE(before->fieldList()->displayText(col - 1, MetadataDlgFrm::Density), QStringLiteral("0.00% "));
+            QCOMPARE(before->fieldList()->displayText(col - 1, MetadataDialog::NumberOfNulls), QStringLiteral("12"));
+            QCOMPARE(before->fieldList()->displayText(col - 1, MetadataDialog::Density), QStringLiteral("0.00% "));
         }
         QVERIFY(f->model()->setData(f->model()->index(0, col - 1), QStringLiteral("x")));
         QVERIFY(f->isModified());
@@ -504,10 +504,10 @@ private slots:
         QCOMPARE(pc->currentIndex(), 0);
         QCOMPARE(dlg->fileValues()->recordCount(), 0);
         const DataSet &ds = *dlg->fieldList();
-        QCOMPARE(ds.displayText(col - 1, MetadataDlgFrm::NumberOfValues), QStringLiteral("1"));
-        QCOMPARE(ds.displayText(col - 1, MetadataDlgFrm::NumberOfNulls), QStringLiteral("11"));
-        QCOMPARE(ds.displayText(col - 1, MetadataDlgFrm::Uniqueness), QStringLiteral("8.33% "));
-        QCOMPARE(ds.displayText(col - 1, MetadataDlgFrm::Density), QStringLiteral("8.33% "));
+        QCOMPARE(ds.displayText(col - 1, MetadataDialog::NumberOfValues), QStringLiteral("1"));
+        QCOMPARE(ds.displayText(col - 1, MetadataDialog::NumberOfNulls), QStringLiteral("11"));
+        QCOMPARE(ds.displayText(col - 1, MetadataDialog::Uniqueness), QStringLiteral("8.33% "));
+        QCOMPARE(ds.displayText(col - 1, MetadataDialog::Density), QStringLiteral("8.33% "));
         QVERIFY(dlg->loadStatement.endsWith(QStringLiteral("(QVD);\r\n")));
     }
 
@@ -529,14 +529,14 @@ private slots:
         editor->setText(QStringLiteral("x"));
         const auto dlg = f->metadataDialog();
         QVERIFY(!dlg->pc()->tabBar()->isVisibleTo(dlg.get()));
-        QCOMPARE(dlg->fieldList()->displayText(last, MetadataDlgFrm::NumberOfNulls), QStringLiteral("11"));
+        QCOMPARE(dlg->fieldList()->displayText(last, MetadataDialog::NumberOfNulls), QStringLiteral("11"));
     }
 
     // A new table: its name, the frame's field names with brackets as given,
     // "[]" for the missing file.
     void newTableStatement()
     {
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         const QStringList names = words({"[Id]", "Id]", "[Id", "Order Date"});
         for (int c = 0; c < names.size(); ++c)
             QVERIFY(f.model()->setHeaderData(c, Qt::Horizontal, names.at(c)));
@@ -547,8 +547,8 @@ private slots:
                  QByteArray("[Sales 2024]:\r\nLOAD \r\n[Id],\r\n[Id],\r\n[Id],\r\n[Order Date]\r\nFrom \r\n[]\r\n(QVD);\r\n"));
         // a new table counts as changed: the Fields page alone
         QVERIFY(!dlg->pc()->tabBar()->isVisibleTo(dlg.get()));
-        QCOMPARE(column(*dlg->fieldList(), MetadataDlgFrm::NumberOfNulls), words({"9", "9", "9", "9"}));
-        QCOMPARE(column(*dlg->fieldList(), MetadataDlgFrm::Uniqueness),
+        QCOMPARE(column(*dlg->fieldList(), MetadataDialog::NumberOfNulls), words({"9", "9", "9", "9"}));
+        QCOMPARE(column(*dlg->fieldList(), MetadataDialog::Uniqueness),
                  words({"0.00% ", "0.00% ", "0.00% ", "0.00% "}));
         QCOMPARE(dlg->totalRowsLabel()->text(), QStringLiteral("Total rows:  9"));
     }
@@ -559,15 +559,15 @@ private slots:
         LOAD_FIXTURE(f, fixture("qvd", "qvd4js_empty.qvd"));
         QVERIFY(f);
         const auto dlg = f->metadataDialog();
-        QCOMPARE(column(*dlg->fieldList(), MetadataDlgFrm::Uniqueness), words({"Unique", "Unique", "Unique"}));
-        QCOMPARE(column(*dlg->fieldList(), MetadataDlgFrm::Density), words({"", "", ""}));
+        QCOMPARE(column(*dlg->fieldList(), MetadataDialog::Uniqueness), words({"Unique", "Unique", "Unique"}));
+        QCOMPARE(column(*dlg->fieldList(), MetadataDialog::Density), words({"", "", ""}));
         QCOMPARE(dlg->totalRowsLabel()->text(), QStringLiteral("Total rows:  0"));
     }
 
     // The File page's "Comment" is the table's; texts are shown decoded.
     void commentsAndEntities()
     {
-        MetadataDlgFrm dlg;
+        MetadataDialog dlg;
         orvo::QvdField field;
         field.FieldName = "A & B";
         field.Comment = "the field's comment";
@@ -576,9 +576,9 @@ private slots:
         dlg.tableName = QStringLiteral("Sales");
         dlg.prepare(header(QString()), fields, false, 0);
         QVERIFY(keyValues(*dlg.fileValues()).contains(QStringLiteral("Comment=Monthly <sales>")));
-        QCOMPARE(dlg.fieldList()->text(0, MetadataDlgFrm::Comments), QStringLiteral("the field's comment"));
-        QCOMPARE(dlg.fieldList()->text(0, MetadataDlgFrm::Tags), QStringLiteral("$text,$a&amp;b"));
-        QCOMPARE(dlg.fieldList()->text(0, MetadataDlgFrm::Field), QStringLiteral("A & B"));
+        QCOMPARE(dlg.fieldList()->text(0, MetadataDialog::Comments), QStringLiteral("the field's comment"));
+        QCOMPARE(dlg.fieldList()->text(0, MetadataDialog::Tags), QStringLiteral("$text,$a&amp;b"));
+        QCOMPARE(dlg.fieldList()->text(0, MetadataDialog::Field), QStringLiteral("A & B"));
     }
 
     // A file whose header holds entities: every text is decoded once, in
@@ -627,9 +627,9 @@ private slots:
         QVERIFY(f);
         const auto dlg = f->metadataDialog();
         const DataSet &ds = *dlg->fieldList();
-        QCOMPARE(ds.text(0, MetadataDlgFrm::Field), QStringLiteral("A & B"));
-        QCOMPARE(ds.text(0, MetadataDlgFrm::Comments), QStringLiteral("x < y"));
-        QCOMPARE(ds.text(0, MetadataDlgFrm::Tags), QStringLiteral("$a&amp;b,$text"));
+        QCOMPARE(ds.text(0, MetadataDialog::Field), QStringLiteral("A & B"));
+        QCOMPARE(ds.text(0, MetadataDialog::Comments), QStringLiteral("x < y"));
+        QCOMPARE(ds.text(0, MetadataDialog::Tags), QStringLiteral("$a&amp;b,$text"));
         QCOMPARE(keyValues(*dlg->fileValues()),
                  words({"QvBuildNo=50504", "TableName=S&P", "NoOfRecords=0", "Comment=Monthly <sales>"}));
         QCOMPARE(dlg->loadStatement, QStringLiteral("[S&P]:\r\nLOAD \r\n[A & B]\r\nFrom \r\n[%1]\r\n(QVD);\r\n").arg(path));
@@ -638,12 +638,12 @@ private slots:
     // The grid frames as the dialog shows them.
     void gridFrames()
     {
-        MetadataDlgFrm dlg;
+        MetadataDialog dlg;
         dlg.prepare(QString(), {}, false, 0);
         const QStringList hiddenInBoth = words({"tbRefresh", "tbAdd", "tbPost2", "tbDelete", "tbCopyScr", "tbCustGrid",
                                           "tbShowGroupping", "s2", "Refresh1", "Add1", "Delete1", "CustomizeColumns1",
                                           "tbImport", "tbOpenPackage", "tbExecuteNow", "Properties1"});
-        for (GridFrame *g : {dlg.fieldsFrame(), dlg.fileFrame()})
+        for (RecordGridFrame *g : {dlg.fieldsFrame(), dlg.fileFrame()})
             for (const QString &name : hiddenInBoth)
                 QVERIFY2(!g->action(name)->isVisible(), qPrintable(g->objectName() + QLatin1Char(' ') + name));
         for (const char *name : {"tbProp", "s1"})
@@ -684,12 +684,12 @@ private slots:
         LOAD_FIXTURE(f, fixture("qvd", "ecom_NewJerseyMalls.qvd"));
         QVERIFY(f);
         const auto dlg = f->metadataDialog();
-        DbGrid *grid = dlg->fieldsFrame()->grid();
-        emit grid->view()->horizontalHeader()->sectionClicked(MetadataDlgFrm::Field);
-        QCOMPARE(column(*dlg->fieldList(), MetadataDlgFrm::Field),
+        RecordGrid *grid = dlg->fieldsFrame()->grid();
+        emit grid->view()->horizontalHeader()->sectionClicked(MetadataDialog::Field);
+        QCOMPARE(column(*dlg->fieldList(), MetadataDialog::Field),
                  words({"Gross leasable area (in sq ft)", "Location", "Mall", "Notes"}));
-        emit grid->view()->horizontalHeader()->sectionClicked(MetadataDlgFrm::Field);
-        QCOMPARE(column(*dlg->fieldList(), MetadataDlgFrm::Field),
+        emit grid->view()->horizontalHeader()->sectionClicked(MetadataDialog::Field);
+        QCOMPARE(column(*dlg->fieldList(), MetadataDialog::Field),
                  words({"Notes", "Mall", "Location", "Gross leasable area (in sq ft)"}));
     }
 
@@ -703,7 +703,7 @@ private slots:
         Boxes boxes;
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         QString offered;
-        dlg->setDialogRunner([&](LoadStatementFrm *d) {
+        dlg->setDialogRunner([&](LoadStatementDialog *d) {
             offered = d->se()->linesText();
             return int(QDialog::Rejected);
         });
@@ -712,7 +712,7 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
         QVERIFY(boxes.texts.isEmpty());
 
-        dlg->setDialogRunner([](LoadStatementFrm *d) {
+        dlg->setDialogRunner([](LoadStatementDialog *d) {
             d->se()->smEditor()->setCursorPosition(1, 5);
             d->se()->smEditor()->insert(QStringLiteral("DISTINCT"));
             return int(QDialog::Accepted);
@@ -729,14 +729,14 @@ private slots:
     // Enter in the editor adds a line, which the clipboard then holds.
     void enterAddsALine()
     {
-        MetadataDlgFrm dlg;
+        MetadataDialog dlg;
         dlg.tableName = QStringLiteral("T");
         orvo::QvdField field;
         field.FieldName = "a";
         dlg.prepare(QString(), {&field}, true, 0);
         Boxes boxes;
         bool stayedOpen = false;
-        dlg.setDialogRunner([&](LoadStatementFrm *d) {
+        dlg.setDialogRunner([&](LoadStatementDialog *d) {
             QTimer::singleShot(0, d, [&stayedOpen, d] {
                 QsciScintilla *e = d->se()->smEditor();
                 e->setFocus();
@@ -757,7 +757,7 @@ private slots:
     // The frame's Metadata command: toolbar and popup, a modal dialog.
     void frameCommand()
     {
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         QAction *tb = f.action(QStringLiteral("tbMetaData"));
         QAction *popup = f.action(QStringLiteral("ableMetadata1"));
         QVERIFY(tb->isEnabled());
@@ -766,7 +766,7 @@ private slots:
         QStringList seen;
         const auto closeNext = [&seen] {
             QTimer::singleShot(0, [&seen] {
-                if (auto *d = qobject_cast<MetadataDlgFrm *>(QApplication::activeModalWidget())) {
+                if (auto *d = qobject_cast<MetadataDialog *>(QApplication::activeModalWidget())) {
                     seen << d->loadStatement.section(QStringLiteral("\r\n"), 0, 0);
                     d->accept();
                 }
@@ -786,7 +786,7 @@ private slots:
     void placementStored()
     {
         {
-            MetadataDlgFrm dlg;
+            MetadataDialog dlg;
             dlg.prepare(QString(), {}, false, 0);
             dlg.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dlg));
@@ -794,9 +794,9 @@ private slots:
             QCoreApplication::processEvents();
             dlg.close();
         }
-        const QString stored = readText(storelocations::registryFileName(RegistryStorage::Hive::LocalMachine));
+        const QString stored = readText(storelocations::registryFileName(RegistryStandInStore::Hive::LocalMachine));
         QVERIFY2(stored.contains(QStringLiteral("[SOFTWARE\\Tarvell\\MetaDataDlgFrm]")), qPrintable(stored));
-        MetadataDlgFrm again;
+        MetadataDialog again;
         again.show();
         QVERIFY(QTest::qWaitForWindowExposed(&again));
         QCOMPARE(again.size(), QSize(777, 444));
@@ -808,7 +808,7 @@ private slots:
         const QString dir = qEnvironmentVariable("ORVO_SCREENSHOTS");
         if (dir.isEmpty())
             QSKIP("ORVO_SCREENSHOTS not set");
-        DmTools tools;   // the grid commands as the program has them
+        AppServices tools;   // the grid commands as the program has them
         tools.installGridTools();
         LOAD_FIXTURE(f, fixture("qvd", "ae_Orders.qvd"));
         QVERIFY(f);
@@ -827,7 +827,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(changed.get()));
         QTest::qWait(100);
         QVERIFY(changed->grab().save(dir + QStringLiteral("/metadata-modified.png")));
-        LoadStatementFrm load;
+        LoadStatementDialog load;
         load.se()->setLinesText(changed->loadStatement);
         load.show();
         QVERIFY(QTest::qWaitForWindowExposed(&load));

@@ -18,7 +18,7 @@ namespace {
 
 QString normPos()
 {
-    IniStorage ini(iniName());
+    IniSettingsStore ini(iniName());
     return ini.readString(QStringLiteral("P\\NormPos"), QString());
 }
 
@@ -34,7 +34,7 @@ bool framed(QWidget &w)
 // false when it never showed.
 bool startAndClose(QRect *place = nullptr)
 {
-    MFrm w;
+    MainWindow w;
     w.show();
     if (!QTest::qWaitForWindowExposed(&w))
         return false;
@@ -82,7 +82,7 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(bool, keptAsStored);
         if (!stored.isEmpty()) {
-            IniStorage ini(iniName());
+            IniSettingsStore ini(iniName());
             ini.writeString(QStringLiteral("P\\ShowCmd"), showCmd);
             ini.writeString(QStringLiteral("P\\NormPos"), stored);
             ini.flush();
@@ -110,14 +110,14 @@ private slots:
     void aMovedWindowIsStoredWhereItWasLeft()
     {
         {
-            IniStorage ini(iniName());
+            IniSettingsStore ini(iniName());
             ini.writeString(QStringLiteral("P\\ShowCmd"), QStringLiteral("1"));
             ini.writeString(QStringLiteral("P\\NormPos"), QStringLiteral("50,60,850,660"));
             ini.flush();
         }
         QRect moved;
         {
-            MFrm w;
+            MainWindow w;
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             QVERIFY(framed(w));
@@ -137,9 +137,9 @@ private slots:
     // and the size dialog (made for each showing) stay where they were left.
     void dialogsStayWhereTheyWereLeft()
     {
-        IniStorage ini(iniName());
-        AppStyler styler;
-        OrvoPropDlgFrm options(&ini, &styler);
+        IniSettingsStore ini(iniName());
+        ThemeStyler styler;
+        OptionsDialog options(&ini, &styler);
         const auto openOptions = [&] {
             options.restoreSettings();
             options.show();
@@ -159,7 +159,7 @@ private slots:
 
         QRect sizePlace;
         {
-            SizeDlgFrm size;
+            TableSizeDialog size;
             size.show();
             QVERIFY(QTest::qWaitForWindowExposed(&size));
             QVERIFY(framed(size));
@@ -169,7 +169,7 @@ private slots:
             size.reject();
         }
         for (int i = 0; i < 5; ++i) {
-            SizeDlgFrm size;
+            TableSizeDialog size;
             size.show();
             QVERIFY(QTest::qWaitForWindowExposed(&size));
             QVERIFY(framed(size));
@@ -194,14 +194,14 @@ private slots:
             QSKIP("xdotool missing");
         const QString stored = QStringLiteral("100,120,900,720");
         {
-            IniStorage ini(iniName());
+            IniSettingsStore ini(iniName());
             ini.writeString(QStringLiteral("P\\ShowCmd"), QStringLiteral("1"));
             ini.writeString(QStringLiteral("P\\NormPos"), stored);
             ini.flush();
         }
         QRect normal;
         {
-            MFrm w;
+            MainWindow w;
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             QVERIFY(framed(w));
@@ -221,7 +221,7 @@ private slots:
             QVERIFY(w.close());
         }
         QCOMPARE(normPos(), stored);
-        MFrm w;
+        MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(framed(w));

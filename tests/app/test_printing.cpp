@@ -229,21 +229,21 @@ private slots:
     // and out within 25 % and 400 %; the scale items set their modes.
     void textPreview()
     {
-        DmTools tools;
+        AppServices tools;
         QsciScintilla editor;
         editor.setText(numbered(200, QStringLiteral("Line %1")));
         struct Seen
         {
             bool maximised = false, modal = false;
             QList<int> percents;
-            QList<SePrintPreviewFrm::ScaleMode> modes;
+            QList<TextPrintPreview::ScaleMode> modes;
             QStringList status;
             int pages = 0;
             QString hint;
             qreal zoom = 0;
         } seen;
         tools.prompts().exec = [&](QDialog *d) {
-            auto *p = qobject_cast<SePrintPreviewFrm *>(d);
+            auto *p = qobject_cast<TextPrintPreview *>(d);
             seen.maximised = p->windowState() & Qt::WindowMaximized;
             p->setWindowModality(Qt::ApplicationModal);
             p->show();
@@ -285,7 +285,7 @@ private slots:
             return int(QDialog::Accepted);
         };
         tools.previewSynEdit(&editor, QStringLiteral("Title"));
-        using M = SePrintPreviewFrm::ScaleMode;
+        using M = TextPrintPreview::ScaleMode;
         QVERIFY(seen.maximised);
         QVERIFY(seen.pages >= 3);
         QCOMPARE(seen.zoom, 1.0);
@@ -322,7 +322,7 @@ private slots:
         view.horizontalHeader()->moveSection(3, 0);   // Note shows first
         view.setColumnWidth(0, 2500);                  // wider than the page together
         view.setColumnWidth(3, 400);
-        const GridSource source(&view);
+        const GridViewSource source(&view);
         QCOMPARE(source.columns(), 3);
         QCOMPARE(source.title(0), QStringLiteral("Note"));
 
@@ -357,7 +357,7 @@ private slots:
             model.setItem(r, 0, new QStandardItem(QStringLiteral("R%1").arg(r)));
         QTableView view;
         view.setModel(&model);
-        const GridSource source(&view);
+        const GridViewSource source(&view);
         GridPrinter grid(source);
         QPrinter printer(QPrinter::HighResolution);
         toPdf(printer, dir.filePath(QStringLiteral("a.pdf")), QPageLayout::Landscape);
@@ -379,7 +379,7 @@ private slots:
     void previewsShowEveryPage()
     {
         QTemporaryDir dir;
-        DmTools tools;
+        AppServices tools;
         QsciScintilla editor;
         editor.setText(numbered(300, QStringLiteral("Row %1")));
         TextPrinter *printer = tools.synEditPrint();
@@ -391,7 +391,7 @@ private slots:
         toPdf(*printer, dir.filePath(QStringLiteral("preview.pdf")));
         int shown = 0;
         tools.prompts().exec = [&](QDialog *d) {
-            auto *p = qobject_cast<SePrintPreviewFrm *>(d);
+            auto *p = qobject_cast<TextPrintPreview *>(d);
             p->show();
             shown = p->pageCount();
             p->printCmdExecute();
@@ -407,7 +407,7 @@ private slots:
         QTableView view;
         view.setModel(&model);
         view.show();
-        ZulPreviewFormEh *w = tools.printPreviewGrid(&view, QString());
+        GridPrintPreview *w = tools.printPreviewGrid(&view, QString());
         const int gridPages = w->pageCount();
         QVERIFY(gridPages > 3);
         w->setPrintDialog([&](QPrinter *p, QWidget *) {
@@ -431,7 +431,7 @@ private slots:
         model.setHorizontalHeaderLabels({QStringLiteral("A"), QStringLiteral("B")});
         QTableView view;
         view.setModel(&model);
-        const GridSource source(&view);
+        const GridViewSource source(&view);
         GridPrinter grid(source);
         QPrinter printer(QPrinter::HighResolution);
         toPdf(printer, dir.filePath(QStringLiteral("e.pdf")));

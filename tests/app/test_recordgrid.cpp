@@ -27,14 +27,14 @@ struct Shown
         : ds(std::move(data))
     {
         window.resize(600, 400);
-        grid = new DbGrid(&window);
+        grid = new RecordGrid(&window);
         grid->resize(600, 400);
         grid->setDataSet(ds.get());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
     }
 
-    DbGridTitles *titles() const { return static_cast<DbGridTitles *>(grid->view()->horizontalHeader()); }
+    RecordGridTitles *titles() const { return static_cast<RecordGridTitles *>(grid->view()->horizontalHeader()); }
     QPoint titlePoint(int col) const
     {
         return QPoint(titles()->sectionViewportPosition(col) + titles()->sectionSize(col) / 2,
@@ -49,7 +49,7 @@ struct Shown
 
     std::unique_ptr<DataSet> ds;
     QWidget window;
-    DbGrid *grid;
+    RecordGrid *grid;
 };
 
 const QStringList kNames = words({"bob", "Ann", "carl", "anna", "Bea"});
@@ -61,26 +61,26 @@ class TestDbGrid : public StoreTest
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { DbGrid::setDefaultEmptyDataText(QStringLiteral("<No Records>")); }
+    void initTestCase() { RecordGrid::setDefaultEmptyDataText(QStringLiteral("<No Records>")); }
 
     // A title click marks the column ascending, the next one descending,
     // and sorts the data set that way; another column takes the marker.
     void titleClicksSortAndMark()
     {
         Shown s(makePeople(kNames));
-        QSignalSpy clicked(s.grid, &DbGrid::titleClicked);
+        QSignalSpy clicked(s.grid, &RecordGrid::titleClicked);
         s.ds->setRecNo(2); // carl
         s.clickTitle(Name);
         QCOMPARE(s.ds->text(Name), QStringLiteral("carl")); // a title click moves no record
-        QCOMPARE(s.grid->selectionType(), DbGrid::SelectionType::None);
-        QCOMPARE(s.grid->sortMarker(Name), DbGrid::SortMarker::Up);
+        QCOMPARE(s.grid->selectionType(), RecordGrid::SelectionType::None);
+        QCOMPARE(s.grid->sortMarker(Name), RecordGrid::SortMarker::Up);
         QCOMPARE(column(*s.ds, Name), words({"Ann", "Bea", "anna", "bob", "carl"})); // case-sensitive
         s.clickTitle(Name);
-        QCOMPARE(s.grid->sortMarker(Name), DbGrid::SortMarker::Down);
+        QCOMPARE(s.grid->sortMarker(Name), RecordGrid::SortMarker::Down);
         QCOMPARE(column(*s.ds, Name), words({"carl", "bob", "anna", "Bea", "Ann"}));
         s.clickTitle(Id);
-        QCOMPARE(s.grid->sortMarker(Name), DbGrid::SortMarker::None);
-        QCOMPARE(s.grid->sortMarker(Id), DbGrid::SortMarker::Up);
+        QCOMPARE(s.grid->sortMarker(Name), RecordGrid::SortMarker::None);
+        QCOMPARE(s.grid->sortMarker(Id), RecordGrid::SortMarker::Up);
         QCOMPARE(column(*s.ds, Id), words({"1", "2", "3", "4", "5"}));
         QCOMPARE(clicked.count(), 3);
     }
@@ -91,7 +91,7 @@ private slots:
     void titleFilters()
     {
         Shown s(makePeople(kNames, kCities));
-        DbGrid::setFilterEditCloseUpApplyFilter(true);
+        RecordGrid::setFilterEditCloseUpApplyFilter(true);
         QComboBox *box = s.openFilter(City);
         QVERIFY(box);
         QStringList items;
@@ -118,14 +118,14 @@ private slots:
         QCOMPARE(column(*s.ds, Name), words({"Ann", "anna"}));
 
         // Without the option the chosen value waits for Enter.
-        DbGrid::setFilterEditCloseUpApplyFilter(false);
+        RecordGrid::setFilterEditCloseUpApplyFilter(false);
         box = s.openFilter(City);
         box->setCurrentIndex(1);
         emit box->activated(1);
         QCOMPARE(s.ds->recordCount(), 2);
         QTest::keyClick(box->lineEdit(), Qt::Key_Return);
         QCOMPARE(column(*s.ds, Name), words({"anna"}));
-        DbGrid::setFilterEditCloseUpApplyFilter(true);
+        RecordGrid::setFilterEditCloseUpApplyFilter(true);
     }
 
     // The search panel filters while typing, over the visible columns, and
@@ -217,22 +217,22 @@ private slots:
         Shown s(makePeople(kNames));
         QTableView *view = s.grid->view();
         view->setCurrentIndex(view->model()->index(1, Id));
-        QCOMPARE(s.grid->selectionType(), DbGrid::SelectionType::None);
+        QCOMPARE(s.grid->selectionType(), RecordGrid::SelectionType::None);
         view->selectionModel()->select(QItemSelection(view->model()->index(0, 0), view->model()->index(1, 1)),
                                        QItemSelectionModel::ClearAndSelect);
-        QCOMPARE(s.grid->selectionType(), DbGrid::SelectionType::Rect);
+        QCOMPARE(s.grid->selectionType(), RecordGrid::SelectionType::Rect);
         view->clearSelection();
         view->selectColumn(City);
-        QCOMPARE(s.grid->selectionType(), DbGrid::SelectionType::Columns);
+        QCOMPARE(s.grid->selectionType(), RecordGrid::SelectionType::Columns);
         view->clearSelection();
         // The indicator's check box selects a whole row.
-        auto *indicator = static_cast<DbGridIndicator *>(view->verticalHeader());
+        auto *indicator = static_cast<RecordGridIndicator *>(view->verticalHeader());
         const int y = indicator->sectionViewportPosition(3) + indicator->sectionSize(3) / 2;
-        QTest::mouseClick(indicator->viewport(), Qt::LeftButton, {}, QPoint(12 + DbGridIndicator::BoxSize / 2, y));
+        QTest::mouseClick(indicator->viewport(), Qt::LeftButton, {}, QPoint(12 + RecordGridIndicator::BoxSize / 2, y));
         QCOMPARE(s.grid->selectedRows(), QList<int>{3});
-        QCOMPARE(s.grid->selectionType(), DbGrid::SelectionType::Rows);
+        QCOMPARE(s.grid->selectionType(), RecordGrid::SelectionType::Rows);
         view->selectAll();
-        QCOMPARE(s.grid->selectionType(), DbGrid::SelectionType::All);
+        QCOMPARE(s.grid->selectionType(), RecordGrid::SelectionType::All);
     }
 
     // Deleting the selection asks first; the selected records go, others stay.
@@ -241,7 +241,7 @@ private slots:
         Shown s(makePeople(kNames));
         QStringList asked;
         bool answer = false;
-        DbGrid::setAsker([&](QWidget *, const QString &q) {
+        RecordGrid::setAsker([&](QWidget *, const QString &q) {
             asked << q;
             return answer;
         });
@@ -259,7 +259,7 @@ private slots:
         QCOMPARE(moves.size(), 1);
         QCOMPARE(s.ds->text(Name), QStringLiteral("Bea"));
         QVERIFY(s.grid->selectedRows().isEmpty());
-        DbGrid::setAsker({});
+        RecordGrid::setAsker({});
     }
 
     // Copy: the selected block, columns in screen order, TAB and CR LF.
@@ -330,8 +330,8 @@ private slots:
         Shown s(makePeople(kNames, kCities));
         s.grid->setGroupingPanelVisible(true);
         QMimeData mime;
-        mime.setData(DbGridGroupPanel::mimeType(), QByteArray::number(int(City)));
-        auto *panel = qobject_cast<DbGridGroupPanel *>(s.grid->groupingPanel());
+        mime.setData(RecordGridGroupPanel::mimeType(), QByteArray::number(int(City)));
+        auto *panel = qobject_cast<RecordGridGroupPanel *>(s.grid->groupingPanel());
         QVERIFY(panel->acceptDrops());
         QVERIFY(panel->dropColumn(&mime));
         const QMimeData other;
@@ -394,7 +394,7 @@ private slots:
         s.grid->findDialog()->close();
 
         QDialog modal;
-        auto *grid = new DbGrid(&modal);
+        auto *grid = new RecordGrid(&modal);
         grid->setDataSet(s.ds.get());
         bool wasModal = false;
         QTimer::singleShot(0, &modal, [&] {
@@ -417,8 +417,8 @@ private slots:
         a.grid->moveColumn(City, 0);
         a.grid->setColumnWidth(Name, 140);
         a.grid->setColumnVisible(Id, false);
-        a.grid->setSortMarker(Name, DbGrid::SortMarker::Down);
-        RegistryStorage store(RegistryStorage::Hive::CurrentUser);
+        a.grid->setSortMarker(Name, RecordGrid::SortMarker::Down);
+        RegistryStandInStore store(RegistryStandInStore::Hive::CurrentUser);
         a.grid->saveLayout(store, QStringLiteral("G_1"));
         const QStringList city = store.readString(QStringLiteral("G_1\\City"), QString()).split(QLatin1Char(','));
         QCOMPARE(city.size(), 4);
@@ -428,19 +428,19 @@ private slots:
         store.writeString(QStringLiteral("G_1\\Gone"), QStringLiteral("0,50,0,1"));
 
         Shown b(makePeople(kNames));
-        b.grid->restoreLayout(store, QStringLiteral("G_1"), DbGrid::ColWidths);
+        b.grid->restoreLayout(store, QStringLiteral("G_1"), RecordGrid::ColWidths);
         QCOMPARE(b.grid->columnWidth(Name), 140);
         QCOMPARE(b.grid->columnOrder(), (QList<int>{Id, Name, City}));
         b.grid->restoreLayout(store, QStringLiteral("G_1"),
-                              DbGrid::ColIndex | DbGrid::SortMarkers | DbGrid::ColVisible);
+                              RecordGrid::ColIndex | RecordGrid::SortMarkers | RecordGrid::ColVisible);
         QCOMPARE(b.grid->columnOrder(), (QList<int>{City, Id, Name}));
         QVERIFY(!b.grid->isColumnVisible(Id));
-        QCOMPARE(b.grid->sortMarker(Name), DbGrid::SortMarker::Down);
+        QCOMPARE(b.grid->sortMarker(Name), RecordGrid::SortMarker::Down);
 
         store.writeString(QStringLiteral("G_1\\Name"), QStringLiteral("1,x,0"));
         Shown c(makePeople(kNames));
         const int before = c.grid->columnWidth(Name);
-        c.grid->restoreLayout(store, QStringLiteral("G_1"), DbGrid::ColWidths);
+        c.grid->restoreLayout(store, QStringLiteral("G_1"), RecordGrid::ColWidths);
         QCOMPARE(c.grid->columnWidth(Name), before);
     }
 };

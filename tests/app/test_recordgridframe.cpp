@@ -42,11 +42,11 @@ struct Host
 {
     explicit Host(std::unique_ptr<DataSet> data, int tag = 0, bool withStore = true)
         : ds(std::move(data))
-        , store(RegistryStorage::Hive::LocalMachine)
+        , store(RegistryStandInStore::Hive::LocalMachine)
     {
         window.setObjectName(QStringLiteral("MetadataDlgFrm"));
         window.resize(700, 400);
-        frame = new GridFrame(&window);
+        frame = new RecordGridFrame(&window);
         frame->setObjectName(QStringLiteral("GFFLD"));
         frame->resize(700, 400);
         frame->setTag(tag);
@@ -57,12 +57,12 @@ struct Host
     }
 
     QAction *action(const char *name) const { return frame->action(QString::fromLatin1(name)); }
-    DbGrid *grid() const { return frame->grid(); }
+    RecordGrid *grid() const { return frame->grid(); }
 
     std::unique_ptr<DataSet> ds;
-    RegistryStorage store;
+    RegistryStandInStore store;
     QWidget window;
-    GridFrame *frame;
+    RecordGridFrame *frame;
 };
 
 std::unique_ptr<DataSet> tenPeople()
@@ -76,7 +76,7 @@ std::unique_ptr<DataSet> tenPeople()
 // What the per-user store's file holds, section by section.
 IniFile userHive()
 {
-    IniFile ini(storelocations::registryFileName(RegistryStorage::Hive::CurrentUser));
+    IniFile ini(storelocations::registryFileName(RegistryStandInStore::Hive::CurrentUser));
     ini.reload();
     return ini;
 }
@@ -87,27 +87,27 @@ struct ToolCalls
     ~ToolCalls() { setGridTools({}); }
 
     QStringList calls;
-    QList<DbGrid *> grids;
+    QList<RecordGrid *> grids;
     QPointer<QWidget> preview;
 
-    GridTools tools()
+    GridCommands tools()
     {
-        GridTools t;
-        t.printGrid = [this](DbGrid *g, const QString &title) { note(QStringLiteral("print[%1]").arg(title), g); };
-        t.printPreviewGrid = [this](DbGrid *g, const QString &title) {
+        GridCommands t;
+        t.printGrid = [this](RecordGrid *g, const QString &title) { note(QStringLiteral("print[%1]").arg(title), g); };
+        t.printPreviewGrid = [this](RecordGrid *g, const QString &title) {
             note(QStringLiteral("preview[%1]").arg(title), g);
             preview = new QWidget;
             preview->show();
             return preview.data();
         };
-        t.exportGrid = [this](DbGrid *g) { note(QStringLiteral("export"), g); };
-        t.optimizeGrid = [this](DbGrid *g) { note(QStringLiteral("optimize"), g); };
-        t.deleteGridRecord = [this](DbGrid *g) { note(QStringLiteral("delete"), g); };
-        t.exportToSpreadsheet = [this](DbGrid *g) { note(QStringLiteral("spreadsheet"), g); };
+        t.exportGrid = [this](RecordGrid *g) { note(QStringLiteral("export"), g); };
+        t.optimizeGrid = [this](RecordGrid *g) { note(QStringLiteral("optimize"), g); };
+        t.deleteGridRecord = [this](RecordGrid *g) { note(QStringLiteral("delete"), g); };
+        t.exportToSpreadsheet = [this](RecordGrid *g) { note(QStringLiteral("spreadsheet"), g); };
         t.showImportWizard = [this](QWidget *, DataSet *) { note(QStringLiteral("import"), nullptr); };
         return t;
     }
-    void note(const QString &what, DbGrid *g)
+    void note(const QString &what, RecordGrid *g)
     {
         calls << what;
         grids << g;
@@ -277,7 +277,7 @@ private slots:
         QFETCH(QStringList, hidden);
         QFETCH(QStringList, shown);
         Host h(makePeople(kNames));
-        h.frame->setTmpGrid(new DbGrid(&h.window));
+        h.frame->setTmpGrid(new RecordGrid(&h.window));
         const QColor designed = h.grid()->titleColor();
         QCOMPARE(designed, QColor(96, 128, 88));
         if (routine == 0)
@@ -299,11 +299,11 @@ private slots:
     // A frame sets the program-wide empty-data text and the close-up option.
     void programWideSettings()
     {
-        DbGrid::setDefaultEmptyDataText(QString());
+        RecordGrid::setDefaultEmptyDataText(QString());
         Host h(makePeople({}));
-        QCOMPARE(DbGrid::defaultEmptyDataText(), QStringLiteral("<No Records>"));
+        QCOMPARE(RecordGrid::defaultEmptyDataText(), QStringLiteral("<No Records>"));
         QCOMPARE(h.grid()->emptyDataText(), QStringLiteral("<No Records>"));
-        QVERIFY(DbGrid::filterEditCloseUpApplyFilter());
+        QVERIFY(RecordGrid::filterEditCloseUpApplyFilter());
     }
 
     // The frame storage: "%FORM_NAME%" is the window's and the frame's
@@ -328,7 +328,7 @@ private slots:
     {
         Host h(makePeople(kNames));
         h.frame->prepare2();
-        auto *other = new DbGrid(&h.window);
+        auto *other = new RecordGrid(&h.window);
         other->setDataSet(h.ds.get());
         const QStringList hooked = words({"tbPrint", "Print1", "tbPreview", "Preview1", "tbExport", "ExportGrid1",
                                           "tbAutoFormat", "tbDelete", "Delete1", "tbImport"});
@@ -348,7 +348,7 @@ private slots:
         QCOMPARE(calls.calls, words({"print[]", "print[]", "preview[]", "export", "export", "optimize", "delete",
                                      "delete", "spreadsheet", "import"}));
         // Print, preview and export take the frame's chosen grid; the rest its own.
-        QCOMPARE(calls.grids, (QList<DbGrid *>{other, other, other, other, other, h.grid(), h.grid(), h.grid(),
+        QCOMPARE(calls.grids, (QList<RecordGrid *>{other, other, other, other, other, h.grid(), h.grid(), h.grid(),
                                                h.grid(), nullptr}));
 
         // Auto format runs only when its toggle goes down.
@@ -474,7 +474,7 @@ private slots:
         h.action("tbRefresh")->trigger();
         const IniFile ini = userHive();
         QCOMPARE(ini.keys(QStringLiteral("SOFTWARE\\Tarvell\\G_7")), words({"Id", "Name", "City"}));
-        QVERIFY(!QFile::exists(storelocations::registryFileName(RegistryStorage::Hive::LocalMachine)));
+        QVERIFY(!QFile::exists(storelocations::registryFileName(RegistryStandInStore::Hive::LocalMachine)));
     }
 
     // Refresh on record 5 of 10 comes back to record 5 and keeps the columns'
@@ -487,7 +487,7 @@ private slots:
         h.grid()->moveColumn(City, 0);
         h.grid()->setColumnWidth(Name, 141);
         h.grid()->setColumnVisible(Id, false);
-        h.grid()->setSortMarker(Name, DbGrid::SortMarker::Down);
+        h.grid()->setSortMarker(Name, RecordGrid::SortMarker::Down);
         h.action("tbRefresh")->trigger();
         QCOMPARE(h.ds->state(), DataSet::State::Browse);
         QCOMPARE(h.ds->recNo(), 4);
@@ -504,7 +504,7 @@ private slots:
         QCOMPARE(other.grid()->columnOrder(), (QList<int>{City, Id, Name}));
         QCOMPARE(other.grid()->columnWidth(Name), 141);
         QVERIFY(!other.grid()->isColumnVisible(Id));
-        QCOMPARE(other.grid()->sortMarker(Name), DbGrid::SortMarker::Down);
+        QCOMPARE(other.grid()->sortMarker(Name), RecordGrid::SortMarker::Down);
     }
 
     // Reset reopens the data set without saving or restoring a layout, and
@@ -582,7 +582,7 @@ private slots:
         h.grid()->setColumnVisible(City, false);
         h.grid()->setColumnVisible(3, false);
         h.grid()->moveColumn(Name, 0);
-        EhGridProp dlg;
+        ColumnChooserDialog dlg;
         dlg.fill(h.grid());
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Customize Columns"));
         QCOMPARE(items(dlg.srcList()), words({"City", "zip"})); // sorted, ignoring case
@@ -602,7 +602,7 @@ private slots:
         h.ds->addField({QStringLiteral("A"), FieldType::String});
         h.ds->addField({QStringLiteral("C"), FieldType::String});
         h.grid()->setColumnVisible(Id, false);
-        EhGridProp dlg;
+        ColumnChooserDialog dlg;
         dlg.fill(h.grid());
         QCOMPARE(items(dlg.dstList()), words({"Name", "City", "A", "C"}));
         select(dlg.dstList(), {2, 3});
@@ -640,7 +640,7 @@ private slots:
         h.ds->setDisplayLabel(twin, QStringLiteral("Name"));
         h.grid()->setColumnVisible(twin, false);
         h.grid()->setColumnVisible(City, false);
-        EhGridProp dlg;
+        ColumnChooserDialog dlg;
         dlg.fill(h.grid());
         select(dlg.dstList(), {0}); // Id
         dlg.excludeBtnClick();
@@ -661,7 +661,7 @@ private slots:
         h.grid()->setColumnWidth(City, 66);
         bool seen = false;
         QTimer::singleShot(0, [&] {
-            auto *dlg = qobject_cast<EhGridProp *>(QApplication::activeModalWidget());
+            auto *dlg = qobject_cast<ColumnChooserDialog *>(QApplication::activeModalWidget());
             seen = dlg != nullptr;
             if (!dlg)
                 return;

@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using orvo::QvDocument;
+using orvo::TableDocument;
 
 namespace {
 
@@ -149,7 +149,7 @@ private slots:
         SaveController c(nullptr, nullptr);
         Script s;
         s.attach(c);
-        QvDocument doc;
+        TableDocument doc;
         const QString orders = dir.filePath(QStringLiteral("orders.qvx"));
         s.names << orders << dir.filePath(QStringLiteral("rows.txt"));
         s.filters << 1 << 1;
@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(s.reloads, QStringList{orders});
         QVERIFY(readAll(orders).left(300).contains("<QvxTableHeader>"));
         QVERIFY(!readAll(dir.filePath(QStringLiteral("rows.txt"))).startsWith("<?xml"));
-        QvDocument back;
+        TableDocument back;
         QVERIFY(back.LoadData(orders.toStdString()));
         QCOMPARE(back.DD().RowCount(), doc.DD().RowCount());
         QVERIFY(s.messages.isEmpty());
@@ -171,7 +171,7 @@ private slots:
         SaveController c(nullptr, nullptr);
         Script s;
         s.attach(c);
-        QvDocument doc;
+        TableDocument doc;
         s.names << dir.filePath(QStringLiteral("a.dat"));
         s.filters << 3;
         QVERIFY(c.saveAs(doc, s.context()));
@@ -191,7 +191,7 @@ private slots:
         SaveController c(nullptr, nullptr);
         Script s;
         s.attach(c);
-        QvDocument doc;
+        TableDocument doc;
         const QString a = dir.filePath(QStringLiteral("a.qvd")), b = dir.filePath(QStringLiteral("b.qvd"));
         doc.SetFileName(a.toStdString());
         s.names << dir.filePath(QStringLiteral("e.txt")) << QString() << QString();
@@ -209,13 +209,13 @@ private slots:
         SaveController c(nullptr, nullptr);
         Script s;
         s.attach(c);
-        QvDocument doc;
+        TableDocument doc;
         s.names << dir.filePath(QStringLiteral("a")) << dir.filePath(QStringLiteral("b.dat"));
         s.filters << 1 << 2;
         QVERIFY(c.saveAs(doc, s.context()));
         QVERIFY(c.saveAs(doc, s.context()));
         QCOMPARE(s.reloads, QStringList({dir.filePath(QStringLiteral("a.qvd")), dir.filePath(QStringLiteral("b.qvx"))}));
-        QvDocument back;
+        TableDocument back;
         QVERIFY(back.LoadData(dir.filePath(QStringLiteral("b.qvx")).toStdString()));
         QCOMPARE(back.DD().RowCount(), doc.DD().RowCount());
     }
@@ -235,7 +235,7 @@ private slots:
         SaveController c(nullptr, nullptr);
         Script s;
         s.attach(c);
-        QvDocument doc;
+        TableDocument doc;
         doc.PartialLoad = true;
         QVERIFY(doc.LoadData(t.toStdString()));
         QVERIFY(doc.RowsLeftOut());
@@ -266,7 +266,7 @@ private slots:
         QVERIFY(!doc.RowsLeftOut());
         QVERIFY(c.save(doc, s.context()));
         QCOMPARE(s.messages.size(), 4);
-        QvDocument back;
+        TableDocument back;
         QVERIFY(back.LoadData(t.toStdString()));
         QCOMPARE(back.DD().RowCount(), 1000);
     }
@@ -287,7 +287,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(bool, partial);
         QTemporaryDir dir;
-        QvDocument doc;
+        TableDocument doc;
         doc.PartialLoad = partial;
         const QString t = dir.filePath(file.isEmpty() ? QStringLiteral("t.qvd") : QFileInfo(file).fileName());
         if (!file.isEmpty()) {
@@ -323,7 +323,7 @@ private slots:
         SaveController c(nullptr, nullptr);
         Script s;
         s.attach(c);
-        QvDocument doc;
+        TableDocument doc;
 
         s.names << dir.filePath(QStringLiteral("victim.dat"));
         s.filters << 1;
@@ -360,7 +360,7 @@ private slots:
         SaveController c(nullptr, nullptr);
         Script s;
         s.attach(c);
-        QvDocument doc;
+        TableDocument doc;
         s.names << dir.filePath(QStringLiteral("n.qvd"));
         QVERIFY(c.save(doc, s.context()));
         QCOMPARE(s.dialogs, 1);
@@ -377,7 +377,7 @@ private slots:
         SaveController c(nullptr, nullptr);
         Script s;
         s.attach(c);
-        QvDocument doc;
+        TableDocument doc;
         doc.DD().Field(2).FieldName = "F1";
         doc.SetFileName(dir.filePath(QStringLiteral("t.txt")).toStdString());
         QVERIFY(!c.save(doc, s.context()));
@@ -400,7 +400,7 @@ private slots:
         SaveController c(nullptr, nullptr);
         Script s;
         s.attach(c);
-        QvDocument doc;
+        TableDocument doc;
         s.names << dir.filePath(QStringLiteral("file/t.qvd"));
         QVERIFY(!c.saveAs(doc, s.context()));
         QVERIFY(s.reloads.isEmpty());
@@ -418,9 +418,9 @@ private slots:
     void backupFollowsTheOption()
     {
         StoreFixture store;
-        IniStorage ini(iniName());
-        AppStyler styler;
-        OrvoPropDlgFrm options(&ini, &styler);
+        IniSettingsStore ini(iniName());
+        ThemeStyler styler;
+        OptionsDialog options(&ini, &styler);
         options.restoreSettings();
         QVERIFY(options.makeBackup());
         QTemporaryDir dir;
@@ -432,7 +432,7 @@ private slots:
         SaveController c(nullptr, &options);
         Script s;
         s.attach(c);
-        QvDocument doc;
+        TableDocument doc;
         doc.SetFileName(t.toStdString());
         QVERIFY(c.save(doc, s.context()));
         QStringList files = filesIn(dir.path());
@@ -454,14 +454,14 @@ private slots:
         const QString t = dir.filePath(QStringLiteral("data.xml"));
         QVERIFY(QFile::copy(src, t));
         QFile::setPermissions(t, QFile::ReadOwner | QFile::WriteOwner);
-        QvDocument doc;
+        TableDocument doc;
         QVERIFY(doc.LoadData(t.toStdString()));
         SaveController c(nullptr, nullptr);
         Script s;
         s.attach(c);
         QVERIFY(c.save(doc, s.context()));
         QVERIFY(!readAll(t).startsWith("<TableTag>"));
-        QvDocument back;
+        TableDocument back;
         QVERIFY(back.LoadData(t.toStdString()));
         QCOMPARE(back.DD().RowCount(), doc.DD().RowCount());
     }

@@ -35,7 +35,7 @@ struct Script
     QStringList questions;
     int unexpected = 0;
 
-    void attach(QvFrame &f)
+    void attach(TableFrame &f)
     {
         f.setDialogRunner([this](QDialog &d) {
             if (auto *confirm = qobject_cast<ConfirmReplaceDialog *>(&d))
@@ -68,10 +68,10 @@ struct SearchInput
 
 // Shows the search or replace dialog (its store restores), types the
 // input and presses OK or Cancel. `seen` gets what the dialog showed.
-Step fillSearch(const SearchInput &in, qSearchDialog **seen = nullptr)
+Step fillSearch(const SearchInput &in, SearchDialog **seen = nullptr)
 {
     return [in, seen](QDialog &d) {
-        auto *dlg = qobject_cast<qSearchDialog *>(&d);
+        auto *dlg = qobject_cast<SearchDialog *>(&d);
         if (!dlg)
             return int(QDialog::Rejected);
         dlg->show();
@@ -86,7 +86,7 @@ Step fillSearch(const SearchInput &in, qSearchDialog **seen = nullptr)
         } else {
             fields->setCurrentIndex(in.fieldItem >= 0 ? in.fieldItem : fields->findText(in.field));
         }
-        if (auto *r = qobject_cast<qReplaceDialog *>(dlg))
+        if (auto *r = qobject_cast<ReplaceDialog *>(dlg))
             r->cbReplaceText()->setEditText(in.replaceWith);
         if (in.enterInField)
             QTest::keyClick(fields, Qt::Key_Return);
@@ -108,13 +108,13 @@ Step answer(ConfirmReplaceDialog::Answer a)
     };
 }
 
-bool setCell(QvFrame &f, int r, int c, const QString &text)
+bool setCell(TableFrame &f, int r, int c, const QString &text)
 {
     return f.model()->setData(f.model()->index(r - 1, c - 1), text);
 }
 
 // Fills the new table's first rows (grid rows 1 ..); "" leaves a cell null.
-void fill(QvFrame &f, const QList<QStringList> &rows)
+void fill(TableFrame &f, const QList<QStringList> &rows)
 {
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < rows[r].size(); ++c)
@@ -124,10 +124,10 @@ void fill(QvFrame &f, const QList<QStringList> &rows)
 
 using CellList = QList<QPoint>;   // (column, row) in grid coordinates
 
-CellList markedCells(QvFrame &f)
+CellList markedCells(TableFrame &f)
 {
     CellList out;
-    orvo::DatArray &dd = f.document().DD();
+    orvo::RowStore &dd = f.document().DD();
     for (int r = 0; r < dd.RowCount(); ++r)
         for (int c = 0; c < dd.FieldsCount(); ++c)
             if (dd.GetCellValueMarked(r, c))
@@ -135,13 +135,13 @@ CellList markedCells(QvFrame &f)
     return out;
 }
 
-QPoint current(QvFrame &f)
+QPoint current(TableFrame &f)
 {
     const QModelIndex i = f.grid()->currentIndex();
     return i.isValid() ? QPoint(i.column() + 1, i.row() + 1) : QPoint();
 }
 
-QStringList column(QvFrame &f, int c, int rows)
+QStringList column(TableFrame &f, int c, int rows)
 {
     QStringList out;
     for (int r = 1; r <= rows; ++r)
@@ -158,7 +158,7 @@ struct Messages
 };
 
 // The dialog's named controls in tab order, from the search text on.
-QStringList tabOrder(qSearchDialog &dlg)
+QStringList tabOrder(SearchDialog &dlg)
 {
     const QStringList names{QStringLiteral("cbSearchText"), QStringLiteral("cbReplaceText"),
                             QStringLiteral("cbSearchCaseSensitive"), QStringLiteral("btnOK"),
@@ -187,7 +187,7 @@ private slots:
     // Captions, labels, buttons and the field list of the three dialogs.
     void dialogs()
     {
-        qSearchDialog s;
+        SearchDialog s;
         QCOMPARE(s.windowTitle(), QStringLiteral("Search Text"));
         QCOMPARE(s.findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("&Search for:"));
         QCOMPARE(s.findChild<QLabel *>(QStringLiteral("Label3"))->text(), QStringLiteral("&Field Name:"));
@@ -226,7 +226,7 @@ private slots:
             QCOMPARE(messages.texts.size(), 1);
         }
 
-        qReplaceDialog r;
+        ReplaceDialog r;
         QCOMPARE(r.windowTitle(), QStringLiteral("Replace text"));
         QCOMPARE(r.findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("&Replace with:"));
         QVERIFY(r.cbReplaceText()->isEditable());
@@ -278,7 +278,7 @@ private slots:
 
     void toolbarAndMenu()
     {
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         const struct { const char *name, *caption, *hint; } buttons[] = {
             {"tbFind", "Search ", "Search"}, {"tbReS", "Replace", "Replace"},
             {"rbRepeatSearch", "Repeat ", "Repeat Search"}, {"tbMark", "Mark", "Mark Value"},
@@ -307,7 +307,7 @@ private slots:
     // Repeat before any search opens the search dialog.
     void searchAndRepeat()
     {
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         fill(f, {{QStringLiteral("x"), QStringLiteral("a")}, {QStringLiteral("b"), QStringLiteral("x")},
                  {}, {QStringLiteral("x"), QStringLiteral("X")}});
         Script s;
@@ -315,7 +315,7 @@ private slots:
         s.steps << fillSearch({QStringLiteral("x")});
         f.rbRepeatSearchClick();   // no search yet: the search dialog
         QVERIFY(s.steps.isEmpty());
-        QCOMPARE(f.statusText(QvFrame::StepPanel), QStringLiteral("Done!"));
+        QCOMPARE(f.statusText(TableFrame::StepPanel), QStringLiteral("Done!"));
         QCOMPARE(current(f), QPoint(1, 1));
         QCOMPARE(markedCells(f), (CellList{{1, 1}, {2, 2}, {1, 4}}));
         f.rbRepeatSearchClick();
@@ -346,7 +346,7 @@ private slots:
     // search keeps the earlier marks and the walk visits them too.
     void fieldSearchAndAllFields()
     {
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         fill(f, {{QStringLiteral("x"), QStringLiteral("a")}, {QStringLiteral("a"), QStringLiteral("x")}});
         Script s;
         s.attach(f);
@@ -368,9 +368,9 @@ private slots:
         QCOMPARE(markedCells(f), (CellList{{1, 1}, {2, 1}, {1, 2}, {2, 2}}));
         QCOMPARE(current(f), QPoint(1, 1));   // an earlier mark is visited first
         // the dialog offers the last field choice
-        qSearchDialog *seen = nullptr;
+        SearchDialog *seen = nullptr;
         s.steps << [&seen](QDialog &d) {
-            seen = qobject_cast<qSearchDialog *>(&d);
+            seen = qobject_cast<SearchDialog *>(&d);
             return seen ? seen->cbFieldName()->currentIndex() : -1;
         };
         f.tbFindClick();
@@ -396,10 +396,10 @@ private slots:
     {
         QFETCH(QStringList, names);
         QFETCH(int, item);
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         const QString a = QStringLiteral("a"), b = QStringLiteral("b"), Z = QStringLiteral("Z");
         fill(f, {{a, a}, {a, b}});
-        orvo::DatArray &dd = f.document().DD();
+        orvo::RowStore &dd = f.document().DD();
         for (int c = 0; c < names.size(); ++c)
             dd.Field(c).FieldName = names[c].toStdString();
         Script s;
@@ -416,7 +416,7 @@ private slots:
         // field holds finds nothing
         int shown = -1;
         s.steps << [&shown](QDialog &d) {
-            auto *dlg = qobject_cast<qSearchDialog *>(&d);
+            auto *dlg = qobject_cast<SearchDialog *>(&d);
             if (!dlg)
                 return -1;
             shown = dlg->cbFieldName()->currentIndex();
@@ -456,7 +456,7 @@ private slots:
         QFETCH(bool, accepted);
         QFETCH(bool, enter);
         Messages messages;
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         const QString a = QStringLiteral("a");
         fill(f, {{a, a}});
         f.document().SetModified(false);
@@ -489,7 +489,7 @@ private slots:
     // and after a cancelled Search a replace run goes on asking.
     void cancelledDialogKeepsTheRun()
     {
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         const QString a = QStringLiteral("a"), b = QStringLiteral("b"), R = QStringLiteral("R");
         fill(f, {{a}, {b}, {a}, {a}});
         Script s;
@@ -537,7 +537,7 @@ private slots:
     {
         QFETCH(bool, replace);
         QFETCH(QString, typed);
-        IniStorage ini(iniName());
+        IniSettingsStore ini(iniName());
         const QStringList history{QStringLiteral("b"), QStringLiteral("a")};
         namespace sd = settings::searchdialog;
         namespace rd = settings::replacedialog;
@@ -551,7 +551,7 @@ private slots:
         rd::replaceIndex.write(ini, 0);
         rd::replaceText.write(ini, QStringLiteral("R"));
         rd::caseSensitive.write(ini, true);
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         const QString a = QStringLiteral("a"), b = QStringLiteral("b");
         fill(f, {{a}, {b}});
         f.formStorage()->setAppStorage(&ini);
@@ -568,7 +568,7 @@ private slots:
                 QTest::keyClicks(w, typed);
                 QTest::keyClick(w, Qt::Key_Return);
             }
-            if (auto *dlg = qobject_cast<qSearchDialog *>(&d))
+            if (auto *dlg = qobject_cast<SearchDialog *>(&d))
                 ran = dlg->searchText();
             const int result = d.result();
             d.hide();
@@ -608,7 +608,7 @@ private slots:
         QFETCH(QList<int>, answers);
         QFETCH(QStringList, result);
         QFETCH(int, questions);
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         fill(f, {{QStringLiteral("a")}, {QStringLiteral("a")}, {QStringLiteral("b")}, {QStringLiteral("a")}});
         f.document().SetModified(false);
         Script s;
@@ -629,7 +629,7 @@ private slots:
     // text, also after Yes to all in the one before.
     void replaceRuns()
     {
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         fill(f, {{QStringLiteral("a"), QStringLiteral("a")}, {QStringLiteral("a")}});
         Script s;
         s.attach(f);
@@ -670,7 +670,7 @@ private slots:
     // marked: only cells matching its own text take the replacement.
     void replaceIgnoresEarlierMarks()
     {
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         fill(f, {{QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("b"), QStringLiteral("a")}});
         f.setCurrentCell(1, 2);
         f.tbMarkClick();
@@ -689,7 +689,7 @@ private slots:
     void refusedReplacementStops()
     {
         Messages messages;
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         fill(f, {{QStringLiteral("12")}, {QStringLiteral("13")}});
         f.document().SetModified(false);
         Script s;
@@ -709,7 +709,7 @@ private slots:
     void blankPatternIsRefused()
     {
         Messages messages;
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         fill(f, {{QStringLiteral("a")}, {QStringLiteral("b")}});
         f.setCurrentCell(2, 1);
         f.tbMarkClick();
@@ -719,13 +719,13 @@ private slots:
         f.tbFindClick();
         QCOMPARE(messages.texts, QStringList{QStringLiteral("Search string cannot be blank")});
         QCOMPARE(markedCells(f), (CellList{{1, 2}}));
-        QVERIFY(f.statusText(QvFrame::StepPanel) != QStringLiteral("Searching"));
+        QVERIFY(f.statusText(TableFrame::StepPanel) != QStringLiteral("Searching"));
         QCOMPARE(current(f), QPoint(1, 2));
         // case-sensitive, it looks for the empty value: none, so nothing
         s.steps << fillSearch({QString(), true});
         f.tbFindClick();
         QCOMPARE(messages.texts.size(), 1);
-        QCOMPARE(f.statusText(QvFrame::StepPanel), QStringLiteral("Done!"));
+        QCOMPARE(f.statusText(TableFrame::StepPanel), QStringLiteral("Done!"));
     }
 
     // Mark marks the values of the selected cells (every cell holding them
@@ -733,7 +733,7 @@ private slots:
     // the walk where it was.
     void markAndUnMark()
     {
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         fill(f, {{QStringLiteral("a"), QString()}, {QString(), QStringLiteral("c")},
                  {QStringLiteral("b"), QStringLiteral("a")}, {QStringLiteral("a"), QStringLiteral("c")}});
         f.setSelection(QRect(QPoint(1, 1), QPoint(2, 2)));
@@ -760,9 +760,9 @@ private slots:
     // marks every one, and the walk visits each cell.
     void dualsWithEqualTexts()
     {
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         fill(f, {{QStringLiteral("Jan")}, {QStringLiteral("Feb")}, {QStringLiteral("Jan")}});
-        orvo::DatArray &dd = f.document().DD();
+        orvo::RowStore &dd = f.document().DD();
         orvo::QvdField &field = dd.Field(0);
         const int32_t twin = field.Values.AddStringToArray("Jan");   // a second symbol "Jan"
         orvo::DataRecord row = dd.GetData(2);
@@ -784,12 +784,12 @@ private slots:
     // still writes what it shows.
     void historiesInTheIni()
     {
-        IniStorage ini(iniName());
-        QvFrame f(nullptr);
+        IniSettingsStore ini(iniName());
+        TableFrame f(nullptr);
         f.formStorage()->setAppStorage(&ini);
         Script s;
         s.attach(f);
-        qSearchDialog *seen = nullptr;
+        SearchDialog *seen = nullptr;
         for (const char *text : {"abc", "xyz", "abc"})
             s.steps << fillSearch({QLatin1String(text), false});
         s.steps << fillSearch({QStringLiteral("zzz"), true, QStringLiteral("All"), {}, false}, &seen);
@@ -797,7 +797,7 @@ private slots:
             f.tbFindClick();
         QCOMPARE(s.unexpected, 0);
         namespace sd = settings::searchdialog;
-        IniStorage back(iniName());
+        IniSettingsStore back(iniName());
         QCOMPARE(sd::searchHistory.read(back), (QStringList{QStringLiteral("abc"), QStringLiteral("xyz")}));
         QCOMPARE(sd::searchText.read(back), QStringLiteral("zzz"));
         QCOMPARE(sd::caseSensitive.read(back), true);
@@ -810,7 +810,7 @@ private slots:
         // the next dialog shows what was stored
         QStringList shown;
         s.steps << [&shown](QDialog &d) {
-            auto *dlg = qobject_cast<qSearchDialog *>(&d);
+            auto *dlg = qobject_cast<SearchDialog *>(&d);
             dlg->show();
             shown << dlg->searchText() << (dlg->caseSensitive() ? QStringLiteral("cs") : QStringLiteral("ci"));
             for (int i = 0; i < dlg->cbSearchText()->count(); ++i)
@@ -829,7 +829,7 @@ private slots:
             f.tbReSClick();
         QCOMPARE(s.unexpected, 0);
         namespace rd = settings::replacedialog;
-        IniStorage again(iniName());
+        IniSettingsStore again(iniName());
         QCOMPARE(rd::replaceHistory.read(again), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
         QCOMPARE(rd::replaceText.read(again), QStringLiteral("one"));
         QCOMPARE(rd::replaceIndex.read(again), 0);
@@ -848,8 +848,8 @@ private slots:
         const QString dir = qEnvironmentVariable("ORVO_SCREENSHOTS");
         if (dir.isEmpty())
             QSKIP("ORVO_SCREENSHOTS not set");
-        IniStorage ini(iniName());
-        qSearchDialog s;
+        IniSettingsStore ini(iniName());
+        SearchDialog s;
         s.setAppStorage(&ini);
         s.setFieldNames({QStringLiteral("CustomerID"), QStringLiteral("Name")}, QStringLiteral("Name"));
         s.show();
@@ -858,7 +858,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&s));
         QTest::qWait(200);
         QVERIFY(s.grab().save(dir + QStringLiteral("/search-dialog.png")));
-        qReplaceDialog r;
+        ReplaceDialog r;
         r.setAppStorage(&ini);
         r.setFieldNames({QStringLiteral("CustomerID"), QStringLiteral("Name")}, QStringLiteral("All"));
         r.show();
@@ -876,7 +876,7 @@ private slots:
         c->hide();
 
         // a frame after a search: marked cells green, the found cell current
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         f.resize(900, 400);
         fill(f, {{QStringLiteral("Smith"), QStringLiteral("1")}, {QStringLiteral("Jones"), QStringLiteral("2")},
                  {QStringLiteral("Smyth"), QStringLiteral("3")}, {QString(), QStringLiteral("4")}});

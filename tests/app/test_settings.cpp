@@ -18,7 +18,7 @@ struct MainWindowLike
     explicit MainWindowLike(const QString &iniName)
         : ini(iniName)
         , fs(&window, settings::mainwindow::prefix,
-             FormStorage::KeepState | FormStorage::KeepSize | FormStorage::KeepPosition)
+             WindowStateStore::KeepState | WindowStateStore::KeepSize | WindowStateStore::KeepPosition)
     {
         fs.setAppStorage(&ini);
         fs.setVersionCheck(false);
@@ -27,9 +27,9 @@ struct MainWindowLike
                              [this](const bool &v) { banner = v; });
     }
 
-    IniStorage ini;
+    IniSettingsStore ini;
     QWidget window;
-    FormStorage fs;
+    WindowStateStore fs;
     bool banner = true;
 };
 
@@ -42,9 +42,9 @@ private slots:
     void storeFilesFollowTheOverrideFolder()
     {
         QCOMPARE(iniName(), mDir->filePath(QStringLiteral("orvo.ini")));
-        QCOMPARE(storelocations::registryFileName(RegistryStorage::Hive::LocalMachine),
+        QCOMPARE(storelocations::registryFileName(RegistryStandInStore::Hive::LocalMachine),
                  mDir->filePath(QStringLiteral("Tarvell/HKEY_LOCAL_MACHINE.ini")));
-        QCOMPARE(storelocations::registryFileName(RegistryStorage::Hive::CurrentUser),
+        QCOMPARE(storelocations::registryFileName(RegistryStandInStore::Hive::CurrentUser),
                  mDir->filePath(QStringLiteral("Tarvell/HKEY_CURRENT_USER.ini")));
     }
 
@@ -97,13 +97,13 @@ private slots:
     // Two stores on one file keep each other's writes.
     void storesOnOneFileMergeTheirWrites()
     {
-        RegistryStorage first(RegistryStorage::Hive::LocalMachine);
-        RegistryStorage second(RegistryStorage::Hive::LocalMachine);
+        RegistryStandInStore first(RegistryStandInStore::Hive::LocalMachine);
+        RegistryStandInStore second(RegistryStandInStore::Hive::LocalMachine);
         first.writeString(QStringLiteral("DlgFrm\\NormPos"), QStringLiteral("1,2,3,4"));
         second.writeString(QStringLiteral("MetaDataDlgFrm\\NormPos"), QStringLiteral("5,6,7,8"));
         QVERIFY(first.flush());
         QVERIFY(second.flush());
-        RegistryStorage third(RegistryStorage::Hive::LocalMachine);
+        RegistryStandInStore third(RegistryStandInStore::Hive::LocalMachine);
         QCOMPARE(third.readString(QStringLiteral("DlgFrm\\NormPos"), {}), QStringLiteral("1,2,3,4"));
         QCOMPARE(third.readString(QStringLiteral("MetaDataDlgFrm\\NormPos"), {}), QStringLiteral("5,6,7,8"));
         QCOMPARE(third.file().sections(),
@@ -112,11 +112,11 @@ private slots:
 
     void pathsMapToSectionsAndKeys()
     {
-        IniStorage ini(iniName());
+        IniSettingsStore ini(iniName());
         ini.writeInteger(QStringLiteral("Loose"), 1);
         ini.writeInteger(QStringLiteral("SQL\\FormVersion"), 0);
-        RegistryStorage user(RegistryStorage::Hive::CurrentUser,
-                             settings::gridLayoutKey(RegistryStorage::defaultRootKey(), 0));
+        RegistryStandInStore user(RegistryStandInStore::Hive::CurrentUser,
+                             settings::gridLayoutKey(RegistryStandInStore::defaultRootKey(), 0));
         user.writeInteger(QStringLiteral("Width"), 80);
         QVERIFY(ini.flush());
         QVERIFY(user.flush());
@@ -144,14 +144,14 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, defaultValue);
         QFETCH(bool, expected);
-        IniStorage ini(iniName());
+        IniSettingsStore ini(iniName());
         ini.writeString(QStringLiteral("DlgFrm\\x"), text);
         QCOMPARE(ini.readBoolean(QStringLiteral("DlgFrm\\x"), defaultValue), expected);
     }
 
     void booleansAreWrittenInCapitals()
     {
-        IniStorage ini(iniName());
+        IniSettingsStore ini(iniName());
         ini.writeBoolean(QStringLiteral("P\\D_Visible"), true);
         ini.writeBoolean(QStringLiteral("P\\Other"), false);
         QVERIFY(ini.flush());
@@ -160,7 +160,7 @@ private slots:
 
     void integersFallBackOnBadText()
     {
-        IniStorage ini(iniName());
+        IniSettingsStore ini(iniName());
         ini.writeString(QStringLiteral("DlgFrm\\cbStyle_ItemIndex"), QStringLiteral("x3"));
         QCOMPARE(settings::options::theme.read(ini), -1);
         ini.writeString(QStringLiteral("DlgFrm\\cbStyle_ItemIndex"), QStringLiteral(" 4 "));
@@ -170,13 +170,13 @@ private slots:
     // A shorter list leaves no items of the longer one behind.
     void stringListsUseCountAndItems()
     {
-        IniStorage ini(iniName());
+        IniSettingsStore ini(iniName());
         const Setting<QStringList> &history = settings::searchdialog::searchHistory;
         history.write(ini, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
         history.write(ini, {QStringLiteral("x")});
         QVERIFY(ini.flush());
         QCOMPARE(readText(iniName()), QStringLiteral("[TextSearchDialog\\cbSearchText_Items]\nCount=1\nItem0=x\n"));
-        IniStorage again(iniName());
+        IniSettingsStore again(iniName());
         QCOMPARE(history.read(again), QStringList{QStringLiteral("x")});
     }
 
@@ -185,7 +185,7 @@ private slots:
     {
         QVERIFY(writeText(iniName(), "[TextSearchDialog\\cbSearchText_Items]\nCount=2000000000\nItem0=a\nItem1=b\n"
                                      "[TextSearchDialog]\ncbSearchText_Text=a\n"));
-        IniStorage ini(iniName());
+        IniSettingsStore ini(iniName());
         QCOMPARE(settings::searchdialog::searchHistory.read(ini), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
         QVERIFY(writeText(iniName(), "[TextSearchDialog\\cbSearchText_Items]\nCount=-3\n"));
         ini.reload();
@@ -197,7 +197,7 @@ private slots:
     void firstRunGivesEveryDefault()
     {
         QVERIFY(!QFile::exists(iniName()));
-        IniStorage ini(iniName());
+        IniSettingsStore ini(iniName());
         QCOMPARE(settings::mainwindow::showCmd.read(ini), int(ShowMaximized));
         QCOMPARE(settings::mainwindow::bannerVisible.read(ini), true);
         for (int i = 0; i < settings::mainwindow::recentFileCount; ++i)
@@ -224,7 +224,7 @@ private slots:
     {
         const QString blocker = mDir->filePath(QStringLiteral("blocker"));
         QVERIFY(writeText(blocker, "not a folder"));
-        IniStorage ini(blocker + QStringLiteral("/orvo.ini"));
+        IniSettingsStore ini(blocker + QStringLiteral("/orvo.ini"));
         QCOMPARE(settings::options::makeBackup.read(ini), true);
         settings::options::makeBackup.write(ini, false);
         QVERIFY(!ini.flush());
@@ -240,7 +240,7 @@ private slots:
         {
             MainWindowLike main(iniName());
             main.banner = false;
-            connect(&main.fs, &FormStorage::saving, &main.fs, [&] {
+            connect(&main.fs, &WindowStateStore::saving, &main.fs, [&] {
                 main.fs.writeString(QStringLiteral("f0"), QStringLiteral("/data/new.qvd"));
                 main.fs.writeString(QStringLiteral("f1"), QStringLiteral("/data/old.qvd"));
             });
@@ -277,10 +277,10 @@ private slots:
     void garbledPlacementIsIgnored()
     {
         QVERIFY(writeText(iniName(), "[P]\nNormPos=1,2,x,4\nShowCmd=banana\n"));
-        IniStorage ini(iniName());
+        IniSettingsStore ini(iniName());
         QWidget window;
         window.setGeometry(10, 20, 200, 100);
-        FormStorage fs(&window, settings::mainwindow::prefix, FormStorage::KeepState | FormStorage::KeepSize);
+        WindowStateStore fs(&window, settings::mainwindow::prefix, WindowStateStore::KeepState | WindowStateStore::KeepSize);
         fs.setAppStorage(&ini);
         window.show();
         QCOMPARE(window.size(), QSize(200, 100));
@@ -291,9 +291,9 @@ private slots:
     void oversizedPlacementFitsTheScreens()
     {
         QVERIFY(writeText(iniName(), "[P]\nNormPos=0,0,2000000000,2000000000\nShowCmd=1\n"));
-        IniStorage ini(iniName());
+        IniSettingsStore ini(iniName());
         QWidget window;
-        FormStorage fs(&window, settings::mainwindow::prefix, FormStorage::KeepState | FormStorage::KeepSize);
+        WindowStateStore fs(&window, settings::mainwindow::prefix, WindowStateStore::KeepState | WindowStateStore::KeepSize);
         fs.setAppStorage(&ini);
         window.show();
         const QSize screens = QGuiApplication::primaryScreen()->availableVirtualGeometry().size();
@@ -304,9 +304,9 @@ private slots:
     // Frames act only when called; stores without a file do nothing.
     void frameStorageActsOnlyWhenCalled()
     {
-        IniStorage ini(iniName());
+        IniSettingsStore ini(iniName());
         QWidget frame;
-        FormStorage fs(&frame, settings::tableframe::prefix, FormStorage::KeepNone, false);
+        WindowStateStore fs(&frame, settings::tableframe::prefix, WindowStateStore::KeepNone, false);
         fs.setAppStorage(&ini);
         frame.show();
         frame.hide();
@@ -316,7 +316,7 @@ private slots:
         fs.saveFormPlacement();
         QCOMPARE(readText(iniName()), QStringLiteral("[SQL]\nFormVersion=0\n"));
 
-        FormStorage none(&frame, QStringLiteral("DIW"), FormStorage::KeepNone, false);
+        WindowStateStore none(&frame, QStringLiteral("DIW"), WindowStateStore::KeepNone, false);
         none.restoreFormPlacement();
         none.saveFormPlacement();
         QVERIFY(!none.hasRestored());

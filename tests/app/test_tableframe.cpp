@@ -102,24 +102,24 @@ struct Messages
     ~Messages() { usermessage::setErrorShower({}); }
 };
 
-bool setCell(QvFrame &f, int r, int c, const QString &text)
+bool setCell(TableFrame &f, int r, int c, const QString &text)
 {
     return f.model()->setData(f.model()->index(r - 1, c - 1), text);
 }
 
-QString hint(QvFrame &f, int r, int c)
+QString hint(TableFrame &f, int r, int c)
 {
     return f.model()->data(f.model()->index(r - 1, c - 1), Qt::ToolTipRole).toString();
 }
 
-QString label(FieldPropDlgFrm &dlg, const char *name)
+QString label(FieldStatsDialog &dlg, const char *name)
 {
     QLabel *l = dlg.valueLabel(QLatin1String(name));
     return l ? l->text() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
 }
 
 // Shows the frame as the active window with the grid focused, for keys.
-bool showForTyping(QvFrame &f)
+bool showForTyping(TableFrame &f)
 {
     f.resize(800, 500);
     f.show();
@@ -130,7 +130,7 @@ bool showForTyping(QvFrame &f)
     return true;
 }
 
-int fieldWithType(QvFrame &f, uint8_t type)
+int fieldWithType(TableFrame &f, uint8_t type)
 {
     for (int c = 0; c < f.document().DD().FieldsCount(); ++c)
         if (f.document().DD().Field(c).FFieldType == type && !f.document().DD().Field(c).IsDate)
@@ -151,7 +151,7 @@ private slots:
     void saveAsRebindsAndReloads()
     {
         QTemporaryDir dir;
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         f.setPartialLoad(true);
         QVERIFY(setCell(f, 1, 1, QStringLiteral("12")));
         QVERIFY(setCell(f, 2, 2, QStringLiteral("abc")));
@@ -178,14 +178,14 @@ private slots:
 
         QVERIFY(setCell(f, 3, 2, QStringLiteral("def")));
         f.action(QStringLiteral("MenuItem2"))->trigger();
-        QvFrame again(nullptr);
+        TableFrame again(nullptr);
         QVERIFY(again.loadData(f.fileName()));
         QCOMPARE(again.gridText(3, 2), QStringLiteral("def"));
     }
 
     void newTable()
     {
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         QCOMPARE(f.model()->rowCount(), 9);
         QCOMPARE(f.model()->columnCount(), 4);
         QCOMPARE(f.gridText(0, 0), QString());
@@ -195,8 +195,8 @@ private slots:
         QCOMPARE(f.gridText(9, 0), QStringLiteral("9"));
         QCOMPARE(f.gridText(10, 0), QString());   // past the table
         QCOMPARE(f.gridText(5, 2), QString());
-        QCOMPARE(f.statusText(QvFrame::LoadModePanel), QStringLiteral("Not Loaded"));
-        QCOMPARE(f.statusText(QvFrame::StepPanel), QStringLiteral("Search"));
+        QCOMPARE(f.statusText(TableFrame::LoadModePanel), QStringLiteral("Not Loaded"));
+        QCOMPARE(f.statusText(TableFrame::StepPanel), QStringLiteral("Search"));
         QVERIFY(f.isModified());
         QCOMPARE(f.document().TableName, std::string("Table"));
     }
@@ -204,8 +204,8 @@ private slots:
     // Restoring the frame's storage writes its form version, nothing else.
     void formStorage()
     {
-        IniStorage ini(iniName());
-        QvFrame f(nullptr);
+        IniSettingsStore ini(iniName());
+        TableFrame f(nullptr);
         f.formStorage()->setAppStorage(&ini);
         f.formStorage()->restoreFormPlacement();
         QVERIFY(ini.hasValue(settings::tableframe::formVersion.path));
@@ -217,7 +217,7 @@ private slots:
     // Every command of the toolbar and the popup is there and works.
     void toolbarCommands()
     {
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         for (const char *name : {"tbOpen", "tbSave", "tbSaveAs", "tbAddTab", "tbAutoFormat", "tbAbout", "tbWeb",
                                  "tbDonate", "tbPartial", "tbRefresh", "SelectAll1", "FieldMetadata1", "MenuItem1",
                                  "MenuItem2", "SavetotheRepository1", "tbPaste", "tbCopy", "tbCut", "tbDeleteRow",
@@ -229,7 +229,7 @@ private slots:
         }
         QCOMPARE(f.action(QStringLiteral("tbPartial"))->toolTip(), QStringLiteral("Load 1000 Records Only"));
         QCOMPARE(f.action(QStringLiteral("FieldMetadata1"))->shortcut(), QKeySequence(Qt::Key_F6));
-        QSignalSpy newTab(&f, &QvFrame::newTabRequested);
+        QSignalSpy newTab(&f, &TableFrame::newTabRequested);
         f.action(QStringLiteral("tbAddTab"))->trigger();
         QCOMPARE(newTab.count(), 1);
     }
@@ -257,17 +257,17 @@ private slots:
             readCsv(kFixtures + QStringLiteral("/expected/") + QFileInfo(path).completeBaseName() + QStringLiteral(".csv"));
         QVERIFY(!csv.isEmpty());
         Messages messages;
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         f.setPartialLoad(partial);
-        QSignalSpy finished(&f, &QvFrame::loadFinished);
+        QSignalSpy finished(&f, &TableFrame::loadFinished);
         QVERIFY(f.loadData(path));
         QVERIFY(messages.texts.isEmpty());
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.at(0).at(0).toBool(), true);
         QVERIFY(!f.isModified());
         QCOMPARE(f.fileName(), path);
-        QCOMPARE(f.statusText(QvFrame::LoadModePanel), partial ? QStringLiteral("Partial Load") : QStringLiteral("Full Load"));
-        QCOMPARE(f.statusText(QvFrame::StepPanel), QStringLiteral("Done!"));
+        QCOMPARE(f.statusText(TableFrame::LoadModePanel), partial ? QStringLiteral("Partial Load") : QStringLiteral("Full Load"));
+        QCOMPARE(f.statusText(TableFrame::StepPanel), QStringLiteral("Done!"));
 
         const int fileRows = int(csv.size()) - 1;
         const int rows = partial ? qMin(fileRows, 1000) : fileRows;
@@ -304,7 +304,7 @@ private slots:
         const QString path = kFixtures + QStringLiteral("/qvd/qvd4js_empty.qvd");
         if (!QFile::exists(path))
             QSKIP("no fixtures");
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         f.resize(800, 400);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -314,7 +314,7 @@ private slots:
         QVERIFY(f.grid()->verticalHeader()->isVisible());
         QVERIFY(f.grid()->verticalHeader()->width() >= f.grid()->verticalHeader()->fontMetrics().horizontalAdvance(QLatin1Char('0')));
         QVERIFY(f.progressBar()->maximum() > f.progressBar()->minimum());
-        QCOMPARE(f.statusText(QvFrame::RecordsPanel), QStringLiteral("0"));
+        QCOMPARE(f.statusText(TableFrame::RecordsPanel), QStringLiteral("0"));
     }
 
     void damagedAndMissingFilesKeepTheTable()
@@ -326,9 +326,9 @@ private slots:
             if (!p.contains(QStringLiteral("no-such")) && !QFile::exists(p))
                 continue;
             Messages messages;
-            QvFrame f(nullptr);
+            TableFrame f(nullptr);
             QVERIFY(setCell(f, 1, 1, QStringLiteral("kept")));
-            QSignalSpy finished(&f, &QvFrame::loadFinished);
+            QSignalSpy finished(&f, &TableFrame::loadFinished);
             QVERIFY(!f.loadData(p));
             QCOMPARE(messages.texts.size(), 1);
             QVERIFY2(!messages.texts[0].isEmpty(), qPrintable(p));
@@ -337,7 +337,7 @@ private slots:
             QVERIFY(!f.isLoading());
             QCOMPARE(f.gridText(1, 1), QStringLiteral("kept"));
             QCOMPARE(f.gridText(0, 1), QStringLiteral("F1"));
-            QCOMPARE(f.statusText(QvFrame::LoadModePanel), QStringLiteral("Not Loaded"));
+            QCOMPARE(f.statusText(TableFrame::LoadModePanel), QStringLiteral("Not Loaded"));
         }
     }
 
@@ -350,8 +350,8 @@ private slots:
         if (!QFile::exists(good) || !QFile::exists(bad))
             QSKIP("no fixtures");
         Messages messages;
-        QvFrame f(nullptr);
-        QSignalSpy names(&f, &QvFrame::fileNameChanged);
+        TableFrame f(nullptr);
+        QSignalSpy names(&f, &TableFrame::fileNameChanged);
         f.setFileName(bad);
         QVERIFY(!f.loadData(bad));
         QCOMPARE(f.fileName(), QString());
@@ -372,7 +372,7 @@ private slots:
     void editCells()
     {
         Messages messages;
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         QVERIFY(setCell(f, 1, 1, QStringLiteral("12")));
         QCOMPARE(f.gridText(1, 1), QStringLiteral("12"));
         QCOMPARE(f.document().DD().Field(0).FFieldType, uint8_t(1));
@@ -395,9 +395,9 @@ private slots:
     // Typing into the grid and Enter store the value and move down.
     void typingIntoTheGrid()
     {
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         QVERIFY(showForTyping(f));
-        DataGrid *g = f.grid();
+        TableGrid *g = f.grid();
         g->setCurrentIndex(f.model()->index(0, 1));
         QTest::keyClick(g, Qt::Key_H);   // a key starts the editor with it
         auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
@@ -428,9 +428,9 @@ private slots:
     // null row and moves into it.
     void enterOnTheLastRowAppendsARow()
     {
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         QVERIFY(showForTyping(f));
-        DataGrid *g = f.grid();
+        TableGrid *g = f.grid();
         f.document().SetModified(false);
         g->setCurrentIndex(f.model()->index(8, 2));
         QTest::keyClick(g, Qt::Key_Z);
@@ -480,10 +480,10 @@ private slots:
     // adding a second range, Shift+click and Select All make one.
     void selectionIsOneRectangle()
     {
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         QCOMPARE(f.selection(), QRect(1, 1, 1, 1));   // nothing selected yet: the first cell
         QVERIFY(showForTyping(f));
-        DataGrid *g = f.grid();
+        TableGrid *g = f.grid();
         const auto click = [&](int r, int c, Qt::KeyboardModifiers mods) {
             QTest::mouseClick(g->viewport(), Qt::LeftButton, mods,
                               g->visualRect(f.model()->index(r - 1, c - 1)).center());
@@ -533,9 +533,9 @@ private slots:
     void saveTakesTheOpenEdit()
     {
         QTemporaryDir dir;
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         QVERIFY(showForTyping(f));
-        DataGrid *g = f.grid();
+        TableGrid *g = f.grid();
         const QString target = dir.filePath(QStringLiteral("typed.qvd"));
         f.saveController()->setSaveDialogFunction([&](QWidget *, const QString &, int &filterIndex) {
             filterIndex = 1;
@@ -552,7 +552,7 @@ private slots:
         QTest::keyClicks(editor, QStringLiteral("yped"));
         QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
         QVERIFY(QFile::exists(target));
-        QvFrame saved(nullptr);
+        TableFrame saved(nullptr);
         QVERIFY(saved.loadData(target));
         QCOMPARE(saved.gridText(1, 1), QStringLiteral("typed"));
 
@@ -570,7 +570,7 @@ private slots:
         if (!QFile::exists(path))
             QSKIP("no fixtures");
         Messages messages;
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         QVERIFY(f.loadData(path));
         const int c = fieldWithType(f, 1);
         QVERIFY(c > 0);
@@ -610,7 +610,7 @@ private slots:
         QFETCH(QString, first);
         QFETCH(QString, bad);
         Messages messages;
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         QVERIFY(setCell(f, 1, 2, first));
         QVERIFY(setCell(f, 2, 2, first));
         const orvo::QvdField &field = f.document().DD().Field(1);
@@ -633,12 +633,12 @@ private slots:
 
     void fieldNameEditing()
     {
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         f.resize(800, 500);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         f.document().SetModified(false);
-        DataGrid *g = f.grid();
+        TableGrid *g = f.grid();
         QHeaderView *h = g->horizontalHeader();
         const QPoint at(h->sectionViewportPosition(1) + 5, h->height() / 2);
         QTest::mouseDClick(h->viewport(), Qt::LeftButton, Qt::NoModifier, at);
@@ -669,7 +669,7 @@ private slots:
         const QString path = kFixtures + QStringLiteral("/qvd/sbentley_test_qvd.qvd");
         if (!QFile::exists(path))
             QSKIP("no fixtures");
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         f.resize(900, 500);
         f.show();
         QVERIFY(f.loadData(path));
@@ -705,11 +705,11 @@ private slots:
         const QString path = kFixtures + QStringLiteral("/qvd/ae_Customers.qvd");
         if (!QFile::exists(path))
             QSKIP("no fixtures");
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         QVERIFY(f.loadData(path));
-        DataGrid *g = f.grid();
+        TableGrid *g = f.grid();
         f.action(QStringLiteral("tbAutoFormat"))->trigger();
-        QCOMPARE(f.statusText(QvFrame::StepPanel), QStringLiteral("Done!"));
+        QCOMPARE(f.statusText(TableFrame::StepPanel), QStringLiteral("Done!"));
         for (int k = 0; k < f.model()->columnCount(); ++k) {
             const orvo::QvdField &fld = f.document().DD().Field(k);
             int longest = int(QString::fromStdString(fld.FieldName).size());
@@ -735,14 +735,14 @@ private slots:
         const QString path = kFixtures + QStringLiteral("/qvd/ae_GeoData.qvd");
         if (!QFile::exists(path))
             QSKIP("no fixtures");
-        IniStorage ini(iniName());
-        AppStyler styler;
-        OrvoPropDlgFrm options(&ini, &styler);
+        IniSettingsStore ini(iniName());
+        ThemeStyler styler;
+        OptionsDialog options(&ini, &styler);
         options.restoreSettings();
         for (bool autoFormat : {true, false}) {
             options.findChild<QCheckBox *>(QStringLiteral("cbAutoFormatGrid"))->setChecked(autoFormat);
             options.findChild<QCheckBox *>(QStringLiteral("cbPartilalLoad"))->setChecked(autoFormat);
-            QvFrame f(&options);
+            TableFrame f(&options);
             QCOMPARE(f.partialLoad(), autoFormat);
             const int defaultWidth = f.grid()->columnWidth(0);
             QVERIFY(f.loadData(path));
@@ -756,16 +756,16 @@ private slots:
         const QString path = kFixtures + QStringLiteral("/qvd/exec_InventoryBalances.qvd");
         if (!QFile::exists(path))
             QSKIP("no fixtures");
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         f.setPartialLoad(true);
         f.setFileName(path);
         QVERIFY(f.loadData(path));
         QCOMPARE(f.model()->rowCount(), 836);   // fewer than 1000: all rows
-        QCOMPARE(f.statusText(QvFrame::LoadModePanel), QStringLiteral("Partial Load"));
+        QCOMPARE(f.statusText(TableFrame::LoadModePanel), QStringLiteral("Partial Load"));
         f.action(QStringLiteral("tbPartial"))->trigger();
         QVERIFY(!f.partialLoad());
-        QCOMPARE(f.statusText(QvFrame::LoadModePanel), QStringLiteral("Full Load"));
-        QCOMPARE(f.statusText(QvFrame::RecordsPanel), QStringLiteral("836"));
+        QCOMPARE(f.statusText(TableFrame::LoadModePanel), QStringLiteral("Full Load"));
+        QCOMPARE(f.statusText(TableFrame::RecordsPanel), QStringLiteral("836"));
         QCOMPARE(f.progressBar()->maximum(), 836);
         QCOMPARE(f.progressBar()->value(), 836);
 
@@ -780,11 +780,11 @@ private slots:
         f.action(QStringLiteral("tbPartial"))->trigger();
         QCOMPARE(f.model()->rowCount(), 10957);
         QCOMPARE(f.gridText(10957, 0), QStringLiteral("10,957"));
-        QCOMPARE(f.statusText(QvFrame::RecordsPanel), QStringLiteral("10,957"));
+        QCOMPARE(f.statusText(TableFrame::RecordsPanel), QStringLiteral("10,957"));
         // "#,##0.00" rows per second, "hh:nn:ss"
-        const QString rate = f.statusText(QvFrame::RatePanel);
+        const QString rate = f.statusText(TableFrame::RatePanel);
         QVERIFY2(QRegularExpression(QStringLiteral("^\\d{1,3}(,\\d{3})*\\.\\d\\d$")).match(rate).hasMatch(), qPrintable(rate));
-        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(f.statusText(QvFrame::TimePanel)).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(f.statusText(TableFrame::TimePanel)).hasMatch());
     }
 
     // The rate, the record count and the row numbers follow the regional
@@ -799,13 +799,13 @@ private slots:
         fs.ThousandSeparator.assign(1, '.');
         orvo::SetFormatSettings(fs);
         struct Restore { ~Restore() { orvo::SetFormatSettings(orvo::DefaultFormatSettings()); } } restore;
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         int calls = 0;   // the load starts at 100 s and every later reading is 4 s on
         f.document().Status.Clock = [&calls] { return calls++ == 0 ? 100.0 : 104.0; };
         QVERIFY(f.loadData(path));
-        QCOMPARE(f.statusText(QvFrame::TimePanel), QStringLiteral("00:00:04"));
-        QCOMPARE(f.statusText(QvFrame::RatePanel), QStringLiteral("2.739,25"));   // 10957 / 4
-        QCOMPARE(f.statusText(QvFrame::RecordsPanel), QStringLiteral("10.957"));
+        QCOMPARE(f.statusText(TableFrame::TimePanel), QStringLiteral("00:00:04"));
+        QCOMPARE(f.statusText(TableFrame::RatePanel), QStringLiteral("2.739,25"));   // 10957 / 4
+        QCOMPARE(f.statusText(TableFrame::RecordsPanel), QStringLiteral("10.957"));
         QCOMPARE(f.gridText(10957, 0), QStringLiteral("10.957"));
     }
 
@@ -818,10 +818,10 @@ private slots:
         if (!QFile::exists(path))
             QSKIP("no fixtures");
         Messages messages;
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         f.resize(800, 500);
         f.show();
-        QSignalSpy finished(&f, &QvFrame::loadFinished);
+        QSignalSpy finished(&f, &TableFrame::loadFinished);
         int ticks = 0;
         bool checked = false;
         QTimer timer;
@@ -869,7 +869,7 @@ private slots:
         if (!QFile::exists(path))
             QSKIP("no fixtures");
         Messages messages;
-        QvFrame f(nullptr), g(nullptr);
+        TableFrame f(nullptr), g(nullptr);
         bool checked = false;
         QTimer timer;
         timer.setInterval(0);
@@ -877,7 +877,7 @@ private slots:
             if (checked || !f.isLoading())
                 return;
             checked = true;
-            QVERIFY(QvFrame::anyLoading());
+            QVERIFY(TableFrame::anyLoading());
             QVERIFY(!g.loadData(other));
             const bool partial = g.partialLoad();
             g.action(QStringLiteral("tbPartial"))->trigger();
@@ -888,7 +888,7 @@ private slots:
         QVERIFY(f.loadData(path));
         timer.stop();
         QVERIFY(checked);
-        QVERIFY(!QvFrame::anyLoading());
+        QVERIFY(!TableFrame::anyLoading());
         QCOMPARE(g.gridText(0, 1), QStringLiteral("F1"));
         QVERIFY(g.loadData(other));
         QVERIFY(messages.texts.isEmpty());
@@ -896,7 +896,7 @@ private slots:
 
     void hintIsEscaped()
     {
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         QVERIFY(setCell(f, 1, 1, QStringLiteral("  <b>x</b> & y ")));
         QVERIFY(f.model()->setHeaderData(0, Qt::Horizontal, QStringLiteral("A<i>")));
         const QString h = hint(f, 1, 1);
@@ -930,7 +930,7 @@ private slots:
         QFETCH(int, length);
         QFETCH(int, leading);
         QFETCH(int, trailing);
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         QVERIFY(setCell(f, 2, 3, value));
         const auto dlg = f.fieldStatsDialog(2, 3);
         QVERIFY(dlg);
@@ -952,7 +952,7 @@ private slots:
         if (!QFile::exists(path))
             QSKIP("no fixtures");
         const QList<CsvRow> csv = readCsv(kFixtures + QStringLiteral("/expected/") + name + QStringLiteral(".csv"));
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         QVERIFY(f.loadData(path));
         const int rows = int(csv.size()) - 1;
         for (int c = 1; c <= int(csv[0].size()); ++c) {
@@ -1006,7 +1006,7 @@ private slots:
     // A null typed into a new table counts in "Selected Value Count:".
     void statisticsOfANewTable()
     {
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         QVERIFY(setCell(f, 1, 1, QStringLiteral("a")));
         QVERIFY(setCell(f, 2, 1, QStringLiteral("a")));
         QVERIFY(setCell(f, 3, 1, QStringLiteral("b")));
@@ -1027,12 +1027,12 @@ private slots:
         const QString path = kFixtures + QStringLiteral("/qvd/bondski_Test_duals.qvd");
         if (!QFile::exists(path))
             QSKIP("no fixtures");
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         QVERIFY(f.loadData(path));
-        orvo::DatArray &dd = f.document().DD();
+        orvo::RowStore &dd = f.document().DD();
         f.grid()->setCurrentIndex(f.model()->index(1, 1));
-        QCOMPARE(f.statusText(QvFrame::CellPanel), QString::fromStdString(dd.GetMetaData(1, 1)));
-        QVERIFY(!f.statusText(QvFrame::CellPanel).isEmpty());
+        QCOMPARE(f.statusText(TableFrame::CellPanel), QString::fromStdString(dd.GetMetaData(1, 1)));
+        QVERIFY(!f.statusText(TableFrame::CellPanel).isEmpty());
         QCOMPARE(f.foundX(), 2);
         QCOMPARE(f.foundY(), 2);
         const QModelIndex i = f.model()->index(0, 0);
@@ -1044,7 +1044,7 @@ private slots:
         // a new load leaves no cell selected and describes none
         QVERIFY(f.loadData(path));
         QVERIFY(!f.grid()->currentIndex().isValid());
-        QCOMPARE(f.statusText(QvFrame::CellPanel), QString());
+        QCOMPARE(f.statusText(TableFrame::CellPanel), QString());
     }
 
     void rowNumbersAreGrouped()
@@ -1069,9 +1069,9 @@ private slots:
         const QString qvd = kFixtures + QStringLiteral("/qvd/sbentley_test_qvd_null.qvd");
         if (dir.isEmpty() || !QFile::exists(qvx) || !QFile::exists(qvd))
             QSKIP("ORVO_SCREENSHOTS not set");
-        AppStyler styler;
+        ThemeStyler styler;
         styler.setStyle(TmsStyle::Office2003Blue);
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         f.setStyler(&styler);
         f.resize(1200, 700);
         f.show();

@@ -71,12 +71,12 @@ void setClipboard(const QString &text)
     QGuiApplication::clipboard()->setText(text);
 }
 
-bool setCell(QvFrame &f, int r, int c, const QString &text)
+bool setCell(TableFrame &f, int r, int c, const QString &text)
 {
     return f.model()->setData(f.model()->index(r - 1, c - 1), text);
 }
 
-void trigger(QvFrame &f, const char *name)
+void trigger(TableFrame &f, const char *name)
 {
     QAction *a = f.action(QLatin1String(name));
     QVERIFY2(a, name);
@@ -106,10 +106,10 @@ void whenModal(std::function<void(QWidget *)> answer)
 }
 
 // Change Size through its dialog; `fill` sets the spin edits.
-void changeSize(QvFrame &f, std::function<void(QSpinBox *rows, QSpinBox *cols)> fill, bool ok = true)
+void changeSize(TableFrame &f, std::function<void(QSpinBox *rows, QSpinBox *cols)> fill, bool ok = true)
 {
     whenModal([fill, ok](QWidget *w) {
-        auto *dlg = qobject_cast<SizeDlgFrm *>(w);
+        auto *dlg = qobject_cast<TableSizeDialog *>(w);
         QVERIFY(dlg);
         QCOMPARE(dlg->windowTitle(), QStringLiteral("Change Size"));
         fill(dlg->findChild<QSpinBox *>(QStringLiteral("seRows")),
@@ -120,9 +120,9 @@ void changeSize(QvFrame &f, std::function<void(QSpinBox *rows, QSpinBox *cols)> 
 }
 
 // The frame's counts must equal a full recount.
-void expectCountsOfARecount(QvFrame &f)
+void expectCountsOfARecount(TableFrame &f)
 {
-    orvo::DatArray &d = f.document().DD();
+    orvo::RowStore &d = f.document().DD();
     std::vector<std::vector<int32_t>> uses;
     std::vector<int32_t> nulls, unused;
     const auto take = [&] {
@@ -148,18 +148,18 @@ void expectCountsOfARecount(QvFrame &f)
     QVERIFY(keptUnused == unused);
 }
 
-Rows shown(QvFrame &f)
+Rows shown(TableFrame &f)
 {
     return orvotest::cells(f.document().DD());
 }
 
-std::vector<std::string> fieldNames(QvFrame &f)
+std::vector<std::string> fieldNames(TableFrame &f)
 {
     return orvotest::names(f.document().DD());
 }
 
 // A new frame whose first rows hold `rows` (texts; nullopt stays null).
-void fill(QvFrame &f, const Rows &rows)
+void fill(TableFrame &f, const Rows &rows)
 {
     for (size_t r = 0; r < rows.size(); ++r)
         for (size_t c = 0; c < rows[r].size(); ++c)
@@ -204,7 +204,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, caption);
         QFETCH(QString, hint);
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         QAction *a = f.action(name);
         QVERIFY(a);
         QCOMPARE(a->text(), caption);
@@ -215,7 +215,7 @@ private slots:
     // The popup menu top to bottom: captions, shortcuts, separators.
     void popupTable()
     {
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         QStringList got;
         for (QAction *a : f.popupMenu()->actions()) {
             if (a->isSeparator()) {
@@ -262,7 +262,7 @@ private slots:
     // and the item runs the command.
     void popupItemFollowsItsCommand()
     {
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         QAction *copy = f.action(QStringLiteral("tbCopy"));
         QAction *item = f.action(QStringLiteral("MenuItem6"));
         copy->setEnabled(false);
@@ -288,7 +288,7 @@ private slots:
     void shortcutsFromTheGrid()
     {
         Messages messages;
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         f.resize(800, 500);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -317,7 +317,7 @@ private slots:
         QTest::keyClick(f.grid(), Qt::Key_X, Qt::ControlModifier);
         QCOMPARE(clipboard(), QStringLiteral("c"));
         QCOMPARE(f.gridText(2, 1), QString());
-        QCOMPARE(f.statusText(QvFrame::CellPanel), QStringLiteral("Null"));
+        QCOMPARE(f.statusText(TableFrame::CellPanel), QStringLiteral("Null"));
         QVERIFY(messages.texts.isEmpty());
     }
 
@@ -339,7 +339,7 @@ private slots:
         Messages messages;
         QFETCH(QRect, rect);
         QFETCH(QString, text);
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         fill(f, {{"a1", "b 1", "\"c1\""}, {"a2", N, "c;2"}});
         const bool modified = f.isModified();
         f.setSelection(rect);
@@ -355,7 +355,7 @@ private slots:
     void cutEmptiesTheCells()
     {
         Messages messages;
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         LOAD_FIXTURE(f, "sbentley_test_qvd_null.qvd");
         QVERIFY(!f.isModified());
         const Rows before = shown(f);
@@ -381,14 +381,14 @@ private slots:
     void copyPasteRoundTrip()
     {
         Messages messages;
-        QvFrame src(nullptr);
+        TableFrame src(nullptr);
         LOAD_FIXTURE(src, "ae_Orders.qvd");
         src.setSelection(cells(5, 2, 40, 6));   // dates, numbers and texts
         trigger(src, "tbCopy");
         const QString text = clipboard();
         QCOMPARE(text.count(QStringLiteral("\r\n")), 35);
 
-        QvFrame dst(nullptr);
+        TableFrame dst(nullptr);
         dst.setSelection(cells(3, 2, 3, 2));
         trigger(dst, "tbPaste");
         QCOMPARE(messages.texts, QStringList());
@@ -411,7 +411,7 @@ private slots:
     void pasteGrowsTheTable()
     {
         Messages messages;
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         f.resize(600, 300);
         fill(f, {{"x", "y", "z", "w"}});
         for (int r = 1; r <= 40; ++r)
@@ -435,7 +435,7 @@ private slots:
         QVERIFY(t[50] == (std::vector<Cell>{N, N, "c", N, N}));
         QVERIFY(f.document().DD().Field(4).HasDouble);
         QCOMPARE(f.grid()->currentIndex(), f.model()->index(48, 2));
-        QCOMPARE(f.statusText(QvFrame::CellPanel), QStringLiteral("String: a"));
+        QCOMPARE(f.statusText(TableFrame::CellPanel), QStringLiteral("String: a"));
         QCOMPARE(f.selection(), cells(49, 3, 49, 3));
         QCOMPARE(f.grid()->verticalScrollBar()->value(), scrolled);
         QVERIFY(f.isModified());
@@ -447,7 +447,7 @@ private slots:
     void pasteStopsAtARefusedValue()
     {
         Messages messages;
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         LOAD_FIXTURE(f, "ae_Orders.qvd");
         const QString quantity = f.gridText(3, 9);
         f.setSelection(cells(1, 9, 1, 9));
@@ -468,7 +468,7 @@ private slots:
     void deleteRows()
     {
         Messages messages;
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         LOAD_FIXTURE(f, "ae_Orders.qvd");
         const int rows = f.model()->rowCount();
         const QString date = f.gridText(1, 2);
@@ -509,7 +509,7 @@ private slots:
     void rowsAndColumns()
     {
         Messages messages;
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         fill(f, {{"a", "b", "c", "d"}, {"e", "f", "g", "h"}, {"i", "j", "k", "l"}});
         f.setSelection(cells(1, 2, 2, 3));
         trigger(f, "InsertRow1");
@@ -547,7 +547,7 @@ private slots:
     void changeSizeOfALoadedTable()
     {
         Messages messages;
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         LOAD_FIXTURE(f, "sbentley_test_qvd_null.qvd");
         const int rows = f.model()->rowCount();
         const int cols = f.model()->columnCount();
@@ -563,7 +563,7 @@ private slots:
         });
         QCOMPARE(offeredRows, rows);
         QCOMPARE(offeredCols, cols);
-        QCOMPARE(qint64(maxRows), QvFrame::MaxRows);
+        QCOMPARE(qint64(maxRows), TableFrame::MaxRows);
         QCOMPARE(maxCols, 16384);
         QVERIFY(!f.isModified());   // the same size
 
@@ -598,7 +598,7 @@ private slots:
     // name; neither marks the table modified.
     void renameTable()
     {
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         LOAD_FIXTURE(f, "sbentley_test_qvd_null.qvd");
         const std::string name = f.document().TableName;
         const auto answer = [](const QString &text, bool ok, QString *shownName) {
@@ -635,7 +635,7 @@ private slots:
             pages << url;
             return true;
         });
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         f.document().SetModified(false);
         trigger(f, "tbWeb");
         trigger(f, "tbDonate");
@@ -676,7 +676,7 @@ private slots:
             return opens;
         });
         transfer->setFolder(dir.path());
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         f.setSpreadsheet(transfer);
         f.model()->insertColumns(4, 23);
         fill(f, {{"a", N, "c"}, {N, "two words"}});
@@ -734,7 +734,7 @@ private slots:
             return true;
         });
         transfer->setFolder(dir.path());
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         f.setSpreadsheet(transfer);
         fill(f, {{"a", "b"}, {"c", "d"}});
         for (const std::string &text : {std::string("x\xFFy"), std::string("x\0y", 3)}) {
@@ -756,7 +756,7 @@ private slots:
         const QString dir = qEnvironmentVariable("ORVO_SCREENSHOTS");
         if (dir.isEmpty())
             QSKIP("ORVO_SCREENSHOTS not set");
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         f.resize(1000, 500);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -785,14 +785,14 @@ private slots:
         Messages messages;
         if (!QFile::exists(fixture("ae_Orders.qvd")))
             QSKIP("fixtures missing");
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         QVERIFY(setCell(f, 1, 1, QStringLiteral("kept")));
         int sent = 0;
         struct Spy : SpreadsheetTransfer
         {
             int *sent;
             explicit Spy(int *s) : sent(s) {}
-            bool send(QWidget *, const orvo::QvDocument &) override { return ++*sent > 0; }
+            bool send(QWidget *, const orvo::TableDocument &) override { return ++*sent > 0; }
         };
         f.setSpreadsheet(std::make_shared<Spy>(&sent));
         Rows during;
@@ -828,7 +828,7 @@ private slots:
         bool opens = true;
         WorkbookFileTransfer transfer([&](const QUrl &) { return opens; });
         transfer.setFolder(dir.path());
-        QvFrame f(nullptr);
+        TableFrame f(nullptr);
         fill(f, {{"a", "b"}});
         QVERIFY(transfer.send(&f, f.document()));
         const QString opened = transfer.lastFile();

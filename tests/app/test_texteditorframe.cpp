@@ -56,7 +56,7 @@ struct Messages
 // the search text (and replacement) given and is confirmed.
 struct Tools
 {
-    DmTools tools;
+    AppServices tools;
     int beeps = 0;
     QStringList dialogs;   // the window titles of the dialogs shown
     QString search, replace;
@@ -506,7 +506,7 @@ private slots:
     // Without a tools module the search and print commands do nothing.
     void withoutTools()
     {
-        QVERIFY(!DmTools::instance());
+        QVERIFY(!AppServices::instance());
         TextEditorFrame f;
         f.setLinesText(QStringLiteral("abc"));
         for (const char *name : {"tbFind", "tbFindNext", "tbFindPrevios", "tbReplace", "tbPrint", "tbPrintPreview"})
@@ -517,7 +517,7 @@ private slots:
     // Printouts carry the caption of the tab page the frame sits on.
     void printTitle()
     {
-        DmTools tools;
+        AppServices tools;
         QStringList titles;
         tools.prompts().exec = [&](QDialog *) {
             titles << tools.synEditPrint()->title();
@@ -599,7 +599,7 @@ private slots:
     // Enter in the LOAD statement's editor starts a new line; the dialog stays open.
     void enterInTheLoadStatementEditor()
     {
-        LoadStatementFrm dialog;
+        LoadStatementDialog dialog;
         dialog.se()->setLinesText(QStringLiteral("[T]:\r\nLOAD \r\n"));
         QCOMPARE(dialog.okBtn()->text(), QStringLiteral("Copy to Clipboard"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Generate Load Statement"));

@@ -22,7 +22,7 @@ void select(QsciScintilla &e, long from, long to) { e.SendScintilla(Sci::SCI_SET
 // A tools module whose dialogs are answered by the test and whose beeps are counted.
 struct Tools
 {
-    DmTools tools;
+    AppServices tools;
     int beeps = 0;
     std::function<int(QDialog *)> answer;   // answers the next dialog
     Tools()

@@ -87,8 +87,8 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-        AppStyler styler;
-        QSignalSpy changed(&styler, &AppStyler::changed);
+        ThemeStyler styler;
+        QSignalSpy changed(&styler, &ThemeStyler::changed);
         styler.setStyle(TmsStyle::Terminal);
         QCOMPARE(changed.size(), 1);
         const auto barPixel = [&] {
@@ -119,7 +119,7 @@ private slots:
         menu.addAction(QStringLiteral("Other"));
         menu.popup(QPoint(0, 0));
         QVERIFY(QTest::qWaitForWindowExposed(&menu));
-        AppStyler styler;
+        ThemeStyler styler;
         for (const ThemeItem &theme : themeItems()) {
             styler.setStyle(theme.style);
             menu.setActiveAction(item);
@@ -139,7 +139,7 @@ private slots:
         tabs.setCurrentIndex(0);
         tabs.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tabs));
-        AppStyler styler;
+        ThemeStyler styler;
         for (const ThemeItem &item : themeItems()) {
             styler.setStyle(item.style);
             const QImage image = tabs.grab().toImage();
@@ -155,7 +155,7 @@ private slots:
     // shows a faded icon: well below the contrast of the same icon enabled.
     void disabledToolbarIconsAreFaded()
     {
-        QvFrame frame(nullptr);
+        TableFrame frame(nullptr);
         frame.resize(1200, 300);
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
@@ -167,7 +167,7 @@ private slots:
         }
         QVERIFY(button);
         const bool wasEnabled = paste->isEnabled();
-        AppStyler styler;
+        ThemeStyler styler;
         for (const ThemeItem &theme : themeItems()) {
             styler.setStyle(theme.style);
             paste->setEnabled(true);

@@ -14,7 +14,7 @@ using Cell = std::optional<std::string>;   // nullopt: null
 using Rows = std::vector<std::vector<Cell>>;
 
 // Every shown cell of the store, null as nullopt.
-inline Rows cells(const orvo::DatArray &d)
+inline Rows cells(const orvo::RowStore &d)
 {
     Rows out(size_t(d.RowCount()));
     for (int64_t r = 0; r < d.RowCount(); ++r)
@@ -26,7 +26,7 @@ inline Rows cells(const orvo::DatArray &d)
 }
 
 // The names of the display fields in their order.
-inline std::vector<std::string> names(const orvo::DatArray &d)
+inline std::vector<std::string> names(const orvo::RowStore &d)
 {
     std::vector<std::string> out;
     for (const orvo::QvdField *f : d.FP())

@@ -165,7 +165,7 @@ TEST(QvdFixtureShown, DatesAndNumbersAsTheGridShowsThem)
     EXPECT_EQ(t.shown(0, 1), "2012-10-01 00:00:00.000");
     EXPECT_TRUE(t.q.Fields[1].IsDate);
     EXPECT_TRUE(t.q.Fields[1].Has32BitIntegerPlusDate);
-    EXPECT_EQ(t.q.Fields[1].ValFieldType, ZulFieldType::dftDate);
+    EXPECT_EQ(t.q.Fields[1].ValFieldType, ValueType::dftDate);
     // 24.150000000000002 with at most 15 significant digits
     EXPECT_EQ(t.shown(1, 5), "24.15");
 

@@ -270,7 +270,7 @@ TEST(QvdHeaderBuild, LayoutOfTheWrittenHeader)
     q.NoOfRecords = 7;
     q.Offset = 99;
     q.SetNumberOfFields(3);
-    const ZulFieldType kinds[] = {ZulFieldType::dftString, ZulFieldType::dftFloat, ZulFieldType::dftDate};
+    const ValueType kinds[] = {ValueType::dftString, ValueType::dftFloat, ValueType::dftDate};
     const int symbols[] = {3, 0, 2};
     for (int j = 0; j < 3; ++j) {
         QvdField &f = q.Fields[size_t(j)];
@@ -332,7 +332,7 @@ TEST(QvdHeaderBuild, KeepsTheFormatOfAFieldReadFromAFileAndDerivesOthers)
     QvdFile q;
     q.SetXmlHeader(headerXml({f, F()}, "1", "0", "0"));
     q.Fields[1].KeepFormat = false;
-    q.Fields[1].ValFieldType = ZulFieldType::dftDate;
+    q.Fields[1].ValFieldType = ValueType::dftDate;
     const std::string x = q.GetXmlHeader();
     EXPECT_NE(x.find("<Type>FIX</Type>"), std::string::npos);
     EXPECT_NE(x.find("<String>$numeric</String>\r\n<String>$key</String>"), std::string::npos);

@@ -50,7 +50,7 @@ void loadFields(const std::vector<FieldBytes> &fields, Table &t, int64_t rows = 
         f.FieldName = "F";
         f.FieldName += std::to_string(j);
         f.ValuesBuffer = fields[j].symbols;
-        f.ValFieldType = fields[j].date ? ZulFieldType::dftDate : ZulFieldType::dftString;
+        f.ValFieldType = fields[j].date ? ValueType::dftDate : ValueType::dftString;
         for (size_t p = 0; p < f.ValuesBuffer.size();) {
             f.Values.SetRecordId(f.Values.AddStringToArray("?"), int32_t(p));
             p += qvdsym::SymbolSize(f.ValuesBuffer, p);
@@ -81,7 +81,7 @@ TEST_F(QvdSymbols, ShownTextsAndFlags)
     EXPECT_EQ(d.SymbolText(3), "1900-01-23 03:36:00.000");
     EXPECT_TRUE(d.Has32BitIntegerPlusDate && d.HasDoublePlusDate);
     EXPECT_FALSE(d.Has32bitInteger || d.HasDouble);
-    EXPECT_EQ(d.ValFieldType, ZulFieldType::dftDate);
+    EXPECT_EQ(d.ValFieldType, ValueType::dftDate);
 
     EXPECT_EQ(n.SymbolText(0), "43000");
     EXPECT_EQ(n.SymbolText(1), "1.5");
@@ -90,14 +90,14 @@ TEST_F(QvdSymbols, ShownTextsAndFlags)
     EXPECT_EQ(n.SymbolText(4), "1E-7");
     EXPECT_TRUE(n.Has32bitInteger && n.HasDouble);
     EXPECT_FALSE(n.FFieldTypeStable);
-    EXPECT_EQ(n.ValFieldType, ZulFieldType::dftFloat) << "symbols 1, 2: stays a number field";
+    EXPECT_EQ(n.ValFieldType, ValueType::dftFloat) << "symbols 1, 2: stays a number field";
 
     EXPECT_EQ(x.SymbolText(0), "") << "a lone zero byte is the empty text";
     EXPECT_EQ(x.SymbolText(1), "seven");
     EXPECT_EQ(x.SymbolText(2), "2,5 EUR");
     EXPECT_EQ(x.SymbolText(3), "1") << "an unknown type byte reads as a double";
     EXPECT_TRUE(x.HasUTF8String && x.Has32BitIntegerPlusString && x.HasDoublePlusString && x.HasDouble);
-    EXPECT_EQ(x.ValFieldType, ZulFieldType::dftString);
+    EXPECT_EQ(x.ValFieldType, ValueType::dftString);
     EXPECT_EQ(x.Values.RecordId(1), 2);
     EXPECT_EQ(x.Values.RecordId(2), 2 + 11);
 
@@ -238,10 +238,10 @@ TEST_F(QvdSymbols, TypeOrderDecidesTheValueKind)
                 {concat({sym4("a"), sym1(1)}), false},
                 {concat({sym5(1, "a"), sym5(2, "b")}), false}},
                t);
-    EXPECT_EQ(t.q.Fields[0].ValFieldType, ZulFieldType::dftString);
+    EXPECT_EQ(t.q.Fields[0].ValFieldType, ValueType::dftString);
     EXPECT_FALSE(t.q.Fields[0].FFieldTypeStable);
-    EXPECT_EQ(t.q.Fields[1].ValFieldType, ZulFieldType::dftString);
-    EXPECT_EQ(t.q.Fields[2].ValFieldType, ZulFieldType::dftFloat);
+    EXPECT_EQ(t.q.Fields[1].ValFieldType, ValueType::dftString);
+    EXPECT_EQ(t.q.Fields[2].ValFieldType, ValueType::dftFloat);
     EXPECT_TRUE(t.q.Fields[2].FFieldTypeStable);
     EXPECT_EQ(t.q.Fields[2].SymbolText(1), "b");
 }
@@ -250,9 +250,9 @@ TEST_F(QvdSymbols, WriterEncodesNewValuesAndCopiesStoredOnes)
 {
     QvdFile q;
     q.SetNumberOfFields(4);
-    q.Fields[0].ValFieldType = ZulFieldType::dftString;
-    q.Fields[1].ValFieldType = ZulFieldType::dftFloat;
-    q.Fields[2].ValFieldType = ZulFieldType::dftDate;
+    q.Fields[0].ValFieldType = ValueType::dftString;
+    q.Fields[1].ValFieldType = ValueType::dftFloat;
+    q.Fields[2].ValFieldType = ValueType::dftDate;
     q.Fields[3].ValuesBuffer = concat({sym6(2.5, "x"), sym1(9)});
     q.Fields[3].Values.SetRecordId(q.Fields[3].Values.AddStringToArray("x"), 0);
     q.Fields[3].Values.SetRecordId(q.Fields[3].Values.AddStringToArray("9"), 11);

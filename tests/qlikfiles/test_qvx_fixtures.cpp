@@ -32,21 +32,21 @@ TEST_P(QvxFixture, ReadsTheValuesOfItsExpectedCsv)
     const auto expected = orvotest::readExpectedCsv(csv);
     ASSERT_FALSE(expected.empty());
 
-    QVXFile f;
+    QvxFile f;
     f.FileName = qvx;
     f.ReadHeader();
     ASSERT_EQ(size_t(f.NumberOfFields()), expected[0].size());
     for (size_t i = 0; i < expected[0].size(); ++i)
         EXPECT_EQ(f.Fields[i].FieldName, *expected[0][i]);
 
-    TrValues rec;
+    RecordValues rec;
     f.PrepareRecord(rec);
     size_t row = 1;
     for (; f.ReadRecord(rec); ++row) {
         ASSERT_LT(row, expected.size()) << "more records than expected";
         for (size_t i = 0; i < rec.size(); ++i) {
             const Cell &want = expected[row][i];
-            const QwField &fld = f.Fields[i];
+            const QvxField &fld = f.Fields[i];
             SCOPED_TRACE("record " + std::to_string(row) + ", field " + fld.FieldName);
             if (!want) {
                 EXPECT_TRUE(rec[i].ValueIsNull);
@@ -90,7 +90,7 @@ TEST(QvxFixtureHeader, KeepsTheHeaderValuesOfAQlikFile)
     const std::string path = kFixtures + "/qvx/qvx_DateTimeQlik.qvx";
     if (!std::filesystem::exists(path))
         GTEST_SKIP();
-    QVXFile f;
+    QvxFile f;
     f.FileName = path;
     f.ReadHeader();
     EXPECT_EQ(f.TableName, "fileName");

@@ -11,7 +11,7 @@ namespace {
 
 TEST(QvxHeader, DualTableWritesItsFieldElementsAndOneTerminator)
 {
-    QVXFile f;
+    QvxFile f;
     f.FileName = tempPath("ab.qvx");
     f.TableName = "T";
     f.SetNumberOfFields(2);
@@ -39,13 +39,13 @@ TEST(QvxHeader, DualTableWritesItsFieldElementsAndOneTerminator)
 
 TEST(QvxHeader, SettingTheFieldCountResetsEveryField)
 {
-    QVXFile f;
+    QvxFile f;
     f.SetNumberOfFields(2);
     f.Fields[0].FieldName = "A";
     f.SetDualType(true);
     f.SetNumberOfFields(3);
     ASSERT_EQ(f.NumberOfFields(), 3);
-    for (const QwField &fld : f.Fields) {
+    for (const QvxField &fld : f.Fields) {
         EXPECT_EQ(fld.FieldName, "");
         EXPECT_EQ(fld.FieldType, QvFieldType::qvQVX_TEXT);
         EXPECT_EQ(fld.Extent, QvFieldExtent::qvQVX_COUNTED);
@@ -56,7 +56,7 @@ TEST(QvxHeader, SettingTheFieldCountResetsEveryField)
 
 TEST_F(PinnedLocale, HeaderTextRoundTripsItsValues)
 {
-    QVXFile w;
+    QvxFile w;
     w.TableName = "Sales & <Costs>";
     w.CreateUtcTime = 43831.5;
     w.UsesSeparatorByte = false;
@@ -73,7 +73,7 @@ TEST_F(PinnedLocale, HeaderTextRoundTripsItsValues)
     EXPECT_NE(text.find("<CreateUtcTime>2020-01-01 12:00:00</CreateUtcTime>"), std::string::npos);
     EXPECT_NE(text.find("<TableName>Sales &amp; &lt;Costs&gt;</TableName>"), std::string::npos);
 
-    QVXFile r;
+    QvxFile r;
     r.SetXmlHeader(text);
     EXPECT_EQ(r.TableName, "Sales & <Costs>");
     EXPECT_EQ(r.CreateUtcTime, 43831.5);
@@ -91,7 +91,7 @@ TEST_F(PinnedLocale, HeaderTextRoundTripsItsValues)
 
 TEST(QvxHeader, MissingOrBadElementsTakeTheirDefaultsOneByOne)
 {
-    QVXFile f;
+    QvxFile f;
     // No CodePage/FixPointDecimals on the first field (other writers omit them),
     // a bad CreateUtcTime and a Type in small letters.
     f.SetXmlHeader("<QvxTableHeader><CreateUtcTime>yesterday</CreateUtcTime><TableName>X</TableName>"
@@ -121,7 +121,7 @@ TEST(QvxHeader, MissingOrBadElementsTakeTheirDefaultsOneByOne)
 // of a writer that did not escape keeps its stray '&'.
 TEST(QvxHeader, EntitiesInNamesAreDecoded)
 {
-    QVXFile f;
+    QvxFile f;
     f.SetXmlHeader("<QvxTableHeader><TableName>R&amp;D &lt;2020&gt; &#233;t&#xE9; A&B</TableName><Fields>"
                    "<QvxFieldHeader><FieldName>Price &amp; Tax</FieldName><FieldFormat><Type>REAL</Type>"
                    "<Fmt>#&apos;##0</Fmt><Thou>&quot;</Thou></FieldFormat></QvxFieldHeader></Fields></QvxTableHeader>");
@@ -135,7 +135,7 @@ TEST(QvxHeader, EntitiesInNamesAreDecoded)
 
 TEST(QvxHeader, ASecondParseNeverKeepsTheFirstOnesLayout)
 {
-    QVXFile f;
+    QvxFile f;
     f.SetXmlHeader(headerXml({Spec{"a"}, Spec{"b"}, Spec{"c"}}, true));
     ASSERT_EQ(f.NumberOfFields(), 3);
     f.SetXmlHeader("<QvxTableHeader><TableName>Y</TableName><Fields><QvxFieldHeader>"
@@ -157,20 +157,20 @@ TEST(QvxHeader, ReadingASecondFileReplacesTheFirstFilesFields)
     a.byteWidth = b.byteWidth = 1;
     const std::string first = writeFile("first.qvx", headerXml({a, b}, false) + '\0' + "\x01\x02");
     const std::string broken = writeFile("broken.qvx", std::string("<QvxTableHeader><TableName>Z</TableName>") + '\0' + "\x01\x02");
-    QVXFile f;
+    QvxFile f;
     f.FileName = first;
     f.ReadHeader();
     EXPECT_EQ(f.NumberOfFields(), 2);
     f.FileName = broken;
     EXPECT_THAT(errorOf([&] { f.ReadHeader(); }), ::testing::HasSubstr("declares no fields"));
     EXPECT_EQ(f.NumberOfFields(), 0);
-    TrValues rec;
+    RecordValues rec;
     EXPECT_FALSE(f.ReadRecord(rec));
 }
 
 TEST(QvxHeader, ReadHeaderFailures)
 {
-    QVXFile f;
+    QvxFile f;
     f.FileName = tempPath("does-not-exist.qvx");
     EXPECT_EQ(errorOf([&] { f.ReadHeader(); }), "Cannot open file \"" + f.FileName + "\": it does not exist");
     f.FileName = writeFile("empty.qvx", "");
@@ -196,12 +196,12 @@ TEST(QvxHeader, ReadHeaderFailures)
 TEST(QvxHeader, AFileWithoutTerminatorIsAllHeaderAndHasNoRecords)
 {
     const std::string path = writeFile("noterm.qvx", headerXml({Spec{"x"}}, true));
-    QVXFile f;
+    QvxFile f;
     f.FileName = path;
     f.ReadHeader();
     EXPECT_EQ(f.NumberOfFields(), 1);
     EXPECT_EQ(f.FileXmlHeader, headerXml({Spec{"x"}}, true));
-    TrValues rec;
+    RecordValues rec;
     EXPECT_FALSE(f.ReadRecord(rec));
     EXPECT_EQ(f.CurrentRecordNo(), 1);
 }

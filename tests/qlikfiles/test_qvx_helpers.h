@@ -118,10 +118,10 @@ using Cell = std::optional<std::string>;
 using Rows = std::vector<std::vector<Cell>>;
 
 // Reads every record of an open file; at most maxRecords.
-inline Rows readAll(orvo::QVXFile &f, size_t maxRecords = 100000)
+inline Rows readAll(orvo::QvxFile &f, size_t maxRecords = 100000)
 {
     Rows rows;
-    orvo::TrValues rec;
+    orvo::RecordValues rec;
     f.PrepareRecord(rec);
     while (rows.size() < maxRecords && f.ReadRecord(rec)) {
         std::vector<Cell> row;
@@ -134,7 +134,7 @@ inline Rows readAll(orvo::QVXFile &f, size_t maxRecords = 100000)
 
 inline Rows readFileRows(const std::string &path)
 {
-    orvo::QVXFile f;
+    orvo::QvxFile f;
     f.FileName = path;
     f.ReadHeader();
     return readAll(f);

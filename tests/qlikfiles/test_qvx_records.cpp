@@ -25,7 +25,7 @@ TEST(QvxRecords, ThreeRecordsWithOrWithoutTheEndByte)
     for (const std::string &end : {std::string("\x1C"), std::string()}) {
         const std::string path = writeFile("three.qvx", headerXml({dual("A")}, true) + '\0' +
                                                             kThree + end);
-        QVXFile f;
+        QvxFile f;
         f.FileName = path;
         f.ReadHeader();
         const Rows rows = readAll(f);
@@ -33,7 +33,7 @@ TEST(QvxRecords, ThreeRecordsWithOrWithoutTheEndByte)
         EXPECT_EQ(rows[2][0], Cell("c"));
         EXPECT_EQ(f.CurrentRecordNo(), 4);   // the fourth call returned false
         EXPECT_GT(f.SourceFilePosition(), 9900);
-        TrValues rec;
+        RecordValues rec;
         EXPECT_FALSE(f.ReadRecord(rec));
     }
 }
@@ -53,10 +53,10 @@ TEST(QvxRecords, ARecordThatTakesNoBytesEndsTheReading)
     empty.extent = "QVX_FIX";
     empty.byteWidth = 0;
     const std::string path = writeFile("zero.qvx", headerXml({empty}, false) + '\0' + "junk");
-    QVXFile f;
+    QvxFile f;
     f.FileName = path;
     f.ReadHeader();
-    TrValues rec;
+    RecordValues rec;
     EXPECT_FALSE(f.ReadRecord(rec));
     // With separators each record takes its start byte: one record per 0x1E.
     const std::string sep = writeFile("zerosep.qvx", headerXml({empty}, true) + '\0' + "\x1E\x1E\x1C");
@@ -108,10 +108,10 @@ TEST_P(QvxHostile, FailsNamingFileRecordAndField)
 {
     const Hostile &h = GetParam();
     const std::string path = writeFile("hostile.qvx", headerXml(h.fields, true) + '\0' + h.data);
-    QVXFile f;
+    QvxFile f;
     f.FileName = path;
     f.ReadHeader();
-    TrValues rec;
+    RecordValues rec;
     EXPECT_EQ(errorOf([&] {
                   while (f.ReadRecord(rec)) {
                   }
@@ -150,7 +150,7 @@ TEST(QvxZeroBytes, TextHoldingAZeroByteIsKeptWhole)
         SCOPED_TRACE(c.name);
         const std::string path = writeFile("zero.qvx", headerXml({first, c.field}, true) + '\0' + "\x1E\x01x" + c.good +
                                                            "\x1E\x01x" + c.zero + "\x1C");
-        QVXFile f;
+        QvxFile f;
         f.FileName = path;
         f.ReadHeader();
         ASSERT_TRUE(f.ReadRecord());
@@ -170,10 +170,10 @@ TEST(QvxRecords, UnreadableLayoutsFailWithTheFieldName)
                           typed("QVX_TEXT", "QVX_COUNTED", 0), typed("QVX_TEXT", "QVX_QV_SPECIAL", 0),
                           typed("QVX_PACKED_BCD", "QVX_FIX", 1)}) {
         const std::string path = writeFile("layout.qvx", headerXml({s}, false) + '\0' + std::string(16, '\xAA'));
-        QVXFile f;
+        QvxFile f;
         f.FileName = path;
         f.ReadHeader();
-        TrValues rec;
+        RecordValues rec;
         EXPECT_THAT(errorOf([&] { f.ReadRecord(rec); }), ::testing::HasSubstr("record 1, field 1 \"F\": "))
             << s.type << " " << s.byteWidth;
     }
@@ -197,10 +197,10 @@ TEST(QvxRecords, RandomRecordBytesEndCleanly)
         for (size_t i = 0; i < n; ++i)
             data += char(rng() % 4 == 0 ? 0x1E : rng() % 8);
         const std::string path = writeFile("random.qvx", headerXml(fields, round % 2 == 0) + '\0' + data);
-        QVXFile f;
+        QvxFile f;
         f.FileName = path;
         f.ReadHeader();
-        TrValues rec;
+        RecordValues rec;
         int records = 0;
         try {
             while (f.ReadRecord(rec))
@@ -228,7 +228,7 @@ TEST(QvxRecords, ValuesAppendedToBuffersAreTheSymbolsOfAPlainRead)
     const std::vector<Spec> fields = {dual("D"), typed("QVX_TEXT", "QVX_COUNTED", 2)};
     const std::string head = headerXml(fields, true) + '\0';
     const std::string tail = le<uint16_t>(1) + "q";   // the second field of each record
-    const size_t bufferEnd = size_t(QVXFile::ReadBufferSize);
+    const size_t bufferEnd = size_t(QvxFile::ReadBufferSize);
     for (const auto &[what, v] : values)
         for (size_t shift = 0; shift <= v.size(); ++shift) {
             // a first record long enough that the value starts shift bytes before the buffer's end
@@ -236,7 +236,7 @@ TEST(QvxRecords, ValuesAppendedToBuffersAreTheSymbolsOfAPlainRead)
             const std::string data = "\x1E" + cstr("\x04" + std::string(fill, 'a')) + tail + "\x1E" + v + tail +
                                      "\x1E" + cstr("\x04" "z") + tail;
             const std::string path = writeFile("buffers.qvx", head + data);
-            QVXFile plain, into;
+            QvxFile plain, into;
             plain.FileName = into.FileName = path;
             plain.ReadHeader();
             into.ReadHeader();

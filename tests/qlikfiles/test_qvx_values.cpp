@@ -137,10 +137,10 @@ TEST_F(PinnedLocale, StoredNumbersBesideTheirTexts)
                                                     bytes({0x12, 0x34, 0x5D}) + bytes({6}) +
                                                     le<double>(2.5) + cstr("2,50") + bytes({0}) +
                                                     le<uint16_t>(1) + "7");
-    QVXFile f;
+    QvxFile f;
     f.FileName = path;
     f.ReadHeader();
-    TrValues rec;
+    RecordValues rec;
     ASSERT_TRUE(f.ReadRecord(rec));
     ASSERT_EQ(rec.size(), 5u);
     EXPECT_EQ(f.Fields[0].ValueKind, QvxValueKind::Number);

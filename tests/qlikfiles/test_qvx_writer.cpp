@@ -15,7 +15,7 @@ using namespace qvxtest;
 
 namespace {
 
-void declare(QVXFile &f, const std::vector<std::string> &names)
+void declare(QvxFile &f, const std::vector<std::string> &names)
 {
     f.TableName = "T";
     f.SetNumberOfFields(int32_t(names.size()));
@@ -26,7 +26,7 @@ void declare(QVXFile &f, const std::vector<std::string> &names)
 
 TEST(QvxWriter, TwoFieldRecordIsSevenBytes)
 {
-    QVXFile f;
+    QvxFile f;
     f.FileName = tempPath("ab.qvx");
     declare(f, {"A", "B"});
     f.WriteHeader();
@@ -46,7 +46,7 @@ TEST(QvxWriter, FreeingWithoutFinishingEndsAfterTheLastRecord)
     const std::string path = tempPath("nofinish.qvx");
     std::string header;
     {
-        QVXFile f;
+        QvxFile f;
         f.FileName = path;
         declare(f, {"A"});
         f.WriteHeader();
@@ -61,10 +61,10 @@ TEST(QvxWriter, FreeingWithoutFinishingEndsAfterTheLastRecord)
 
 TEST(QvxWriter, DateFieldWritesWholeSecondsBesideItsText)
 {
-    QVXFile f;
+    QvxFile f;
     f.FileName = tempPath("date.qvx");
     declare(f, {"D"});
-    f.Fields[0].ValFieldType = ZulFieldType::dftDate;
+    f.Fields[0].ValFieldType = ValueType::dftDate;
     f.WriteHeader();
     f.AssignFieldValue2(0, "2020-01-01 12:00:00");
     f.AssignFieldValue(0, 43831.5 + 0.4 / 86400);   // 0.4 s past noon
@@ -88,9 +88,9 @@ TEST(QvxWriter, EveryWrittenFormReadsBack)
         {Cell("12,50"), 12.5},      {Cell("-0.001"), -0.001},  {Cell("tab\there\nnew\\line"), NAN},
         {Cell("h\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"), NAN}, {Cell("2020-01-01"), 43831},
     };
-    for (ZulFieldType type : {ZulFieldType::dftUnknown, ZulFieldType::dftString, ZulFieldType::dftFloat,
-                              ZulFieldType::dftDate}) {
-        QVXFile w;
+    for (ValueType type : {ValueType::dftUnknown, ValueType::dftString, ValueType::dftFloat,
+                              ValueType::dftDate}) {
+        QvxFile w;
         w.FileName = tempPath("forms.qvx");
         declare(w, {"V", "W"});
         w.Fields[0].ValFieldType = type;
@@ -109,13 +109,13 @@ TEST(QvxWriter, EveryWrittenFormReadsBack)
         }
         w.FinishWriting();
 
-        QVXFile f;
+        QvxFile f;
         f.FileName = w.FileName;
         f.ReadHeader();
         ASSERT_EQ(f.NumberOfFields(), 2);
         EXPECT_EQ(f.Fields[0].FieldName, "V");
         EXPECT_EQ(f.Fields[0].FieldType, QvFieldType::qvQVX_QV_DUAL);
-        TrValues rec;
+        RecordValues rec;
         for (const Row &r : rows) {
             ASSERT_TRUE(f.ReadRecord(rec));
             ASSERT_EQ(rec[0].ValueIsNull, !r.text);
@@ -124,12 +124,12 @@ TEST(QvxWriter, EveryWrittenFormReadsBack)
                 continue;
             EXPECT_EQ(rec[0].StrValue, *r.text);
             EXPECT_EQ(rec[1].StrValue, *r.text + "!");
-            const bool numeric = (type == ZulFieldType::dftFloat || type == ZulFieldType::dftDate) &&
+            const bool numeric = (type == ValueType::dftFloat || type == ValueType::dftDate) &&
                                  !std::isnan(r.number);
             EXPECT_EQ(f.Fields[0].ValueKind, numeric ? QvxValueKind::Dual : QvxValueKind::Text);
             if (numeric) {
                 // Dates are cut to whole seconds counted from 1970-01-01.
-                const double want = type == ZulFieldType::dftDate
+                const double want = type == ValueType::dftDate
                                         ? std::trunc((r.number - 25569) * 86400) / 86400 + 25569
                                         : r.number;
                 EXPECT_DOUBLE_EQ(f.Fields[0].Number, want);
@@ -144,11 +144,11 @@ TEST(QvxWriter, EveryWrittenFormReadsBack)
 TEST(QvxWriter, WritesRecordsFromTrValuesWithNulls)
 {
     const std::string path = tempPath("trvalues.qvx");
-    QVXFile w;
+    QvxFile w;
     w.FileName = path;
     declare(w, {"A", "B", "C"});
     w.WriteHeader();
-    TrValues rec(3);
+    RecordValues rec(3);
     rec[0].StrValue = "a";
     rec[1].ValueIsNull = true;
     rec[2].StrValue = std::string("cut\0here", 8);   // a zero byte would end the text on reading
@@ -165,14 +165,14 @@ TEST(QvxWriter, StreamModeHandsOverTheSameBytesInParts)
     const std::string path = tempPath("file.qvx");
     std::string streamed;
     int handOvers = 0;
-    QVXFile s, f;
+    QvxFile s, f;
     s.WriteStream = true;
     s.onWriteToStream = [&](const uint8_t *data, size_t n) {
         streamed.append(reinterpret_cast<const char *>(data), n);
         ++handOvers;
     };
     f.FileName = path;
-    for (QVXFile *q : {&s, &f}) {
+    for (QvxFile *q : {&s, &f}) {
         declare(*q, {"N"});
         q->CreateUtcTime = 1;
         q->WriteHeader();
@@ -186,7 +186,7 @@ TEST(QvxWriter, StreamModeHandsOverTheSameBytesInParts)
     EXPECT_EQ(streamed, readFile(path));
     std::filesystem::remove(path);
 
-    QVXFile none;
+    QvxFile none;
     none.WriteStream = true;
     declare(none, {"N"});
     EXPECT_THROW(none.WriteHeader(), std::logic_error);
@@ -197,14 +197,14 @@ TEST(QvxWriter, StreamedRecordsLargerThanTheBufferKeepTheirBytes)
     // the buffer grows past its first size while keeping what it holds
     const std::string path = tempPath("big.qvx");
     std::string streamed;
-    QVXFile s, f;
+    QvxFile s, f;
     s.WriteStream = true;
     s.onWriteToStream = [&](const uint8_t *data, size_t n) { streamed.append(reinterpret_cast<const char *>(data), n); };
     f.FileName = path;
-    std::string big(3 * QVXFile::WriteBufferSize + 7, 'x');
+    std::string big(3 * QvxFile::WriteBufferSize + 7, 'x');
     for (size_t i = 0; i < big.size(); i += 4093)
         big[i] = char('a' + i % 26);
-    for (QVXFile *q : {&s, &f}) {
+    for (QvxFile *q : {&s, &f}) {
         declare(*q, {"N"});
         q->CreateUtcTime = 1;
         q->WriteHeader();
@@ -221,13 +221,13 @@ TEST(QvxWriter, StreamedRecordsLargerThanTheBufferKeepTheirBytes)
 
 TEST(QvxWriter, FailedWritesThrowAndLeaveNoFileBehind)
 {
-    QVXFile f;
+    QvxFile f;
     declare(f, {"A"});
     f.FileName = tempPath("no-such-dir") + "/x.qvx";
     EXPECT_THAT(errorOf([&] { f.WriteHeader(); }), ::testing::HasSubstr("Cannot create file"));
     EXPECT_THROW(f.WriteRecord(), std::logic_error);
 
-    QVXFile typed;   // fields not declared dual would be misdescribed by the header
+    QvxFile typed;   // fields not declared dual would be misdescribed by the header
     typed.FileName = tempPath("typed.qvx");
     typed.SetNumberOfFields(1);
     EXPECT_THROW(typed.WriteHeader(), std::logic_error);
@@ -240,7 +240,7 @@ TEST(QvxWriter, FailedWritesThrowAndLeaveNoFileBehind)
     rlimit small = saved;
     small.rlim_cur = 100000;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    QVXFile full;
+    QvxFile full;
     declare(full, {"A"});
     full.FileName = tempPath("full.qvx");
     const std::string message = errorOf([&] {
@@ -256,7 +256,7 @@ TEST(QvxWriter, FailedWritesThrowAndLeaveNoFileBehind)
     EXPECT_FALSE(std::filesystem::exists(full.FileName)) << "the incomplete file was left behind";
 
     const std::string path = tempPath("aborted.qvx");
-    QVXFile a;
+    QvxFile a;
     a.FileName = path;
     declare(a, {"A"});
     a.WriteHeader();
@@ -291,7 +291,7 @@ TEST(QvxWriter, FinishSyncsTheFileAndItsFolder)
         SCOPED_TRACE(fail);
         gSynced.clear();
         gFailSync = fail;
-        QVXFile f;
+        QvxFile f;
         declare(f, {"A"});
         f.FileName = tempPath("synced.qvx");
         f.WriteHeader();
@@ -317,7 +317,7 @@ TEST(QvxWriter, AFailedCloseIsReported)
 {
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
-    QVXFile f;
+    QvxFile f;
     declare(f, {"A"});
     f.FileName = "/dev/full";
     f.WriteHeader();   // buffered: nothing reaches the device yet

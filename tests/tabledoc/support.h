@@ -65,7 +65,7 @@ struct Counts {
     bool operator==(const Counts &) const = default;
 };
 
-inline Counts counts(const DatArray &d)
+inline Counts counts(const RowStore &d)
 {
     Counts c;
     for (const QvdField *f : d.FP()) {
@@ -96,7 +96,7 @@ class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override { SetFormatSettings(DefaultFormatSettings()); }
 
-    DatArray &load(const std::vector<std::string> &fieldNames, const Rows &rows)
+    RowStore &load(const std::vector<std::string> &fieldNames, const Rows &rows)
     {
         const std::string path = dir / "t.qvd";
         writeQvd(path, fieldNames, rows);
@@ -112,7 +112,7 @@ protected:
     }
 
     TempDir dir;
-    QvDocument doc;
+    TableDocument doc;
 };
 
 } // namespace doctest

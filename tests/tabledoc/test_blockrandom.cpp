@@ -43,7 +43,7 @@ TEST_P(BlockRandom, PasteCutCopyAndReplaceMatchAModel)
     for (int i = 0; i < 400; ++i)
         model.push_back({std::to_string(i % 13), i % 5 ? Cell("v" + std::to_string(i % 9)) : N,
                          i % 3 ? Cell(i % 2 ? "ab" : "Abc") : N});
-    DatArray &d = load({"A", "B", "C"}, model);
+    RowStore &d = load({"A", "B", "C"}, model);
     std::mt19937 rng(GetParam());
     const auto pick = [&rng](auto n) { return decltype(n)(rng() % uint64_t(n)); };
     // numbers a number field takes, texts it refuses, and the empty text

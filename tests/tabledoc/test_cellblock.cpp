@@ -24,7 +24,7 @@ using Block = StoreTest;
 
 TEST_F(Block, CopiedTextHasTabsBetweenCellsAndCrLfBetweenRowsOnly)
 {
-    DatArray &d = load({"A", "B", "C", "D"}, {{"a1", "b1", "c1", "d1"},
+    RowStore &d = load({"A", "B", "C", "D"}, {{"a1", "b1", "c1", "d1"},
                                               {"a2", N, "c\"2\"", "d2"},
                                               {"a 3", "b3", N, "d3"}});
     EXPECT_EQ(CellBlockText(d, 1, 2, 1, 2), "c\"2\"");   // one cell: its text alone
@@ -63,10 +63,10 @@ TEST(TextLines, SplitAtEveryKindOfBreak)
 
 TEST_F(Block, CopyThenPasteGivesTheSameCells)
 {
-    DatArray &d = load({"A", "B", "C"}, {{"1", "x", N}, {"2", N, "2020-01-31"}, {"3", "z", "2021-12-31"}});
+    RowStore &d = load({"A", "B", "C"}, {{"1", "x", N}, {"2", N, "2020-01-31"}, {"3", "z", "2021-12-31"}});
     const std::string text = CellBlockText(d, 0, 0, 2, 2);
-    QvDocument other;   // F1 .. F4, nine null rows
-    DatArray &e = other.DD();
+    TableDocument other;   // F1 .. F4, nine null rows
+    RowStore &e = other.DD();
     const PasteResult r = PasteCellBlock(e, 4, 1, text);
     EXPECT_EQ(r.Error, "");
     EXPECT_EQ(r.Lines, 3);
@@ -83,7 +83,7 @@ TEST_F(Block, CopyThenPasteGivesTheSameCells)
 
 TEST_F(Block, PastePastTheLastRowAndColumnAppendsRowsAndFieldsFirst)
 {
-    DatArray &d = load({"A", "B"}, {{"a", "b"}, {"c", "d"}});
+    RowStore &d = load({"A", "B"}, {{"a", "b"}, {"c", "d"}});
     const PasteResult r = PasteCellBlock(d, 1, 1, "p\r\nq\t12\t1.5\nr\t\t");
     EXPECT_EQ(r.Error, "");
     EXPECT_EQ(r.RowsAdded, 2);
@@ -98,7 +98,7 @@ TEST_F(Block, PastePastTheLastRowAndColumnAppendsRowsAndFieldsFirst)
 
 TEST_F(Block, AnEmptyPartMakesACellNullAndAnEmptyTextPastesNothing)
 {
-    DatArray &d = load({"A", "B"}, {{"a", "b"}, {"a", "d"}});
+    RowStore &d = load({"A", "B"}, {{"a", "b"}, {"a", "d"}});
     EXPECT_EQ(PasteCellBlock(d, 0, 0, "\tx\r\n").Lines, 1);
     EXPECT_EQ(cells(d), (Rows{{N, "x"}, {"a", "d"}}));
     EXPECT_EQ(d.Field(0).NumberOfNulls, 1);
@@ -110,8 +110,8 @@ TEST_F(Block, AnEmptyPartMakesACellNullAndAnEmptyTextPastesNothing)
 
 TEST_F(Block, TheFirstRefusedValueStopsThePasteAndKeepsWhatWentIn)
 {
-    QvDocument fresh;
-    DatArray &d = fresh.DD();
+    TableDocument fresh;
+    RowStore &d = fresh.DD();
     d.SetCellValue(0, 1, "7");   // F2 holds integers now
     const PasteResult r = PasteCellBlock(d, 0, 0, "a\t1\r\nb\t2\r\nc\tnot a number\t\t\t\r\nd\t3\t\t\t\t\t");
     EXPECT_FALSE(r.Error.empty());
@@ -133,7 +133,7 @@ TEST_F(Block, TheFirstRefusedValueStopsThePasteAndKeepsWhatWentIn)
 
 TEST_F(Block, ClearingMakesTheNonEmptyCellsNullAndLeavesNullRowsPacked)
 {
-    DatArray &d = load({"A", "B", "C"}, {{"a", N, "c"}, {N, N, N}, {"a", "b", "c"}});
+    RowStore &d = load({"A", "B", "C"}, {{"a", N, "c"}, {N, N, N}, {"a", "b", "c"}});
     ClearCellBlock(d, 0, 0, 2, 1);
     EXPECT_EQ(cells(d), (Rows{{N, N, "c"}, {N, N, N}, {N, N, "c"}}));
     EXPECT_TRUE(d.IsRowPacked(1));
@@ -148,7 +148,7 @@ TEST_F(Block, DeletingLongRowRangesKeepsTheCountsOfARecount)
     Rows rows;
     for (int i = 0; i < 20000; ++i)
         rows.push_back({std::to_string(i % 101), i % 7 ? Cell(text("v", i % 13)) : N});
-    DatArray &d = load({"A", "B"}, rows);
+    RowStore &d = load({"A", "B"}, rows);
     for (int64_t r = 3000; r < 12000; r += 37)
         d.SetCellValue(r, 1, text("e", r % 5));
     for (int k = 0; k < 40; ++k)

@@ -52,15 +52,15 @@ Rows directQvd(const fs::path &path, int64_t rows)
 
 Rows directQvx(const fs::path &path, int64_t rows)
 {
-    QVXFile x;
+    QvxFile x;
     x.FileName = path.string();
     x.ReadHeader();
-    TrValues rec;
+    RecordValues rec;
     x.PrepareRecord(rec);
     Rows out;
     while (int64_t(out.size()) < rows && x.ReadRecord(rec)) {
         out.emplace_back();
-        for (const TrValue &v : rec)
+        for (const RecordValue &v : rec)
             out.back().push_back(v.ValueIsNull ? Cell() : Cell(v.StrValue));
     }
     return out;
@@ -101,10 +101,10 @@ TEST_P(Fixture, LoadsTheRowsOfTheFile)
     const Case &c = GetParam();
     const fs::path path = fixturesDir() / (c.qvx ? "qvx" : "qvd") / (c.name + (c.qvx ? ".qvx" : ".qvd"));
     const Expected want = readExpected(fixturesDir() / "expected" / (c.name + ".csv"));
-    QvDocument doc;
+    TableDocument doc;
     doc.PartialLoad = c.partial;
     ASSERT_TRUE(doc.LoadData(path.string()));
-    const DatArray &d = doc.DD();
+    const RowStore &d = doc.DD();
     const int64_t rows = c.partial ? std::min<int64_t>(int64_t(want.nulls.size()), 1000) : int64_t(want.nulls.size());
     ASSERT_EQ(d.RowCount(), rows);
     ASSERT_EQ(names(d), want.names);

@@ -40,9 +40,9 @@ TEST(LoadLimits, RowsOfNoBytesCostNothing)
     const std::string path = dir / "wide.qvd";
     orvotest::writeBytes(path, widthZeroQvd(16, rows));
     ASSERT_LT(fs::file_size(path), 8000u);
-    QvDocument doc;
+    TableDocument doc;
     ASSERT_TRUE(doc.LoadData(path));
-    const DatArray &d = doc.DD();
+    const RowStore &d = doc.DD();
     ASSERT_EQ(d.RowCount(), rows);
     ASSERT_EQ(d.FieldsCount(), 16);
     EXPECT_LE(d.Map().BlockCount(), 2u);
@@ -84,9 +84,9 @@ TEST(LoadLimits, ValuesOfNoBytesCostNothing)
     TempDir dir;
     const std::string path = dir / "wide.qvx";
     orvotest::writeBytes(path, noByteQvx(2000, std::string(100000, '\x1E')));
-    QvDocument doc;
+    TableDocument doc;
     ASSERT_TRUE(doc.LoadData(path));
-    DatArray &d = doc.DD();
+    RowStore &d = doc.DD();
     ASSERT_EQ(d.RowCount(), 100000);
     ASSERT_EQ(d.FieldsCount(), 2000);
     EXPECT_EQ(d.PoolArrays(), 0u);
@@ -130,9 +130,9 @@ TEST(LoadLimits, FieldsOfNoBytesBesideFieldsThatVary)
     orvotest::writeBytes(path, "<QvxTableHeader><TableName>T</TableName><UsesSeparatorByte>true</UsesSeparatorByte>"
                                "<Fields>" + fx + "</Fields></QvxTableHeader>" + std::string(1, '\0') +
                                std::string("\x1E" "a" "\x00" "\x1E" "b" "\x01" "\x1E" "a" "\x00" "\x1C", 10));
-    QvDocument doc;
+    TableDocument doc;
     ASSERT_TRUE(doc.LoadData(path));
-    const DatArray &d = doc.DD();
+    const RowStore &d = doc.DD();
     ASSERT_EQ(d.RowCount(), 3);
     const std::vector<std::vector<std::string>> shown = {
         {"", "a", "0", "", ""}, {"", "b", "0", "", ""}, {"", "a", "0", "", ""}};

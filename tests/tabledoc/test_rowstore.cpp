@@ -17,7 +17,7 @@ const Cell N;   // null
 
 TEST_F(Store, OneFieldOfThreeSymbolsDecodesAndANewTextBecomesAFourthSymbol)
 {
-    DatArray &d = load({"A"}, {{"a"}, {"b"}, {"c"}, {"a"}, {"b"}});
+    RowStore &d = load({"A"}, {{"a"}, {"b"}, {"c"}, {"a"}, {"b"}});
     const QvdField &f = d.Field(0);
     EXPECT_EQ(doc.QVD().Fields[0].Bias, 0);
     EXPECT_EQ(cells(d), (Rows{{"a"}, {"b"}, {"c"}, {"a"}, {"b"}}));
@@ -38,7 +38,7 @@ TEST_F(Store, OneFieldOfThreeSymbolsDecodesAndANewTextBecomesAFourthSymbol)
 // the field's Bias becomes; the Bias for writing follows the nulls.
 TEST_F(Store, PackedRowsKeepTheirBiasAfterEditsAndTheTableWritesBack)
 {
-    DatArray &d = load({"A", "B"}, {{"a", "x"}, {"b", "y"}, {"c", "z"}, {"d", "x"}});
+    RowStore &d = load({"A", "B"}, {{"a", "x"}, {"b", "y"}, {"c", "z"}, {"d", "x"}});
     ASSERT_EQ(doc.QVD().Fields[0].Bias, 0);
     d.InsertRow(2);
     d.SetCellValue(2, 0, "e");   // row 2 holds a null in B now
@@ -64,7 +64,7 @@ TEST_F(Store, PackedRowsKeepTheirBiasAfterEditsAndTheTableWritesBack)
             out.Fields[size_t(j)].Values.AddStringToArray(d.Field(j).Values.TextOf(i));
     }
     out.WriteFile(d.RowCount(), d.RowSource(), {}, false);
-    QvDocument back;
+    TableDocument back;
     ASSERT_TRUE(back.LoadData(path));
     EXPECT_EQ(cells(back.DD()), want);
 }
@@ -73,7 +73,7 @@ TEST_F(Store, PackedRowsKeepTheirBiasAfterEditsAndTheTableWritesBack)
 // all filled is written with Bias 0, and its packed rows still decode as read.
 TEST_F(Store, FillingEveryNullKeepsThePackedRowsOfABiasedField)
 {
-    DatArray &d = load({"A", "B"}, {{"x", "p"}, {N, "q"}, {"y", "r"}, {N, "s"}});
+    RowStore &d = load({"A", "B"}, {{"x", "p"}, {N, "q"}, {"y", "r"}, {N, "s"}});
     ASSERT_EQ(doc.QVD().Fields[0].Bias, -2);
     d.SetCellValue(1, 0, "z");
     d.SetCellValue(3, 0, "x");
@@ -87,7 +87,7 @@ TEST_F(Store, FillingEveryNullKeepsThePackedRowsOfABiasedField)
 
 TEST_F(Store, ACellPastTheLastRowGrowsTheStoreByANullRow)
 {
-    DatArray &d = load({"A"}, {{"a"}, {"b"}});
+    RowStore &d = load({"A"}, {{"a"}, {"b"}});
     const int32_t nulls = d.Field(0).NumberOfNulls;
     EXPECT_EQ(d.GetCellValue(2, 0), "");
     EXPECT_EQ(d.RowCount(), 3);
@@ -100,7 +100,7 @@ TEST_F(Store, ACellPastTheLastRowGrowsTheStoreByANullRow)
 
 TEST_F(Store, TypingTheShownTextChangesNoCountButUnpacksTheRow)
 {
-    DatArray &d = load({"A"}, {{"a"}, {"b"}, {"a"}});
+    RowStore &d = load({"A"}, {{"a"}, {"b"}, {"a"}});
     const Counts before = counts(d);
     d.SetCellValue(0, 0, "a");
     EXPECT_EQ(counts(d), before);
@@ -110,7 +110,7 @@ TEST_F(Store, TypingTheShownTextChangesNoCountButUnpacksTheRow)
 
 TEST_F(Store, EmptyingACellCountsItsNullAndFreesItsSymbol)
 {
-    DatArray &d = load({"A"}, {{"a"}, {"b"}, {"a"}});
+    RowStore &d = load({"A"}, {{"a"}, {"b"}, {"a"}});
     const QvdField &f = d.Field(0);
     d.SetCellValue(1, 0, "");
     EXPECT_EQ(f.Values.UseCount(1), 0);
@@ -137,7 +137,7 @@ class FirstValue : public Store, public ::testing::WithParamInterface<KindCase> 
 TEST_P(FirstValue, GivesAColumnThatNeverHeldOneItsKind)
 {
     const KindCase &k = GetParam();
-    DatArray &d = doc.DD();   // the new table: F1 .. F4, nine null rows
+    RowStore &d = doc.DD();   // the new table: F1 .. F4, nine null rows
     d.SetCellValue(3, 1, k.value);
     const QvdField &f = d.Field(1);
     EXPECT_EQ(f.IsDate, k.isDate);
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FirstValue,
 // A text that is not the number the field holds fails and changes nothing.
 TEST_F(Store, AFailedEditChangesNeitherCellNorCountsNorKind)
 {
-    DatArray &d = doc.DD();
+    RowStore &d = doc.DD();
     d.SetCellValue(0, 0, "12");
     d.SetCellValue(1, 0, "13");
     const Counts before = counts(d);
@@ -182,7 +182,7 @@ TEST_F(Store, AFailedEditChangesNeitherCellNorCountsNorKind)
 
 TEST_F(Store, InsertedColumnReadsNullAndTakesAFreeName)
 {
-    DatArray &d = load({"A", "B"}, {{"a", "x"}, {"b", "y"}, {"c", N}});
+    RowStore &d = load({"A", "B"}, {{"a", "x"}, {"b", "y"}, {"c", N}});
     d.InsertCol(1);
     EXPECT_EQ(names(d), (std::vector<std::string>{"A", "F3", "B"}));
     EXPECT_EQ(cells(d), (Rows{{"a", N, "x"}, {"b", N, "y"}, {"c", N, N}}));
@@ -192,7 +192,7 @@ TEST_F(Store, InsertedColumnReadsNullAndTakesAFreeName)
     EXPECT_EQ(cells(d), (Rows{{"a", N, "x"}, {"b", "new", "y"}, {"c", N, N}}));
 
     // "F" and the column count would repeat a name here
-    QvDocument fresh;
+    TableDocument fresh;
     fresh.QVD().Fields[3].FieldName = "F5";
     fresh.DD().InsertCol(4);
     EXPECT_EQ(names(fresh.DD()), (std::vector<std::string>{"F1", "F2", "F3", "F5", "F6"}));
@@ -204,8 +204,8 @@ TEST_F(Store, InsertedColumnReadsNullAndTakesAFreeName)
 // ("F05", "F+6", "F6x") are in nobody's way.
 TEST_F(Store, InsertedColumnsFindTheirNamesPastThousandsOfDeletedOnes)
 {
-    QvDocument doc;
-    DatArray &d = doc.DD();
+    TableDocument doc;
+    RowStore &d = doc.DD();
     doc.QVD().Fields[1].FieldName = "F05";
     doc.QVD().Fields[2].FieldName = "F+6";
     doc.QVD().Fields[3].FieldName = "F6x";
@@ -225,7 +225,7 @@ TEST_F(Store, InsertedColumnsFindTheirNamesPastThousandsOfDeletedOnes)
 
 TEST_F(Store, DeletingColumnsKeepsTheFieldsButNotTheirDisplay)
 {
-    DatArray &d = load({"A", "B", "C", "D", "E"}, {{"1", "2", "3", "4", "5"}});
+    RowStore &d = load({"A", "B", "C", "D", "E"}, {{"1", "2", "3", "4", "5"}});
     EXPECT_FALSE(d.DeleteCols(0, 5));
     EXPECT_EQ(d.FieldsCount(), 5);
     EXPECT_TRUE(d.DeleteCols(1, 2));
@@ -245,7 +245,7 @@ TEST_F(Store, InsertingRowsInThePackedMiddleKeepsEveryPackedRow)
     Rows rows;
     for (int i = 0; i < 10000; ++i)
         rows.push_back({std::to_string(i % 977), std::to_string(i)});
-    DatArray &d = load({"A", "B"}, rows);
+    RowStore &d = load({"A", "B"}, rows);
     Rows want = rows;
     for (int k = 0; k < 300; ++k) {
         const int64_t at = 5000 + k * 7;
@@ -261,7 +261,7 @@ TEST_F(Store, InsertingRowsInThePackedMiddleKeepsEveryPackedRow)
 
 TEST_F(Store, DeletingPastTheEndDeletesTheLastRowOnly)
 {
-    DatArray &d = load({"A"}, {{"a"}, {"b"}, {"c"}});
+    RowStore &d = load({"A"}, {{"a"}, {"b"}, {"c"}});
     d.DeleteRows(7, 5);
     EXPECT_EQ(cells(d), (Rows{{"a"}, {"b"}}));
     EXPECT_EQ(d.Field(0).Values.UseCount(2), 0);
@@ -277,11 +277,11 @@ TEST_F(Store, DeletingPastTheEndDeletesTheLastRowOnly)
 
 TEST_F(Store, WhileReadingDataEveryCellIsNullAndNothingGrows)
 {
-    DatArray &d = load({"A"}, {{"a"}});
+    RowStore &d = load({"A"}, {{"a"}});
     d.ReadingData = true;
-    EXPECT_EQ(d.GetCellID(0, 0), DatArray::NullIndex);
+    EXPECT_EQ(d.GetCellID(0, 0), RowStore::NullIndex);
     EXPECT_EQ(d.GetCellValue(5, 0), "");
-    EXPECT_EQ(d.GetData(9), DataRecord{DatArray::NullIndex});
+    EXPECT_EQ(d.GetData(9), DataRecord{RowStore::NullIndex});
     EXPECT_EQ(d.RowCount(), 1);
     d.ReadingData = false;
     EXPECT_EQ(d.GetCellValue(0, 0), "a");
@@ -289,7 +289,7 @@ TEST_F(Store, WhileReadingDataEveryCellIsNullAndNothingGrows)
 
 TEST_F(Store, MarksAreSetReadAndCleared)
 {
-    DatArray &d = load({"A", "B"}, {{"a", "x"}, {"b", N}, {"a", "y"}});
+    RowStore &d = load({"A", "B"}, {{"a", "x"}, {"b", N}, {"a", "y"}});
     d.SetCellValueMarked(0, 0, true);
     EXPECT_TRUE(d.Marked());
     EXPECT_TRUE(d.GetCellValueMarked(2, 0));   // the same symbol
@@ -305,7 +305,7 @@ TEST_F(Store, MarksAreSetReadAndCleared)
 
 TEST_F(Store, RowsInDisplayOrderAfterAMove)
 {
-    DatArray &d = load({"A", "B", "C"}, {{"a", "b", "c"}, {"d", N, "f"}});
+    RowStore &d = load({"A", "B", "C"}, {{"a", "b", "c"}, {"d", N, "f"}});
     d.MoveColumn(0, 2);
     EXPECT_EQ(names(d), (std::vector<std::string>{"B", "C", "A"}));
     EXPECT_EQ(d.FFPPos(), (std::vector<int32_t>{1, 2, 0}));
@@ -323,7 +323,7 @@ TEST_F(Store, RowsInDisplayOrderAfterAMove)
 
 TEST_F(Store, LengthsCountUtf16Units)
 {
-    DatArray &d = load({"Name"}, {{"\xC3\xA4\xC3\xB6\xF0\x9F\x98\x80"}, {"ab"}});
+    RowStore &d = load({"Name"}, {{"\xC3\xA4\xC3\xB6\xF0\x9F\x98\x80"}, {"ab"}});
     EXPECT_EQ(d.Field(0).FieldMaxLength, 4);   // two letters and a surrogate pair
 }
 
@@ -340,7 +340,7 @@ TEST_F(Store, TypesAndDescriptionsOfEverySymbolKind)
     spec.Distinct = {3};
     q.WriteFile(spec.Rows, QvdGenerate(q, spec));
     ASSERT_TRUE(doc.LoadData(path));
-    DatArray &d = doc.DD();
+    RowStore &d = doc.DD();
     const char *types[] = {"32 bit Integer", "Double", "String", "32 bit Integer+String", "Double+String"};
     const char *prefix[] = {"32 bit Integer: ", "Double: ", "String: ", "32 bit Integer+String: ", "Double+String: "};
     for (int32_t c = 0; c < 5; ++c) {
@@ -367,7 +367,7 @@ class RandomEdits : public Store, public ::testing::WithParamInterface<unsigned>
 TEST_P(RandomEdits, MatchAModelAndKeepTheCountsRight)
 {
     Rows model;
-    DatArray *store = &doc.DD();
+    RowStore *store = &doc.DD();
     if (GetParam() < 2) {
         model = Rows(9, std::vector<Cell>(4));
     } else {
@@ -376,7 +376,7 @@ TEST_P(RandomEdits, MatchAModelAndKeepTheCountsRight)
                 {std::to_string(i % 13), i % 5 ? Cell("v" + std::to_string(i % 40)) : N, "k" + std::to_string(i)});
         store = &load({"A", "B", "C"}, model);
     }
-    DatArray &d = *store;
+    RowStore &d = *store;
     std::mt19937 rng(GetParam());
     const std::vector<std::string> texts{"a", "b", "v1", "v2", "k7", "", "0", "12"};
     int refused = 0;
@@ -463,7 +463,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomEdits, ::testing::Values(0u, 1u, 3u, 17u, 
 
 TEST_F(Store, RowCountChangesKeepTheCountsAndReuseFreedRows)
 {
-    DatArray &d = load({"A"}, {{"a"}, {"b"}, {"a"}});
+    RowStore &d = load({"A"}, {{"a"}, {"b"}, {"a"}});
     d.SetRowCount(6);
     EXPECT_EQ(d.Field(0).NumberOfNulls, 3);
     EXPECT_EQ(d.GetCellValuesCount(5, 0), 3);   // a null cell: the field's nulls

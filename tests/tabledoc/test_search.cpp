@@ -28,8 +28,8 @@ class Matching : public ::testing::TestWithParam<MatchCase> {};
 
 // A table of one-letter-named fields filled row by row; "" is null.
 struct Table {
-    QvDocument doc;
-    DatArray &dd;
+    TableDocument doc;
+    RowStore &dd;
 
     explicit Table(const std::vector<std::vector<std::string>> &rows) : dd(doc.DD())
     {
@@ -87,7 +87,7 @@ struct Recorder {
         walk.StartX = startX;
         walk.EndX = endX;
     }
-    bool next(DatArray &dd) { return walk.FindNextMarked(dd, hooks()); }
+    bool next(RowStore &dd) { return walk.FindNextMarked(dd, hooks()); }
 };
 
 } // namespace
@@ -168,7 +168,7 @@ TEST(Search, BlankPatternIsRefused)
 // a pattern search sets every value's mark.
 TEST(Search, ExactSearchMarksEveryValueWithTheText)
 {
-    ZulBinaryTree t;
+    SymbolTree t;
     for (const char *s : {"Jan", "Feb", "Jan", "jan", "Mar", "Jan"})
         t.AddStringToArray(s);
     t.SetSelected(4, true);   // an earlier mark
@@ -198,7 +198,7 @@ TEST(Search, ParallelMarksEqualOneByOneTests)
     std::mt19937 rng(7);
     // texts, and the numbers of a date field, whose texts are made while
     // the values are tested on several threads
-    ZulBinaryTree texts, dates;
+    SymbolTree texts, dates;
     const std::string letters = "abcAB\xc3\xa9";
     for (int i = 0; i < 200000; ++i) {
         std::string s;
@@ -210,14 +210,14 @@ TEST(Search, ParallelMarksEqualOneByOneTests)
     for (int i = 0; i < 100000; ++i)
         dates.AddNumber(i % 3 ? QvdSymDouble : QvdSymInt, i % 3 ? 40000 + i * 0.37 : double(i) * 21 - 1000000);
     const struct {
-        ZulBinaryTree &tree;
+        SymbolTree &tree;
         std::vector<const char *> patterns;
     } cases[] = {
         {texts, {"a*b", "?b*", "*A?", "ab", "*\xc3\xa9"}},
         {dates, {"2*-0?-1*", "*:3?:*", "1?5*", "-*", "*.*"}},
     };
     for (const auto &c : cases) {
-        ZulBinaryTree &t = c.tree;
+        SymbolTree &t = c.tree;
         for (const char *pattern : c.patterns) {
             for (bool cs : {true, false}) {
                 const TextMatcher m(pattern, cs);
@@ -244,7 +244,7 @@ TEST(Search, ParallelMarksEqualOneByOneTests)
 TEST(Search, OneFieldClearsMarksAllFieldsKeepsThem)
 {
     Table t({{"x", "a"}, {"y", "x"}, {"x", "b"}});
-    DatArray &dd = t.dd;
+    RowStore &dd = t.dd;
     EXPECT_TRUE(MarkSearch(dd, 2, TextMatcher("a", true)));
     EXPECT_TRUE(dd.Marked());
     EXPECT_EQ(t.marked(), (Cells{{1, 2}}));
@@ -299,14 +299,14 @@ TEST(Search, MarkCellsSkipsNulls)
 TEST(Search, MarkCellsOverManyRows)
 {
     Table t({});
-    DatArray &dd = t.dd;
+    RowStore &dd = t.dd;
     dd.AppendNullRows(70000);
     for (int64_t r = 0; r < 70000; r += 3)
         dd.SetCellValue(r, 0, "v" + std::to_string(r % 7));
     dd.SetCellValue(69999, 0, "tail");
     dd.SetCellValue(10, 1, "b");
     MarkCells(dd, 1, 1, 66000, 2);
-    const ZulBinaryTree &a = dd.Field(0).Values;
+    const SymbolTree &a = dd.Field(0).Values;
     for (int32_t i = 0; i < a.Count(); ++i)
         EXPECT_EQ(a.Selected(i), a.TextOf(i) != "tail") << a.TextOf(i);
     EXPECT_TRUE(dd.Field(1).Values.Selected(0));

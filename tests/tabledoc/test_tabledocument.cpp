@@ -14,7 +14,7 @@ const Cell N;
 
 struct Recorder {
     std::vector<std::string> events;
-    void attach(QvDocument &doc)
+    void attach(TableDocument &doc)
     {
         doc.OnStatusText = [this](const std::string &s) { events.push_back(s); };
         doc.OnYield = [this] { events.push_back("yield"); };
@@ -39,7 +39,7 @@ struct Snapshot {
     bool modified;
     std::vector<std::string> fields;
     Rows rows;
-    explicit Snapshot(const QvDocument &d)
+    explicit Snapshot(const TableDocument &d)
         : table(d.TableName), file(d.FileName()), xml(d.XmlHeader()), mode(d.LoadModeText()),
           modified(d.Modified()), fields(names(d.DD())), rows(cells(d.DD()))
     {
@@ -51,7 +51,7 @@ struct Snapshot {
 
 TEST(Document, ANewTableIsFourNullFieldsOfNineRows)
 {
-    QvDocument doc;
+    TableDocument doc;
     EXPECT_EQ(doc.TableName, "Table");
     EXPECT_EQ(names(doc.DD()), (std::vector<std::string>{"F1", "F2", "F3", "F4"}));
     EXPECT_EQ(cells(doc.DD()), Rows(9, std::vector<Cell>(4)));
@@ -70,7 +70,7 @@ TEST(Document, AQvdLoadReportsItsStepsAndStatistics)
     TempDir dir;
     const std::string path = dir / "Upper.QvD";   // the extension in any case
     writeQvd(path, {"A", "B"}, {{"a", "b"}, {"c", N}}, "Mine");
-    QvDocument doc;
+    TableDocument doc;
     Recorder rec;
     rec.attach(doc);
     ASSERT_TRUE(doc.LoadData(path));
@@ -102,7 +102,7 @@ TEST(Document, AQvxLoadGoesThroughEveryOtherExtensionWithoutYielding)
     TempDir dir;
     for (const std::string name : {"a.qvx", "b.txt", "noext"}) {
         fs::copy_file(src, dir / name);
-        QvDocument doc;
+        TableDocument doc;
         Recorder rec;
         rec.attach(doc);
         ASSERT_TRUE(doc.LoadData(dir / name)) << name;
@@ -118,7 +118,7 @@ TEST(Document, AnEmptyNameOrALoadInProgressDoesNothing)
     TempDir dir;
     const std::string path = dir / "t.qvd";
     writeQvd(path, {"A"}, {{"a"}});
-    QvDocument doc;
+    TableDocument doc;
     doc.Status.Reset(77);
     EXPECT_FALSE(doc.LoadData(""));
     EXPECT_EQ(doc.Status.Info().Max, 77);   // not even a status reset
@@ -152,7 +152,7 @@ TEST_P(FailedLoad, FailsClearlyAndKeepsTheDocument)
     TempDir dir;
     const std::string good = dir / "good.qvd";
     writeQvd(good, {"A", "B"}, {{"a", "b"}, {"c", "d"}}, "Good");
-    QvDocument doc;
+    TableDocument doc;
     ASSERT_TRUE(doc.LoadData(good));
     doc.DD().SetCellValue(0, 0, "edited");
     doc.SetModified(true);
@@ -222,7 +222,7 @@ TEST(Document, DamagedFixturesFailAndKeepTheNewTable)
         const fs::path p = fixturesDir() / "qvd" / name;
         if (!fs::exists(p))
             GTEST_SKIP() << "no fixtures";
-        QvDocument doc;
+        TableDocument doc;
         EXPECT_THROW(doc.LoadData(p.string()), std::runtime_error) << name;
         EXPECT_EQ(names(doc.DD()), (std::vector<std::string>{"F1", "F2", "F3", "F4"}));
         EXPECT_EQ(doc.DD().RowCount(), 9);
@@ -239,7 +239,7 @@ TEST(Document, PartialLoadsKeepTheFirstThousandRows)
     const std::string big = dir / "big.qvd", small = dir / "small.qvd";
     writeQvd(big, {"A"}, rows);
     writeQvd(small, {"A"}, Rows(rows.begin(), rows.begin() + 10));
-    QvDocument doc;
+    TableDocument doc;
     doc.PartialLoad = true;
     ASSERT_TRUE(doc.LoadData(big));
     EXPECT_EQ(doc.DD().RowCount(), 1000);
@@ -259,14 +259,14 @@ namespace {
 
 void writeQvxNumbers(const std::string &path, int records)
 {
-    QVXFile x;
+    QvxFile x;
     x.FileName = path;
     x.TableName = "T";
     x.SetNumberOfFields(1);
     x.Fields[0].FieldName = "N";
     x.SetDualType(true);
     x.WriteHeader();
-    TrValues rec(1);
+    RecordValues rec(1);
     for (int i = 1; i <= records; ++i) {
         rec[0].StrValue = std::to_string(i);
         x.WriteRecord(rec);
@@ -282,7 +282,7 @@ TEST(Document, APartialQvxLoadKeepsTheFirstThousandRecords)
     for (int records : {5000, 10}) {
         const std::string path = dir / ("r" + std::to_string(records) + ".qvx");
         writeQvxNumbers(path, records);
-        QvDocument doc;
+        TableDocument doc;
         doc.PartialLoad = true;
         ASSERT_TRUE(doc.LoadData(path));
         const int64_t want = std::min(records, 1000);
@@ -303,7 +303,7 @@ TEST(Document, AQvxOfManyBatchesLoadsInOrderWithItsCounts)
     const std::string path = dir / "batches.qvx";
     constexpr int kRecords = 150001;
     {
-        QVXFile x;
+        QvxFile x;
         x.FileName = path;
         x.TableName = "T";
         x.SetNumberOfFields(3);
@@ -312,7 +312,7 @@ TEST(Document, AQvxOfManyBatchesLoadsInOrderWithItsCounts)
         x.Fields[2].FieldName = "Id";
         x.SetDualType(true);
         x.WriteHeader();
-        TrValues rec(3);
+        RecordValues rec(3);
         for (int i = 0; i < kRecords; ++i) {
             rec[0].StrValue = std::to_string(i % 97);
             rec[1].ValueIsNull = i % 7 == 0;
@@ -322,9 +322,9 @@ TEST(Document, AQvxOfManyBatchesLoadsInOrderWithItsCounts)
         }
         x.FinishWriting();
     }
-    QvDocument doc;
+    TableDocument doc;
     ASSERT_TRUE(doc.LoadData(path));
-    DatArray &d = doc.DD();
+    RowStore &d = doc.DD();
     ASSERT_EQ(d.RowCount(), kRecords);
     for (int i : {0, 1, 65535, 65536, 65537, 131072, kRecords - 1}) {
         EXPECT_EQ(d.CellText(i, 0), std::to_string(i % 97)) << i;
@@ -373,7 +373,7 @@ TEST(Document, RowsLeftOutOnlyWhenAPartialLoadStopsShort)
                 writeQvd(path, {"A"}, rows);
             }
         }
-        QvDocument doc;
+        TableDocument doc;
         doc.PartialLoad = c.partial;
         ASSERT_TRUE(doc.LoadData(path)) << path;
         EXPECT_EQ(doc.RowsLeftOut(), c.leftOut) << path << (c.partial ? " partial" : " full");
@@ -381,7 +381,7 @@ TEST(Document, RowsLeftOutOnlyWhenAPartialLoadStopsShort)
         doc.MarkSaved();   // the file now holds the table as it is
         EXPECT_FALSE(doc.RowsLeftOut());
     }
-    EXPECT_FALSE(QvDocument().RowsLeftOut());   // a new table has no file
+    EXPECT_FALSE(TableDocument().RowsLeftOut());   // a new table has no file
 }
 
 // What closing a table would lose: edits since it was made, loaded or saved.
@@ -390,7 +390,7 @@ TEST(Document, UnsavedEditsFollowEditsLoadsAndSaves)
     TempDir dir;
     const std::string path = dir / "t.qvd";
     writeQvd(path, {"A"}, {{"a"}});
-    QvDocument doc;
+    TableDocument doc;
     EXPECT_TRUE(doc.Modified());
     EXPECT_FALSE(doc.HasUnsavedEdits());   // a new table nobody touched
     const std::vector<std::pair<const char *, std::function<void()>>> edits = {
@@ -422,7 +422,7 @@ TEST(Document, AQvxLoadShowsTheShareOfTheFileRead)
     TempDir dir;
     const std::string path = dir / "n.qvx";
     writeQvxNumbers(path, 12000);
-    QvDocument doc;
+    TableDocument doc;
     double now = 0;
     doc.Status.Clock = [&] { return now += 1; };   // slow enough to keep the interval
     std::vector<StatusInfo> shown;
@@ -474,7 +474,7 @@ TEST(Document, AQuotedFileNameLoads)
     TempDir dir;
     const std::string path = dir / "q.qvd";
     writeQvd(path, {"A"}, {{"a"}, {"b"}});
-    QvDocument doc;
+    TableDocument doc;
     ASSERT_TRUE(doc.LoadData("\"" + path + "\""));
     EXPECT_EQ(cells(doc.DD()), (Rows{{"a"}, {"b"}}));
 }

@@ -32,7 +32,7 @@ using orvotest::fixturesDir;
 
 // Loads the fixture `name` ("qvd/x.qvd") into doc; false when the fixtures
 // are missing (the caller skips). A fixture that does not load fails the test.
-inline bool loadFixture(QvDocument &doc, const std::string &name)
+inline bool loadFixture(TableDocument &doc, const std::string &name)
 {
     const fs::path src = fixturesDir() / name;
     if (!fs::exists(src))
@@ -56,11 +56,11 @@ inline std::time_t localTime(int year, int month, int day, int hour, int minute,
 }
 
 // Replaces the document's table by one of text values.
-inline void setTable(QvDocument &doc, const std::vector<std::string> &names, const Rows &rows,
+inline void setTable(TableDocument &doc, const std::vector<std::string> &names, const Rows &rows,
                      const std::string &table = "T")
 {
     QvdFile &q = doc.QVD();
-    DatArray &dd = doc.DD();
+    RowStore &dd = doc.DD();
     dd.Clear();
     q.SetNumberOfFields(0);
     q.SetNumberOfFields(int32_t(names.size()));
@@ -76,7 +76,7 @@ inline void setTable(QvDocument &doc, const std::vector<std::string> &names, con
                 q.AssignFieldValueString(int32_t(j), *r[j]);
                 idx[j] = q.Indexes[j];
             } else {
-                idx[j] = DatArray::NullIndex;
+                idx[j] = RowStore::NullIndex;
                 q.Fields[j].Bias = -2;
             }
         }
@@ -88,12 +88,12 @@ inline void setTable(QvDocument &doc, const std::vector<std::string> &names, con
 }
 
 // Every shown cell of a document, null as nullopt.
-inline Rows cells(const QvDocument &doc) { return orvotest::cells(doc.DD()); }
+inline Rows cells(const TableDocument &doc) { return orvotest::cells(doc.DD()); }
 
 // The shown texts, null as "".
-inline std::vector<std::vector<std::string>> texts(const QvDocument &doc)
+inline std::vector<std::vector<std::string>> texts(const TableDocument &doc)
 {
-    const DatArray &d = doc.DD();
+    const RowStore &d = doc.DD();
     std::vector<std::vector<std::string>> out(size_t(d.RowCount()));
     for (int64_t r = 0; r < d.RowCount(); ++r)
         for (int32_t c = 0; c < d.FieldsCount(); ++c)
@@ -101,11 +101,11 @@ inline std::vector<std::vector<std::string>> texts(const QvDocument &doc)
     return out;
 }
 
-inline std::vector<std::string> names(const QvDocument &doc) { return orvotest::names(doc.DD()); }
+inline std::vector<std::string> names(const TableDocument &doc) { return orvotest::names(doc.DD()); }
 
 // The symbol of a cell as its field holds it ("" for null): type byte,
 // number, text.
-inline std::string symbolOf(const DatArray &d, int64_t r, int32_t c)
+inline std::string symbolOf(const RowStore &d, int64_t r, int32_t c)
 {
     const int32_t i = d.CellIndex(r, c);
     if (i < 0)
@@ -120,9 +120,9 @@ inline std::string symbolOf(const DatArray &d, int64_t r, int32_t c)
     return std::string(bytes.begin(), bytes.end());
 }
 
-inline std::vector<std::vector<std::string>> symbols(const QvDocument &doc)
+inline std::vector<std::vector<std::string>> symbols(const TableDocument &doc)
 {
-    const DatArray &d = doc.DD();
+    const RowStore &d = doc.DD();
     std::vector<std::vector<std::string>> out(size_t(d.RowCount()));
     for (int64_t r = 0; r < d.RowCount(); ++r)
         for (int32_t c = 0; c < d.FieldsCount(); ++c)

@@ -59,7 +59,7 @@ private:
     bool mFailAtRename;
 };
 
-void sampleTable(QvDocument &doc)
+void sampleTable(TableDocument &doc)
 {
     Rows rows;
     for (int i = 0; i < 3000; ++i)
@@ -129,7 +129,7 @@ class FaultInEveryFormat : public ::testing::TestWithParam<const char *> {};
 TEST_P(FaultInEveryFormat, OldTargetAndBackupStayAndNothingIsLeft)
 {
     const std::string ext = GetParam();
-    QvDocument doc;
+    TableDocument doc;
     sampleTable(doc);
     uint64_t size = 0;
     {
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, FaultInEveryFormat, ::testing::ValuesIn(kExten
 TEST(StaleTemporaries, NextSaveRemovesWhatNoProcessHolds)
 {
     TempDir dir;
-    QvDocument doc;
+    TableDocument doc;
     sampleTable(doc);
     for (const char *ext : kExtensions) {
         SCOPED_TRACE(ext);
@@ -233,7 +233,7 @@ TEST(StaleTemporaries, LongTargetName)
     std::string stale;
     ::close(CreateSiblingFile(t, ".tmp", stale));   // closed: no lock, as after a kill
     EXPECT_LE(std::filesystem::path(stale).filename().string().size(), 255u);
-    QvDocument doc;
+    TableDocument doc;
     sampleTable(doc);
     SaveToFile(doc, t);
     EXPECT_FALSE(std::filesystem::exists(stale));
@@ -249,7 +249,7 @@ TEST(SaveOwner, ReplacedFileKeepsItsOwnerAndGroup)
     if (!isRoot())
         GTEST_SKIP() << "needs root to own files of another user";
     TempDir dir;
-    QvDocument doc;
+    TableDocument doc;
     sampleTable(doc);
     for (const char *ext : kExtensions) {
         SCOPED_TRACE(ext);
@@ -280,7 +280,7 @@ TEST(SaveOwner, OwnerThatCannotBeKeptIsReported)
     writeFile(t, "old");
     ASSERT_EQ(::chown(t.c_str(), 12345, 12345), 0);
     ASSERT_EQ(::chmod(t.c_str(), 0666), 0);
-    QvDocument doc;
+    TableDocument doc;
     sampleTable(doc);
     const std::string got = inChild([&](int fd) {
         if (::setgid(54321) != 0 || ::setuid(54321) != 0)
@@ -302,7 +302,7 @@ TEST(SaveOwner, OwnerThatCannotBeKeptIsReported)
 TEST(SaveRefuses, TextsHoldingAZeroByte)
 {
     TempDir dir;
-    QvDocument doc;
+    TableDocument doc;
     const std::string zero("a\0b", 3);
     setTable(doc, {"A", "B"}, {{Cell("x"), Cell("y")}, {Cell("x"), Cell(zero)}, {Cell(zero), Cell("y")}});
     for (const char *ext : {"qvd", "qvx"}) {
@@ -360,19 +360,19 @@ TEST(SaveKeeps, QvxTextsHoldingAZeroByte)
         {std::string("\x04\0\0", 3), ""},
         {std::string("\x04\0", 2), std::string("\x04y\0", 3)},
     };
-    const auto expectSymbols = [&](const QvDocument &doc) {
+    const auto expectSymbols = [&](const TableDocument &doc) {
         ASSERT_EQ(doc.DD().RowCount(), 4);
         for (int64_t r = 0; r < 4; ++r)
             for (int32_t c = 0; c < 2; ++c)
                 EXPECT_EQ(symbolOf(doc.DD(), r, c), symbols[size_t(r)][size_t(c)]) << r << " " << c;
     };
-    QvDocument doc;
+    TableDocument doc;
     ASSERT_TRUE(doc.LoadData(src));
     expectSymbols(doc);
 
     const std::string qvx = dir / "z.qvx";
     SaveToFile(doc, qvx);
-    QvDocument back;
+    TableDocument back;
     ASSERT_TRUE(back.LoadData(qvx));
     expectSymbols(back);
     // saved again, it is written the same (counted once more)
@@ -417,7 +417,7 @@ TEST(SaveRefuses, WorkbookTextsTheFormatCannotStore)
         {"a\xEF\xBF\xBE", "xls", nullptr},
     };
     TempDir dir;
-    QvDocument doc;
+    TableDocument doc;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.ext + (" " + testing::PrintToString(c.text)));
         setTable(doc, {"A", "B"}, {{Cell("x"), Cell("y")}, {Cell("x"), Cell(c.text)}});
@@ -464,7 +464,7 @@ TEST(SaveRefuses, WorkbookTextsTheFormatCannotStore)
 TEST(SaveRefuses, QvxWithoutFields)
 {
     TempDir dir;
-    QvDocument doc;
+    TableDocument doc;
     setTable(doc, {}, {});
     try {
         SaveToFile(doc, dir / "e.qvx");

@@ -37,7 +37,7 @@ Spec field(const char *name, const char *type, const char *extent, int width, co
 
 // Loads, saves as QVD and as QVX, and loads each back: every cell's symbol
 // stays the same bytes, and the field names and number formats stay.
-void expectLosslessSaves(QvDocument &doc, const std::vector<std::vector<std::string>> &want)
+void expectLosslessSaves(TableDocument &doc, const std::vector<std::vector<std::string>> &want)
 {
     ASSERT_EQ(symbols(doc), want);
     TempDir dir;
@@ -45,7 +45,7 @@ void expectLosslessSaves(QvDocument &doc, const std::vector<std::vector<std::str
         SCOPED_TRACE(ext);
         const std::string out = dir / (std::string("out.") + ext);
         SaveToFile(doc, out);
-        QvDocument back;
+        TableDocument back;
         ASSERT_TRUE(back.LoadData(out));
         EXPECT_EQ(names(back), names(doc));
         EXPECT_EQ(symbols(back), want);
@@ -71,7 +71,7 @@ TEST_F(QvxKinds, OneRecordKeepsEveryKindNumberAndText)
     const std::string path = dir / "one.qvx";
     writeFile(path, qvxtest::headerXml(fields, true) + '\0' + "\x1E" + le<int32_t>(5) + le<double>(0.1 + 0.2) +
                         le<uint16_t>(0) + bytes({2}) + le<double>(367.0) + "\x1C");
-    QvDocument doc;
+    TableDocument doc;
     ASSERT_TRUE(doc.LoadData(path));
     EXPECT_EQ(cells(doc), (Rows{{Cell("5"), Cell("0.3"), Cell(""), Cell("1901-01-01 00:00:00.000")}}));
     EXPECT_EQ(doc.DD().Field(3).FTypeName, "DATE");
@@ -79,7 +79,7 @@ TEST_F(QvxKinds, OneRecordKeepsEveryKindNumberAndText)
 
     // the saved QVX declares each field's number format
     SaveToFile(doc, dir / "again.qvx");
-    QVXFile x;
+    QvxFile x;
     x.FileName = dir / "again.qvx";
     x.ReadHeader();
     EXPECT_EQ(x.Fields[3].FType, QvFieldAttrType::qvFAT_DATE);
@@ -152,7 +152,7 @@ TEST_P(QvxKind, BecomesTheSymbolOfItsKindAndStaysIt)
     const std::string path = dir / "k.qvx";
     // the value twice, then a null: one symbol for equal values
     writeFile(path, qvxtest::headerXml({c.field}, false) + '\0' + c.value + c.value);
-    QvDocument doc;
+    TableDocument doc;
     ASSERT_TRUE(doc.LoadData(path));
     ASSERT_EQ(doc.DD().RowCount(), 2);
     EXPECT_EQ(doc.DD().Field(0).Values.Count(), 1);
@@ -171,7 +171,7 @@ TEST_F(QvxKinds, EqualTextsOfDifferentValuesAreDifferentSymbols)
     const std::string record = bytes({1}) + le<int32_t>(1);
     writeFile(path, qvxtest::headerXml({kDual}, false) + '\0' + record + sym4("1") + sym2(0.3) +
                         sym2(0.1 + 0.2) + sym2(0.3) + record + bytes({0}));
-    QvDocument doc;
+    TableDocument doc;
     ASSERT_TRUE(doc.LoadData(path));
     EXPECT_EQ(doc.DD().Field(0).Values.Count(), 4);
     EXPECT_EQ(cells(doc), (Rows{{Cell("1")}, {Cell("1")}, {Cell("0.3")}, {Cell("0.3")}, {Cell("0.3")}, {Cell("1")},
@@ -210,13 +210,13 @@ TEST(QvxFixtureFidelity, SymbolsHoldTheNumbersAndTextsOfTheFile)
     for (const auto &e : fs::directory_iterator(fixturesDir() / "qvx", ec)) {
         SCOPED_TRACE(e.path().filename().string());
         ++files;
-        QVXFile x;
+        QvxFile x;
         x.FileName = e.path().string();
         x.ReadHeader();
         std::vector<std::vector<std::string>> direct;
         while (x.ReadRecord()) {
             direct.emplace_back();
-            for (const QwField &f : x.Fields)
+            for (const QvxField &f : x.Fields)
                 direct.back().push_back(f.Symbol);
         }
         const auto csv = orvotest::readExpectedCsv(fixturesDir() / "expected" / (e.path().stem().string() + ".csv"));
@@ -234,7 +234,7 @@ TEST(QvxFixtureFidelity, SymbolsHoldTheNumbersAndTextsOfTheFile)
                 else
                     EXPECT_EQ(numberOf(sym), csvNumber(*want)) << "row " << r << " field " << c;
             }
-        QvDocument doc;
+        TableDocument doc;
         ASSERT_TRUE(doc.LoadData(e.path().string()));
         expectLosslessSaves(doc, direct);
     }
@@ -246,18 +246,18 @@ TEST(QvxFixtureFidelity, SymbolsHoldTheNumbersAndTextsOfTheFile)
 TEST(TextBytes, MalformedUtf8ThroughQvdAndQvx)
 {
     TempDir dir;
-    QvDocument doc;
+    TableDocument doc;
     setTable(doc, {"N\x97me"}, {{Cell("Ph\x97lipsburg")}, {Cell("caf\xC3\xA9\x80")}, {Cell("ok")}}, "T\xFF");
     const std::string qvd = dir / "bad.qvd";
     SaveToFile(doc, qvd);
-    QvDocument loaded;
+    TableDocument loaded;
     ASSERT_TRUE(loaded.LoadData(qvd));
     const auto want = symbols(loaded);
     EXPECT_EQ(want[0][0], sym4("Ph\x97lipsburg"));
     EXPECT_EQ(want[1][0], sym4("caf\xC3\xA9\x80"));
     expectLosslessSaves(loaded, want);
     SaveToFile(loaded, dir / "bad.qvx");
-    QvDocument back;
+    TableDocument back;
     ASSERT_TRUE(back.LoadData(dir / "bad.qvx"));
     EXPECT_EQ(back.TableName, "T\xFF");
     EXPECT_EQ(names(back), std::vector<std::string>{"N\x97me"});
@@ -273,8 +273,8 @@ namespace {
 TEST(TypedValues, KeepTheirTextThroughSaves)
 {
     SetFormatSettings(DefaultFormatSettings());
-    QvDocument doc;   // four empty fields, nine null rows
-    DatArray &d = doc.DD();
+    TableDocument doc;   // four empty fields, nine null rows
+    RowStore &d = doc.DD();
     const std::vector<std::vector<const char *>> typed = {{"01234", "1234", "+1234", "01234"},
                                                           {"1.5", "1.5", "1.50", "2"}};
     for (size_t c = 0; c < typed.size(); ++c)
@@ -305,7 +305,7 @@ TEST(TaggedDates, StayDatesThroughQvx)
 {
     SetFormatSettings(DefaultFormatSettings());
     TempDir dir;
-    QvDocument made;   // four empty fields, nine null rows
+    TableDocument made;   // four empty fields, nine null rows
     made.DD().SetCellValue(0, 0, "43831.5");
     const std::string plain = dir / "plain.qvd";
     SaveToFile(made, plain);
@@ -326,14 +326,14 @@ TEST(TaggedDates, StayDatesThroughQvx)
     const std::string tagged = dir / "tagged.qvd";
     writeFile(tagged, file);
 
-    QvDocument doc;
+    TableDocument doc;
     ASSERT_TRUE(doc.LoadData(tagged));
     ASSERT_TRUE(doc.DD().Field(0).IsDate);
     const std::string shown = doc.DD().CellText(0, 0);
     EXPECT_EQ(shown.substr(0, 10), "2020-01-01");
     const std::string qvx = dir / "out.qvx";
     SaveToFile(doc, qvx);
-    QvDocument back;
+    TableDocument back;
     ASSERT_TRUE(back.LoadData(qvx));
     EXPECT_TRUE(back.DD().Field(0).IsDate);
     EXPECT_EQ(back.DD().CellText(0, 0), shown);

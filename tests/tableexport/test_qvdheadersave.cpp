@@ -23,13 +23,13 @@ std::unique_ptr<QvdFile> headerOf(const std::string &path)
 TEST(QvdSave, OneValuePerFieldIsOneByteARow)
 {
     TempDir dir;
-    QvDocument doc;
+    TableDocument doc;
     setTable(doc, {"A", "B"}, {{Cell("x"), Cell("7")}, {Cell("x"), Cell("7")}, {Cell("x"), Cell("7")}});
     SaveToFile(doc, dir / "one.qvd");
     const auto q = headerOf(dir / "one.qvd");
     EXPECT_EQ(q->FileRecordByteSize(), 1);
     EXPECT_EQ(q->FileNoOfRecords(), 3);
-    QvDocument back;
+    TableDocument back;
     ASSERT_TRUE(back.LoadData(dir / "one.qvd"));
     EXPECT_EQ(cells(back), cells(doc));
 }
@@ -41,14 +41,14 @@ TEST(QvdSave, FieldsWithNullsTakeTheFewestBits)
     Rows rows;
     for (int r = 0; r < 14; ++r)
         rows.push_back({r % 7 == 6 ? Cell() : Cell(std::to_string(r % 7)), Cell(std::to_string(r % 2))});
-    QvDocument doc;
+    TableDocument doc;
     setTable(doc, {"Six", "Two"}, rows);   // six values and nulls: 3 bits (not 5)
     SaveToFile(doc, dir / "n.qvd");
     const auto q = headerOf(dir / "n.qvd");
     EXPECT_EQ(q->Fields[0].Bias, -2);
     EXPECT_EQ(q->Fields[0].BitWidth, 3);
     EXPECT_EQ(q->Fields[1].BitOffset, 3);
-    QvDocument back;
+    TableDocument back;
     ASSERT_TRUE(back.LoadData(dir / "n.qvd"));
     EXPECT_EQ(cells(back), cells(doc));
 }
@@ -57,13 +57,13 @@ TEST(QvdSave, FieldsWithNullsTakeTheFewestBits)
 TEST(QvdSave, TableCommentAndTagsAreKept)
 {
     TempDir dir;
-    QvDocument doc;
+    TableDocument doc;
     setTable(doc, {"A"}, {{Cell("1")}});
     doc.QVD().TableComment = "Sales <2024> & more";
     doc.QVD().TableTags = "$project,$mine";
     SaveToFile(doc, dir / "c1.qvd");
     for (const char *name : {"c2.qvd", "c3.qvd"}) {
-        QvDocument loaded;
+        TableDocument loaded;
         ASSERT_TRUE(loaded.LoadData(dir / (name[1] == '2' ? "c1.qvd" : "c2.qvd")));
         EXPECT_EQ(loaded.QVD().TableComment, "Sales <2024> & more");
         EXPECT_EQ(loaded.QVD().TableTags, "$project,$mine");
@@ -89,7 +89,7 @@ TEST(QvdSave, HeaderTimesUseColonsUnderAnyRegion)
         ~Region() { SetFormatSettings(saved); }
     } region;
     TempDir dir;
-    QvDocument doc;
+    TableDocument doc;
     setTable(doc, {"A"}, {{Cell("1")}});
     const double now = NowDateTime();
     for (const char *name : {"t.qvd", "t.qvx"}) {
@@ -104,7 +104,7 @@ TEST(QvdSave, HeaderTimesUseColonsUnderAnyRegion)
         if (std::string(name) == "t.qvd") {
             read = headerOf(dir / name)->CreateUtcTime;
         } else {
-            QVXFile x;
+            QvxFile x;
             x.FileName = dir / name;
             x.ReadHeader();
             read = x.CreateUtcTime;
@@ -123,23 +123,23 @@ TEST(QvdSave, ControlCharactersInHeaderTextsAreRefused)
 {
     struct Case {
         const char *what;
-        std::function<void(QvDocument &)> spoil;
+        std::function<void(TableDocument &)> spoil;
         const char *message;
         bool qvx;   // also refused for QVX
     } cases[] = {
-        {"field name", [](QvDocument &d) { d.DD().Field(1).FieldName = "B\x01"; },
+        {"field name", [](TableDocument &d) { d.DD().Field(1).FieldName = "B\x01"; },
          "the name of field 2 (B\x01) holds the control character U+0001", true},
-        {"table name", [](QvDocument &d) { d.TableName = "T\x1F"; }, "the table name holds the control character U+001F",
+        {"table name", [](TableDocument &d) { d.TableName = "T\x1F"; }, "the table name holds the control character U+001F",
          true},
-        {"field comment", [](QvDocument &d) { d.DD().Field(0).Comment = "x\x0By"; },
+        {"field comment", [](TableDocument &d) { d.DD().Field(0).Comment = "x\x0By"; },
          "the comment of field 1 (A) holds the control character U+000B", false},
-        {"table comment", [](QvDocument &d) { d.QVD().TableComment = "\x07"; },
+        {"table comment", [](TableDocument &d) { d.QVD().TableComment = "\x07"; },
          "the table's comment holds the control character U+0007", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        QvDocument doc;
+        TableDocument doc;
         setTable(doc, {"A", "B"}, {{Cell("1"), Cell("tab\there\r\nline")}});
         c.spoil(doc);
         for (const char *ext : {"qvd", "qvx"}) {

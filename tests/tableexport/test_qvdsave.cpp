@@ -56,7 +56,7 @@ TEST(QvdSave, AnUnchangedTableKeepsItsRowIndexAsRead)
 {
     TempDir dir;
     const std::string in = oddNullsFile(dir);
-    QvDocument doc;
+    TableDocument doc;
     ASSERT_TRUE(doc.LoadData(in));
     const Rows before = cells(doc);
     const std::string out = dir / "same.qvd";
@@ -67,24 +67,24 @@ TEST(QvdSave, AnUnchangedTableKeepsItsRowIndexAsRead)
     // column: packed again from the cells
     struct Change {
         const char *what;
-        void (*apply)(DatArray &);
+        void (*apply)(RowStore &);
     };
     const Change changes[] = {
-        {"moved column", [](DatArray &d) { d.MoveColumn(1, 0); }},
-        {"edited cell", [](DatArray &d) { d.SetCellValue(5, 1, d.GetCellValue(6, 1)); }},
-        {"deleted row", [](DatArray &d) { d.DeleteRows(0, 1); }},
-        {"hidden column", [](DatArray &d) { ASSERT_TRUE(d.DeleteCols(1, 1)); }},
+        {"moved column", [](RowStore &d) { d.MoveColumn(1, 0); }},
+        {"edited cell", [](RowStore &d) { d.SetCellValue(5, 1, d.GetCellValue(6, 1)); }},
+        {"deleted row", [](RowStore &d) { d.DeleteRows(0, 1); }},
+        {"hidden column", [](RowStore &d) { ASSERT_TRUE(d.DeleteCols(1, 1)); }},
     };
     for (const Change &c : changes) {
         SCOPED_TRACE(c.what);
-        QvDocument d;
+        TableDocument d;
         ASSERT_TRUE(d.LoadData(in));
         c.apply(d.DD());
         const Rows want = cells(d);
         const std::string path = dir / "changed.qvd";
         SaveToFile(d, path);
         EXPECT_FALSE(rowBytes(path) == rowBytes(in));
-        QvDocument back;
+        TableDocument back;
         ASSERT_TRUE(back.LoadData(path));
         EXPECT_EQ(cells(back), want);
     }

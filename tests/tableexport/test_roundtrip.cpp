@@ -67,7 +67,7 @@ Sheet readXls(const std::string &path)
 }
 
 // The expected sheet: the names row, then the shown texts.
-std::vector<std::vector<std::string>> sheetOf(const QvDocument &doc)
+std::vector<std::vector<std::string>> sheetOf(const TableDocument &doc)
 {
     std::vector<std::vector<std::string>> out;
     out.push_back(names(doc));
@@ -84,7 +84,7 @@ void trimRows(std::vector<std::vector<std::string>> &rows)
             r.pop_back();
 }
 
-void expectSheet(Sheet s, const QvDocument &doc)
+void expectSheet(Sheet s, const TableDocument &doc)
 {
     EXPECT_EQ(s.name, "Data");
     auto expected = sheetOf(doc);
@@ -100,7 +100,7 @@ class FixtureRoundTrip : public ::testing::TestWithParam<fs::path> {};
 
 TEST_P(FixtureRoundTrip, QvdAndQvxReadBackWithTheSameCells)
 {
-    QvDocument doc;
+    TableDocument doc;
     try {
         doc.LoadData(GetParam().string());
     } catch (const std::exception &e) {
@@ -113,7 +113,7 @@ TEST_P(FixtureRoundTrip, QvdAndQvxReadBackWithTheSameCells)
         const std::string out = dir / (std::string("out.") + ext);
         const SaveResult r = SaveToFile(doc, out);
         EXPECT_EQ(r.Rows, doc.DD().RowCount());
-        QvDocument back;
+        TableDocument back;
         ASSERT_TRUE(back.LoadData(out));
         EXPECT_EQ(names(back), names(doc));
         EXPECT_EQ(back.TableName, doc.TableName);
@@ -157,7 +157,7 @@ TEST(ExcelRoundTrip, FixturesToXlsAndXlsx)
 {
     for (const char *name : {"qvd/exec_Translations.qvd", "qvd/ae_GeoData.qvd", "qvx/qvx_DateTimeQlik.qvx"}) {
         SCOPED_TRACE(name);
-        QvDocument doc;
+        TableDocument doc;
         if (!loadFixture(doc, name))
             GTEST_SKIP() << "no fixtures";
         TempDir dir;
@@ -182,7 +182,7 @@ TEST(ExcelRoundTrip, GeneratedTable)
             longText = std::string(5000, 'x') + "\xE2\x82\xAC" + std::to_string(r);   // wide, over two records
         rows.push_back({Cell("v" + std::to_string(r)), r % 3 ? Cell(wide) : Cell(), longText, Cell("same")});
     }
-    QvDocument doc;
+    TableDocument doc;
     setTable(doc, {"Id", "Wide \xE2\x82\xAC", "Long", "Same"}, rows);
     TempDir dir;
     SaveToFile(doc, dir / "g.xls");
@@ -195,7 +195,7 @@ TEST(ExcelRoundTrip, GeneratedTable)
 // sequence keeps it by escaping its '_'.
 TEST(ExcelRoundTrip, XlsxEscapes)
 {
-    QvDocument doc;
+    TableDocument doc;
     setTable(doc, {"_x0041_"}, {{Cell("a\x01" "b _x0041_ _x12_ _xZZZZ_ <&>")}});
     TempDir dir;
     SaveToFile(doc, dir / "e.xlsx");
@@ -208,13 +208,13 @@ TEST(ExcelRoundTrip, XlsxEscapes)
 TEST(ExcelRoundTrip, EmptyAndSmallTables)
 {
     TempDir dir;
-    QvDocument doc;
+    TableDocument doc;
     setTable(doc, {"A"}, {});
     SaveToFile(doc, dir / "e.xls");
     expectSheet(readXls(dir / "e.xls"), doc);
     SaveToFile(doc, dir / "e.xlsx");
     expectSheet(readXlsx(dir / "e.xlsx"), doc);
-    QvDocument fresh;   // nine null rows
+    TableDocument fresh;   // nine null rows
     SaveToFile(fresh, dir / "n.xls");
     EXPECT_EQ(readXls(dir / "n.xls").cells.at(0), (std::vector<std::string>{"F1", "F2", "F3", "F4"}));
 }
@@ -233,7 +233,7 @@ TEST(ExcelRoundTrip, LargeXlsNeedsDifat)
     std::vector<std::string> fields;
     for (int c = 0; c < 30; ++c)
         fields.push_back("C" + std::to_string(c));
-    QvDocument doc;
+    TableDocument doc;
     setTable(doc, fields, rows);
     TempDir dir;
     SaveToFile(doc, dir / "big.xls");
@@ -253,10 +253,10 @@ TEST(EditedTableRoundTrip, QvdAndQvx)
 {
     for (const char *name : {"qvd/ae_Orders.qvd", "qvd/sbentley_test_qvd_null.qvd", "qvx/qvx_ManyDataTypes_Qlik.qvx"}) {
         SCOPED_TRACE(name);
-        QvDocument doc;
+        TableDocument doc;
         if (!loadFixture(doc, name))
             GTEST_SKIP() << "no fixtures";
-        DatArray &dd = doc.DD();
+        RowStore &dd = doc.DD();
         ASSERT_GE(dd.FieldsCount(), 3);
         dd.InsertRow(0);
         dd.InsertRow(dd.RowCount() / 2);
@@ -273,7 +273,7 @@ TEST(EditedTableRoundTrip, QvdAndQvx)
         };
         for (int32_t c = 0; c < dd.FieldsCount(); ++c) {
             set(0, c, "new \xE2\x82\xAC text");
-            if (dd.Field(c).ValFieldType == ZulFieldType::dftFloat)
+            if (dd.Field(c).ValFieldType == ValueType::dftFloat)
                 set(2, c, "12345.5");   // a new numeric symbol
             set(dd.RowCount() - 1, c, "last");
         }
@@ -286,7 +286,7 @@ TEST(EditedTableRoundTrip, QvdAndQvx)
             SCOPED_TRACE(ext);
             const std::string out = dir / (std::string("edited.") + ext);
             EXPECT_EQ(SaveToFile(doc, out).Rows, dd.RowCount());
-            QvDocument back;
+            TableDocument back;
             ASSERT_TRUE(back.LoadData(out));
             EXPECT_EQ(names(back), expectedNames);
             EXPECT_EQ(cells(back), expectedCells);
@@ -307,7 +307,7 @@ TEST(ExcelRoundTrip, XlsAtTheRowLimit)
     Rows rows;
     for (int r = 0; r < 65535; ++r)
         rows.push_back({Cell(std::to_string(r)), r % 7 ? Cell("t" + std::to_string(r % 1000)) : Cell()});
-    QvDocument doc;
+    TableDocument doc;
     setTable(doc, {"N", "T"}, rows);
     TempDir dir;
     SaveToFile(doc, dir / "max.xls");
@@ -324,8 +324,8 @@ namespace {
 // save and the reload ("0050" is the year 50, not 2050).
 TEST(DateRoundTrip, EarlyYearsTypedInAColumnOfDates)
 {
-    QvDocument doc;   // the new table: null rows
-    DatArray &dd = doc.DD();
+    TableDocument doc;   // the new table: null rows
+    RowStore &dd = doc.DD();
     const std::vector<std::string> typed = {"2020-01-31 10:20:30.000", "0050-01-01 00:00:00.000",
                                             "0094-06-30 12:00:00.000", "0001-01-01 00:00:00.000",
                                             "0099-12-31 23:59:59.999"};
@@ -339,7 +339,7 @@ TEST(DateRoundTrip, EarlyYearsTypedInAColumnOfDates)
         SCOPED_TRACE(ext);
         const std::string out = dir / (std::string("dates.") + ext);
         SaveToFile(doc, out);
-        QvDocument back;
+        TableDocument back;
         ASSERT_TRUE(back.LoadData(out));
         for (size_t r = 0; r < typed.size(); ++r)
             EXPECT_EQ(back.DD().CellText(int64_t(r), 0), typed[r]);

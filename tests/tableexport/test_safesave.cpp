@@ -22,7 +22,7 @@ const char *const kExtensions[] = {"txt", "xml", "sql", "qvx", "qvd", "xls", "xl
 
 std::time_t fixedTime() { return localTime(2026, 1, 2, 3, 4, 5); }
 
-void smallTable(QvDocument &doc, int rows = 3)
+void smallTable(TableDocument &doc, int rows = 3)
 {
     Rows r;
     for (int i = 0; i < rows; ++i)
@@ -37,7 +37,7 @@ TEST_P(EveryFormat, BackupKeepsTheOldFileAndNeverOverwritesABackup)
     TempDir dir;
     const std::string t = dir / (std::string("t.") + GetParam());
     writeFile(t, "first");
-    QvDocument doc;
+    TableDocument doc;
     smallTable(doc);
     SaveOptions o;
     o.MakeBackup = true;
@@ -71,7 +71,7 @@ TEST_P(EveryFormat, FullDiskLosesNothing)
     const std::string t = dir / ("t." + ext);
     writeFile(t, "old content");
     writeFile(t + ".20200101000000.bak", "older");
-    QvDocument doc;
+    TableDocument doc;
     Rows rows;
     for (int i = 0; i < 20000; ++i)
         rows.push_back({Cell("value " + std::to_string(i)), Cell(std::string(40, char('a' + i % 26)))});
@@ -117,7 +117,7 @@ TEST(FailedSave, TargetsThatCannotBeWritten)
     std::filesystem::create_directory(dir / "folder.txt");
     writeFile(dir / "ro.txt", "read-only");
     ::chmod((dir / "ro.txt").c_str(), 0444);
-    QvDocument doc;
+    TableDocument doc;
     smallTable(doc);
     const std::pair<std::string, std::string> cases[] = {
         {dir / "file/t.txt", "Cannot"},
@@ -157,7 +157,7 @@ TEST(FailedSave, BackupThatCannotBeMadeStopsTheSave)
     // every backup name of this second is taken
     for (int n = 0; n < 1000; ++n)
         writeFile(BackupName(t, fixedTime(), n), "");
-    QvDocument doc;
+    TableDocument doc;
     smallTable(doc);
     SaveOptions o;
     o.MakeBackup = true;
@@ -191,7 +191,7 @@ TEST(SafeSave, LongTargetNameGetsAShortenedBackupName)
          std::string(200, 'x') + "." + std::string(35, 'y') + stamp},
         {std::string(236, 's'), std::string(236, 's') + stamp},   // fits as it is
     };
-    QvDocument doc;
+    TableDocument doc;
     smallTable(doc);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.substr(0, 8));
@@ -220,7 +220,7 @@ TEST(SafeSave, LinkIsFollowedAndStaysALink)
     std::filesystem::create_directory(dir / "real");
     writeFile(dir / "real/t.txt", "old");
     std::filesystem::create_symlink(dir / "real/t.txt", dir / "link.txt");
-    QvDocument doc;
+    TableDocument doc;
     smallTable(doc);
     SaveOptions o;
     o.MakeBackup = true;
@@ -235,7 +235,7 @@ TEST(SafeSave, LinkIsFollowedAndStaysALink)
 TEST(SafeSave, NewFileGetsUsualPermissionsAndOldFileKeepsItsOwn)
 {
     TempDir dir;
-    QvDocument doc;
+    TableDocument doc;
     smallTable(doc);
     writeFile(dir / "p.txt", "x");
     ::chmod((dir / "p.txt").c_str(), 0640);
@@ -257,7 +257,7 @@ TEST(SafeSave, NewFileGetsUsualPermissionsAndOldFileKeepsItsOwn)
 
 TEST(FieldNames, DuplicatesEmptyNamesAndTheTableName)
 {
-    QvDocument doc;
+    TableDocument doc;
     TempDir dir;
     setTable(doc, {"A", "a", "B"}, {{Cell("1"), Cell("2"), Cell("3")}});
     EXPECT_FALSE(CheckFieldNames(doc));   // A and a are different names
@@ -286,7 +286,7 @@ TEST(FieldNames, DuplicatesEmptyNamesAndTheTableName)
 TEST(ExcelLimits, CheckedBeforeWriting)
 {
     TempDir dir;
-    QvDocument doc;
+    TableDocument doc;
     setTable(doc, {"A"}, {});
     doc.DD().AppendNullRows(65535);   // with the names row: 65,536 rows, the most an XLS sheet has
     EXPECT_NO_THROW(SaveToFile(doc, dir / "ok.xls"));
@@ -331,7 +331,7 @@ TEST(ExcelLimits, CheckedBeforeWriting)
 
 TEST(Progress, RefreshesEveryTenthOfTheRowsAndAtTheEnd)
 {
-    QvDocument doc;
+    TableDocument doc;
     smallTable(doc, 35);
     double now = 0;
     doc.Status.Clock = [&] { return now += 1.0; };   // one row a second: the rate never raises the interval
@@ -359,7 +359,7 @@ TEST(FailedSave, NothingIsWrittenWhileTheTableLoads)
     if (!fs::exists(src))
         GTEST_SKIP() << "no fixtures";
     TempDir dir;
-    QvDocument doc;
+    TableDocument doc;
     int refused = 0;
     doc.OnStatusText = [&](const std::string &) {
         try {
@@ -381,17 +381,17 @@ TEST(PlainSave, QvxLoadedUnderAnotherNameIsSavedAsQvx)
     TempDir dir;
     fs::copy_file(src, dir / "data.txt");
     fs::permissions(dir / "data.txt", fs::perms::owner_read | fs::perms::owner_write);
-    QvDocument doc;
+    TableDocument doc;
     ASSERT_TRUE(doc.LoadData(dir / "data.txt"));
     EXPECT_EQ(PlainSaveType(doc), ExportType::Qvx);
     SaveOptions o;
     o.Type = PlainSaveType(doc);
     SaveToFile(doc, doc.FileName(), o);
-    QvDocument back;
+    TableDocument back;
     ASSERT_TRUE(back.LoadData(dir / "data.txt"));
     EXPECT_EQ(texts(back), texts(doc));
 
-    QvDocument fresh;
+    TableDocument fresh;
     EXPECT_EQ(PlainSaveType(fresh), ExportType::Qvd);
     fs::copy_file(fixturesDir() / "qvd/ae_GeoData.qvd", dir / "g.QVD");
     fs::permissions(dir / "g.QVD", fs::perms::owner_read | fs::perms::owner_write);
@@ -408,7 +408,7 @@ namespace {
 TEST(SafeSave, LongestFileNames)
 {
     TempDir dir;
-    QvDocument doc;
+    TableDocument doc;
     smallTable(doc);
     for (const char *ext : kExtensions) {
         SCOPED_TRACE(ext);
@@ -445,7 +445,7 @@ TEST(FailedSave, ReadOnlyFolder)
         ::chmod(t.c_str(), 0666);
     }
     ::chmod(ro.c_str(), 0555);
-    QvDocument doc;
+    TableDocument doc;
     smallTable(doc);
 
     const pid_t pid = fork();

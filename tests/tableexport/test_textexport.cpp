@@ -106,7 +106,7 @@ class TextExport : public ::testing::TestWithParam<TextCase> {};
 TEST_P(TextExport, BytesOfEachFormat)
 {
     const TextCase &c = GetParam();
-    QvDocument doc;
+    TableDocument doc;
     setTable(doc, c.fields, c.rows, c.table);
     TempDir dir;
     EXPECT_EQ(SaveToFile(doc, dir / "t.txt").Type, ExportType::Text);
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextExport, ::testing::ValuesIn(textCases()),
 
 TEST(TextExportOrder, ColumnsInDisplayOrderAndDeletedColumnsLeftOut)
 {
-    QvDocument doc;
+    TableDocument doc;
     setTable(doc, {"A", "B", "C"}, {{Cell("a"), Cell("b"), Cell("c")}});
     doc.DD().MoveColumn(2, 0);        // C A B
     ASSERT_TRUE(doc.DD().DeleteCols(2, 1));   // C A
@@ -154,7 +154,7 @@ TEST(TextExportOrder, ColumnsInDisplayOrderAndDeletedColumnsLeftOut)
 
 TEST(TextExportOrder, EditedRowsOfANewTable)
 {
-    QvDocument doc;   // the new table: F1 .. F4, nine null rows
+    TableDocument doc;   // the new table: F1 .. F4, nine null rows
     doc.DD().SetCellValue(1, 1, "x y");
     TempDir dir;
     SaveToFile(doc, dir / "t.sql");
@@ -174,7 +174,7 @@ namespace {
 // text and a zero byte, or the null marker 0x00 alone; 0x1C after the last record.
 TEST(QvxExport, RecordBytes)
 {
-    QvDocument doc;
+    TableDocument doc;
     setTable(doc, {"A", "B"}, {{Cell("A"), Cell("B")}, {Cell("\xC3\xA9"), Cell()}});
     TempDir dir;
     SaveToFile(doc, dir / "t.qvx");
@@ -209,7 +209,7 @@ TEST(SqlExport, KeywordNamesExecuteInSqlite)
 {
     if (std::system("sqlite3 -version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no sqlite3 program";
-    QvDocument doc;
+    TableDocument doc;
     setTable(doc, {"Index", "Order", "group", "a b", "plain"},
              {{Cell("1"), Cell("it's"), Cell(), Cell("x"), Cell("p")}, {Cell("2"), Cell("b"), Cell("g"), Cell(), Cell("q")}},
              "Table");
@@ -227,7 +227,7 @@ TEST(SqlExport, NamesAlikeButForCaseExecuteInSqlite)
 {
     if (std::system("sqlite3 -version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no sqlite3 program";
-    QvDocument doc;
+    TableDocument doc;
     setTable(doc, {"Id", "ID", "[x]", "x", "a b", "A B"},
              {{Cell("1"), Cell("2"), Cell("3"), Cell("4"), Cell("5"), Cell("6")}}, "T");
     TempDir dir;
@@ -240,7 +240,7 @@ TEST(SqlExport, NamesAlikeButForCaseExecuteInSqlite)
 // the element rule makes alike keep distinct elements.
 TEST(XmlExport, CarriageReturnsAndAlikeNamesReadBack)
 {
-    QvDocument doc;
+    TableDocument doc;
     setTable(doc, {"a b", "a_b", "c"}, {{Cell("x\ry"), Cell("line1\r\nline2"), Cell("\r")}});
     TempDir dir;
     SaveToFile(doc, dir / "t.xml");

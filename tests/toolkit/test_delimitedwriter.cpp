@@ -18,12 +18,12 @@ using orvo::testing::TempDirTest;
 
 namespace {
 
-using Enc = ZulFileEncoding;
+using Enc = TextEncoding;
 
 struct WriteCase {
     const char *name;
     Enc encoding;
-    std::function<void(ZulFileWriter &)> write;
+    std::function<void(DelimitedTextWriter &)> write;
     std::string bytes;
 };
 
@@ -34,7 +34,7 @@ std::ostream &operator<<(std::ostream &os, const WriteCase &c)
 
 class WriterBytes : public TempDirTest, public ::testing::WithParamInterface<WriteCase> {};
 
-void quoted(ZulFileWriter &w)
+void quoted(DelimitedTextWriter &w)
 {
     w.SetQuote("\"");
     w.SetDelimiter("\t");
@@ -47,7 +47,7 @@ TEST_P(WriterBytes, Output)
     const WriteCase &c = GetParam();
     const std::string f = path("out.txt");
     {
-        ZulFileWriter w(f, false, c.encoding);
+        DelimitedTextWriter w(f, false, c.encoding);
         c.write(w);
     }   // released: flushed and closed
     EXPECT_EQ(read(f), c.bytes);
@@ -57,64 +57,64 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WriterBytes,
     ::testing::Values(
         WriteCase{"QuotedValuesAndLine", Enc::ftUTF8,
-                  [](ZulFileWriter &w) {
+                  [](DelimitedTextWriter &w) {
                       quoted(w);
                       w.WriteQD("ab");
                       w.WriteQLine("c");
                   },
                   "\"ab\"\t\"c\"\r\n"},
         WriteCase{"QuoteInsideValueUnchanged", Enc::ftUTF8,
-                  [](ZulFileWriter &w) {
+                  [](DelimitedTextWriter &w) {
                       w.SetQuote("\"");
                       w.WriteQD("a\"b");
                   },
                   "\"a\"b\""},
-        WriteCase{"NoQuoteNoDelimiterYet", Enc::ftUTF8, [](ZulFileWriter &w) { w.WriteQD("ab"); }, "ab"},
+        WriteCase{"NoQuoteNoDelimiterYet", Enc::ftUTF8, [](DelimitedTextWriter &w) { w.WriteQD("ab"); }, "ab"},
         WriteCase{"EmptyLineIsTheLineEnd", Enc::ftUTF8,
-                  [](ZulFileWriter &w) {
+                  [](DelimitedTextWriter &w) {
                       w.WriteLine("");
                       w.WriteLine();
                   },
                   "\r\n\r\n"},
         WriteCase{"NewLineChanged", Enc::ftUTF8,
-                  [](ZulFileWriter &w) {
+                  [](DelimitedTextWriter &w) {
                       w.SetNewLine("\n");
                       w.WriteLine("x");
                   },
                   "x\n"},
-        WriteCase{"Utf8Text", Enc::ftUTF8, [](ZulFileWriter &w) { w.WriteLine("\xC3\xA9"); }, "\xC3\xA9\r\n"},
+        WriteCase{"Utf8Text", Enc::ftUTF8, [](DelimitedTextWriter &w) { w.WriteLine("\xC3\xA9"); }, "\xC3\xA9\r\n"},
         WriteCase{"Utf16LittleEndian", Enc::ftUTF16LSB,
-                  [](ZulFileWriter &w) {
+                  [](DelimitedTextWriter &w) {
                       quoted(w);
                       w.Write("\xC3\xA9");
                       w.WriteQLine("\xF0\x9F\x98\x80");
                   },
                   "\xE9\x00\"\x00\x3D\xD8\x00\xDE\"\x00\r\x00\n\x00"s},
         WriteCase{"Utf16BigEndian", Enc::ftUTF16MSB,
-                  [](ZulFileWriter &w) {
+                  [](DelimitedTextWriter &w) {
                       w.Write("\xC3\xA9");
                       w.WriteLine();
                   },
                   "\x00\xE9\x00\r\x00\n"s},
         WriteCase{"AsciiReplacesOthers", Enc::ftAsci,
-                  [](ZulFileWriter &w) {
+                  [](DelimitedTextWriter &w) {
                       w.SetDelimiter("\xC2\xA7");
                       w.WriteQD("a\xC3\xA9" "b\xF0\x9F\x98\x80");
                   },
                   "a?b??"},
-        WriteCase{"AutoWritesAscii", Enc::ftAuto, [](ZulFileWriter &w) { w.WriteLine("\xC3\xA9x"); }, "?x\r\n"},
-        WriteCase{"Utf32WritesAscii", Enc::ftUTF32LSB, [](ZulFileWriter &w) { w.Write("ab"); }, "ab"},
+        WriteCase{"AutoWritesAscii", Enc::ftAuto, [](DelimitedTextWriter &w) { w.WriteLine("\xC3\xA9x"); }, "?x\r\n"},
+        WriteCase{"Utf32WritesAscii", Enc::ftUTF32LSB, [](DelimitedTextWriter &w) { w.Write("ab"); }, "ab"},
         WriteCase{"LengthPrefixedUtf16", Enc::ftUTF8,
-                  [](ZulFileWriter &w) {
+                  [](DelimitedTextWriter &w) {
                       w.WriteString("ab");
                       w.WriteString("");
                       w.WriteString("\xF0\x9F\x98\x80");
                   },
                   "\x02\x00\x00\x00" "a\x00" "b\x00" "\x00\x00\x00\x00" "\x02\x00\x00\x00\x3D\xD8\x00\xDE"s},
         WriteCase{"RawBytes", Enc::ftUTF16LSB,
-                  [](ZulFileWriter &w) { w.WriteBytes(std::vector<uint8_t>{0x00, 0xFF, 0x0A}); }, "\x00\xFF\x0A"s},
+                  [](DelimitedTextWriter &w) { w.WriteBytes(std::vector<uint8_t>{0x00, 0xFF, 0x0A}); }, "\x00\xFF\x0A"s},
         WriteCase{"LogLines", Enc::ftUTF8,
-                  [](ZulFileWriter &w) {
+                  [](DelimitedTextWriter &w) {
                       w.SetDelimiter("\t");
                       w.SetQuote("\"");
                       w.WriteToLog("E", "2017-01-01", "5", "x");
@@ -127,31 +127,31 @@ class FileWriter : public TempDirTest {};
 
 TEST_F(FileWriter, SettingsAreKeptAsTexts)
 {
-    ZulFileWriter w(path("s.txt"), false, Enc::ftUTF16LSB);
+    DelimitedTextWriter w(path("s.txt"), false, Enc::ftUTF16LSB);
     EXPECT_EQ(w.Encoding(), Enc::ftUTF16LSB);
     EXPECT_EQ(w.NewLine(), "\r\n");
     EXPECT_EQ(w.Quote(), "");
     w.SetDelimiter(";");
     EXPECT_EQ(w.Delimiter(), ";");
-    EXPECT_EQ(ZulFileWriter::Encode("\r\n", Enc::ftUTF16MSB), "\x00\r\x00\n"s);
+    EXPECT_EQ(DelimitedTextWriter::Encode("\r\n", Enc::ftUTF16MSB), "\x00\r\x00\n"s);
 }
 
 TEST_F(FileWriter, AppendOrStartEmpty)
 {
     const std::string f = write("a.txt", "old;");
     {
-        ZulFileWriter w(f, true, Enc::ftUTF8);
+        DelimitedTextWriter w(f, true, Enc::ftUTF8);
         w.Write("new");
     }
     EXPECT_EQ(read(f), "old;new");
     {
-        ZulFileWriter w(f, false, Enc::ftUTF8);
+        DelimitedTextWriter w(f, false, Enc::ftUTF8);
         w.Write("x");
     }
     EXPECT_EQ(read(f), "x");
     const std::string g = path("created.txt");
     {
-        ZulFileWriter w(g, true, Enc::ftUTF8);
+        DelimitedTextWriter w(g, true, Enc::ftUTF8);
         w.Write("y");
     }
     EXPECT_EQ(read(g), "y");
@@ -162,7 +162,7 @@ TEST_F(FileWriter, BufferBoundariesKeepEveryByte)
     const std::string f = path("big.txt");
     std::string expected;
     {
-        ZulFileWriter w(f, false, Enc::ftUTF8);
+        DelimitedTextWriter w(f, false, Enc::ftUTF8);
         w.SetDelimiter(",");
         for (int i = 0; i < 30000; ++i) {
             const std::string v = std::to_string(i);
@@ -184,9 +184,9 @@ TEST_F(FileWriter, FileInUseIsLeftAlone)
 {
     const std::string f = write("busy.txt", "keep");
     {
-        ZulFileWriter first(f, true, Enc::ftUTF8);   // holds the file while it writes
+        DelimitedTextWriter first(f, true, Enc::ftUTF8);   // holds the file while it writes
         try {
-            ZulFileWriter second(f, false, Enc::ftUTF8);
+            DelimitedTextWriter second(f, false, Enc::ftUTF8);
             FAIL() << "opened a file in use";
         } catch (const std::runtime_error &e) {
             EXPECT_EQ(std::string(e.what()), "File Is In Use:" + f);
@@ -195,7 +195,7 @@ TEST_F(FileWriter, FileInUseIsLeftAlone)
     EXPECT_EQ(read(f), "keep");
 
     ::chmod(f.c_str(), 0444);
-    EXPECT_THROW(ZulFileWriter(f, false, Enc::ftUTF8), std::runtime_error);
+    EXPECT_THROW(DelimitedTextWriter(f, false, Enc::ftUTF8), std::runtime_error);
     EXPECT_EQ(read(f), "keep");
 }
 
@@ -203,7 +203,7 @@ TEST_F(FileWriter, CannotCreate)
 {
     const std::string f = path("no/dir/x.txt");
     try {
-        ZulFileWriter w(f, false, Enc::ftUTF8);
+        DelimitedTextWriter w(f, false, Enc::ftUTF8);
         FAIL() << "created";
     } catch (const std::runtime_error &e) {
         EXPECT_EQ(std::string(e.what()), "Cannot create file " + f);
@@ -223,7 +223,7 @@ TEST_F(FileWriter, FullDiskIsReported)
     const std::string f = path("full.txt");
     std::string message;
     {
-        ZulFileWriter w(f, false, Enc::ftUTF8);
+        DelimitedTextWriter w(f, false, Enc::ftUTF8);
         for (int i = 0; i < 100; ++i)
             w.Write("0123456789");   // still in the buffer
         try {
@@ -235,7 +235,7 @@ TEST_F(FileWriter, FullDiskIsReported)
     }
     std::string closeMessage;
     {
-        ZulFileWriter w(path("full2.txt"), false, Enc::ftUTF8);
+        DelimitedTextWriter w(path("full2.txt"), false, Enc::ftUTF8);
         w.Write(std::string(5000, 'y'));   // fits the buffer; fails when written out
         try {
             w.Close();

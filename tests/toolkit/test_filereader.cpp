@@ -58,7 +58,7 @@ std::vector<LineCase> lineCases()
 TEST_P(LineTest, ReadsLines)
 {
     const auto &[c, bufferSize] = GetParam();
-    ZulFileReader r(write("f.bin", c.bytes), bufferSize);
+    BufferedFileReader r(write("f.bin", c.bytes), bufferSize);
     r.SetLineTerminator(c.terminators);
     std::vector<std::string> got;
     while (!r.Eof())
@@ -81,7 +81,7 @@ class FileReader : public TempDirTest {};
 
 TEST_F(FileReader, TerminatorSets)
 {
-    ZulFileReader r(write("f", "x"), 16);
+    BufferedFileReader r(write("f", "x"), 16);
     const auto bits = [](std::initializer_list<ReaderEOLType> kinds) {
         ReaderEOLTypes s = 0;
         for (auto k : kinds)
@@ -100,7 +100,7 @@ TEST_F(FileReader, TerminatorSets)
 
 TEST_F(FileReader, Utf8LinesAndInvalidBytes)
 {
-    ZulFileReader r(write("f", "gr\xC3\xBC\xC3\x9F" "e\0a\xFF" "b\0" "\xE2\x82"s), 4);
+    BufferedFileReader r(write("f", "gr\xC3\xBC\xC3\x9F" "e\0a\xFF" "b\0" "\xE2\x82"s), 4);
     r.SetLineTerminator(kZero);
     EXPECT_EQ(r.ReadLnUTF8(), "gr\xC3\xBC\xC3\x9F" "e");
     EXPECT_EQ(r.ReadLnUTF8(), "a\xEF\xBF\xBD" "b");
@@ -112,19 +112,19 @@ TEST_F(FileReader, NameInQuotesWithDocumentsPlaceholder)
 {
     write("t.qvd", "hello");
     ScopedEnv docs("XDG_DOCUMENTS_DIR", dir.string().c_str());
-    ZulFileReader r("\"<CommonDocumentsDir>/t.qvd\"", 1024);
+    BufferedFileReader r("\"<CommonDocumentsDir>/t.qvd\"", 1024);
     EXPECT_EQ(r.GetToEOF(), "hello");
 }
 
 TEST_F(FileReader, OpenErrors)
 {
     try {
-        ZulFileReader r(path("missing.qvd"), 1024);
+        BufferedFileReader r(path("missing.qvd"), 1024);
         FAIL() << "opened";
     } catch (const std::runtime_error &e) {
         EXPECT_STREQ(e.what(), "File open error");
     }
-    EXPECT_THROW(ZulFileReader(dir.string(), 1024), std::runtime_error);
+    EXPECT_THROW(BufferedFileReader(dir.string(), 1024), std::runtime_error);
 }
 
 TEST_F(FileReader, BytesBlocksAndPositions)
@@ -134,7 +134,7 @@ TEST_F(FileReader, BytesBlocksAndPositions)
         bytes += char(i);
     for (int bufferSize : {1, 7, 64, 1024}) {
         SCOPED_TRACE(bufferSize);
-        ZulFileReader r(write("b.bin", bytes), bufferSize);
+        BufferedFileReader r(write("b.bin", bytes), bufferSize);
         EXPECT_EQ(r.Size(), 300);
         EXPECT_EQ(r.PeekByte(), 0);
         EXPECT_EQ(r.ReadByte(), 0);
@@ -161,7 +161,7 @@ TEST_F(FileReader, BytesBlocksAndPositions)
 
 TEST_F(FileReader, ReadErrorsAtTheEnd)
 {
-    ZulFileReader r(write("s.bin", "abc"), 2);
+    BufferedFileReader r(write("s.bin", "abc"), 2);
     char buf[8];
     try {
         r.ReadBuffer(buf, 5);
@@ -184,7 +184,7 @@ TEST_F(FileReader, ReadErrorsAtTheEnd)
 
 TEST_F(FileReader, LocateLeavesThePosition)
 {
-    ZulFileReader r(write("l.bin", "aaaa;bbbb,cc"), 3);
+    BufferedFileReader r(write("l.bin", "aaaa;bbbb,cc"), 3);
     bool stops[256] = {};
     stops[';'] = true;
     EXPECT_EQ(r.LocateL(stops, false, -1), 4);
@@ -209,7 +209,7 @@ TEST_F(FileReader, LocateLeavesThePosition)
 TEST_F(FileReader, LocateOneByteMatchesTheSetOfThatByte)
 {
     const std::string data("ab\0cdefg\0\0hij", 13);
-    ZulFileReader r(write("z.bin", data), 3);
+    BufferedFileReader r(write("z.bin", data), 3);
     bool zero[256] = {};
     zero[0] = true;
     for (int64_t pos = 0; pos <= int64_t(data.size()); ++pos)
@@ -227,7 +227,7 @@ TEST_F(FileReader, LocateOneByteMatchesTheSetOfThatByte)
 
 TEST_F(FileReader, LinesAndBlocksMix)
 {
-    ZulFileReader r(write("m.bin", std::string("hdr\0\x01\x02xy\0", 9)), 4);
+    BufferedFileReader r(write("m.bin", std::string("hdr\0\x01\x02xy\0", 9)), 4);
     r.SetLineTerminator(kZero);
     EXPECT_EQ(r.ReadLnUTF8(), "hdr");
     EXPECT_EQ(r.ReadByte(), 1);
@@ -243,7 +243,7 @@ TEST_F(FileReader, LinesAndBlocksMix)
 TEST_F(FileReader, LineLongerThanTheBuffer)
 {
     const std::string line(100000, 'q');
-    ZulFileReader r(write("long.txt", line + "\r\nend"), 1024);
+    BufferedFileReader r(write("long.txt", line + "\r\nend"), 1024);
     r.SetLineTerminator("{CR}+{LF}");
     EXPECT_EQ(r.ReadLn(), line);
     EXPECT_EQ(r.ReadLn(), "end");

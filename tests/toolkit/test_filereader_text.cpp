@@ -16,7 +16,7 @@
 using namespace orvo;
 using namespace std::string_literals;
 using orvo::testing::TempDirTest;
-using Enc = ZulFileEncoding;
+using Enc = TextEncoding;
 
 namespace {
 
@@ -51,7 +51,7 @@ std::string markOf(Enc enc)
     return std::string(kMark[i], enc == Enc::ftUTF32LSB || enc == Enc::ftUTF32MSB ? 4 : std::strlen(kMark[i]));
 }
 
-std::string readLineOf(ZulFileReader &r, Enc enc)
+std::string readLineOf(BufferedFileReader &r, Enc enc)
 {
     switch (enc) {
     case Enc::ftUTF16LSB: return r.ReadUTF16LELine();
@@ -121,7 +121,7 @@ class UnitLineTest : public TempDirTest,
 TEST_P(UnitLineTest, ReadsLines)
 {
     const auto &[c, enc, bufferSize] = GetParam();
-    ZulFileReader r(write("u.txt", encode(c.text, enc)), bufferSize);
+    BufferedFileReader r(write("u.txt", encode(c.text, enc)), bufferSize);
     r.SetLineTerminator(c.terminators);
     std::vector<std::string> got;
     while (!r.Eof())
@@ -175,7 +175,7 @@ TEST_P(EncodingTest, ReadsEveryLineWithItsPlace)
         text += kLines[i] + (i + 1 < kLines.size() || endsWithTerminator ? "\r\n" : "");
     const std::string bytes = markOf(c.mark) + encode(text, c.used);
 
-    ZulFileReader r(write("e.txt", bytes), bufferSize);
+    BufferedFileReader r(write("e.txt", bytes), bufferSize);
     r.SetEncoding(c.forced);
     r.SetHeaderLines(1);
     r.SetFooterLines(1);
@@ -220,10 +220,10 @@ namespace {
 class TextReader : public TempDirTest {
 protected:
     // A reader set up and started on the bytes.
-    std::unique_ptr<ZulFileReader> start(const std::string &bytes, int64_t header = 0, int64_t footer = 0,
+    std::unique_ptr<BufferedFileReader> start(const std::string &bytes, int64_t header = 0, int64_t footer = 0,
                                          Enc forced = Enc::ftAuto, int bufferSize = 4096)
     {
-        auto r = std::make_unique<ZulFileReader>(write("t.txt", bytes), bufferSize);
+        auto r = std::make_unique<BufferedFileReader>(write("t.txt", bytes), bufferSize);
         r->SetEncoding(forced);
         r->SetHeaderLines(header);
         r->SetFooterLines(footer);
@@ -467,7 +467,7 @@ TEST_F(TextReader, ScanErrorsEndTheScanQuietly)
 
 TEST_F(TextReader, CountersAndCallingOrder)
 {
-    ZulFileReader fresh(write("n.txt", "a\r\nb"), 16);
+    BufferedFileReader fresh(write("n.txt", "a\r\nb"), 16);
     EXPECT_THROW(fresh.ReadLine(), std::logic_error);
     auto r = start("a\r\nb");
     r->SetCurrentLine(INT32_MAX);
@@ -483,7 +483,7 @@ namespace {
 std::string readTranscript(const std::string &path, int bufferSize, Enc forced, const std::string &terminators,
                            int64_t footer)
 {
-    ZulFileReader r(path, bufferSize);
+    BufferedFileReader r(path, bufferSize);
     r.SetEncoding(forced);
     r.SetHeaderLines(1);
     r.SetFooterLines(footer);

@@ -254,7 +254,7 @@ TEST_F(SaveFileTest, TextWriterIntoASink)
 {
     MemorySink m;
     {
-        ZulFileWriter w(m, ZulFileEncoding::ftUTF16LSB);
+        DelimitedTextWriter w(m, TextEncoding::ftUTF16LSB);
         w.WriteLine("a\xC3\xA9");
         w.WriteBytes(std::string(100000, 'z').data(), 100000);   // more than the buffer
         w.Close();
@@ -264,7 +264,7 @@ TEST_F(SaveFileTest, TextWriterIntoASink)
 
     // the sink's error comes through, with its reason
     MemorySink small(10);
-    ZulFileWriter w(small, ZulFileEncoding::ftUTF8);
+    DelimitedTextWriter w(small, TextEncoding::ftUTF8);
     w.Write(std::string(20, 'x'));
     try {
         w.Close();

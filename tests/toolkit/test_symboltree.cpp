@@ -10,7 +10,7 @@ using namespace orvo;
 
 TEST(SymbolTree, NewTreeIsEmpty)
 {
-    ZulBinaryTree t;
+    SymbolTree t;
     EXPECT_EQ(t.Count(), 0);
     EXPECT_FALSE(t.TreeNeedsRebilding());
     EXPECT_EQ(t.IndexOf(""), -1);
@@ -22,7 +22,7 @@ TEST(SymbolTree, NewTreeIsEmpty)
 
 TEST(SymbolTree, ArrayAppendsAreFoundOnlyAfterRebuild)
 {
-    ZulBinaryTree t;
+    SymbolTree t;
     EXPECT_EQ(t.AddStringToArray("x"), 0);
     EXPECT_EQ(t.AddStringToArray("x"), 1);
     EXPECT_TRUE(t.TreeNeedsRebilding());
@@ -41,7 +41,7 @@ TEST(SymbolTree, ArrayAppendsAreFoundOnlyAfterRebuild)
 
 TEST(SymbolTree, TreeAppendOfAKnownTextKeepsTheOlderRecord)
 {
-    ZulBinaryTree t;
+    SymbolTree t;
     EXPECT_EQ(t.AddStringToTree("a"), 0);
     EXPECT_EQ(t.AddStringToTree("b"), 1);
     EXPECT_EQ(t.AddStringToTree("a"), 2);
@@ -57,7 +57,7 @@ TEST(SymbolTree, TreeAppendOfAKnownTextKeepsTheOlderRecord)
 TEST(SymbolTree, RebuildPrefersTheLowestIndex)
 {
     // Record 1 enters the index first; a rebuild puts record 0 in its place.
-    ZulBinaryTree t;
+    SymbolTree t;
     t.AddStringToArray("v");
     t.AddStringToTree("v");
     EXPECT_EQ(t.IndexOf("v"), 1);
@@ -68,7 +68,7 @@ TEST(SymbolTree, RebuildPrefersTheLowestIndex)
 // Duals may share a text: every record with it is found, lowest first.
 TEST(SymbolTree, IndexesOfFindsEveryEqualText)
 {
-    ZulBinaryTree t;
+    SymbolTree t;
     for (const char *s : {"Jan", "Feb", "Jan", "jan", "Jan"})
         t.AddStringToArray(s);
     EXPECT_TRUE(t.IndexesOf("Jan").empty());   // nothing indexed yet
@@ -87,7 +87,7 @@ TEST(SymbolTree, IndexesOfFindsEveryEqualText)
     EXPECT_EQ(t.IndexesOf("Jan"), (std::vector<int32_t>{0, 4}));
     EXPECT_EQ(t.IndexesOf("Mar"), (std::vector<int32_t>{2}));
 
-    ZulBinaryTree distinct;
+    SymbolTree distinct;
     for (const char *s : {"a", "b", "c"})
         distinct.AddStringToTree(s);
     distinct.RebuildTree();
@@ -96,7 +96,7 @@ TEST(SymbolTree, IndexesOfFindsEveryEqualText)
 
 TEST(SymbolTree, KeysAreOrdinalAndCaseSensitive)
 {
-    ZulBinaryTree t;
+    SymbolTree t;
     t.AddStringToTree("a");
     t.AddStringToTree("A");
     t.AddStringToTree("");
@@ -116,7 +116,7 @@ TEST(SymbolTree, KeysAreOrdinalAndCaseSensitive)
 
 TEST(SymbolTree, MarksCountsAndReset)
 {
-    ZulBinaryTree t;
+    SymbolTree t;
     t.AddStringToTree("p");
     t.AddStringToTree("q");
     t.SetSelected(1, true);
@@ -143,7 +143,7 @@ TEST(SymbolTree, MarksCountsAndReset)
 
 TEST(SymbolTree, ChangedTextsAreFoundAfterRebuild)
 {
-    ZulBinaryTree t;
+    SymbolTree t;
     t.AddStringToTree("old");
     t.AddStringToTree("other");
     t.SetText(0, "new");
@@ -157,7 +157,7 @@ TEST(SymbolTree, ChangedTextsAreFoundAfterRebuild)
 // by it like any stored text (the lowest ID among equal texts).
 TEST(SymbolTree, NumbersGetTheirTextsWhenAsked)
 {
-    ZulBinaryTree t;
+    SymbolTree t;
     int made = 0;
     t.SetTextMaker([&made](uint8_t kind, double v, std::string &out) {
         ++made;
@@ -196,9 +196,9 @@ TEST(SymbolTree, NumbersGetTheirTextsWhenAsked)
 
 TEST(SymbolTree, MoveLeavesAUsableTree)
 {
-    ZulBinaryTree a;
+    SymbolTree a;
     a.AddStringToTree("k");
-    ZulBinaryTree b(std::move(a));
+    SymbolTree b(std::move(a));
     EXPECT_EQ(b.IndexOf("k"), 0);
     EXPECT_EQ(a.Count(), 0);   // NOLINT(bugprone-use-after-move): moved-from stays valid
     a.AddStringToTree("z");
@@ -214,7 +214,7 @@ TEST(SymbolTree, BehavesLikeAnInsertionOrderedTree)
 {
     std::mt19937 rng(12345);
     for (int round = 0; round < 20; ++round) {
-        ZulBinaryTree t;
+        SymbolTree t;
         std::vector<std::string> texts;
         std::map<std::string, int32_t> model;
         const auto pick = [&] { return std::string(1, char('a' + rng() % 12)) + (rng() % 3 ? "" : "x"); };
@@ -271,7 +271,7 @@ TEST(SymbolTree, BehavesLikeAnInsertionOrderedTree)
 
 TEST(SymbolTree, ManySortedTexts)
 {
-    ZulBinaryTree t;
+    SymbolTree t;
     constexpr int n = 100000;
     for (int i = 0; i < n; ++i)
         t.AddStringToArray(std::to_string(1000000 + i));
@@ -307,7 +307,7 @@ TEST(SymbolTree, BytePositionsReadBackAsSet)
         {"the second at 0", {{"", 0}, {"", 0}, {"", 2}}},
     };
     for (const Case &c : cases) {
-        ZulBinaryTree t;
+        SymbolTree t;
         std::vector<int32_t> want;
         for (const Value &v : c.values) {
             const int32_t i = v.text ? t.AddValue(4, 0, v.text) : t.AddNumber(1, 1.5);
@@ -331,7 +331,7 @@ TEST(SymbolTree, BytePositionsReadBackAsSet)
         check("one more without a position");
     }
     // a text set before the positions: they follow the new text
-    ZulBinaryTree t;
+    SymbolTree t;
     t.AddValue(4, 0, "abc");
     t.AddValue(4, 0, "d");
     t.SetText(0, "x");
@@ -348,7 +348,7 @@ TEST(SymbolTree, BytePositionsReadBackAsSet)
 TEST(SymbolTree, MarksAndMadeTextsStayEachValuesOwn)
 {
     for (const char *order : {"nnnn", "ttnt", "ntnn", "tttt"}) {
-        ZulBinaryTree t;
+        SymbolTree t;
         for (const char *k = order; *k; ++k)
             *k == 'n' ? t.AddNumber(1, double(k - order)) : t.AddValue(4, 0, "t");
         const auto stored = [&](int32_t i) { return order[i] == 't'; };
@@ -382,7 +382,7 @@ TEST(SymbolTree, NumbersReadBackBitForBit)
     double nan;
     const uint64_t payload = 0x7FF4000000000123ull;
     std::memcpy(&nan, &payload, sizeof nan);
-    ZulBinaryTree t;
+    SymbolTree t;
     t.AddValue(4, 0, "a");
     t.AddStringToArray("b");
     EXPECT_EQ(bits(t.Number(0)), 0u);
@@ -393,7 +393,7 @@ TEST(SymbolTree, NumbersReadBackBitForBit)
     const std::vector<double> want = {0, 0, -0.0, nan, 2.5, 0};
     for (size_t i = 0; i < want.size(); ++i)
         EXPECT_EQ(bits(t.Number(int32_t(i))), bits(want[i])) << i;
-    ZulBinaryTree texts;
+    SymbolTree texts;
     texts.AddValue(4, 0, "x");
     texts.AddValue(4, 0, "y");
     texts.SetKindNumber(1, 5, 7);
