@@ -70,15 +70,15 @@ MainWindow::MainWindow(ThemeStyler *styler, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     mBanner = new DonationBanner(central);
-    mPC = new QTabWidget(central);
-    mPC->setObjectName(QStringLiteral("PC"));
-    mPC->setTabsClosable(true);
-    mPC->setMovable(true);
-    mPC->tabBar()->setExpanding(false);
+    mPages = new QTabWidget(central);
+    mPages->setObjectName(QStringLiteral("PC"));
+    mPages->setTabsClosable(true);
+    mPages->setMovable(true);
+    mPages->tabBar()->setExpanding(false);
     layout->addWidget(mBanner);
-    layout->addWidget(mPC, 1);
+    layout->addWidget(mPages, 1);
     setCentralWidget(central);
-    connect(mPC, &QTabWidget::tabCloseRequested, this, [this](int index) { closePage(index); });
+    connect(mPages, &QTabWidget::tabCloseRequested, this, [this](int index) { closePage(index); });
     connect(mBanner, &DonationBanner::closeClicked, this, [this] { showBanner(false); });
 
     createActions();
@@ -138,47 +138,47 @@ void MainWindow::createActions()
         addAction(action); // shortcuts work without the menu
         return action;
     };
-    mOpenActn = make(QStringLiteral("OpenActn"), QStringLiteral("Open"), {});
-    mSaveActn = make(QStringLiteral("SaveActn"), QStringLiteral("Save"), {});
-    mSaveAsActn = make(QStringLiteral("SaveAsActn"), QStringLiteral("Save As"), {});
-    mNewTabAct = make(QStringLiteral("NewTabAct"), QStringLiteral("New Tab"), QKeySequence(Qt::CTRL | Qt::Key_T));
-    mOptionsActn = make(QStringLiteral("OptionsActn"), QStringLiteral("Options..."), QKeySequence(Qt::Key_F10));
-    mExitActn = make(QStringLiteral("ExitActn"), QStringLiteral("Exit"), QKeySequence(Qt::ALT | Qt::Key_F4));
-    connect(mOpenActn, &QAction::triggered, this, &MainWindow::openActnExecute);
-    connect(mSaveActn, &QAction::triggered, this, [this] {
+    mOpenAction = make(QStringLiteral("OpenActn"), QStringLiteral("Open"), {});
+    mSaveAction = make(QStringLiteral("SaveActn"), QStringLiteral("Save"), {});
+    mSaveAsAction = make(QStringLiteral("SaveAsActn"), QStringLiteral("Save As"), {});
+    mNewTabAction = make(QStringLiteral("NewTabAct"), QStringLiteral("New Tab"), QKeySequence(Qt::CTRL | Qt::Key_T));
+    mOptionsAction = make(QStringLiteral("OptionsActn"), QStringLiteral("Options..."), QKeySequence(Qt::Key_F10));
+    mExitAction = make(QStringLiteral("ExitActn"), QStringLiteral("Exit"), QKeySequence(Qt::ALT | Qt::Key_F4));
+    connect(mOpenAction, &QAction::triggered, this, &MainWindow::openFile);
+    connect(mSaveAction, &QAction::triggered, this, [this] {
         if (TableFrame *f = activeFrame())
-            f->tbSaveClick();
+            f->save();
     });
-    connect(mSaveAsActn, &QAction::triggered, this, [this] {
+    connect(mSaveAsAction, &QAction::triggered, this, [this] {
         if (TableFrame *f = activeFrame())
-            f->tbSaveAsClick();
+            f->saveAs();
     });
-    connect(mNewTabAct, &QAction::triggered, this, &MainWindow::newTabActExecute);
-    connect(mOptionsActn, &QAction::triggered, this, &MainWindow::preferences1Click);
-    connect(mExitActn, &QAction::triggered, this, &MainWindow::exitActnExecute);
+    connect(mNewTabAction, &QAction::triggered, this, &MainWindow::newTab);
+    connect(mOptionsAction, &QAction::triggered, this, &MainWindow::showOptions);
+    connect(mExitAction, &QAction::triggered, this, &MainWindow::exit);
 }
 
 void MainWindow::createMenu()
 {
-    mAPM = new QMenu(this);
-    mAPM->setObjectName(QStringLiteral("APM"));
-    mAPM->setMinimumWidth(150);
-    mAPM->addAction(mOpenActn);
-    mAPM->addAction(mSaveActn);
-    mAPM->addAction(mSaveAsActn);
-    mAPM->addAction(mNewTabAct);
-    mAPM->addAction(mOptionsActn);
-    mAPM->addAction(mExitActn);
-    mAPM->addSeparator();
-    mRecentMenu = mAPM->addMenu(QStringLiteral("Recent Documents"));
+    mApplicationMenu = new QMenu(this);
+    mApplicationMenu->setObjectName(QStringLiteral("APM"));
+    mApplicationMenu->setMinimumWidth(150);
+    mApplicationMenu->addAction(mOpenAction);
+    mApplicationMenu->addAction(mSaveAction);
+    mApplicationMenu->addAction(mSaveAsAction);
+    mApplicationMenu->addAction(mNewTabAction);
+    mApplicationMenu->addAction(mOptionsAction);
+    mApplicationMenu->addAction(mExitAction);
+    mApplicationMenu->addSeparator();
+    mRecentMenu = mApplicationMenu->addMenu(QStringLiteral("Recent Documents"));
     mRecentMenu->setMinimumWidth(300);
     for (int i = 0; i < RecentFiles::Count; ++i) {
         QAction *entry = mRecentMenu->addAction(QString());
         connect(entry, &QAction::triggered, this, [this, i] { openRecentFile(i); });
         mRecentActions.append(entry);
     }
-    mAPM->addSeparator();
-    mAPM->addAction(QStringLiteral("Close Menu"), mAPM, &QMenu::close);
+    mApplicationMenu->addSeparator();
+    mApplicationMenu->addAction(QStringLiteral("Close Menu"), mApplicationMenu, &QMenu::close);
     updateRecentMenu();
 
     // In a holder: the tab widget places its corner by the size hint, which
@@ -191,7 +191,7 @@ void MainWindow::createMenu()
     mFileButton->setObjectName(QStringLiteral("ASSB"));
     mFileButton->setText(QStringLiteral("File"));
     mFileButton->setFixedSize(58, 22);
-    mFileButton->setMenu(mAPM);
+    mFileButton->setMenu(mApplicationMenu);
     mFileButton->setPopupMode(QToolButton::InstantPopup);
     // Stands out like an office "File" button, whatever the theme.
     mFileButton->setStyleSheet(QStringLiteral(
@@ -201,13 +201,13 @@ void MainWindow::createMenu()
         " stop:0 #5C97E0, stop:1 #2B6DC0); }"
         "QToolButton#ASSB::menu-indicator { image: none; width: 0px; }"));
     mFileButton->installEventFilter(this);
-    mPC->setCornerWidget(holder, Qt::TopLeftCorner);
+    mPages->setCornerWidget(holder, Qt::TopLeftCorner);
 
     // The menu opens on the first press, so the second press of a
     // double-click closes it: a menu closed that quickly by a click on the
     // button counts as a double-click on the button.
-    connect(mAPM, &QMenu::aboutToShow, this, [this] { mMenuShownAt = QDateTime::currentMSecsSinceEpoch(); });
-    connect(mAPM, &QMenu::aboutToHide, this, [this] {
+    connect(mApplicationMenu, &QMenu::aboutToShow, this, [this] { mMenuShownAt = QDateTime::currentMSecsSinceEpoch(); });
+    connect(mApplicationMenu, &QMenu::aboutToHide, this, [this] {
         const qint64 elapsed = QDateTime::currentMSecsSinceEpoch() - mMenuShownAt;
         const bool onButton = mFileButton->rect().contains(mFileButton->mapFromGlobal(QCursor::pos()));
         if (onButton && elapsed <= QApplication::doubleClickInterval()
@@ -220,7 +220,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == mFileButton && event->type() == QEvent::MouseButtonDblClick) {
         // The banner comes back on a double-click of the "File" button.
-        mAPM->close();
+        mApplicationMenu->close();
         showBanner(true);
         return true;
     }
@@ -256,9 +256,8 @@ bool MainWindow::isBannerShown() const
 
 TableFrame *MainWindow::addPage()
 {
-    auto *frame = new TableFrame(mOptions, mPC);
-    frame->setObjectName(QStringLiteral("QvFrame1") + QString::number(mPC->count()));
-    mNewestFrame = frame;
+    auto *frame = new TableFrame(mOptions, mPages);
+    frame->setObjectName(QStringLiteral("QvFrame1") + QString::number(mPages->count()));
     connect(frame, &TableFrame::fileNameChanged, this,
             [this, frame](const QString &path) { frameFileNameChanged(frame, path); });
     connect(frame, &TableFrame::loadFinished, this, [this, frame] {
@@ -266,25 +265,25 @@ TableFrame *MainWindow::addPage()
         setPageCaption(frame, frame->fileName());
         QTimer::singleShot(0, this, &MainWindow::afterLoad);
     });
-    connect(frame, &TableFrame::newTabRequested, this, &MainWindow::newTabActExecute);
+    connect(frame, &TableFrame::newTabRequested, this, &MainWindow::newTab);
     frame->setStyler(mStyler);
     // The frame keeps only its form version, in the main window's INI store.
     frame->formStorage()->setAppStorage(mAps.get());
     frame->formStorage()->restoreFormPlacement();
     frame->setPartialLoad(mOptions->partialLoadByDefault());
-    const int index = mPC->addTab(frame, frame->displayName());
+    const int index = mPages->addTab(frame, frame->displayName());
     for (const auto side : {QTabBar::LeftSide, QTabBar::RightSide}) {
-        if (QWidget *button = mPC->tabBar()->tabButton(index, side))
+        if (QWidget *button = mPages->tabBar()->tabButton(index, side))
             button->setToolTip(QStringLiteral("Close"));
     }
-    mPC->setCurrentIndex(index);
+    mPages->setCurrentIndex(index);
     return frame;
 }
 
 bool MainWindow::closePage(int index)
 {
     TableFrame *closing = frame(index);
-    if (!closing || mPC->count() <= 1)
+    if (!closing || mPages->count() <= 1)
         return false;
     if (closing->isLoading()) {
         // The load still works on this frame: the tab goes when the load ends.
@@ -293,36 +292,36 @@ bool MainWindow::closePage(int index)
         return false;
     }
     if (closing->hasUnsavedEdits()) {
-        mPC->setCurrentWidget(closing);   // the question is about this tab
+        mPages->setCurrentWidget(closing);   // the question is about this tab
         if (!closing->maySaveChanges())
             return false;
     }
-    const int active = mPC->currentIndex();
+    const int active = mPages->currentIndex();
     if (active > 0)
-        mPC->setCurrentIndex(active - 1);
-    mPC->removeTab(mPC->indexOf(closing));
+        mPages->setCurrentIndex(active - 1);
+    mPages->removeTab(mPages->indexOf(closing));
     closing->deleteLater();
     return true;
 }
 
 int MainWindow::pageCount() const
 {
-    return mPC->count();
+    return mPages->count();
 }
 
 TableFrame *MainWindow::frame(int index) const
 {
-    return qobject_cast<TableFrame *>(mPC->widget(index));
+    return qobject_cast<TableFrame *>(mPages->widget(index));
 }
 
 TableFrame *MainWindow::activeFrame() const
 {
-    return qobject_cast<TableFrame *>(mPC->currentWidget());
+    return qobject_cast<TableFrame *>(mPages->currentWidget());
 }
 
 int MainWindow::indexOfFrame(const TableFrame *f) const
 {
-    for (int i = 0; i < mPC->count(); ++i) {
+    for (int i = 0; i < mPages->count(); ++i) {
         if (frame(i) == f)
             return i;
     }
@@ -331,7 +330,7 @@ int MainWindow::indexOfFrame(const TableFrame *f) const
 
 bool MainWindow::anyLoading() const
 {
-    for (int i = 0; i < mPC->count(); ++i) {
+    for (int i = 0; i < mPages->count(); ++i) {
         if (TableFrame *f = frame(i); f && f->isLoading())
             return true;
     }
@@ -342,8 +341,8 @@ void MainWindow::setPageCaption(TableFrame *f, const QString &path)
 {
     const int index = indexOfFrame(f);
     if (index >= 0) {
-        mPC->setTabText(index, f->displayName());
-        mPC->setTabToolTip(index, path);
+        mPages->setTabText(index, f->displayName());
+        mPages->setTabToolTip(index, path);
     }
 }
 
@@ -363,7 +362,7 @@ void MainWindow::addRecentFile(const QString &path)
 
 // ---- actions ----
 
-void MainWindow::newTabActExecute()
+void MainWindow::newTab()
 {
     TableFrame *active = activeFrame();
     if (active && active->isLoading())
@@ -371,23 +370,23 @@ void MainWindow::newTabActExecute()
     addPage();
 }
 
-void MainWindow::openActnExecute()
+void MainWindow::openFile()
 {
     // No second load may start inside a running one.
     if (anyLoading())
         return;
     if (TableFrame *active = activeFrame())
-        active->tbOpenClick();
+        active->openFile();
 }
 
-void MainWindow::preferences1Click()
+void MainWindow::showOptions()
 {
     mOptions->exec();
     if (mInstance)
         mInstance->setActive(mOptions->singleCopy());
 }
 
-void MainWindow::exitActnExecute()
+void MainWindow::exit()
 {
     close();
 }
@@ -423,11 +422,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     // One question per tab holding edits; Cancel, or a save that fails,
     // keeps the window open.
-    for (int i = 0; i < mPC->count(); ++i) {
+    for (int i = 0; i < mPages->count(); ++i) {
         TableFrame *f = frame(i);
         if (!f || !f->hasUnsavedEdits())
             continue;
-        mPC->setCurrentIndex(i);
+        mPages->setCurrentIndex(i);
         if (!f->maySaveChanges()) {
             event->ignore();
             return;
@@ -550,17 +549,17 @@ void MainWindow::runOpen(const PendingOpen &open)
     }
 
     // The first tab that shows the file or has none decides.
-    for (int i = 0; i < mPC->count(); ++i) {
+    for (int i = 0; i < mPages->count(); ++i) {
         TableFrame *f = frame(i);
         if (!f)
             continue;
         if (f->fileName() == open.path) {
             if (open.road == Road::Recent)
-                mPC->setCurrentIndex(i);
+                mPages->setCurrentIndex(i);
             return;
         }
         if (isEmptyTab(f)) {
-            mPC->setCurrentIndex(i);
+            mPages->setCurrentIndex(i);
             loadInto(f, open.path);
             return;
         }

@@ -47,15 +47,14 @@ public:
     const QString &startupFileName() const { return mStartupFileName; }
     void setSingleInstance(SingleInstance *instance);
 
-    // AddPage: a new tab with an empty table, made the active tab.
+    // A new tab with an empty table, made the active tab.
     TableFrame *addPage();
-    // PCClosePage: false when refused (the last tab) or put off (a load runs).
+    // Closes a tab; false when refused (the last tab) or put off (a load runs).
     bool closePage(int index);
 
     int pageCount() const;
     TableFrame *frame(int index) const;
     TableFrame *activeFrame() const;
-    TableFrame *qvFrame1() const { return mNewestFrame; } // the newest frame
     bool anyLoading() const;
 
     // The roads into a tab.
@@ -69,25 +68,25 @@ public:
     void showBanner(bool on);
     bool isBannerShown() const;
 
-    QTabWidget *pageControl() const { return mPC; }
+    QTabWidget *pages() const { return mPages; }
     OptionsDialog *options() const { return mOptions; }
     const RecentFiles &recentFiles() const { return mRecent; }
     DonationBanner *banner() const { return mBanner; }
     QToolButton *fileButton() const { return mFileButton; }
-    QMenu *applicationMenu() const { return mAPM; }
+    QMenu *applicationMenu() const { return mApplicationMenu; }
     QMenu *recentMenu() const { return mRecentMenu; }
-    QAction *openActn() const { return mOpenActn; }
-    QAction *saveActn() const { return mSaveActn; }
-    QAction *saveAsActn() const { return mSaveAsActn; }
-    QAction *newTabAct() const { return mNewTabAct; }
-    QAction *optionsActn() const { return mOptionsActn; }
-    QAction *exitActn() const { return mExitActn; }
+    QAction *openAction() const { return mOpenAction; }
+    QAction *saveAction() const { return mSaveAction; }
+    QAction *saveAsAction() const { return mSaveAsAction; }
+    QAction *newTabAction() const { return mNewTabAction; }
+    QAction *optionsAction() const { return mOptionsAction; }
+    QAction *exitAction() const { return mExitAction; }
 
 public slots:
-    void newTabActExecute();
-    void openActnExecute();
-    void preferences1Click();
-    void exitActnExecute();
+    void newTab();
+    void openFile();
+    void showOptions();
+    void exit();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -126,19 +125,18 @@ private:
     OptionsDialog *mOptions = nullptr;
     ThemeStyler *mStyler = nullptr;
     QPointer<SingleInstance> mInstance;
-    QTabWidget *mPC = nullptr;
+    QTabWidget *mPages = nullptr;
     DonationBanner *mBanner = nullptr;
     QToolButton *mFileButton = nullptr;
-    QMenu *mAPM = nullptr;
+    QMenu *mApplicationMenu = nullptr;
     QMenu *mRecentMenu = nullptr;
     QList<QAction *> mRecentActions;
-    QAction *mOpenActn = nullptr;
-    QAction *mSaveActn = nullptr;
-    QAction *mSaveAsActn = nullptr;
-    QAction *mNewTabAct = nullptr;
-    QAction *mOptionsActn = nullptr;
-    QAction *mExitActn = nullptr;
-    QPointer<TableFrame> mNewestFrame;
+    QAction *mOpenAction = nullptr;
+    QAction *mSaveAction = nullptr;
+    QAction *mSaveAsAction = nullptr;
+    QAction *mNewTabAction = nullptr;
+    QAction *mOptionsAction = nullptr;
+    QAction *mExitAction = nullptr;
 
     RecentFiles mRecent;
     QString mStartupFileName;

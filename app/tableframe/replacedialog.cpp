@@ -10,7 +10,7 @@ ReplaceDialog::ReplaceDialog(QWidget *parent)
     orderTabs({mReplaceText});
     fixSize();
     namespace rd = settings::replacedialog;
-    for (QComboBox *box : {mReplaceText, cbSearchText()}) {
+    for (QComboBox *box : {mReplaceText, searchTextBox()}) {
         const bool replace = box == mReplaceText;
         storeItems(box, replace ? rd::replaceHistory : rd::searchHistory);
         storeItemIndex(box, replace ? rd::replaceIndex : rd::searchIndex);

@@ -13,7 +13,7 @@ public:
 
     QString replaceText() const;
     void setReplaceText(const QString &text);
-    QComboBox *cbReplaceText() const { return mReplaceText; }
+    QComboBox *replaceTextBox() const { return mReplaceText; }
 
 protected:
     void formCloseQuery() override;

@@ -45,11 +45,11 @@ public:
     int fieldIndex() const;
     QString fieldText() const;
 
-    QComboBox *cbFieldName() const { return mFieldName; }
-    QComboBox *cbSearchText() const { return mSearchText; }
-    QCheckBox *cbSearchCaseSensitive() const { return mCaseSensitive; }
-    QPushButton *btnOK() const { return mOK; }
-    QPushButton *btnCancel() const { return mCancel; }
+    QComboBox *fieldBox() const { return mFieldName; }
+    QComboBox *searchTextBox() const { return mSearchText; }
+    QCheckBox *caseSensitiveBox() const { return mCaseSensitive; }
+    QPushButton *okButton() const { return mOK; }
+    QPushButton *cancelButton() const { return mCancel; }
 
     void done(int result) override;
 

@@ -215,7 +215,7 @@ bool TableFrame::loadData(const QString &fileName)
         mPanels[LoadModePanel]->setText(fromStd(mDoc.LoadModeText()));
         refreshGrid();
         if (mOptions && mOptions->autoFormatGrid())
-            tbAutoFormatClick();
+            fitToContent();
         mSearchField = QStringLiteral("All");
         mSearchFieldItem = 0;
     }
@@ -243,7 +243,7 @@ void TableFrame::restoreFileName()
     }
 }
 
-void TableFrame::tbOpenClick()
+void TableFrame::openFile()
 {
     if (anyLoading() || !maySaveChanges())
         return;
@@ -254,18 +254,18 @@ void TableFrame::tbOpenClick()
         loadData(name);
 }
 
-void TableFrame::tbRefreshClick()
+void TableFrame::reload()
 {
     if (!isLoading() && !fileName().isEmpty() && maySaveChanges())
         loadData(fileName());
 }
 
-void TableFrame::tbSaveClick()
+void TableFrame::save()
 {
     runSave(false);
 }
 
-void TableFrame::tbSaveAsClick()
+void TableFrame::saveAs()
 {
     runSave(true);
 }
@@ -299,7 +299,7 @@ SaveContext TableFrame::saveContext()
     return c;
 }
 
-void TableFrame::tbLoadAllClick()
+void TableFrame::togglePartialLoad()
 {
     QAction *partial = mActions.value(QStringLiteral("tbPartial"));
     if (anyLoading() || (!fileName().isEmpty() && !maySaveChanges())) {
@@ -359,7 +359,7 @@ void TableFrame::fitColumn(int k)
     mGrid->setColumnWidth(k, mGrid->fitWidth(dd.Field(k).FieldMaxLength + 1));
 }
 
-void TableFrame::tbAutoFormatClick()
+void TableFrame::fitToContent()
 {
     if (isLoading())
         return;
@@ -368,7 +368,7 @@ void TableFrame::tbAutoFormatClick()
     setStatusText(QString::fromLatin1(orvo::TableDocument::DoneText));
 }
 
-void TableFrame::SelectAll1Click()
+void TableFrame::selectAll()
 {
     mGrid->selectAll();
 }
@@ -436,22 +436,22 @@ std::unique_ptr<FieldStatsDialog> TableFrame::fieldStatsDialog(int r, int c)
     return dlg;
 }
 
-void TableFrame::DataGridDblClickCell(int r, int c)
+void TableFrame::showFieldStats(int r, int c)
 {
     if (auto dlg = fieldStatsDialog(r, c))
         dlg->exec();
 }
 
-void TableFrame::FieldMetadata1Click()
+void TableFrame::showFieldMetadata()
 {
     if (isLoading())
         return;
     const QModelIndex cur = mGrid->currentIndex();
     if (cur.isValid())
-        DataGridDblClickCell(cur.row() + 1, cur.column() + 1);
+        showFieldStats(cur.row() + 1, cur.column() + 1);
 }
 
-void TableFrame::RenameField1Click()
+void TableFrame::renameField()
 {
     const QModelIndex cur = mGrid->currentIndex();
     if (isLoading() || !cur.isValid())
@@ -466,7 +466,7 @@ void TableFrame::RenameField1Click()
 
 // ---- links ------------------------------------------------------------------------
 
-void TableFrame::tbAboutClick()
+void TableFrame::showAbout()
 {
     if (isLoading())
         return;
@@ -474,13 +474,13 @@ void TableFrame::tbAboutClick()
     about.exec();
 }
 
-void TableFrame::tbWebClick()
+void TableFrame::openSupportForum()
 {
     if (!isLoading())
         weblinks::open(weblinks::supportForum());
 }
 
-void TableFrame::tbDonateClick()
+void TableFrame::openDonationPage()
 {
     if (!isLoading())
         weblinks::open(weblinks::donationPage());

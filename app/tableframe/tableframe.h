@@ -149,40 +149,40 @@ public:
     void refreshGrid();
 
 public slots:
-    void tbOpenClick();      // the Open command: file dialog, then load
-    void tbRefreshClick();   // reload in the current mode
-    void tbSaveClick();
-    void tbSaveAsClick();
-    void tbLoadAllClick();   // the "Partial" button: reload in the other mode
-    void tbAutoFormatClick();   // "Fit to content"
-    void tbAboutClick();
-    void tbWebClick();
-    void tbDonateClick();
+    void openFile();            // the Open command: file dialog, then load
+    void reload();              // reload in the current mode
+    void save();
+    void saveAs();
+    void togglePartialLoad();   // the "Partial" button: reload in the other mode
+    void fitToContent();
+    void showAbout();
+    void openSupportForum();
+    void openDonationPage();
     // Shows the field statistics of grid cell (r, c) modally.
-    void DataGridDblClickCell(int r, int c);
-    void FieldMetadata1Click();   // "Field Metadata..." on the current cell
-    void tbMetaDataClick();       // "Metadata" of the table, shown modally
-    void RenameField1Click();     // asks a new name for the current column's field
-    void SelectAll1Click();
+    void showFieldStats(int r, int c);
+    void showFieldMetadata();   // "Field Metadata..." on the current cell
+    void showMetadata();        // "Metadata" of the table, shown modally
+    void renameField();         // asks a new name for the current column's field
+    void selectAll();
     // Clipboard, rows and columns over the selection, the table's name and
     // size, the spreadsheet transfer.
-    void tbCopyClick();
-    void tbCutClick();
-    void tbPasteClick();
-    void tbDeleteRowClick();
-    void AddRowClick();
-    void tbAddColClick();
-    void tbDeleteFieldClick();
-    void Size1Click();
-    void tbTableNameClick();
-    void tbExcelExportClick();
-    // Searching (qvframesearch.cpp): Search, Replace, Repeat, Mark the
+    void copy();
+    void cut();
+    void paste();
+    void deleteRows();
+    void insertRow();
+    void insertColumn();
+    void deleteColumns();
+    void changeSize();
+    void renameTable();
+    void exportToExcel();
+    // Searching (tableframe_search.cpp): Search, Replace, Repeat, Mark the
     // values of the selected cells, UnMark all.
-    void tbFindClick();
-    void tbReSClick();
-    void rbRepeatSearchClick();
-    void tbMarkClick();
-    void tbUnMarkAllClick();
+    void search();
+    void replace();
+    void repeatSearch();
+    void markValues();
+    void unmarkAll();
 
 signals:
     // A new file name (TWriteData of the frame): the host updates its recent

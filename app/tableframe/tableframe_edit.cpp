@@ -42,7 +42,7 @@ void TableFrame::showCurrentCell()
 
 // ---- clipboard --------------------------------------------------------------------
 
-void TableFrame::tbCopyClick()
+void TableFrame::copy()
 {
     if (!startCommand())
         return;
@@ -54,11 +54,11 @@ void TableFrame::tbCopyClick()
     QGuiApplication::clipboard()->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
 }
 
-void TableFrame::tbCutClick()
+void TableFrame::cut()
 {
     if (isLoading())
         return;
-    tbCopyClick();
+    copy();
     const QRect s = selection();
     if (s.isNull())
         return;
@@ -70,7 +70,7 @@ void TableFrame::tbCutClick()
     refreshGrid();
 }
 
-void TableFrame::tbPasteClick()
+void TableFrame::paste()
 {
     if (!startCommand())
         return;
@@ -103,7 +103,7 @@ void TableFrame::tbPasteClick()
 // The selection keeps its grid coordinates across a change, so a repeated
 // command works on the same place (the view alone would move or split it).
 
-void TableFrame::tbDeleteRowClick()
+void TableFrame::deleteRows()
 {
     if (!startCommand())
         return;
@@ -116,7 +116,7 @@ void TableFrame::tbDeleteRowClick()
     refreshGrid();
 }
 
-void TableFrame::AddRowClick()
+void TableFrame::insertRow()
 {
     if (!startCommand())
         return;
@@ -127,7 +127,7 @@ void TableFrame::AddRowClick()
     refreshGrid();
 }
 
-void TableFrame::tbAddColClick()
+void TableFrame::insertColumn()
 {
     if (!startCommand())
         return;
@@ -137,7 +137,7 @@ void TableFrame::tbAddColClick()
     refreshGrid();
 }
 
-void TableFrame::tbDeleteFieldClick()
+void TableFrame::deleteColumns()
 {
     if (!startCommand())
         return;
@@ -147,7 +147,7 @@ void TableFrame::tbDeleteFieldClick()
     refreshGrid();
 }
 
-void TableFrame::Size1Click()
+void TableFrame::changeSize()
 {
     if (!startCommand())
         return;
@@ -190,7 +190,7 @@ void TableFrame::resizeColumns(qint64 n)
 
 // ---- the table --------------------------------------------------------------------
 
-void TableFrame::tbTableNameClick()
+void TableFrame::renameTable()
 {
     if (isLoading())
         return;
@@ -202,7 +202,7 @@ void TableFrame::tbTableNameClick()
         mDoc.TableName = name.toStdString();
 }
 
-void TableFrame::tbExcelExportClick()
+void TableFrame::exportToExcel()
 {
     if (!startCommand())
         return;

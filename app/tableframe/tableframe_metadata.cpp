@@ -24,7 +24,7 @@ std::unique_ptr<MetadataDialog> TableFrame::metadataDialog()
     return dialog;
 }
 
-void TableFrame::tbMetaDataClick()
+void TableFrame::showMetadata()
 {
     if (auto dialog = metadataDialog())
         dialog->exec();

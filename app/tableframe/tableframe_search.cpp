@@ -34,28 +34,28 @@ int TableFrame::runDialog(QDialog &dialog)
     return mRunDialog ? mRunDialog(dialog) : dialog.exec();
 }
 
-void TableFrame::tbFindClick()
+void TableFrame::search()
 {
     if (isLoading())
         return;
     startSearch(false);
 }
 
-void TableFrame::tbReSClick()
+void TableFrame::replace()
 {
     if (isLoading())
         return;
     startSearch(true);
 }
 
-void TableFrame::rbRepeatSearchClick()
+void TableFrame::repeatSearch()
 {
     if (isLoading())
         return;
     if (mWalk.EverSearched)
         findNextMarked();
     else
-        tbFindClick();
+        search();
 }
 
 void TableFrame::startSearch(bool replace)
@@ -199,7 +199,7 @@ void TableFrame::findNextMarked()
     showChanges();
 }
 
-void TableFrame::tbMarkClick()
+void TableFrame::markValues()
 {
     if (isLoading())
         return;
@@ -209,7 +209,7 @@ void TableFrame::tbMarkClick()
     refreshGrid();
 }
 
-void TableFrame::tbUnMarkAllClick()
+void TableFrame::unmarkAll()
 {
     if (isLoading())
         return;

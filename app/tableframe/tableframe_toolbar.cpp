@@ -36,30 +36,30 @@ void TableFrame::buildToolbar()
     struct Button { const char *name, *caption, *hint, *icon; void (TableFrame::*handler)(); };
     struct Group { const char *name, *caption; std::initializer_list<Button> buttons; };
     const Group groups[] = {
-        {"tb1", "File", {{"tbOpen", "Open", "Open", "document-open", &TableFrame::tbOpenClick},
-                         {"tbSave", "Save     ", "Save", "document-save", &TableFrame::tbSaveClick},
-                         {"tbSaveAs", "Save As", "Save As", "document-save-as", &TableFrame::tbSaveAsClick},
+        {"tb1", "File", {{"tbOpen", "Open", "Open", "document-open", &TableFrame::openFile},
+                         {"tbSave", "Save     ", "Save", "document-save", &TableFrame::save},
+                         {"tbSaveAs", "Save As", "Save As", "document-save-as", &TableFrame::saveAs},
                          {"tbAddTab", "New", "New", "document-new", nullptr}}},
-        {"tb2", "Clipboard", {{"tbPaste", "Paste", "Paste", "edit-paste", &TableFrame::tbPasteClick},
-                              {"tbCopy", "Copy", "Copy", "edit-copy", &TableFrame::tbCopyClick},
-                              {"tbCut", "Cut", "Cut", "edit-cut", &TableFrame::tbCutClick}}},
-        {"tb4", "Layout", {{"tbDeleteRow", "Delete Row(s)", "Delete Row", "list-remove", &TableFrame::tbDeleteRowClick},
-                           {"AddRow", "Add Row  ", "Insert Row", "list-add", &TableFrame::AddRowClick},
-                           {"tbAddCol", "Insert Column", "Insert Column", "insert-object", &TableFrame::tbAddColClick},
-                           {"tbDeleteField", "Delete Colum(s)", "Delete Column", "edit-delete", &TableFrame::tbDeleteFieldClick}}},
-        {"tb5", "Find", {{"tbFind", "Search ", "Search", "edit-find", &TableFrame::tbFindClick},
-                         {"tbReS", "Replace", "Replace", "edit-find-replace", &TableFrame::tbReSClick},
-                         {"rbRepeatSearch", "Repeat ", "Repeat Search", "go-next", &TableFrame::rbRepeatSearchClick}}},
-        {"tb6", "Export", {{"tbExcelExport", "Excel", "Export Data Into Excel", "x-office-spreadsheet", &TableFrame::tbExcelExportClick}}},
-        {"tb7", "Miscellaneous", {{"tbMark", "Mark", "Mark Value", "bookmark-new", &TableFrame::tbMarkClick},
-                                  {"tbUnMarkAll", "UnMark", "Un Mark Values", "edit-clear", &TableFrame::tbUnMarkAllClick},
-                                  {"tbAutoFormat", "Fit to content", "Fit to content", "zoom-fit-best", &TableFrame::tbAutoFormatClick},
-                                  {"tbAbout", "About", "About", "help-about", &TableFrame::tbAboutClick},
-                                  {"tbWeb", "Help", "Ask question and hope for the best", "help-browser", &TableFrame::tbWebClick},
-                                  {"tbDonate", "Donate", "Donate", "emblem-favorite", &TableFrame::tbDonateClick},
-                                  {"tbMetaData", "Metadata", "Table Metadata", "document-properties", &TableFrame::tbMetaDataClick}}},
-        {"AdvToolBar1", "Load", {{"tbPartial", "Partial", "Load 1000 Records Only", "format-justify-fill", &TableFrame::tbLoadAllClick},
-                                 {"tbRefresh", "Reload", "Reload Data", "view-refresh", &TableFrame::tbRefreshClick}}},
+        {"tb2", "Clipboard", {{"tbPaste", "Paste", "Paste", "edit-paste", &TableFrame::paste},
+                              {"tbCopy", "Copy", "Copy", "edit-copy", &TableFrame::copy},
+                              {"tbCut", "Cut", "Cut", "edit-cut", &TableFrame::cut}}},
+        {"tb4", "Layout", {{"tbDeleteRow", "Delete Row(s)", "Delete Row", "list-remove", &TableFrame::deleteRows},
+                           {"AddRow", "Add Row  ", "Insert Row", "list-add", &TableFrame::insertRow},
+                           {"tbAddCol", "Insert Column", "Insert Column", "insert-object", &TableFrame::insertColumn},
+                           {"tbDeleteField", "Delete Colum(s)", "Delete Column", "edit-delete", &TableFrame::deleteColumns}}},
+        {"tb5", "Find", {{"tbFind", "Search ", "Search", "edit-find", &TableFrame::search},
+                         {"tbReS", "Replace", "Replace", "edit-find-replace", &TableFrame::replace},
+                         {"rbRepeatSearch", "Repeat ", "Repeat Search", "go-next", &TableFrame::repeatSearch}}},
+        {"tb6", "Export", {{"tbExcelExport", "Excel", "Export Data Into Excel", "x-office-spreadsheet", &TableFrame::exportToExcel}}},
+        {"tb7", "Miscellaneous", {{"tbMark", "Mark", "Mark Value", "bookmark-new", &TableFrame::markValues},
+                                  {"tbUnMarkAll", "UnMark", "Un Mark Values", "edit-clear", &TableFrame::unmarkAll},
+                                  {"tbAutoFormat", "Fit to content", "Fit to content", "zoom-fit-best", &TableFrame::fitToContent},
+                                  {"tbAbout", "About", "About", "help-about", &TableFrame::showAbout},
+                                  {"tbWeb", "Help", "Ask question and hope for the best", "help-browser", &TableFrame::openSupportForum},
+                                  {"tbDonate", "Donate", "Donate", "emblem-favorite", &TableFrame::openDonationPage},
+                                  {"tbMetaData", "Metadata", "Table Metadata", "document-properties", &TableFrame::showMetadata}}},
+        {"AdvToolBar1", "Load", {{"tbPartial", "Partial", "Load 1000 Records Only", "format-justify-fill", &TableFrame::togglePartialLoad},
+                                 {"tbRefresh", "Reload", "Reload Data", "view-refresh", &TableFrame::reload}}},
     };
 
     themeIconsFallback();
@@ -161,7 +161,7 @@ void TableFrame::buildPopup()
     item("MenuItem2", "Save", QKeySequence(Qt::CTRL | Qt::Key_S), "tbSave", nullptr);
     item("SavetotheRepository1", "Save As", none, "tbSaveAs", nullptr);
     mPopup->addSeparator();
-    item("SelectAll1", "Select All", QKeySequence(Qt::CTRL | Qt::Key_A), nullptr, &TableFrame::SelectAll1Click);
+    item("SelectAll1", "Select All", QKeySequence(Qt::CTRL | Qt::Key_A), nullptr, &TableFrame::selectAll);
     item("MenuItem9", "Cut", QKeySequence(Qt::CTRL | Qt::Key_X), "tbCut", nullptr);
     item("MenuItem6", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C), "tbCopy", nullptr);
     item("MenuItem8", "Paste", QKeySequence(Qt::CTRL | Qt::Key_V), "tbPaste", nullptr);
@@ -171,10 +171,10 @@ void TableFrame::buildPopup()
     item("Replace1", "Replace...", QKeySequence(Qt::CTRL | Qt::Key_R), "tbReS", nullptr);
     mPopup->addSeparator();
     item("ableMetadata1", "Metadata...", QKeySequence(Qt::Key_F5), "tbMetaData", nullptr);
-    item("FieldMetadata1", "Field Metadata...", QKeySequence(Qt::Key_F6), nullptr, &TableFrame::FieldMetadata1Click);
+    item("FieldMetadata1", "Field Metadata...", QKeySequence(Qt::Key_F6), nullptr, &TableFrame::showFieldMetadata);
     mPopup->addSeparator();
-    item("RenameTable1", "Rename Table...", none, nullptr, &TableFrame::tbTableNameClick);
-    item("Size1", "Change Size...", none, nullptr, &TableFrame::Size1Click);
+    item("RenameTable1", "Rename Table...", none, nullptr, &TableFrame::renameTable);
+    item("Size1", "Change Size...", none, nullptr, &TableFrame::changeSize);
     mPopup->addSeparator();
     item("InsertColumn1", "Insert Column", QKeySequence(Qt::CTRL | Qt::Key_Insert), "tbAddCol", nullptr);
     item("DeleteColumn1", "Delete Column(s)", QKeySequence(Qt::CTRL | Qt::Key_Delete), "tbDeleteField", nullptr);

@@ -325,7 +325,7 @@ private slots:
             return chooseFile ? target : QString();
         });
         w.addPage();
-        QCOMPARE(w.pageControl()->currentIndex(), 2);
+        QCOMPARE(w.pages()->currentIndex(), 2);
 
         boxes.answers << QMessageBox::StandardButton(answer);
         QCOMPARE(w.closePage(1), closed);
@@ -349,13 +349,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         editNewTable(w.addPage());
         editNewTable(w.addPage());
-        w.pageControl()->setCurrentIndex(0);
+        w.pages()->setCurrentIndex(0);
 
         boxes.answers << QMessageBox::Discard << QMessageBox::Cancel;
         QVERIFY(!w.close());
         QVERIFY(w.isVisible());
         QCOMPARE(boxes.asked.size(), 2);
-        QCOMPARE(w.pageControl()->currentIndex(), 2);
+        QCOMPARE(w.pages()->currentIndex(), 2);
         QCOMPARE(w.pageCount(), 3);
         QVERIFY(w.frame(1)->hasUnsavedEdits());   // nothing was thrown away
 
@@ -381,7 +381,7 @@ private slots:
         QCOMPARE(w.frame(1)->fileName(), fixture(Geo));
 
         w.addRecentFile(fixture(Orders));
-        w.pageControl()->setCurrentIndex(0);
+        w.pages()->setCurrentIndex(0);
         w.openRecentFile(0);
         QTRY_COMPARE(w.pageCount(), 3);
         QVERIFY(waitIdle(w));

@@ -153,14 +153,14 @@ private slots:
         QStringList saves;
         saveTo(win.w.frame(0), dir.filePath(QStringLiteral("first.qvd")), &saves);
         saveTo(win.w.frame(1), dir.filePath(QStringLiteral("second.qvd")), &saves);
-        QCOMPARE(win.w.pageControl()->currentIndex(), 1);
+        QCOMPARE(win.w.pages()->currentIndex(), 1);
 
-        win.w.pageControl()->tabBar()->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), win.w.pageControl()->tabBar());
+        win.w.pages()->tabBar()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), win.w.pages()->tabBar());
         press(Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(saves, QStringList{QStringLiteral("second.qvd")});
 
-        win.w.pageControl()->setCurrentIndex(0);
+        win.w.pages()->setCurrentIndex(0);
         win.w.fileButton()->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(win.w.fileButton()));
         press(Qt::Key_S, Qt::ControlModifier);

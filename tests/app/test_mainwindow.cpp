@@ -94,9 +94,9 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.pageCount(), 1);
-        QCOMPARE(w.pageControl()->tabText(0), QStringLiteral("Unknown"));
+        QCOMPARE(w.pages()->tabText(0), QStringLiteral("Unknown"));
         for (const auto side : {QTabBar::LeftSide, QTabBar::RightSide}) {
-            if (QWidget *button = w.pageControl()->tabBar()->tabButton(0, side))
+            if (QWidget *button = w.pages()->tabBar()->tabButton(0, side))
                 QCOMPARE(button->toolTip(), QStringLiteral("Close"));
         }
         QVERIFY(w.frame(0)->fileName().isEmpty());
@@ -116,12 +116,12 @@ private slots:
         MainWindow w;
         struct Row { QAction *action; const char *text; QKeySequence key; bool enabled; };
         const Row rows[] = {
-            {w.openActn(), "Open", {}, true},
-            {w.saveActn(), "Save", {}, true},
-            {w.saveAsActn(), "Save As", {}, true},
-            {w.newTabAct(), "New Tab", QKeySequence(Qt::CTRL | Qt::Key_T), true},
-            {w.optionsActn(), "Options...", QKeySequence(Qt::Key_F10), true},
-            {w.exitActn(), "Exit", QKeySequence(Qt::ALT | Qt::Key_F4), true},
+            {w.openAction(), "Open", {}, true},
+            {w.saveAction(), "Save", {}, true},
+            {w.saveAsAction(), "Save As", {}, true},
+            {w.newTabAction(), "New Tab", QKeySequence(Qt::CTRL | Qt::Key_T), true},
+            {w.optionsAction(), "Options...", QKeySequence(Qt::Key_F10), true},
+            {w.exitAction(), "Exit", QKeySequence(Qt::ALT | Qt::Key_F4), true},
         };
         QList<QAction *> inMenu;
         for (QAction *a : w.applicationMenu()->actions()) {
@@ -142,11 +142,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTest::keyClick(&w, Qt::Key_T, Qt::ControlModifier);
         QCOMPARE(w.pageCount(), 2);
-        QCOMPARE(w.pageControl()->currentIndex(), 1);
+        QCOMPARE(w.pages()->currentIndex(), 1);
         // The frame's "New" button does the same.
         emit w.frame(0)->newTabRequested();
         QCOMPARE(w.pageCount(), 3);
-        QCOMPARE(w.pageControl()->currentIndex(), 2);
+        QCOMPARE(w.pages()->currentIndex(), 2);
     }
 
     void opensFixtureGivenAtStart_data()
@@ -170,7 +170,7 @@ private slots:
         MainWindow w;
         QVERIFY(startWith(w, fixture(file)));
         QCOMPARE(w.pageCount(), 1);
-        QCOMPARE(w.pageControl()->tabText(0), QFileInfo(file).fileName());
+        QCOMPARE(w.pages()->tabText(0), QFileInfo(file).fileName());
         QCOMPARE(w.frame(0)->document().DD().RowCount(), rows);
         QCOMPARE(w.frame(0)->document().DD().FieldsCount(), fields);
         QVERIFY(!w.frame(0)->isModified());
@@ -228,15 +228,15 @@ private slots:
         QTRY_COMPARE(caught.messages.size(), 1);
         QVERIFY(waitIdle(w));
         QVERIFY(w.frame(0)->fileName().isEmpty());
-        QCOMPARE(w.pageControl()->tabText(0), QStringLiteral("Unknown"));
-        QVERIFY(w.pageControl()->tabToolTip(0).isEmpty());
+        QCOMPARE(w.pages()->tabText(0), QStringLiteral("Unknown"));
+        QVERIFY(w.pages()->tabToolTip(0).isEmpty());
 
         // The tab counts as empty again: a dropped file goes into it.
         dropFiles(w, {fixture(Geo)});
         QTRY_COMPARE(w.frame(0)->fileName(), fixture(Geo));
         QVERIFY(waitIdle(w));
         QCOMPARE(w.pageCount(), 1);
-        QCOMPARE(w.pageControl()->tabText(0), QFileInfo(Geo).fileName());
+        QCOMPARE(w.pages()->tabText(0), QFileInfo(Geo).fileName());
     }
 
     // A file that fails to load in a tab made for it takes the tab away
@@ -351,19 +351,19 @@ private slots:
 
         // Shown already: its tab becomes active, nothing is loaded.
         w.addPage();
-        QCOMPARE(w.pageControl()->currentIndex(), 1);
+        QCOMPARE(w.pages()->currentIndex(), 1);
         w.openRecentFile(0);
-        QTRY_COMPARE(w.pageControl()->currentIndex(), 0);
+        QTRY_COMPARE(w.pages()->currentIndex(), 0);
         QCOMPARE(w.pageCount(), 2);
 
         // An empty tab before the one showing the file gets a second copy.
-        w.pageControl()->tabBar()->moveTab(1, 0);
+        w.pages()->tabBar()->moveTab(1, 0);
         QVERIFY(w.frame(0)->fileName().isEmpty());
         w.openRecentFile(0);
         QTRY_COMPARE(w.frame(0)->fileName(), fixture(Orders));
         QVERIFY(waitIdle(w));
         QCOMPARE(tabFiles(w), QStringList({fixture(Orders), fixture(Orders)}));
-        QCOMPARE(w.pageControl()->currentIndex(), 0);
+        QCOMPARE(w.pages()->currentIndex(), 0);
 
         // Neither: a new tab.
         w.addRecentFile(fixture(Geo));
@@ -388,15 +388,15 @@ private slots:
         QTRY_COMPARE(w.pageCount(), 3);
         QVERIFY(waitIdle(w));
         QCOMPARE(tabFiles(w), QStringList({fixture(Orders), fixture(Geo), fixture(Job)}));
-        QCOMPARE(w.pageControl()->tabText(2), QStringLiteral("qvx_job_qlik.qvx"));
+        QCOMPARE(w.pages()->tabText(2), QStringLiteral("qvx_job_qlik.qvx"));
 
         // A file a tab shows already opens nowhere; the active tab stays.
-        w.pageControl()->setCurrentIndex(1);
+        w.pages()->setCurrentIndex(1);
         dropFiles(w, {fixture(Orders)});
         QTest::qWait(20);
         QVERIFY(waitIdle(w));
         QCOMPARE(w.pageCount(), 3);
-        QCOMPARE(w.pageControl()->currentIndex(), 1);
+        QCOMPARE(w.pages()->currentIndex(), 1);
 
         // A new one gets a new tab.
         dropFiles(w, {fixture(Customers)});
@@ -421,7 +421,7 @@ private slots:
         QCOMPARE(w.activeFrame(), first);
 
         // The close button asks the same.
-        emit w.pageControl()->tabCloseRequested(0);
+        emit w.pages()->tabCloseRequested(0);
         QCOMPARE(w.pageCount(), 1);
     }
 
@@ -519,7 +519,7 @@ private slots:
             w.options()->findChild<QCheckBox *>(QStringLiteral("cbSingleCopy"))->setChecked(false);
             w.options()->reject(); // Cancel counts too
         });
-        w.preferences1Click();
+        w.showOptions();
         QVERIFY(!instance.isActive());
     }
 
@@ -540,7 +540,7 @@ private slots:
         QTRY_COMPARE(w.pageCount(), 2);
         QVERIFY(waitIdle(w));
         QCOMPARE(tabFiles(w), QStringList({fixture(Orders), fixture(Orders)}));
-        QCOMPARE(w.pageControl()->currentIndex(), 1);
+        QCOMPARE(w.pages()->currentIndex(), 1);
         QCOMPARE(w.startupFileName(), fixture(Orders));
 
         // "Single Copy" off: the next start goes on by itself.

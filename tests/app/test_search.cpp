@@ -77,9 +77,9 @@ Step fillSearch(const SearchInput &in, SearchDialog **seen = nullptr)
         dlg->show();
         if (seen)
             *seen = dlg;
-        dlg->cbSearchText()->setEditText(in.text);
+        dlg->searchTextBox()->setEditText(in.text);
         dlg->setCaseSensitive(in.caseSensitive);
-        QComboBox *fields = dlg->cbFieldName();
+        QComboBox *fields = dlg->fieldBox();
         if (in.typeField) {
             fields->lineEdit()->selectAll();
             QTest::keyClicks(fields, in.field);
@@ -87,11 +87,11 @@ Step fillSearch(const SearchInput &in, SearchDialog **seen = nullptr)
             fields->setCurrentIndex(in.fieldItem >= 0 ? in.fieldItem : fields->findText(in.field));
         }
         if (auto *r = qobject_cast<ReplaceDialog *>(dlg))
-            r->cbReplaceText()->setEditText(in.replaceWith);
+            r->replaceTextBox()->setEditText(in.replaceWith);
         if (in.enterInField)
             QTest::keyClick(fields, Qt::Key_Return);
         else
-            (in.ok ? dlg->btnOK() : dlg->btnCancel())->click();
+            (in.ok ? dlg->okButton() : dlg->cancelButton())->click();
         return dlg->result();
     };
 }
@@ -164,12 +164,12 @@ QStringList tabOrder(SearchDialog &dlg)
                             QStringLiteral("cbSearchCaseSensitive"), QStringLiteral("btnOK"),
                             QStringLiteral("btnCancel"), QStringLiteral("cbFieldName")};
     QStringList order;
-    QWidget *w = dlg.cbSearchText();
+    QWidget *w = dlg.searchTextBox();
     for (int guard = 0; guard < 100; ++guard) {
         if (names.contains(w->objectName()) && !order.contains(w->objectName()) && (w->focusPolicy() & Qt::TabFocus))
             order << w->objectName();
         w = w->nextInFocusChain();
-        if (w == dlg.cbSearchText())
+        if (w == dlg.searchTextBox())
             break;
     }
     return order;
@@ -192,35 +192,35 @@ private slots:
         QCOMPARE(s.findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("&Search for:"));
         QCOMPARE(s.findChild<QLabel *>(QStringLiteral("Label3"))->text(), QStringLiteral("&Field Name:"));
         QCOMPARE(s.findChild<QGroupBox *>(QStringLiteral("gbSearchOptions"))->title(), QStringLiteral("Options"));
-        QCOMPARE(s.cbSearchCaseSensitive()->text(), QStringLiteral("C&ase sensitivity"));
-        QCOMPARE(s.btnOK()->text(), QStringLiteral("OK"));
-        QVERIFY(s.btnOK()->isDefault());
-        QCOMPARE(s.btnCancel()->text(), QStringLiteral("Cancel"));
+        QCOMPARE(s.caseSensitiveBox()->text(), QStringLiteral("C&ase sensitivity"));
+        QCOMPARE(s.okButton()->text(), QStringLiteral("OK"));
+        QVERIFY(s.okButton()->isDefault());
+        QCOMPARE(s.cancelButton()->text(), QStringLiteral("Cancel"));
         QVERIFY(!s.findChild<QComboBox *>(QStringLiteral("cbReplaceText")));
         QCOMPARE(tabOrder(s), (QStringList{QStringLiteral("cbSearchText"), QStringLiteral("cbSearchCaseSensitive"),
                                            QStringLiteral("btnOK"), QStringLiteral("btnCancel"),
                                            QStringLiteral("cbFieldName")}));
         s.setFieldNames({QStringLiteral("A"), QStringLiteral("B")}, QStringLiteral("B"));
-        QCOMPARE(s.cbFieldName()->count(), 3);
-        QCOMPARE(s.cbFieldName()->itemText(0), QStringLiteral("All"));
+        QCOMPARE(s.fieldBox()->count(), 3);
+        QCOMPARE(s.fieldBox()->itemText(0), QStringLiteral("All"));
         QCOMPARE(s.fieldIndex(), 2);
         s.setFieldNames({QStringLiteral("A"), QStringLiteral("B")}, QStringLiteral("Gone"));
         QCOMPARE(s.fieldIndex(), 0);
-        s.cbFieldName()->setEditText(QStringLiteral("A"));   // typed: names the first field
+        s.fieldBox()->setEditText(QStringLiteral("A"));   // typed: names the first field
         QCOMPARE(s.fieldIndex(), 1);
-        s.cbFieldName()->setEditText(QStringLiteral("a"));   // names no field: the case counts
+        s.fieldBox()->setEditText(QStringLiteral("a"));   // names no field: the case counts
         QCOMPARE(s.fieldIndex(), -1);
-        s.cbFieldName()->setEditText(QStringLiteral("nothing"));   // names no field
+        s.fieldBox()->setEditText(QStringLiteral("nothing"));   // names no field
         QCOMPARE(s.fieldIndex(), -1);
         {
             // OK is refused with a message; the dialog stays
             Messages messages;
             s.show();
-            s.btnOK()->click();
+            s.okButton()->click();
             QVERIFY(s.isVisible());
             QCOMPARE(messages.texts, QStringList{QStringLiteral("No field is named \"nothing\".")});
-            s.cbFieldName()->setCurrentIndex(0);
-            s.btnOK()->click();
+            s.fieldBox()->setCurrentIndex(0);
+            s.okButton()->click();
             QVERIFY(!s.isVisible());
             QCOMPARE(s.result(), int(QDialog::Accepted));
             QCOMPARE(messages.texts.size(), 1);
@@ -229,7 +229,7 @@ private slots:
         ReplaceDialog r;
         QCOMPARE(r.windowTitle(), QStringLiteral("Replace text"));
         QCOMPARE(r.findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("&Replace with:"));
-        QVERIFY(r.cbReplaceText()->isEditable());
+        QVERIFY(r.replaceTextBox()->isEditable());
         QCOMPARE(tabOrder(r), (QStringList{QStringLiteral("cbSearchText"), QStringLiteral("cbReplaceText"),
                                            QStringLiteral("cbSearchCaseSensitive"), QStringLiteral("btnOK"),
                                            QStringLiteral("btnCancel"), QStringLiteral("cbFieldName")}));
@@ -313,31 +313,31 @@ private slots:
         Script s;
         s.attach(f);
         s.steps << fillSearch({QStringLiteral("x")});
-        f.rbRepeatSearchClick();   // no search yet: the search dialog
+        f.repeatSearch();   // no search yet: the search dialog
         QVERIFY(s.steps.isEmpty());
         QCOMPARE(f.statusText(TableFrame::StepPanel), QStringLiteral("Done!"));
         QCOMPARE(current(f), QPoint(1, 1));
         QCOMPARE(markedCells(f), (CellList{{1, 1}, {2, 2}, {1, 4}}));
-        f.rbRepeatSearchClick();
+        f.repeatSearch();
         QCOMPARE(current(f), QPoint(2, 2));
-        f.rbRepeatSearchClick();
+        f.repeatSearch();
         QCOMPARE(current(f), QPoint(1, 4));
-        f.rbRepeatSearchClick();   // the end: nothing selected, no message
+        f.repeatSearch();   // the end: nothing selected, no message
         QCOMPARE(current(f), QPoint(1, 4));
-        f.rbRepeatSearchClick();
+        f.repeatSearch();
         QCOMPARE(current(f), QPoint(1, 1));
         // a cell the user selects: the walk resumes there, that cell first
         f.setCurrentCell(2, 2);
-        f.rbRepeatSearchClick();
+        f.repeatSearch();
         QCOMPARE(current(f), QPoint(2, 2));
         QCOMPARE(s.unexpected, 0);
 
         // case-insensitive: X too; Cancel in the dialog changes nothing
         s.steps << fillSearch({QStringLiteral("x"), false});
-        f.tbFindClick();
+        f.search();
         QCOMPARE(markedCells(f), (CellList{{1, 1}, {2, 2}, {1, 4}, {2, 4}}));
         s.steps << fillSearch({QStringLiteral("b"), true, QStringLiteral("All"), {}, false});
-        f.tbFindClick();
+        f.search();
         QCOMPARE(markedCells(f).size(), 4);
         QCOMPARE(s.unexpected, 0);
     }
@@ -351,29 +351,29 @@ private slots:
         Script s;
         s.attach(f);
         s.steps << fillSearch({QStringLiteral("a"), true, QStringLiteral("F2")});
-        f.tbFindClick();
+        f.search();
         QCOMPARE(markedCells(f), (CellList{{2, 1}}));
         QCOMPARE(f.searchField(), QStringLiteral("F2"));
         s.steps << fillSearch({QStringLiteral("x"), true, QStringLiteral("F1")});
-        f.tbFindClick();
+        f.search();
         QCOMPARE(markedCells(f), (CellList{{1, 1}}));
         QCOMPARE(current(f), QPoint(1, 1));
-        f.rbRepeatSearchClick();   // only F1 is walked
+        f.repeatSearch();   // only F1 is walked
         QCOMPARE(current(f), QPoint(1, 1));
         s.steps << fillSearch({QStringLiteral("x"), true, QStringLiteral("All")});
-        f.tbFindClick();
+        f.search();
         QCOMPARE(markedCells(f), (CellList{{1, 1}, {2, 2}}));
         s.steps << fillSearch({QStringLiteral("a"), true, QStringLiteral("All")});
-        f.tbFindClick();
+        f.search();
         QCOMPARE(markedCells(f), (CellList{{1, 1}, {2, 1}, {1, 2}, {2, 2}}));
         QCOMPARE(current(f), QPoint(1, 1));   // an earlier mark is visited first
         // the dialog offers the last field choice
         SearchDialog *seen = nullptr;
         s.steps << [&seen](QDialog &d) {
             seen = qobject_cast<SearchDialog *>(&d);
-            return seen ? seen->cbFieldName()->currentIndex() : -1;
+            return seen ? seen->fieldBox()->currentIndex() : -1;
         };
-        f.tbFindClick();
+        f.search();
         QVERIFY(seen);
         QCOMPARE(s.unexpected, 0);
     }
@@ -407,7 +407,7 @@ private slots:
         SearchInput in(a, true, {}, Z);
         in.fieldItem = item;
         s.steps << fillSearch(in) << answer(ConfirmReplaceDialog::YesToAll);
-        f.tbReSClick();
+        f.replace();
         const QList<QStringList> before{{a, a}, {a, b}}, after{{Z, Z}, {Z, b}};
         for (int c = 1; c <= 2; ++c)
             QCOMPARE(column(f, c, 2), (c == item ? after : before)[c - 1]);
@@ -419,12 +419,12 @@ private slots:
             auto *dlg = qobject_cast<SearchDialog *>(&d);
             if (!dlg)
                 return -1;
-            shown = dlg->cbFieldName()->currentIndex();
-            dlg->cbSearchText()->setEditText(QStringLiteral("a"));
-            dlg->btnOK()->click();
+            shown = dlg->fieldBox()->currentIndex();
+            dlg->searchTextBox()->setEditText(QStringLiteral("a"));
+            dlg->okButton()->click();
             return dlg->result();
         };
-        f.tbFindClick();
+        f.search();
         QCOMPARE(shown, item);
         QVERIFY(markedCells(f).isEmpty());
         QCOMPARE(s.unexpected, 0);
@@ -468,7 +468,7 @@ private slots:
         s.steps << fillSearch(in);
         if (replace && accepted)
             s.steps << answer(ConfirmReplaceDialog::YesToAll);
-        replace ? f.tbReSClick() : f.tbFindClick();
+        replace ? f.replace() : f.search();
         QCOMPARE(s.unexpected, 0);
         if (!accepted) {
             QCOMPARE(messages.texts, QStringList{QStringLiteral("No field is named \"%1\".").arg(typed)});
@@ -495,12 +495,12 @@ private slots:
         Script s;
         s.attach(f);
         s.steps << fillSearch({a, true, QStringLiteral("F1")});
-        f.tbFindClick();
+        f.search();
         QCOMPARE(current(f), QPoint(1, 1));
         s.steps << fillSearch({a, true, QStringLiteral("F1"), {}, false});
-        f.tbReSClick();
+        f.replace();
         s.steps << answer(ConfirmReplaceDialog::YesToAll);   // only if it wrongly asks
-        f.rbRepeatSearchClick();
+        f.repeatSearch();
         QVERIFY(s.questions.isEmpty());
         QCOMPARE(current(f), QPoint(1, 3));
         QCOMPARE(column(f, 1, 4), (QStringList{a, b, a, a}));
@@ -508,11 +508,11 @@ private slots:
         s.steps.clear();
 
         s.steps << fillSearch({a, true, QStringLiteral("F1"), R}) << answer(ConfirmReplaceDialog::Cancel);
-        f.tbReSClick();
+        f.replace();
         s.steps << fillSearch({QStringLiteral("zz"), true, QStringLiteral("F1"), {}, false});
-        f.tbFindClick();
+        f.search();
         s.steps << answer(ConfirmReplaceDialog::Yes) << answer(ConfirmReplaceDialog::Cancel);
-        f.rbRepeatSearchClick();   // resumes after the cancelled cell
+        f.repeatSearch();   // resumes after the cancelled cell
         const QString question = QStringLiteral("Replace this occurence of \"R\"?");
         QCOMPARE(s.questions, (QStringList{question, question, question}));
         QCOMPARE(column(f, 1, 4), (QStringList{a, b, R, a}));
@@ -577,7 +577,7 @@ private slots:
         const bool found = typed.isEmpty();
         if (replace && found)
             s.steps << answer(ConfirmReplaceDialog::Yes);
-        replace ? f.tbReSClick() : f.tbFindClick();
+        replace ? f.replace() : f.search();
         QCOMPARE(target, QStringLiteral("cbSearchText"));
         QCOMPARE(ran, found ? b : typed);
         QCOMPARE(s.unexpected, 0);
@@ -616,7 +616,7 @@ private slots:
         s.steps << fillSearch({QStringLiteral("a"), true, QStringLiteral("F1"), QStringLiteral("R")});
         for (int ans : answers)
             s.steps << answer(ConfirmReplaceDialog::Answer(ans));
-        f.tbReSClick();
+        f.replace();
         QCOMPARE(column(f, 1, 4), result);
         QCOMPARE(s.questions.size(), questions);
         QCOMPARE(s.questions.value(0), QStringLiteral("Replace this occurence of \"R\"?"));
@@ -635,10 +635,10 @@ private slots:
         s.attach(f);
         s.steps << fillSearch({QStringLiteral("a"), true, QStringLiteral("All"), QStringLiteral("one")})
                 << answer(ConfirmReplaceDialog::Cancel);
-        f.tbReSClick();
+        f.replace();
         QCOMPARE(current(f), QPoint(1, 1));
         s.steps << answer(ConfirmReplaceDialog::YesToAll);
-        f.rbRepeatSearchClick();   // from the cell after the cancelled one
+        f.repeatSearch();   // from the cell after the cancelled one
         QCOMPARE(column(f, 1, 2), (QStringList{QStringLiteral("a"), QStringLiteral("one")}));
         QCOMPARE(f.gridText(1, 2), QStringLiteral("one"));
         QCOMPARE(s.questions.size(), 2);
@@ -646,7 +646,7 @@ private slots:
         // walk stays past the end of the table (9 rows)
         QCOMPARE(current(f), QPoint(1, 2));
         QCOMPARE(f.foundY(), 10);
-        f.rbRepeatSearchClick();   // past the end: nothing
+        f.repeatSearch();   // past the end: nothing
         QCOMPARE(s.questions.size(), 2);
         QCOMPARE(current(f), QPoint(1, 2));
         QCOMPARE(s.unexpected, 0);
@@ -654,7 +654,7 @@ private slots:
         s.steps << fillSearch({QStringLiteral("?*"), true, QStringLiteral("All"), QStringLiteral("two")})
                 << answer(ConfirmReplaceDialog::Yes) << answer(ConfirmReplaceDialog::No)
                 << answer(ConfirmReplaceDialog::No);
-        f.tbReSClick();
+        f.replace();
         QCOMPARE(s.questions.size(), 5);
         QCOMPARE(s.questions.value(2), QStringLiteral("Replace this occurence of \"two\"?"));
         QCOMPARE(f.gridText(1, 1), QStringLiteral("two"));
@@ -662,7 +662,7 @@ private slots:
         // a search run empties the replacement: the next Replace offers the
         // stored text only
         s.steps << fillSearch({QStringLiteral("zz")});
-        f.tbFindClick();
+        f.search();
         QVERIFY(f.searchWalk().ReplaceWith.empty());
     }
 
@@ -673,12 +673,12 @@ private slots:
         TableFrame f(nullptr);
         fill(f, {{QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("b"), QStringLiteral("a")}});
         f.setCurrentCell(1, 2);
-        f.tbMarkClick();
+        f.markValues();
         Script s;
         s.attach(f);
         s.steps << fillSearch({QStringLiteral("a"), true, QStringLiteral("All"), QStringLiteral("R")})
                 << answer(ConfirmReplaceDialog::YesToAll);
-        f.tbReSClick();
+        f.replace();
         QCOMPARE(column(f, 1, 2), (QStringList{QStringLiteral("R"), QStringLiteral("b")}));
         QCOMPARE(column(f, 2, 2), (QStringList{QStringLiteral("b"), QStringLiteral("R")}));
         QCOMPARE(s.unexpected, 0);
@@ -696,7 +696,7 @@ private slots:
         s.attach(f);
         s.steps << fillSearch({QStringLiteral("1?"), true, QStringLiteral("F1"), QStringLiteral("abc")})
                 << answer(ConfirmReplaceDialog::YesToAll);
-        f.tbReSClick();
+        f.replace();
         QCOMPARE(messages.texts.size(), 1);
         QVERIFY2(messages.texts[0].contains(QStringLiteral("'abc'")), qPrintable(messages.texts[0]));
         QCOMPARE(column(f, 1, 2), (QStringList{QStringLiteral("12"), QStringLiteral("13")}));
@@ -712,18 +712,18 @@ private slots:
         TableFrame f(nullptr);
         fill(f, {{QStringLiteral("a")}, {QStringLiteral("b")}});
         f.setCurrentCell(2, 1);
-        f.tbMarkClick();
+        f.markValues();
         Script s;
         s.attach(f);
         s.steps << fillSearch({QString(), false});
-        f.tbFindClick();
+        f.search();
         QCOMPARE(messages.texts, QStringList{QStringLiteral("Search string cannot be blank")});
         QCOMPARE(markedCells(f), (CellList{{1, 2}}));
         QVERIFY(f.statusText(TableFrame::StepPanel) != QStringLiteral("Searching"));
         QCOMPARE(current(f), QPoint(1, 2));
         // case-sensitive, it looks for the empty value: none, so nothing
         s.steps << fillSearch({QString(), true});
-        f.tbFindClick();
+        f.search();
         QCOMPARE(messages.texts.size(), 1);
         QCOMPARE(f.statusText(TableFrame::StepPanel), QStringLiteral("Done!"));
     }
@@ -737,7 +737,7 @@ private slots:
         fill(f, {{QStringLiteral("a"), QString()}, {QString(), QStringLiteral("c")},
                  {QStringLiteral("b"), QStringLiteral("a")}, {QStringLiteral("a"), QStringLiteral("c")}});
         f.setSelection(QRect(QPoint(1, 1), QPoint(2, 2)));
-        f.tbMarkClick();
+        f.markValues();
         QVERIFY(f.document().DD().Marked());
         QCOMPARE(markedCells(f), (CellList{{1, 1}, {2, 2}, {1, 4}, {2, 4}}));
         QCOMPARE(f.model()->data(f.model()->index(3, 0), Qt::BackgroundRole).value<QColor>(), QColor(0x00, 0x80, 0x00));
@@ -746,10 +746,10 @@ private slots:
         Script s;
         s.attach(f);
         s.steps << fillSearch({QStringLiteral("b"), true, QStringLiteral("All")});
-        f.tbFindClick();
+        f.search();
         QCOMPARE(current(f), QPoint(1, 1));
         const int x = f.foundX(), y = f.foundY();
-        f.tbUnMarkAllClick();
+        f.unmarkAll();
         QVERIFY(markedCells(f).isEmpty());
         QVERIFY(!f.document().DD().Marked());
         QCOMPARE(f.foundX(), x);
@@ -773,9 +773,9 @@ private slots:
         Script s;
         s.attach(f);
         s.steps << fillSearch({QStringLiteral("Jan")});
-        f.tbFindClick();
+        f.search();
         QCOMPARE(markedCells(f), (CellList{{1, 1}, {1, 3}}));
-        f.rbRepeatSearchClick();
+        f.repeatSearch();
         QCOMPARE(current(f), QPoint(1, 3));
     }
 
@@ -794,7 +794,7 @@ private slots:
             s.steps << fillSearch({QLatin1String(text), false});
         s.steps << fillSearch({QStringLiteral("zzz"), true, QStringLiteral("All"), {}, false}, &seen);
         for (int i = 0; i < 4; ++i)
-            f.tbFindClick();
+            f.search();
         QCOMPARE(s.unexpected, 0);
         namespace sd = settings::searchdialog;
         IniSettingsStore back(iniName());
@@ -813,12 +813,12 @@ private slots:
             auto *dlg = qobject_cast<SearchDialog *>(&d);
             dlg->show();
             shown << dlg->searchText() << (dlg->caseSensitive() ? QStringLiteral("cs") : QStringLiteral("ci"));
-            for (int i = 0; i < dlg->cbSearchText()->count(); ++i)
-                shown << dlg->cbSearchText()->itemText(i);
+            for (int i = 0; i < dlg->searchTextBox()->count(); ++i)
+                shown << dlg->searchTextBox()->itemText(i);
             dlg->reject();
             return dlg->result();
         };
-        f.tbFindClick();
+        f.search();
         QCOMPARE(shown, (QStringList{QStringLiteral("zzz"), QStringLiteral("cs"), QStringLiteral("abc"),
                                      QStringLiteral("xyz")}));
 
@@ -826,7 +826,7 @@ private slots:
         for (const char *with : {"one", "two", "one"})
             s.steps << fillSearch({QStringLiteral("q"), false, QStringLiteral("All"), QLatin1String(with)});
         for (int i = 0; i < 3; ++i)
-            f.tbReSClick();
+            f.replace();
         QCOMPARE(s.unexpected, 0);
         namespace rd = settings::replacedialog;
         IniSettingsStore again(iniName());
@@ -853,7 +853,7 @@ private slots:
         s.setAppStorage(&ini);
         s.setFieldNames({QStringLiteral("CustomerID"), QStringLiteral("Name")}, QStringLiteral("Name"));
         s.show();
-        s.cbSearchText()->addItems({QStringLiteral("Sm?th*"), QStringLiteral("Jones")});
+        s.searchTextBox()->addItems({QStringLiteral("Sm?th*"), QStringLiteral("Jones")});
         s.setSearchText(QStringLiteral("Sm?th*"));
         QVERIFY(QTest::qWaitForWindowExposed(&s));
         QTest::qWait(200);
@@ -885,8 +885,8 @@ private slots:
         Script script;
         script.attach(f);
         script.steps << fillSearch({QStringLiteral("sm?th"), false});
-        f.tbFindClick();
-        f.rbRepeatSearchClick();
+        f.search();
+        f.repeatSearch();
         QTest::qWait(200);
         QVERIFY(f.grab().save(dir + QStringLiteral("/frame-marks.png")));
     }

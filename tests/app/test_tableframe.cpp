@@ -519,7 +519,7 @@ private slots:
         QCOMPARE(f.foundY(), 8);
         f.setCurrentCell(5, 2);
         QCOMPARE(f.selection(), QRect(2, 5, 1, 1));
-        f.SelectAll1Click();
+        f.selectAll();
         QCOMPARE(f.selection(), QRect(QPoint(1, 1), QPoint(4, 9)));
         QCOMPARE(g->selectionModel()->selection().size(), 1);
 
@@ -724,7 +724,7 @@ private slots:
         QVERIFY(text > 0);
         const int w = g->columnWidth(text - 1);
         QVERIFY(setCell(f, 1, text, QString(200, QLatin1Char('w'))));
-        f.tbAutoFormatClick();
+        f.fitToContent();
         QCOMPARE(g->columnWidth(text - 1), w);
     }
 
@@ -832,7 +832,7 @@ private slots:
                 return;
             checked = true;
             QVERIFY(!f.loadData(other));
-            f.tbRefreshClick();
+            f.reload();
             f.action(QStringLiteral("tbPartial"))->trigger();
             QVERIFY(!f.partialLoad());   // the button keeps the running mode
             QVERIFY(!setCell(f, 1, 1, QStringLiteral("x")));
@@ -845,7 +845,7 @@ private slots:
             f.grid()->setCurrentIndex(f.model()->index(2, 3));
             QCOMPARE(f.foundY(), 3);   // the selected cell is remembered while loading
             QCOMPARE(f.foundX(), 4);
-            f.tbAutoFormatClick();
+            f.fitToContent();
         });
         timer.start();
         QVERIFY(f.loadData(path));
@@ -1077,13 +1077,13 @@ private slots:
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         QVERIFY(f.loadData(qvx));
-        f.tbAutoFormatClick();
+        f.fitToContent();
         f.grid()->setCurrentIndex(f.model()->index(2, 2));
         QTest::qWait(200);
         QVERIFY(f.grab().save(dir + QStringLiteral("/frame-qvx-dates.png")));
 
         QVERIFY(f.loadData(qvd));
-        f.tbAutoFormatClick();
+        f.fitToContent();
         f.grid()->setCurrentIndex(f.model()->index(3, 2));
         QTest::qWait(200);
         QVERIFY(f.grab().save(dir + QStringLiteral("/frame-qvd-nulls.png")));
