@@ -70,8 +70,8 @@ AboutDialog::AboutDialog(QWidget *parent)
     ui->PrLbl->setContentsMargins(8, 4, 8, 0);
     ui->ll->setText(linkHtml(webAddress(), webAddress()));
     ui->Label1->setText(linkHtml(QStringLiteral("mailto:") + mailAddress(), mailAddress()));
-    connect(ui->ll, &QLabel::linkActivated, this, [this] { llClick(); });
-    connect(ui->Label1, &QLabel::linkActivated, this, [this] { label1Click(); });
+    connect(ui->ll, &QLabel::linkActivated, this, [this] { openWebsite(); });
+    connect(ui->Label1, &QLabel::linkActivated, this, [this] { writeMail(); });
     connect(ui->Button1, &QPushButton::clicked, this, &QDialog::accept);
 
     // FormCreate: the running program's own version values.
@@ -100,12 +100,12 @@ void AboutDialog::setUrlOpener(UrlOpener opener)
     urlOpener() = std::move(opener);
 }
 
-void AboutDialog::llClick()
+void AboutDialog::openWebsite()
 {
     urlOpener()(QUrl(webAddress()));
 }
 
-void AboutDialog::label1Click()
+void AboutDialog::writeMail()
 {
     urlOpener()(QUrl(QStringLiteral("mailto:") + mailAddress()));
 }

@@ -25,8 +25,8 @@ public:
     using UrlOpener = std::function<bool(const QUrl &)>;
     static void setUrlOpener(UrlOpener opener);
 
-    void llClick();
-    void label1Click();
+    void openWebsite();
+    void writeMail();
 
 private:
     Ui::AboutDialog *ui;

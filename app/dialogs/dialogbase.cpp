@@ -14,7 +14,7 @@ DialogBase::DialogBase(QWidget *parent)
 {
     ui->setupUi(this);
     mFs->setAppStorage(mArs.get());
-    connect(ui->OKBtn, &QPushButton::clicked, this, [this] { okBtnClick(); });
+    connect(ui->OKBtn, &QPushButton::clicked, this, [this] { confirm(); });
     connect(ui->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -24,22 +24,22 @@ DialogBase::~DialogBase()
     delete ui;
 }
 
-QWidget *DialogBase::panel2() const
+QWidget *DialogBase::content() const
 {
     return ui->Panel2;
 }
 
-QPushButton *DialogBase::okBtn() const
+QPushButton *DialogBase::okButton() const
 {
     return ui->OKBtn;
 }
 
-QPushButton *DialogBase::cancelBtn() const
+QPushButton *DialogBase::cancelButton() const
 {
     return ui->CancelBtn;
 }
 
-void DialogBase::okBtnClick()
+void DialogBase::confirm()
 {
     accept();
 }
@@ -51,7 +51,7 @@ void DialogBase::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Enter:
         if (event->modifiers() & ~Qt::KeypadModifier)
             break;
-        okBtnClick();
+        confirm();
         return;
     case Qt::Key_Escape:
         reject();

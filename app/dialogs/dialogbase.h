@@ -12,8 +12,8 @@ namespace Ui {
 class DialogBase;
 }
 
-// The base of the program's modal dialogs: a body (panel2()) above a button
-// bar with OK and Cancel. Enter anywhere in the dialog runs okBtnClick(),
+// The base of the program's modal dialogs: the content() area above a button
+// bar with OK and Cancel. Enter anywhere in the dialog runs confirm(),
 // Esc closes it with Cancel. Its form storage keeps the position in the
 // machine-wide store under "DlgFrm" (one position shared by every dialog
 // that keeps this storage). The caller owns the dialog: make it on the stack
@@ -25,15 +25,15 @@ public:
     explicit DialogBase(QWidget *parent = nullptr);
     ~DialogBase() override;
 
-    QWidget *panel2() const;
-    QPushButton *okBtn() const;
-    QPushButton *cancelBtn() const;
+    QWidget *content() const;
+    QPushButton *okButton() const;
+    QPushButton *cancelButton() const;
     WindowStateStore *formStorage() const { return mFs; }
     RegistryStandInStore *registryStorage() const { return mArs.get(); }
 
 protected:
     // What OK and Enter do; the base closes the dialog with OK.
-    virtual void okBtnClick();
+    virtual void confirm();
 
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;

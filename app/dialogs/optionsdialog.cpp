@@ -19,7 +19,7 @@ OptionsDialog::OptionsDialog(SettingsStore *iniStore, ThemeStyler *styler, QWidg
     , ui(new Ui::OptionsDialog)
     , mStyler(styler)
 {
-    ui->setupUi(panel2());
+    ui->setupUi(content());
     setWindowTitle(QStringLiteral("Options"));
     resize(335, 260);
 
@@ -27,7 +27,7 @@ OptionsDialog::OptionsDialog(SettingsStore *iniStore, ThemeStyler *styler, QWidg
         ui->cbStyle->addItem(item.name);
     ui->cbStyle->setCurrentIndex(-1);
     // Picking an item applies it, also when it is the one already chosen.
-    connect(ui->cbStyle, &QComboBox::activated, this, [this] { cbStyleCloseUp(); });
+    connect(ui->cbStyle, &QComboBox::activated, this, [this] { applySelectedTheme(); });
 
     WindowStateStore *fs = formStorage();
     fs->setAppStorage(iniStore);
@@ -39,7 +39,7 @@ OptionsDialog::OptionsDialog(SettingsStore *iniStore, ThemeStyler *styler, QWidg
     storeCheckBox(fs, settings::options::singleCopy, ui->cbSingleCopy);
     storeCheckBox(fs, settings::options::autoFormatGrid, ui->cbAutoFormatGrid);
     storeCheckBox(fs, settings::options::partialLoad, ui->cbPartilalLoad);
-    connect(fs, &WindowStateStore::restored, this, [this] { cbStyleCloseUp(); });
+    connect(fs, &WindowStateStore::restored, this, [this] { applySelectedTheme(); });
 }
 
 OptionsDialog::~OptionsDialog()
@@ -83,7 +83,7 @@ void OptionsDialog::saveSettings()
     formStorage()->saveFormPlacement();
 }
 
-void OptionsDialog::cbStyleCloseUp()
+void OptionsDialog::applySelectedTheme()
 {
     if (ui->cbStyle->currentIndex() < 0)
         ui->cbStyle->setCurrentIndex(0);
@@ -92,7 +92,7 @@ void OptionsDialog::cbStyleCloseUp()
         mStyler->setStyle(themeItems().at(index).style);
 }
 
-void OptionsDialog::okBtnClick()
+void OptionsDialog::confirm()
 {
     saveSettings();
     accept();

@@ -33,10 +33,10 @@ public:
     void saveSettings();
 
     // Applies the theme selected in the list, selecting the first when none is.
-    void cbStyleCloseUp();
+    void applySelectedTheme();
 
 protected:
-    void okBtnClick() override;
+    void confirm() override;
 
 private:
     Ui::OptionsDialog *ui;

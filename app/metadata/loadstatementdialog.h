@@ -14,8 +14,8 @@ class LoadStatementDialog : public DialogBase
 public:
     explicit LoadStatementDialog(QWidget *parent = nullptr);
 
-    TextEditorFrame *se() const { return mSe; }
+    TextEditorFrame *editor() const { return mEditor; }
 
 private:
-    TextEditorFrame *mSe;
+    TextEditorFrame *mEditor;
 };

@@ -58,8 +58,8 @@ QWidget *page(QWidget *content)
 
 MetadataDialog::MetadataDialog(QWidget *parent)
     : DialogBase(parent)
-    , mFSList(std::make_unique<DataSet>())
-    , mFM(std::make_unique<DataSet>())
+    , mFieldList(std::make_unique<DataSet>())
+    , mFileValues(std::make_unique<DataSet>())
 {
     setObjectName(QStringLiteral("MetadataDlgFrm"));
     setWindowTitle(QStringLiteral("Metadata"));
@@ -69,68 +69,68 @@ MetadataDialog::MetadataDialog(QWidget *parent)
     mFs = new WindowStateStore(this, settings::metadatadialog::prefix, WindowStateStore::KeepSize | WindowStateStore::KeepPosition);
     mFs->setAppStorage(registryStorage());
 
-    mPc = new QTabWidget(panel2());
-    mPc->setObjectName(QStringLiteral("pc"));
-    auto *body = new QVBoxLayout(panel2());
+    mPages = new QTabWidget(content());
+    mPages->setObjectName(QStringLiteral("pc"));
+    auto *body = new QVBoxLayout(content());
     body->setContentsMargins(4, 4, 4, 4);
-    body->addWidget(mPc);
+    body->addWidget(mPages);
 
-    mGFFLD = new RecordGridFrame(mPc);
-    mGFFLD->setObjectName(QStringLiteral("GFFLD"));
-    mGFFM = new RecordGridFrame(mPc);
-    mGFFM->setObjectName(QStringLiteral("GFFM"));
-    mTe = new TextEditorFrame(mPc);
-    mTe->setObjectName(QStringLiteral("te"));
-    mTsFields = page(mGFFLD);
-    mTsFile = page(mGFFM);
-    mTsXml = page(mTe);
+    mFieldsFrame = new RecordGridFrame(mPages);
+    mFieldsFrame->setObjectName(QStringLiteral("GFFLD"));
+    mFileFrame = new RecordGridFrame(mPages);
+    mFileFrame->setObjectName(QStringLiteral("GFFM"));
+    mXmlEditor = new TextEditorFrame(mPages);
+    mXmlEditor->setObjectName(QStringLiteral("te"));
+    mTsFields = page(mFieldsFrame);
+    mTsFile = page(mFileFrame);
+    mTsXml = page(mXmlEditor);
     mTsFields->setObjectName(QStringLiteral("tsFieldsMetadata"));
     mTsFile->setObjectName(QStringLiteral("tsFileMetaData"));
     mTsXml->setObjectName(QStringLiteral("tsXML"));
-    mPc->addTab(mTsFields, QStringLiteral("Fields"));
-    mPc->addTab(mTsFile, QStringLiteral("File"));
-    mPc->addTab(mTsXml, QStringLiteral("XML"));
+    mPages->addTab(mTsFields, QStringLiteral("Fields"));
+    mPages->addTab(mTsFile, QStringLiteral("File"));
+    mPages->addTab(mTsXml, QStringLiteral("XML"));
 
     // the field grid keeps its layout with this dialog's store; the file grid keeps none
-    mGFFLD->setAppStorage(registryStorage());
-    mGFFM->setAppStorage(nullptr);
+    mFieldsFrame->setAppStorage(registryStorage());
+    mFileFrame->setAppStorage(nullptr);
     buildFieldList();
     buildFileValues();
-    mGFFLD->setDataSet(mFSList.get());
-    mGFFM->setDataSet(mFM.get());
+    mFieldsFrame->setDataSet(mFieldList.get());
+    mFileFrame->setDataSet(mFileValues.get());
     hideGridCommands();
 
-    auto *lexer = new QsciLexerXML(mTe);
+    auto *lexer = new QsciLexerXML(mXmlEditor);
     lexer->setObjectName(QStringLiteral("snXML"));
-    mTe->smEditor()->setLexer(lexer);
-    mTe->smEditor()->setReadOnly(true);
+    mXmlEditor->smEditor()->setLexer(lexer);
+    mXmlEditor->smEditor()->setReadOnly(true);
     for (const char *name : {"tbOpen", "tbCut", "tbPaste", "tbUndo", "rbRedo", "tbReplace", "tbClear", "miOpen", "miCut",
                              "miPaste", "miUndo", "Redo1", "miReplace"})
-        mTe->action(QString::fromLatin1(name))->setVisible(false);
+        mXmlEditor->action(QString::fromLatin1(name))->setVisible(false);
 
-    mTotalRowsLbl = new QLabel(this);
-    mTotalRowsLbl->setObjectName(QStringLiteral("TotalRowsLbl"));
-    mTotalRowsLbl->setContentsMargins(6, 3, 6, 3);
+    mTotalRowsLabel = new QLabel(this);
+    mTotalRowsLabel->setObjectName(QStringLiteral("TotalRowsLbl"));
+    mTotalRowsLabel->setContentsMargins(6, 3, 6, 3);
 
-    mGenerate = new QPushButton(QStringLiteral("Generate Load Statement..."));
-    mGenerate->setObjectName(QStringLiteral("GenerateLoadStatementBtn"));
-    mBrovik = new QPushButton(QStringLiteral("Use Brovik to automate QVD Creation"));
-    mBrovik->setObjectName(QStringLiteral("getBrovikbtn"));
-    for (QPushButton *b : {mGenerate, mBrovik}) {
+    mGenerateButton = new QPushButton(QStringLiteral("Generate Load Statement..."));
+    mGenerateButton->setObjectName(QStringLiteral("GenerateLoadStatementBtn"));
+    mOtherProductButton = new QPushButton(QStringLiteral("Use Brovik to automate QVD Creation"));
+    mOtherProductButton->setObjectName(QStringLiteral("getBrovikbtn"));
+    for (QPushButton *b : {mGenerateButton, mOtherProductButton}) {
         b->setAutoDefault(false);
         b->setDefault(false);
     }
-    connect(mGenerate, &QPushButton::clicked, this, [this] { GenerateLoadStatementBtnClick(); });
-    connect(mBrovik, &QPushButton::clicked, this, [this] { getBrovikbtnClick(); });
-    if (auto *bar = qobject_cast<QHBoxLayout *>(okBtn()->parentWidget()->parentWidget()->layout())) {
+    connect(mGenerateButton, &QPushButton::clicked, this, [this] { generateLoadStatement(); });
+    connect(mOtherProductButton, &QPushButton::clicked, this, [this] { openOtherProductPage(); });
+    if (auto *bar = qobject_cast<QHBoxLayout *>(okButton()->parentWidget()->parentWidget()->layout())) {
         bar->insertSpacing(0, 8);
-        bar->insertWidget(1, mGenerate);
+        bar->insertWidget(1, mGenerateButton);
         bar->insertSpacing(2, 8);
-        bar->insertWidget(3, mBrovik);
+        bar->insertWidget(3, mOtherProductButton);
     }
-    cancelBtn()->hide();
-    okBtn()->setFixedWidth(85);
-    if (auto *buttons = qobject_cast<QHBoxLayout *>(okBtn()->parentWidget()->layout()))
+    cancelButton()->hide();
+    okButton()->setFixedWidth(85);
+    if (auto *buttons = qobject_cast<QHBoxLayout *>(okButton()->parentWidget()->layout()))
         buttons->insertStretch(0, 1);
     resize(900, 520);
 }
@@ -139,12 +139,12 @@ MetadataDialog::~MetadataDialog()
 {
     mFs->ownerDestroying();
     // the grids go before the data sets they show
-    delete mPc;
+    delete mPages;
 }
 
 void MetadataDialog::buildFieldList()
 {
-    DataSet &ds = *mFSList;
+    DataSet &ds = *mFieldList;
     ds.addField(column("No", "No", FieldType::AutoInc));
     ds.addField(column("Field", "Field", FieldType::String, 255));
     ds.addField(column("NumberOfValues", "Unique Values", FieldType::LargeInt, 0, "###,###"));
@@ -163,7 +163,7 @@ void MetadataDialog::buildFieldList()
 
 void MetadataDialog::buildFileValues()
 {
-    DataSet &ds = *mFM;
+    DataSet &ds = *mFileValues;
     ds.addField(FieldDef(QStringLiteral("Key"), FieldType::String, 255));
     ds.addField(FieldDef(QStringLiteral("Value"), FieldType::String, 255));
     ds.open();
@@ -171,70 +171,70 @@ void MetadataDialog::buildFileValues()
 
 void MetadataDialog::hideGridCommands()
 {
-    for (RecordGridFrame *f : {mGFFLD, mGFFM})
+    for (RecordGridFrame *f : {mFieldsFrame, mFileFrame})
         for (const char *name : {"tbRefresh", "tbAdd", "tbPost2", "tbDelete", "tbCopyScr", "tbCustGrid",
                                  "tbShowGroupping", "s2", "Refresh1", "Add1", "Delete1", "CustomizeColumns1"})
             f->action(QString::fromLatin1(name))->setVisible(false);
-    mGFFLD->action(QStringLiteral("tbProp"))->setVisible(false);
-    mGFFLD->action(QStringLiteral("s1"))->setVisible(false);
-    mGFFM->action(QStringLiteral("N4"))->setVisible(false);
+    mFieldsFrame->action(QStringLiteral("tbProp"))->setVisible(false);
+    mFieldsFrame->action(QStringLiteral("s1"))->setVisible(false);
+    mFileFrame->action(QStringLiteral("N4"))->setVisible(false);
 }
 
 void MetadataDialog::prepare(const QString &xml, const std::vector<orvo::QvdField *> &fields, bool modified,
                              qint64 recordsCount)
 {
-    for (RecordGridFrame *f : {mGFFLD, mGFFM}) {
+    for (RecordGridFrame *f : {mFieldsFrame, mFileFrame}) {
         f->prepare2();
         f->action(QStringLiteral("tbImport"))->setVisible(false);
     }
-    mTe->setLinesText(xml);
+    mXmlEditor->setLinesText(xml);
 
-    mTotalRowsLbl->setText(metadatatext::totalRowsText(recordsCount));
-    if (auto *box = qobject_cast<QVBoxLayout *>(mGFFLD->layout()))
-        box->insertWidget(box->indexOf(mGFFLD->dockPanel()) + 1, mTotalRowsLbl);
+    mTotalRowsLabel->setText(metadatatext::totalRowsText(recordsCount));
+    if (auto *box = qobject_cast<QVBoxLayout *>(mFieldsFrame->layout()))
+        box->insertWidget(box->indexOf(mFieldsFrame->dockPanel()) + 1, mTotalRowsLabel);
 
-    mPc->setTabVisible(mPc->indexOf(mTsFile), !modified);
-    mPc->setTabVisible(mPc->indexOf(mTsXml), !modified);
-    mPc->tabBar()->setVisible(!modified);
-    mPc->setCurrentWidget(mTsFields);
+    mPages->setTabVisible(mPages->indexOf(mTsFile), !modified);
+    mPages->setTabVisible(mPages->indexOf(mTsXml), !modified);
+    mPages->tabBar()->setVisible(!modified);
+    mPages->setCurrentWidget(mTsFields);
 
     if (!modified) {
         for (const auto &[key, value] : metadatatext::headerValues(xml)) {
-            mFM->append();
-            mFM->setValue(0, key);
-            mFM->setValue(1, value);
-            mFM->post();
+            mFileValues->append();
+            mFileValues->setValue(0, key);
+            mFileValues->setValue(1, value);
+            mFileValues->post();
         }
     }
 
     QStringList names;
     {
-        ControlsDisabler disabled(*mFSList);
+        ControlsDisabler disabled(*mFieldList);
         qint64 no = 0;
         for (const orvo::QvdField *f : fields) {
             const qint64 inUse = qint64(f->Values.Count()) - f->NumberOfUnusedValues;
-            mFSList->append();
-            mFSList->setValue(No, ++no);
-            mFSList->setValue(Field, fromStd(f->FieldName));
-            mFSList->setValue(NumberOfValues, inUse);
-            mFSList->setValue(Uniqueness, metadatatext::uniquenessText(recordsCount, inUse));
-            mFSList->setValue(NumberOfNulls, qint64(f->NumberOfNulls));
-            mFSList->setValue(Density, metadatatext::densityText(recordsCount, f->NumberOfNulls));
-            mFSList->setValue(BitWidth, qint64(f->BitWidth));
-            mFSList->setValue(SizeBytes, qint64(f->FieldLength));
-            mFSList->setValue(XmlType, fromStd(f->FTypeName));
-            mFSList->setValue(Comments, fromStd(f->Comment));
-            mFSList->setValue(Tags, fromStd(f->Tags));
-            mFSList->post();
+            mFieldList->append();
+            mFieldList->setValue(No, ++no);
+            mFieldList->setValue(Field, fromStd(f->FieldName));
+            mFieldList->setValue(NumberOfValues, inUse);
+            mFieldList->setValue(Uniqueness, metadatatext::uniquenessText(recordsCount, inUse));
+            mFieldList->setValue(NumberOfNulls, qint64(f->NumberOfNulls));
+            mFieldList->setValue(Density, metadatatext::densityText(recordsCount, f->NumberOfNulls));
+            mFieldList->setValue(BitWidth, qint64(f->BitWidth));
+            mFieldList->setValue(SizeBytes, qint64(f->FieldLength));
+            mFieldList->setValue(XmlType, fromStd(f->FTypeName));
+            mFieldList->setValue(Comments, fromStd(f->Comment));
+            mFieldList->setValue(Tags, fromStd(f->Tags));
+            mFieldList->post();
             names << fromStd(f->FieldName);
         }
         loadStatement = metadatatext::loadStatement(tableName, names, fileName);
-        for (DataSet *ds : {mFSList.get(), mFM.get()})
+        for (DataSet *ds : {mFieldList.get(), mFileValues.get()})
             if (!ds->isEmpty())
                 ds->setRecNo(0);
     }
     // columns as wide as their texts, a long lineage statement within reason
-    for (RecordGridFrame *f : {mGFFLD, mGFFM}) {
+    for (RecordGridFrame *f : {mFieldsFrame, mFileFrame}) {
         RecordGrid *grid = f->grid();
         grid->optimizeAllColsWidth();
         for (int c = 0; c < grid->columnCount(); ++c)
@@ -249,18 +249,18 @@ QString MetadataDialog::clipboardMessage()
                           "it is time to have a cup of tea");
 }
 
-void MetadataDialog::GenerateLoadStatementBtnClick()
+void MetadataDialog::generateLoadStatement()
 {
     LoadStatementDialog dialog(this);
-    dialog.se()->setLinesText(loadStatement);
+    dialog.editor()->setLinesText(loadStatement);
     const int result = mRun ? mRun(&dialog) : dialog.exec();
     if (result != QDialog::Accepted)
         return;
-    QGuiApplication::clipboard()->setText(dialog.se()->linesText());
+    QGuiApplication::clipboard()->setText(dialog.editor()->linesText());
     usermessage::ask(this, usermessage::Kind::Information, clipboardMessage(), QMessageBox::Ok);
 }
 
-void MetadataDialog::getBrovikbtnClick()
+void MetadataDialog::openOtherProductPage()
 {
     weblinks::open(weblinks::otherProduct());
 }

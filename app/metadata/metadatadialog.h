@@ -43,20 +43,20 @@ public:
     void prepare(const QString &xml, const std::vector<orvo::QvdField *> &fields, bool modified, qint64 recordsCount);
 
     // The LOAD statement dialog; OK puts its text on the clipboard and says so.
-    void GenerateLoadStatementBtnClick();
-    void getBrovikbtnClick();
+    void generateLoadStatement();
+    void openOtherProductPage();
     static QString clipboardMessage();
 
     // How the LOAD statement dialog is shown (exec() by default); tests answer it.
     void setDialogRunner(std::function<int(LoadStatementDialog *)> run) { mRun = std::move(run); }
 
-    QTabWidget *pc() const { return mPc; }
-    RecordGridFrame *fieldsFrame() const { return mGFFLD; }
-    RecordGridFrame *fileFrame() const { return mGFFM; }
-    TextEditorFrame *xmlEditor() const { return mTe; }
-    DataSet *fieldList() const { return mFSList.get(); }
-    DataSet *fileValues() const { return mFM.get(); }
-    QLabel *totalRowsLabel() const { return mTotalRowsLbl; }
+    QTabWidget *pages() const { return mPages; }
+    RecordGridFrame *fieldsFrame() const { return mFieldsFrame; }
+    RecordGridFrame *fileFrame() const { return mFileFrame; }
+    TextEditorFrame *xmlEditor() const { return mXmlEditor; }
+    DataSet *fieldList() const { return mFieldList.get(); }
+    DataSet *fileValues() const { return mFileValues.get(); }
+    QLabel *totalRowsLabel() const { return mTotalRowsLabel; }
     WindowStateStore *placementStorage() const { return mFs; }
 
     // Field numbers of the Fields table.
@@ -68,16 +68,16 @@ private:
     void buildFileValues();
     void hideGridCommands();
 
-    std::unique_ptr<DataSet> mFSList;
-    std::unique_ptr<DataSet> mFM;
-    QTabWidget *mPc;
+    std::unique_ptr<DataSet> mFieldList;
+    std::unique_ptr<DataSet> mFileValues;
+    QTabWidget *mPages;
     QWidget *mTsFields, *mTsFile, *mTsXml;
-    RecordGridFrame *mGFFLD;
-    RecordGridFrame *mGFFM;
-    TextEditorFrame *mTe;
-    QLabel *mTotalRowsLbl;
-    QPushButton *mGenerate;
-    QPushButton *mBrovik;
+    RecordGridFrame *mFieldsFrame;
+    RecordGridFrame *mFileFrame;
+    TextEditorFrame *mXmlEditor;
+    QLabel *mTotalRowsLabel;
+    QPushButton *mGenerateButton;
+    QPushButton *mOtherProductButton;
     WindowStateStore *mFs;
     std::function<int(LoadStatementDialog *)> mRun;
 };

@@ -42,7 +42,7 @@ ColumnChooserDialog::ColumnChooserDialog(QWidget *parent)
     : DialogBase(parent)
     , ui(new Ui::ColumnChooserDialog)
 {
-    ui->setupUi(panel2());
+    ui->setupUi(content());
     setWindowTitle(QStringLiteral("Customize Columns"));
     resize(392, 360);
     formStorage()->setAppStorage(nullptr); // keeps no position
@@ -165,7 +165,7 @@ void ColumnChooserDialog::setButtons()
     ui->ExAllBtn->setEnabled(visible);
 }
 
-void ColumnChooserDialog::okBtnClick()
+void ColumnChooserDialog::confirm()
 {
     if (mGrid) {
         // By title: a title in both lists leaves its columns as they are.

@@ -33,7 +33,7 @@ public:
     void excAllBtnClick();
 
 protected:
-    void okBtnClick() override;
+    void confirm() override;
 
 private:
     static void moveSelected(QListWidget *list, QListWidget *items);

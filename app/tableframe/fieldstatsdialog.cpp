@@ -10,14 +10,14 @@ FieldStatsDialog::FieldStatsDialog(QWidget *parent)
     : DialogBase(parent)
     , ui(new Ui::FieldStatsDialog)
 {
-    ui->setupUi(panel2());
+    ui->setupUi(content());
     setWindowTitle(QStringLiteral("Field Metadata"));
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
-    cancelBtn()->hide();
+    cancelButton()->hide();
     // OK keeps a button's width at the right end of the bar.
-    okBtn()->setFixedWidth(85);
-    if (auto *buttons = qobject_cast<QHBoxLayout *>(okBtn()->parentWidget()->layout()))
+    okButton()->setFixedWidth(85);
+    if (auto *buttons = qobject_cast<QHBoxLayout *>(okButton()->parentWidget()->layout()))
         buttons->insertStretch(0, 1);
 
     QFont big(QStringLiteral("Calibri"));
@@ -38,9 +38,9 @@ FieldStatsDialog::FieldStatsDialog(QWidget *parent)
     auto *brovik = new QPushButton(QStringLiteral("Use Brovik to transform QVD files"));
     brovik->setObjectName(QStringLiteral("getBrovikbtn"));
     brovik->setAutoDefault(false);
-    connect(brovik, &QPushButton::clicked, this, [this] { getBrovikbtnClick(); });
+    connect(brovik, &QPushButton::clicked, this, [this] { openOtherProductPage(); });
     // The button sits at the left end of the base's button bar.
-    if (auto *bar = qobject_cast<QHBoxLayout *>(okBtn()->parentWidget()->parentWidget()->layout())) {
+    if (auto *bar = qobject_cast<QHBoxLayout *>(okButton()->parentWidget()->parentWidget()->layout())) {
         bar->insertSpacing(0, 8);
         bar->insertWidget(1, brovik);
     }
@@ -93,7 +93,7 @@ QString FieldStatsDialog::fieldNameText() const
     return ui->FieldNameLbl->text();
 }
 
-void FieldStatsDialog::getBrovikbtnClick()
+void FieldStatsDialog::openOtherProductPage()
 {
     weblinks::open(weblinks::otherProduct());
 }

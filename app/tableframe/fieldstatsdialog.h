@@ -48,7 +48,7 @@ public:
     QLabel *valueLabel(const QString &objectName) const;
     QString fieldNameText() const;
 
-    void getBrovikbtnClick();
+    void openOtherProductPage();
 
 private:
     Ui::FieldStatsDialog *ui;

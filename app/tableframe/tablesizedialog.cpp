@@ -5,7 +5,7 @@ TableSizeDialog::TableSizeDialog(QWidget *parent)
     : DialogBase(parent)
     , ui(new Ui::TableSizeDialog)
 {
-    ui->setupUi(panel2());
+    ui->setupUi(content());
     setWindowTitle(QStringLiteral("Change Size"));
     resize(335, 185);
 }

@@ -37,7 +37,7 @@ public:
     int okClicks = 0;
 
 protected:
-    void okBtnClick() override { ++okClicks; }
+    void confirm() override { ++okClicks; }
 };
 
 // Stand-ins for the other dialogs that keep the base storage.
@@ -84,10 +84,10 @@ private slots:
         GuardedDlg dlg;
         dlg.show();
         QTest::keyClick(&dlg, Qt::Key_Return);
-        QTest::mouseClick(dlg.okBtn(), Qt::LeftButton);
+        QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
         QCOMPARE(dlg.okClicks, 2);
         QVERIFY(dlg.isVisible());
-        QTest::mouseClick(dlg.cancelBtn(), Qt::LeftButton);
+        QTest::mouseClick(dlg.cancelButton(), Qt::LeftButton);
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
     }
 
@@ -95,8 +95,8 @@ private slots:
     {
         DialogBase dlg;
         QCOMPARE(dlg.size(), QSize(335, 330));
-        QCOMPARE(dlg.okBtn()->text(), QStringLiteral("OK"));
-        QCOMPARE(dlg.cancelBtn()->text(), QStringLiteral("Cancel"));
+        QCOMPARE(dlg.okButton()->text(), QStringLiteral("OK"));
+        QCOMPARE(dlg.cancelButton()->text(), QStringLiteral("Cancel"));
         dlg.show();
         QCOMPARE(child<QWidget>(&dlg, "Panel1")->height(), 41);
         QCOMPARE(child<QWidget>(&dlg, "Panel3")->width(), 194);
@@ -107,8 +107,8 @@ private slots:
     void toolbarsAreSizedOnShow()
     {
         DialogBase dlg;
-        auto *layout = new QVBoxLayout(dlg.panel2());
-        auto *dock = new QWidget(dlg.panel2());
+        auto *layout = new QVBoxLayout(dlg.content());
+        auto *dock = new QWidget(dlg.content());
         dock->setProperty("dockPanel", true);
         auto *bar = new QToolBar(dock);
         bar->addAction(QStringLiteral("Go"));
@@ -235,7 +235,7 @@ private slots:
             QCOMPARE(styler.style(), TmsStyle::WindowsXP);
             dlg.move(25, 35);
             client = dlg.geometry().topLeft();
-            QTest::mouseClick(dlg.cancelBtn(), Qt::LeftButton);
+            QTest::mouseClick(dlg.cancelButton(), Qt::LeftButton);
             QVERIFY(!dlg.isVisible());
             QVERIFY(!dlg.singleCopy()); // in force at once, despite Cancel
         }

@@ -359,11 +359,11 @@ private slots:
         QCOMPARE(ds.field(MetadataDialog::Density).effectiveAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
 
         // all three pages; the XML page holds the header, read-only
-        QTabWidget *pc = dlg->pc();
-        QVERIFY(pc->tabBar()->isVisibleTo(dlg.get()));
+        QTabWidget *pages = dlg->pages();
+        QVERIFY(pages->tabBar()->isVisibleTo(dlg.get()));
         for (int i = 0; i < 3; ++i)
-            QVERIFY(pc->isTabVisible(i));
-        QCOMPARE(pc->tabText(0) + pc->tabText(1) + pc->tabText(2), QStringLiteral("FieldsFileXML"));
+            QVERIFY(pages->isTabVisible(i));
+        QCOMPARE(pages->tabText(0) + pages->tabText(1) + pages->tabText(2), QStringLiteral("FieldsFileXML"));
         const QString xml = fromStd(f->document().XmlHeader());
         QVERIFY(xml.startsWith(QStringLiteral("<?xml")));
         QString xmlLines = xml;
@@ -496,12 +496,12 @@ private slots:
         QVERIFY(f->model()->setData(f->model()->index(0, col - 1), QStringLiteral("x")));
         QVERIFY(f->isModified());
         const auto dlg = f->metadataDialog();
-        QTabWidget *pc = dlg->pc();
-        QVERIFY(pc->isTabVisible(0));
-        QVERIFY(!pc->isTabVisible(1));
-        QVERIFY(!pc->isTabVisible(2));
-        QVERIFY(!pc->tabBar()->isVisibleTo(dlg.get()));
-        QCOMPARE(pc->currentIndex(), 0);
+        QTabWidget *pages = dlg->pages();
+        QVERIFY(pages->isTabVisible(0));
+        QVERIFY(!pages->isTabVisible(1));
+        QVERIFY(!pages->isTabVisible(2));
+        QVERIFY(!pages->tabBar()->isVisibleTo(dlg.get()));
+        QCOMPARE(pages->currentIndex(), 0);
         QCOMPARE(dlg->fileValues()->recordCount(), 0);
         const DataSet &ds = *dlg->fieldList();
         QCOMPARE(ds.displayText(col - 1, MetadataDialog::NumberOfValues), QStringLiteral("1"));
@@ -528,7 +528,7 @@ private slots:
         QVERIFY(editor);
         editor->setText(QStringLiteral("x"));
         const auto dlg = f->metadataDialog();
-        QVERIFY(!dlg->pc()->tabBar()->isVisibleTo(dlg.get()));
+        QVERIFY(!dlg->pages()->tabBar()->isVisibleTo(dlg.get()));
         QCOMPARE(dlg->fieldList()->displayText(last, MetadataDialog::NumberOfNulls), QStringLiteral("11"));
     }
 
@@ -546,7 +546,7 @@ private slots:
         QCOMPARE(dlg->loadStatement.toUtf8(),
                  QByteArray("[Sales 2024]:\r\nLOAD \r\n[Id],\r\n[Id],\r\n[Id],\r\n[Order Date]\r\nFrom \r\n[]\r\n(QVD);\r\n"));
         // a new table counts as changed: the Fields page alone
-        QVERIFY(!dlg->pc()->tabBar()->isVisibleTo(dlg.get()));
+        QVERIFY(!dlg->pages()->tabBar()->isVisibleTo(dlg.get()));
         QCOMPARE(column(*dlg->fieldList(), MetadataDialog::NumberOfNulls), words({"9", "9", "9", "9"}));
         QCOMPARE(column(*dlg->fieldList(), MetadataDialog::Uniqueness),
                  words({"0.00% ", "0.00% ", "0.00% ", "0.00% "}));
@@ -670,7 +670,7 @@ private slots:
         QVERIFY(dlg.xmlEditor()->smEditor()->lexer());
         QCOMPARE(dlg.xmlEditor()->printTitle(), QStringLiteral("XML"));
         // the buttons
-        QVERIFY(!dlg.cancelBtn()->isVisibleTo(&dlg));
+        QVERIFY(!dlg.cancelButton()->isVisibleTo(&dlg));
         QCOMPARE(dlg.findChild<QPushButton *>(QStringLiteral("GenerateLoadStatementBtn"))->text(),
                  QStringLiteral("Generate Load Statement..."));
         QCOMPARE(dlg.findChild<QPushButton *>(QStringLiteral("getBrovikbtn"))->text(),
@@ -704,20 +704,20 @@ private slots:
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         QString offered;
         dlg->setDialogRunner([&](LoadStatementDialog *d) {
-            offered = d->se()->linesText();
+            offered = d->editor()->linesText();
             return int(QDialog::Rejected);
         });
-        dlg->GenerateLoadStatementBtnClick();
+        dlg->generateLoadStatement();
         QCOMPARE(offered.toUtf8(), dlg->loadStatement.toUtf8());
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
         QVERIFY(boxes.texts.isEmpty());
 
         dlg->setDialogRunner([](LoadStatementDialog *d) {
-            d->se()->smEditor()->setCursorPosition(1, 5);
-            d->se()->smEditor()->insert(QStringLiteral("DISTINCT"));
+            d->editor()->smEditor()->setCursorPosition(1, 5);
+            d->editor()->smEditor()->insert(QStringLiteral("DISTINCT"));
             return int(QDialog::Accepted);
         });
-        dlg->GenerateLoadStatementBtnClick();
+        dlg->generateLoadStatement();
         QString want = dlg->loadStatement;
         want.replace(QStringLiteral("LOAD \r\n"), QStringLiteral("LOAD DISTINCT\r\n"));
         QCOMPARE(QGuiApplication::clipboard()->text().toUtf8(), want.toUtf8());
@@ -738,16 +738,16 @@ private slots:
         bool stayedOpen = false;
         dlg.setDialogRunner([&](LoadStatementDialog *d) {
             QTimer::singleShot(0, d, [&stayedOpen, d] {
-                QsciScintilla *e = d->se()->smEditor();
+                QsciScintilla *e = d->editor()->smEditor();
                 e->setFocus();
                 e->setCursorPosition(1, 5);
                 QTest::keyClick(e, Qt::Key_Return);
                 stayedOpen = d->isVisible();
-                d->okBtn()->click();
+                d->okButton()->click();
             });
             return d->exec();
         });
-        dlg.GenerateLoadStatementBtnClick();
+        dlg.generateLoadStatement();
         QVERIFY(stayedOpen);
         QCOMPARE(QGuiApplication::clipboard()->text().toUtf8(),
                  QByteArray("[T]:\r\nLOAD \r\n\r\n[a]\r\nFrom \r\n[]\r\n(QVD);\r\n"));
@@ -816,9 +816,9 @@ private slots:
         dlg->show();
         QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
         for (int i = 0; i < 3; ++i) {
-            dlg->pc()->setCurrentIndex(i);
+            dlg->pages()->setCurrentIndex(i);
             QTest::qWait(100);
-            QVERIFY(dlg->grab().save(dir + QStringLiteral("/metadata-%1.png").arg(dlg->pc()->tabText(i))));
+            QVERIFY(dlg->grab().save(dir + QStringLiteral("/metadata-%1.png").arg(dlg->pages()->tabText(i))));
         }
         dlg->close();
         QVERIFY(f->model()->setData(f->model()->index(0, 0), QStringLiteral("7")));
@@ -828,7 +828,7 @@ private slots:
         QTest::qWait(100);
         QVERIFY(changed->grab().save(dir + QStringLiteral("/metadata-modified.png")));
         LoadStatementDialog load;
-        load.se()->setLinesText(changed->loadStatement);
+        load.editor()->setLinesText(changed->loadStatement);
         load.show();
         QVERIFY(QTest::qWaitForWindowExposed(&load));
         QTest::qWait(100);

@@ -646,7 +646,7 @@ private slots:
         dlg.excludeBtnClick();
         select(dlg.srcList(), {int(items(dlg.srcList()).indexOf(QStringLiteral("City")))});
         dlg.includeBtnClick();
-        dlg.okBtn()->click();
+        dlg.okButton()->click();
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QVERIFY(!h.grid()->isColumnVisible(Id));
         QVERIFY(h.grid()->isColumnVisible(City));
@@ -667,7 +667,7 @@ private slots:
                 return;
             select(dlg->dstList(), {0, 1, 2});
             dlg->excludeBtnClick();
-            dlg->cancelBtn()->click();
+            dlg->cancelButton()->click();
         });
         h.action("CustomizeColumns1")->trigger();
         QVERIFY(seen);

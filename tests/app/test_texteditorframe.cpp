@@ -600,24 +600,24 @@ private slots:
     void enterInTheLoadStatementEditor()
     {
         LoadStatementDialog dialog;
-        dialog.se()->setLinesText(QStringLiteral("[T]:\r\nLOAD \r\n"));
-        QCOMPARE(dialog.okBtn()->text(), QStringLiteral("Copy to Clipboard"));
+        dialog.editor()->setLinesText(QStringLiteral("[T]:\r\nLOAD \r\n"));
+        QCOMPARE(dialog.okButton()->text(), QStringLiteral("Copy to Clipboard"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Generate Load Statement"));
-        QVERIFY(!dialog.se()->action(QStringLiteral("tbOpen"))->isVisible());
-        QVERIFY(!dialog.se()->action(QStringLiteral("s2"))->isVisible());
-        QVERIFY(!dialog.se()->action(QStringLiteral("miOpen"))->isVisible());
-        QVERIFY(dialog.se()->action(QStringLiteral("tbsave"))->isVisible());
-        QsciScintilla *e = dialog.se()->smEditor();
+        QVERIFY(!dialog.editor()->action(QStringLiteral("tbOpen"))->isVisible());
+        QVERIFY(!dialog.editor()->action(QStringLiteral("s2"))->isVisible());
+        QVERIFY(!dialog.editor()->action(QStringLiteral("miOpen"))->isVisible());
+        QVERIFY(dialog.editor()->action(QStringLiteral("tbsave"))->isVisible());
+        QsciScintilla *e = dialog.editor()->smEditor();
         QVERIFY(showForTyping(dialog, e));
         e->setCursorPosition(1, 5);
         QTest::keyClick(e, Qt::Key_Return);
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.result(), 0);
-        QCOMPARE(dialog.se()->linesText(), QStringLiteral("[T]:\r\nLOAD \r\n\r\n"));
+        QCOMPARE(dialog.editor()->linesText(), QStringLiteral("[T]:\r\nLOAD \r\n\r\n"));
         QTest::keyClick(e, Qt::Key_Enter, Qt::KeypadModifier);
         QVERIFY(dialog.isVisible());
         // the button still closes it with OK
-        QTest::mouseClick(dialog.okBtn(), Qt::LeftButton);
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
