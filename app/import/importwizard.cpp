@@ -117,14 +117,14 @@ ImportWizard::ImportWizard(QWidget *parent)
     setPalette(pal);
     setAutoFillBackground(true);
 
-    setPage(WelcomeP, makeWelcomePage());
-    setPage(UseMaskP, makeFilePage());
-    setPage(SourceIsTableOrSqlP, makeSheetPage());
-    setPage(ReadyP, makeReadyPage());
-    setStartId(WelcomeP);
+    setPage(WelcomePage, makeWelcomePage());
+    setPage(FilePage, makeFilePage());
+    setPage(SheetPage, makeSheetPage());
+    setPage(ReadyPage, makeReadyPage());
+    setStartId(WelcomePage);
     setSideWidget(makeRouteMap());
     connect(this, &QWizard::currentIdChanged, this, &ImportWizard::pageChanged);
-    pageChanged(WelcomeP);
+    pageChanged(WelcomePage);
     resize(760, 520);
 }
 
@@ -132,12 +132,12 @@ ImportWizard::~ImportWizard() = default;
 
 DataSet *ImportWizard::dataSet() const
 {
-    return mDs;
+    return mDataSet;
 }
 
 void ImportWizard::setDataSet(DataSet *ds)
 {
-    mDs = ds;
+    mDataSet = ds;
 }
 
 QWizardPage *ImportWizard::makeWelcomePage()
@@ -177,18 +177,18 @@ QWizardPage *ImportWizard::makeFilePage()
     auto *box = new QGroupBox(QStringLiteral("File Name:"), page);
     box->setObjectName(QStringLiteral("JvgGroupBox2"));
     auto *row = new QHBoxLayout(box);
-    mFe = new QLineEdit(box);
-    mFe->setObjectName(QStringLiteral("fe"));
-    mFe->setToolTip(QStringLiteral("Source File"));
-    auto *files = new QFileSystemModel(mFe);
+    mFileEdit = new QLineEdit(box);
+    mFileEdit->setObjectName(QStringLiteral("fe"));
+    mFileEdit->setToolTip(QStringLiteral("Source File"));
+    auto *files = new QFileSystemModel(mFileEdit);
     files->setRootPath(QString());
-    auto *completer = new QCompleter(files, mFe);
-    mFe->setCompleter(completer);
+    auto *completer = new QCompleter(files, mFileEdit);
+    mFileEdit->setCompleter(completer);
     auto *browse = new QToolButton(box);
     browse->setText(QStringLiteral("..."));
     browse->setToolTip(QStringLiteral("Source File"));
     connect(browse, &QToolButton::clicked, this, &ImportWizard::browse);
-    row->addWidget(mFe, 1);
+    row->addWidget(mFileEdit, 1);
     row->addWidget(browse);
     layout->addWidget(box);
     layout->addStretch();
@@ -204,13 +204,13 @@ QWizardPage *ImportWizard::makeSheetPage()
     auto *layout = new QVBoxLayout(page);
     auto *label7 = plainLabel(QStringLiteral("Source Sheet:"), page);
     label7->setObjectName(QStringLiteral("Label7"));
-    mCbSheet = new QComboBox(page);
-    mCbSheet->setObjectName(QStringLiteral("cbSheet"));
-    mCbSheet->setEditable(true); // a name may be typed, in double quotes too
-    mCbSheet->setInsertPolicy(QComboBox::NoInsert);
-    label7->setBuddy(mCbSheet);
+    mSheetBox = new QComboBox(page);
+    mSheetBox->setObjectName(QStringLiteral("cbSheet"));
+    mSheetBox->setEditable(true); // a name may be typed, in double quotes too
+    mSheetBox->setInsertPolicy(QComboBox::NoInsert);
+    label7->setBuddy(mSheetBox);
     layout->addWidget(label7);
-    layout->addWidget(mCbSheet);
+    layout->addWidget(mSheetBox);
     layout->addStretch();
     return page;
 }
@@ -224,58 +224,58 @@ QWizardPage *ImportWizard::makeReadyPage()
     page->setFinalPage(true);
     auto *layout = new QVBoxLayout(page);
     auto *top = new QHBoxLayout;
-    mProgressLbl = plainLabel(QStringLiteral("Ready"), page);
-    mProgressLbl->setObjectName(QStringLiteral("ProgressLbl"));
-    mStartBtn = new QPushButton(QStringLiteral("Process Now"), page);
-    mStartBtn->setObjectName(QStringLiteral("StartBtn"));
-    mStartBtn->setAutoDefault(false);
-    connect(mStartBtn, &QPushButton::clicked, this, &ImportWizard::startBtnClick);
-    mPb = new QProgressBar(page);
-    mPb->setObjectName(QStringLiteral("pb"));
-    mPb->setRange(0, 1); // a range of 0 .. 0 would be a busy bar
-    mPb->setValue(0);
-    mPb->setTextVisible(false);
-    top->addWidget(mProgressLbl);
-    top->addWidget(mPb, 1);
-    top->addWidget(mStartBtn);
+    mProgressLabel = plainLabel(QStringLiteral("Ready"), page);
+    mProgressLabel->setObjectName(QStringLiteral("ProgressLbl"));
+    mStartButton = new QPushButton(QStringLiteral("Process Now"), page);
+    mStartButton->setObjectName(QStringLiteral("StartBtn"));
+    mStartButton->setAutoDefault(false);
+    connect(mStartButton, &QPushButton::clicked, this, &ImportWizard::importRows);
+    mProgressBar = new QProgressBar(page);
+    mProgressBar->setObjectName(QStringLiteral("pb"));
+    mProgressBar->setRange(0, 1); // a range of 0 .. 0 would be a busy bar
+    mProgressBar->setValue(0);
+    mProgressBar->setTextVisible(false);
+    top->addWidget(mProgressLabel);
+    top->addWidget(mProgressBar, 1);
+    top->addWidget(mStartButton);
     layout->addLayout(top);
 
     auto *iPanel = new QWidget(page);
     iPanel->setObjectName(QStringLiteral("IPanel"));
     auto *panelLayout = new QVBoxLayout(iPanel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
-    mGData = new QTableView(iPanel);
-    mGData->setObjectName(QStringLiteral("gData"));
-    mPreview = new ImportPreviewModel(mGData);
-    mGData->setModel(mPreview);
+    mSheetGrid = new QTableView(iPanel);
+    mSheetGrid->setObjectName(QStringLiteral("gData"));
+    mPreview = new ImportPreviewModel(mSheetGrid);
+    mSheetGrid->setModel(mPreview);
     QFont cells(QStringLiteral("Courier New"));
     cells.setStyleHint(QFont::TypeWriter);
     cells.setFixedPitch(true);
     cells.setPixelSize(12);
-    mGData->setFont(cells);
+    mSheetGrid->setFont(cells);
     QFont fixed(QStringLiteral("Tahoma"));
     fixed.setPixelSize(11);
     fixed.setBold(true);
-    mGData->horizontalHeader()->setFont(fixed);
-    mGData->verticalHeader()->setFont(fixed);
-    mGData->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    mGData->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    mGData->verticalHeader()->setMinimumSectionSize(15);
-    mGData->verticalHeader()->setDefaultSectionSize(15);
-    mGData->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    mGData->verticalHeader()->setMinimumWidth(30);
-    mGData->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    mGData->horizontalHeader()->setDefaultSectionSize(64);
-    mGData->setSelectionBehavior(QAbstractItemView::SelectRows);
-    mGData->setSelectionMode(QAbstractItemView::SingleSelection);
-    mGData->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    mGData->setWordWrap(false);
+    mSheetGrid->horizontalHeader()->setFont(fixed);
+    mSheetGrid->verticalHeader()->setFont(fixed);
+    mSheetGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    mSheetGrid->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    mSheetGrid->verticalHeader()->setMinimumSectionSize(15);
+    mSheetGrid->verticalHeader()->setDefaultSectionSize(15);
+    mSheetGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    mSheetGrid->verticalHeader()->setMinimumWidth(30);
+    mSheetGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    mSheetGrid->horizontalHeader()->setDefaultSectionSize(64);
+    mSheetGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    mSheetGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    mSheetGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    mSheetGrid->setWordWrap(false);
     connect(mPreview, &QAbstractItemModel::modelReset, this, [this] {
         const int widths[] = {64, 64, 67, 76};
         for (int c = 0; c < 4 && c < mPreview->columnCount(); ++c)
-            mGData->setColumnWidth(c, widths[c]);
+            mSheetGrid->setColumnWidth(c, widths[c]);
     });
-    panelLayout->addWidget(mGData);
+    panelLayout->addWidget(mSheetGrid);
     layout->addWidget(iPanel, 1);
     return page;
 }
@@ -308,10 +308,10 @@ void ImportWizard::pageChanged(int id)
     using B = QWizard::WizardButton;
     QList<B> layout;
     switch (id) {
-    case WelcomeP:
+    case WelcomePage:
         layout = {QWizard::Stretch, QWizard::NextButton, QWizard::CancelButton};
         break;
-    case ReadyP:
+    case ReadyPage:
         layout = {QWizard::CustomButton1, QWizard::Stretch, QWizard::BackButton, QWizard::FinishButton};
         break;
     default:
@@ -335,7 +335,7 @@ void ImportWizard::formShow()
 {
     const QString company = getFileVersionValue(QCoreApplication::applicationFilePath(), QStringLiteral("CompanyName"));
     const QString byCompany = QStringLiteral("By ") + company;
-    QWizardPage *welcome = page(WelcomeP);
+    QWizardPage *welcome = page(WelcomePage);
     if (welcome->subTitle().trimmed() != byCompany)
         mPicture->clear();
     welcome->setSubTitle(byCompany);
@@ -344,10 +344,10 @@ void ImportWizard::formShow()
 void ImportWizard::browse()
 {
     const QString name = QFileDialog::getOpenFileName(
-        this, QString(), mFe->text(),
+        this, QString(), mFileEdit->text(),
         QStringLiteral("Excel Files (*.xls *.xlsx *.xlsm *.xlsb);;All files (*.*)"));
     if (!name.isEmpty())
-        mFe->setText(name);
+        mFileEdit->setText(name);
 }
 
 bool ImportWizard::validateCurrentPage()
@@ -355,23 +355,23 @@ bool ImportWizard::validateCurrentPage()
     if (mImporting)
         return false;
     switch (currentId()) {
-    case UseMaskP:
-        return useMaskPNextButtonClick();
-    case SourceIsTableOrSqlP:
-        return sourceIsTableOrSqlPNextButtonClick();
+    case FilePage:
+        return acceptFilePage();
+    case SheetPage:
+        return acceptSheetPage();
     default:
         return true;
     }
 }
 
-bool ImportWizard::useMaskPNextButtonClick()
+bool ImportWizard::acceptFilePage()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString failure;
     try {
-        mXls = orvo::OpenWorkbook(mFe->text().toStdString());
+        mWorkbook = orvo::OpenWorkbook(mFileEdit->text().toStdString());
     } catch (const std::exception &e) {
-        mXls.reset();
+        mWorkbook.reset();
         failure = QString::fromUtf8(e.what());
     }
     QApplication::restoreOverrideCursor();
@@ -380,23 +380,23 @@ bool ImportWizard::useMaskPNextButtonClick()
         return false;
     }
     QStringList names;
-    for (const std::string &n : mXls->SheetNames())
+    for (const std::string &n : mWorkbook->SheetNames())
         names << QString::fromStdString(n);
     // The list keeps itself sorted: not necessarily the workbook's order.
     std::stable_sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         const int c = a.compare(b, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a < b;
     });
-    mCbSheet->clear();
-    mCbSheet->addItems(names);
+    mSheetBox->clear();
+    mSheetBox->addItems(names);
     if (!names.isEmpty())
-        mCbSheet->setCurrentText(names.first());
+        mSheetBox->setCurrentText(names.first());
     return true;
 }
 
-bool ImportWizard::sourceIsTableOrSqlPNextButtonClick()
+bool ImportWizard::acceptSheetPage()
 {
-    const QString typed = mCbSheet->currentText();
+    const QString typed = mSheetBox->currentText();
     mSheetName = typed;
     if (mSheetName.startsWith(QLatin1Char('"')))
         mSheetName.remove(0, 1);
@@ -406,13 +406,13 @@ bool ImportWizard::sourceIsTableOrSqlPNextButtonClick()
         usermessage::ask(this, usermessage::Kind::Information, text, QMessageBox::Ok);
     };
     const QString cannotAccess = QStringLiteral("Cannot access Excel sheet: ") + typed;
-    if (!mXls) {
+    if (!mWorkbook) {
         inform(cannotAccess);
         return false;
     }
     // Sheet names are compared as Excel does, without regard to case.
     mSheetId = -1;
-    const auto &names = mXls->SheetNames();
+    const auto &names = mWorkbook->SheetNames();
     for (size_t i = 0; i < names.size() && mSheetId < 0; ++i)
         if (QString::fromStdString(names[i]) == mSheetName)
             mSheetId = int(i) + 1;
@@ -427,7 +427,7 @@ bool ImportWizard::sourceIsTableOrSqlPNextButtonClick()
     QString failure;
     orvo::Sheet sheet;
     try {
-        sheet = mXls->ReadSheet(size_t(mSheetId - 1));
+        sheet = mWorkbook->ReadSheet(size_t(mSheetId - 1));
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
@@ -439,8 +439,8 @@ bool ImportWizard::sourceIsTableOrSqlPNextButtonClick()
     mRowCount = int(sheet.RowCount());
     mColCount = int(sheet.ColumnCount());
     mPreview->setSheet(std::move(sheet));
-    mPb->setRange(0, std::max(mRowCount, 1));
-    mPb->setValue(0);
+    mProgressBar->setRange(0, std::max(mRowCount, 1));
+    mProgressBar->setValue(0);
     return true;
 }
 
@@ -448,18 +448,18 @@ void ImportWizard::setImporting(bool on)
 {
     mImporting = on;
     // Nothing may start the import again or close the wizard under it.
-    mStartBtn->setEnabled(!on);
+    mStartButton->setEnabled(!on);
     for (auto which : {QWizard::CustomButton1, QWizard::BackButton, QWizard::FinishButton, QWizard::CancelButton})
         button(which)->setEnabled(!on);
 }
 
-void ImportWizard::startBtnClick()
+void ImportWizard::importRows()
 {
     if (mImporting)
         return;
     setImporting(true);
     QString stop;
-    for (int r = 0; r < mPreview->sheetRows() && mDs; ++r) {
+    for (int r = 0; r < mPreview->sheetRows() && mDataSet; ++r) {
         try {
             importRow(r);
         } catch (const std::exception &e) {
@@ -467,17 +467,17 @@ void ImportWizard::startBtnClick()
             break;
         }
         QCoreApplication::processEvents();
-        mPb->setValue(r + 1);
+        mProgressBar->setValue(r + 1);
     }
     setImporting(false);
-    mGData->resizeColumnToContents(mPreview->statusColumn());
+    mSheetGrid->resizeColumnToContents(mPreview->statusColumn());
     if (!stop.isEmpty())
         usermessage::error(this, stop);
 }
 
 void ImportWizard::importRow(int row)
 {
-    DataSet &ds = *mDs;
+    DataSet &ds = *mDataSet;
     bool inserted = false;
     try {
         // Appended, so the records keep the sheet's order.

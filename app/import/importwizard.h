@@ -27,7 +27,7 @@ class ImportWizard : public QWizard
 {
     Q_OBJECT
 public:
-    enum PageId { WelcomeP, UseMaskP, SourceIsTableOrSqlP, ReadyP };
+    enum PageId { WelcomePage, FilePage, SheetPage, ReadyPage };
 
     explicit ImportWizard(QWidget *parent = nullptr);
     ~ImportWizard() override;
@@ -36,17 +36,17 @@ public:
     void setDataSet(DataSet *ds);
 
     // The parts a caller or a test drives.
-    QLineEdit *fe() const { return mFe; }
-    QComboBox *cbSheet() const { return mCbSheet; }
-    QTableView *gData() const { return mGData; }
+    QLineEdit *fileEdit() const { return mFileEdit; }
+    QComboBox *sheetBox() const { return mSheetBox; }
+    QTableView *sheetGrid() const { return mSheetGrid; }
     ImportPreviewModel *preview() const { return mPreview; }
-    QPushButton *startBtn() const { return mStartBtn; }
-    QProgressBar *pb() const { return mPb; }
+    QPushButton *startButton() const { return mStartButton; }
+    QProgressBar *progressBar() const { return mProgressBar; }
     QLabel *routeMapPicture() const { return mPicture; }
     bool importing() const { return mImporting; }
 
     // "Process Now": imports every preview row.
-    void startBtnClick();
+    void importRows();
 
     void done(int result) override;
 
@@ -64,13 +64,13 @@ private:
     void formShow();
     void pageChanged(int id);
     void browse();
-    bool useMaskPNextButtonClick();
-    bool sourceIsTableOrSqlPNextButtonClick();
+    bool acceptFilePage();
+    bool acceptSheetPage();
     void importRow(int row);
     void setImporting(bool on);
 
-    QPointer<DataSet> mDs;
-    std::unique_ptr<orvo::Workbook> mXls;
+    QPointer<DataSet> mDataSet;
+    std::unique_ptr<orvo::Workbook> mWorkbook;
     int mSheetId = -1; // from 1; -1 when the name was not found
     int mRowCount = 0;
     int mColCount = 0;
@@ -79,12 +79,12 @@ private:
     bool mShown = false;
 
     QLabel *mPicture = nullptr;
-    QLineEdit *mFe = nullptr;
-    QComboBox *mCbSheet = nullptr;
-    QLabel *mProgressLbl = nullptr;
-    QPushButton *mStartBtn = nullptr;
-    QProgressBar *mPb = nullptr;
-    QTableView *mGData = nullptr;
+    QLineEdit *mFileEdit = nullptr;
+    QComboBox *mSheetBox = nullptr;
+    QLabel *mProgressLabel = nullptr;
+    QPushButton *mStartButton = nullptr;
+    QProgressBar *mProgressBar = nullptr;
+    QTableView *mSheetGrid = nullptr;
     ImportPreviewModel *mPreview = nullptr;
 };
 

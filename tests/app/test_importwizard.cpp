@@ -222,12 +222,12 @@ void writeOneSheetXlsx(const std::string &path, const std::string &sheetXml)
 // Goes from the welcome page to the sheet page with a file.
 bool toSheetPage(ImportWizard &w, const QString &file)
 {
-    if (w.currentId() != ImportWizard::WelcomeP)
+    if (w.currentId() != ImportWizard::WelcomePage)
         return false;
     w.next();
-    w.fe()->setText(file);
+    w.fileEdit()->setText(file);
     w.next();
-    return w.currentId() == ImportWizard::SourceIsTableOrSqlP;
+    return w.currentId() == ImportWizard::SheetPage;
 }
 
 // ... and on to the ready page with a sheet.
@@ -235,9 +235,9 @@ bool toReadyPage(ImportWizard &w, const QString &file, const QString &sheet)
 {
     if (!toSheetPage(w, file))
         return false;
-    w.cbSheet()->setCurrentText(sheet);
+    w.sheetBox()->setCurrentText(sheet);
     w.next();
-    return w.currentId() == ImportWizard::ReadyP;
+    return w.currentId() == ImportWizard::ReadyPage;
 }
 
 } // namespace
@@ -257,10 +257,10 @@ private slots:
             int id;
             const char *title, *subTitle;
         } pages[] = {
-            {ImportWizard::WelcomeP, "Welcome to Data Import Wizard", "By Tarvell   "},
-            {ImportWizard::UseMaskP, "Source File", "Please Choose a Source File"},
-            {ImportWizard::SourceIsTableOrSqlP, "Source Tables", " Select source sheet to load data from"},
-            {ImportWizard::ReadyP, "Ready to process", "  Click Process Now to start loading the data"},
+            {ImportWizard::WelcomePage, "Welcome to Data Import Wizard", "By Tarvell   "},
+            {ImportWizard::FilePage, "Source File", "Please Choose a Source File"},
+            {ImportWizard::SheetPage, "Source Tables", " Select source sheet to load data from"},
+            {ImportWizard::ReadyPage, "Ready to process", "  Click Process Now to start loading the data"},
         };
         for (const auto &p : pages) {
             QCOMPARE(w.page(p.id)->title(), QString::fromLatin1(p.title));
@@ -274,8 +274,8 @@ private slots:
                  QStringLiteral("Please click next to start using Data Import wizard"));
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("Label7"))->text(), QStringLiteral("Source Sheet:"));
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("ProgressLbl"))->text(), QStringLiteral("Ready"));
-        QCOMPARE(w.startBtn()->text(), QStringLiteral("Process Now"));
-        QCOMPARE(w.fe()->toolTip(), QStringLiteral("Source File"));
+        QCOMPARE(w.startButton()->text(), QStringLiteral("Process Now"));
+        QCOMPARE(w.fileEdit()->toolTip(), QStringLiteral("Source File"));
         const struct {
             QWizard::WizardButton which;
             const char *text;
@@ -307,14 +307,14 @@ private slots:
         QCOMPARE(shown(), QStringLiteral("&Next >|Cancel"));
         w.next();
         QCOMPARE(shown(), QStringLiteral("To &Start Page|< &Back|&Next >|Cancel"));
-        w.fe()->setText(QString::fromStdString(file));
+        w.fileEdit()->setText(QString::fromStdString(file));
         w.next();
         QCOMPARE(shown(), QStringLiteral("To &Start Page|< &Back|&Next >|Cancel"));
         w.next();
-        QCOMPARE(w.currentId(), int(ImportWizard::ReadyP));
+        QCOMPARE(w.currentId(), int(ImportWizard::ReadyPage));
         QCOMPARE(shown(), QStringLiteral("To &Start Page|< &Back|&Finish"));
         w.button(QWizard::CustomButton1)->click();
-        QCOMPARE(w.currentId(), int(ImportWizard::WelcomeP));
+        QCOMPARE(w.currentId(), int(ImportWizard::WelcomePage));
     }
 
     void welcomeSubtitleAndPicture_data()
@@ -329,9 +329,9 @@ private slots:
         QFETCH(QString, designed);
         QFETCH(bool, keepsPicture);
         ImportWizard w;
-        w.page(ImportWizard::WelcomeP)->setSubTitle(designed);
+        w.page(ImportWizard::WelcomePage)->setSubTitle(designed);
         w.show();
-        QCOMPARE(w.page(ImportWizard::WelcomeP)->subTitle(), QStringLiteral("By Tarvell"));
+        QCOMPARE(w.page(ImportWizard::WelcomePage)->subTitle(), QStringLiteral("By Tarvell"));
         QCOMPARE(!w.routeMapPicture()->pixmap().isNull(), keepsPicture);
     }
 
@@ -344,10 +344,10 @@ private slots:
         w.show();
         QVERIFY(toSheetPage(w, QString::fromStdString(file)));
         QStringList items;
-        for (int i = 0; i < w.cbSheet()->count(); ++i)
-            items << w.cbSheet()->itemText(i);
+        for (int i = 0; i < w.sheetBox()->count(); ++i)
+            items << w.sheetBox()->itemText(i);
         QCOMPARE(items, (QStringList{QStringLiteral("alpha"), QStringLiteral("Data"), QStringLiteral("Zeta")}));
-        QCOMPARE(w.cbSheet()->currentText(), QStringLiteral("alpha"));
+        QCOMPARE(w.sheetBox()->currentText(), QStringLiteral("alpha"));
     }
 
     void sheetNamesTypedOnTheSheetPage_data()
@@ -377,7 +377,7 @@ private slots:
         } else {
             // The wizard stays on the sheet page.
             QVERIFY(!ready);
-            QCOMPARE(w.currentId(), int(ImportWizard::SourceIsTableOrSqlP));
+            QCOMPARE(w.currentId(), int(ImportWizard::SheetPage));
             QCOMPARE(boxes.shown, QStringList{message});
             QCOMPARE(boxes.kinds.value(0), usermessage::Kind::Information);
         }
@@ -403,12 +403,12 @@ private slots:
         QCOMPARE(m->data(m->index(0, 0)).toString(), QStringLiteral("a"));
         QCOMPARE(m->data(m->index(2, 1)).toString(), QStringLiteral("3"));
         QCOMPARE(m->data(m->index(1, 0)).toString(), QString());
-        QCOMPARE(w.pb()->maximum(), 3);
-        QCOMPARE(w.gData()->columnWidth(0), 64);
-        QCOMPARE(w.gData()->columnWidth(2), 67);
-        QCOMPARE(w.gData()->verticalHeader()->defaultSectionSize(), 15);
-        QCOMPARE(w.gData()->selectionBehavior(), QAbstractItemView::SelectRows);
-        QVERIFY(w.gData()->font().fixedPitch());
+        QCOMPARE(w.progressBar()->maximum(), 3);
+        QCOMPARE(w.sheetGrid()->columnWidth(0), 64);
+        QCOMPARE(w.sheetGrid()->columnWidth(2), 67);
+        QCOMPARE(w.sheetGrid()->verticalHeader()->defaultSectionSize(), 15);
+        QCOMPARE(w.sheetGrid()->selectionBehavior(), QAbstractItemView::SelectRows);
+        QVERIFY(w.sheetGrid()->font().fixedPitch());
     }
 
     void importsEveryKindOfWorkbook_data()
@@ -443,13 +443,13 @@ private slots:
         QVERIFY(toReadyPage(w, QString::fromStdString(file), QStringLiteral("Data")));
         QCOMPARE(w.preview()->rowCount(), 4);
         QCOMPARE(w.preview()->columnCount(), 5);
-        w.startBtn()->click();
+        w.startButton()->click();
         QCOMPARE(statuses(w), kStatuses);
         QCOMPARE(ds->recordCount(), 2);
         QCOMPARE(values(*ds, 0), kRecords[0]);
         QCOMPARE(values(*ds, 1), kRecords[1]);
         QCOMPARE(ds->state(), DataSet::State::Browse);
-        QCOMPARE(w.pb()->value(), 4);
+        QCOMPARE(w.progressBar()->value(), 4);
         QVERIFY(boxes.shown.isEmpty());
     }
 
@@ -484,7 +484,7 @@ private slots:
         QVERIFY(toReadyPage(w, QString::fromStdString(file), QStringLiteral("Data")));
         QCOMPARE(w.preview()->cellText(0, 0) ? *w.preview()->cellText(0, 0) : std::string(), std::string("9999-12-31"));
         QCOMPARE(w.preview()->cellText(0, 1) ? *w.preview()->cellText(0, 1) : std::string(), std::string("13:45:30"));
-        w.startBtn()->click();
+        w.startButton()->click();
         QCOMPARE(statuses(w), (QStringList{QStringLiteral("OK"), QStringLiteral("OK")}));
         QCOMPARE(ds.recordCount(), 2);
         QCOMPARE(ds.value(0, 0).toDouble(), 2958465.0);
@@ -509,8 +509,8 @@ private slots:
         w.setDataSet(&ds);
         w.show();
         QVERIFY(toReadyPage(w, QString::fromStdString(file), QStringLiteral("S")));
-        w.startBtn()->click();
-        w.startBtn()->click(); // "Process Now" again imports every row again
+        w.startButton()->click();
+        w.startButton()->click(); // "Process Now" again imports every row again
         QCOMPARE(statuses(w), (QStringList{QStringLiteral("OK"), QStringLiteral("OK")}));
         QCOMPARE(ds.recordCount(), 4);
         const QStringList first = {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("null"),
@@ -537,7 +537,7 @@ private slots:
         w.setDataSet(&ds);
         w.show();
         QVERIFY(toReadyPage(w, QString::fromStdString(file), QStringLiteral("S")));
-        w.startBtn()->click();
+        w.startButton()->click();
         QCOMPARE(values(ds, 0), (QStringList{QStringLiteral("null"), QStringLiteral("x"), QStringLiteral("y")}));
     }
 
@@ -560,25 +560,25 @@ private slots:
             for (auto which : {QWizard::CustomButton1, QWizard::BackButton, QWizard::FinishButton, QWizard::CancelButton})
                 if (!w.button(which)->isEnabled())
                     disabled << w.buttonText(which);
-            if (!w.startBtn()->isEnabled())
-                disabled << w.startBtn()->text();
+            if (!w.startButton()->isEnabled())
+                disabled << w.startButton()->text();
             QVERIFY(w.importing());
-            w.startBtnClick();
+            w.importRows();
             w.reject();
             w.accept();
             QVERIFY(!w.close());
         });
-        w.startBtn()->click();
+        w.startButton()->click();
         QCOMPARE(disabled, (QStringList{QStringLiteral("To &Start Page"), QStringLiteral("< &Back"),
                                         QStringLiteral("&Finish"), QStringLiteral("Cancel"),
                                         QStringLiteral("Process Now")}));
         QVERIFY(w.isVisible());
-        QCOMPARE(w.currentId(), int(ImportWizard::ReadyP));
+        QCOMPARE(w.currentId(), int(ImportWizard::ReadyPage));
         QCOMPARE(ds->recordCount(), 2); // imported once
         QCOMPARE(statuses(w), kStatuses);
         QVERIFY(!w.importing());
         QVERIFY(w.button(QWizard::FinishButton)->isEnabled());
-        QVERIFY(w.startBtn()->isEnabled());
+        QVERIFY(w.startButton()->isEnabled());
         w.button(QWizard::FinishButton)->click();
         QVERIFY(!w.isVisible());
     }
@@ -603,7 +603,7 @@ private slots:
         ImportWizard w;
         w.show();
         QVERIFY(!toSheetPage(w, QString::fromStdString(file)));
-        QCOMPARE(w.currentId(), int(ImportWizard::UseMaskP));
+        QCOMPARE(w.currentId(), int(ImportWizard::FilePage));
         QCOMPARE(boxes.shown.size(), 1);
         QCOMPARE(boxes.kinds.value(0), usermessage::Kind::Error);
         QVERIFY2(boxes.shown.value(0).contains(QString::fromStdString(file)), qPrintable(boxes.shown.value(0)));
@@ -620,7 +620,7 @@ private slots:
         ImportWizard w;
         w.show();
         QVERIFY(!toReadyPage(w, QString::fromStdString(file), QStringLiteral("S")));
-        QCOMPARE(w.currentId(), int(ImportWizard::SourceIsTableOrSqlP));
+        QCOMPARE(w.currentId(), int(ImportWizard::SheetPage));
         QCOMPARE(boxes.shown.size(), 1);
         QVERIFY(boxes.shown[0].startsWith(QStringLiteral("Cannot access Excel sheet: S\n")));
         QVERIFY2(boxes.shown[0].contains(QString::fromStdString(file)), qPrintable(boxes.shown[0]));
@@ -656,7 +656,7 @@ private slots:
             QVERIFY(toReadyPage(*w, QString::fromStdString(file), QStringLiteral("Data")));
             ds.reset();
             QVERIFY(!w->dataSet());
-            w->startBtn()->click();
+            w->startButton()->click();
             QCOMPARE(statuses(*w), QStringList(4));
             w->button(QWizard::FinishButton)->click();
         });
@@ -690,7 +690,7 @@ private slots:
             QCOMPARE(w->dataSet(), ds.get());
             QVERIFY(ds->controlsDisabled()); // grids do not follow the inserts
             QVERIFY(toReadyPage(*w, QString::fromStdString(file), QStringLiteral("Data")));
-            w->startBtn()->click();
+            w->startButton()->click();
             w->button(QWizard::FinishButton)->click();
         });
         import->trigger();
