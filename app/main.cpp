@@ -29,7 +29,7 @@ int main(int argc, char *argv[])
     AppServices tools; // made before the main window; its styler carries the theme
     tools.installGridTools();
     installImportWizard();
-    MainWindow window(tools.aas());
+    MainWindow window(tools.styler());
     window.setSingleInstance(&instance);
     window.setStartupFileName(args.value(0));
     window.setWindowTitle(MainWindow::applicationTitle());

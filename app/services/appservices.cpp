@@ -111,10 +111,10 @@ void AppServices::setTheme(int themeId)
     if (const std::optional<TmsStyle> style = styleForThemeId(themeId))
         mAas.setStyle(*style);   // which carries it to every window
     else
-        aasChange();
+        applyTheme();
 }
 
-void AppServices::aasChange()
+void AppServices::applyTheme()
 {
     mAas.setStyle(mAas.style());
 }

@@ -40,14 +40,14 @@ public:
     static AppServices *instance();
 
     // --- themes
-    ThemeStyler *aas() { return &mAas; }
+    ThemeStyler *styler() { return &mAas; }
     // The last number given to setTheme, -1 until then.
     int themeId() const { return mThemeId; }
     // Numbers 0 to 11 choose a style (styleForThemeId); any other number
     // keeps the style. The style is carried to every window either way.
     void setTheme(int themeId);
     // Carries the application styler's style to every window.
-    void aasChange();
+    void applyTheme();
 
     // --- the text editors' commands
     TextSearchState &searchState() { return mSearch; }

@@ -88,14 +88,14 @@ private slots:
         AppServices tools;
         QCOMPARE(AppServices::instance(), &tools);
         QCOMPARE(tools.themeId(), -1);
-        QSignalSpy changed(tools.aas(), &ThemeStyler::changed);
+        QSignalSpy changed(tools.styler(), &ThemeStyler::changed);
         tools.setTheme(1);
-        QCOMPARE(tools.aas()->style(), TmsStyle::Office2003Olive);
+        QCOMPARE(tools.styler()->style(), TmsStyle::Office2003Olive);
         tools.setTheme(9);
-        QCOMPARE(tools.aas()->style(), TmsStyle::WindowsVista);
+        QCOMPARE(tools.styler()->style(), TmsStyle::WindowsVista);
         tools.setTheme(12);
         QCOMPARE(tools.themeId(), 12);
-        QCOMPARE(tools.aas()->style(), TmsStyle::WindowsVista);
+        QCOMPARE(tools.styler()->style(), TmsStyle::WindowsVista);
         QCOMPARE(changed.size(), 3);
         tools.setTheme(-5);
         QCOMPARE(tools.themeId(), -5);
