@@ -25,9 +25,9 @@ public:
     using UrlOpener = std::function<bool(const QUrl &)>;
     static void setUrlOpener(UrlOpener opener);
 
+private:
     void openWebsite();
     void writeMail();
 
-private:
     Ui::AboutDialog *ui;
 };

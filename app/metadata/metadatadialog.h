@@ -44,7 +44,6 @@ public:
 
     // The LOAD statement dialog; OK puts its text on the clipboard and says so.
     void generateLoadStatement();
-    void openOtherProductPage();
     static QString clipboardMessage();
 
     // How the LOAD statement dialog is shown (exec() by default); tests answer it.
@@ -57,13 +56,13 @@ public:
     DataSet *fieldList() const { return mFieldList.get(); }
     DataSet *fileValues() const { return mFileValues.get(); }
     QLabel *totalRowsLabel() const { return mTotalRowsLabel; }
-    WindowStateStore *placementStorage() const { return mFs; }
 
     // Field numbers of the Fields table.
     enum FieldColumn { No, Field, NumberOfValues, Uniqueness, NumberOfNulls, Density, BitWidth, SizeBytes, XmlType,
                        Comments, Tags };
 
 private:
+    void openOtherProductPage();
     void buildFieldList();
     void buildFileValues();
     void hideGridCommands();

@@ -57,7 +57,6 @@ public:
     void ownerDestroying();
 
     bool hasRestored() const { return mRestored; }
-    bool hasSaved() const { return mSaved; }
 
 signals:
     // After a restore: the owner reads its own values.

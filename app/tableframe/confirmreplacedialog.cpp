@@ -125,12 +125,6 @@ QPoint ConfirmReplaceDialog::placeNear(const QSize &size, const QRect &editorRec
     return {x, y};
 }
 
-void ConfirmReplaceDialog::PrepareShow(const QRect &editorRect, int x, int y1, int y2, const QString &replaceText)
-{
-    setQuestion(replaceText);
-    move(placeNear(frameGeometry().size(), editorRect, x, y1, y2));
-}
-
 void ConfirmReplaceDialog::prepareCentred(const QString &replaceText)
 {
     setQuestion(replaceText);

@@ -22,11 +22,9 @@ public:
     // "Replace this occurence of "%s"?"
     static QString questionText(const QString &replaceText);
 
-    // Sets the question and places the dialog near an editor position: an
+    // Where a dialog of the given size goes near an editor position: an
     // editor rectangle (global), the x of the position and the top and
     // bottom of its line. The table frame shows it centred instead.
-    void PrepareShow(const QRect &editorRect, int x, int y1, int y2, const QString &replaceText);
-    // Where PrepareShow puts a dialog of the given size.
     static QPoint placeNear(const QSize &size, const QRect &editorRect, int x, int y1, int y2);
 
     // Sets the question and centres the dialog on the screen.

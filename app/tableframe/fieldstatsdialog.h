@@ -48,8 +48,8 @@ public:
     QLabel *valueLabel(const QString &objectName) const;
     QString fieldNameText() const;
 
+private:
     void openOtherProductPage();
 
-private:
     Ui::FieldStatsDialog *ui;
 };

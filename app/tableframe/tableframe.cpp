@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -449,19 +448,6 @@ void TableFrame::showFieldMetadata()
     const QModelIndex cur = mGrid->currentIndex();
     if (cur.isValid())
         showFieldStats(cur.row() + 1, cur.column() + 1);
-}
-
-void TableFrame::renameField()
-{
-    const QModelIndex cur = mGrid->currentIndex();
-    if (isLoading() || !cur.isValid())
-        return;
-    bool ok = false;
-    const QString name = QInputDialog::getText(this, QStringLiteral("Field Name"), QString(), QLineEdit::Normal,
-                                               mModel->headerData(cur.column(), Qt::Horizontal).toString(), &ok);
-    if (ok)
-        mModel->setHeaderData(cur.column(), Qt::Horizontal, name);
-    refreshGrid();
 }
 
 // ---- links ------------------------------------------------------------------------

@@ -162,7 +162,6 @@ public slots:
     void showFieldStats(int r, int c);
     void showFieldMetadata();   // "Field Metadata..." on the current cell
     void showMetadata();        // "Metadata" of the table, shown modally
-    void renameField();         // asks a new name for the current column's field
     void selectAll();
     // Clipboard, rows and columns over the selection, the table's name and
     // size, the spreadsheet transfer.

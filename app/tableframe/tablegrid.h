@@ -23,7 +23,6 @@ public:
     using QTableView::edit;
 
     void setTableModel(TableModel *model);
-    TableModel *tableModel() const { return mModel; }
 
     // Opens the field-name editor over a column header.
     void editFieldName(int col);
