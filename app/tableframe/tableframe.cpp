@@ -97,8 +97,8 @@ TableFrame::TableFrame(OptionsDialog *options, QWidget *parent)
     mGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(mGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { mPopup->popup(mGrid->viewport()->mapToGlobal(pos)); });
-    connect(mGrid, &TableGrid::cellSelected, this, &TableFrame::dataGridSelectCell);
-    connect(mGrid, &TableGrid::columnMoveRequested, this, &TableFrame::dataGridColumnMoved);
+    connect(mGrid, &TableGrid::cellSelected, this, &TableFrame::noteSelectedCell);
+    connect(mGrid, &TableGrid::columnMoveRequested, this, &TableFrame::moveColumn);
     // "Records Loaded" follows rows the grid or a command adds or removes.
     for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(mModel, signal, this, &TableFrame::showRowCount);
@@ -331,7 +331,7 @@ void TableFrame::refreshGrid()
     mGrid->setFocus();
 }
 
-void TableFrame::dataGridSelectCell(int row, int col)
+void TableFrame::noteSelectedCell(int row, int col)
 {
     // Grid coordinates; searching starts from here, also while loading.
     mWalk.CellSelected(row + 1, col + 1);
@@ -344,7 +344,7 @@ void TableFrame::dataGridSelectCell(int row, int col)
         mPanels[CellPanel]->clear();
 }
 
-void TableFrame::dataGridColumnMoved(int from, int to)
+void TableFrame::moveColumn(int from, int to)
 {
     if (!isLoading())
         mModel->moveColumn(from, to);

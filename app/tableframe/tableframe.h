@@ -200,8 +200,8 @@ private:
     void setStatusText(const QString &text);
     void updateProgress(const QString &name, qint64 value, qint64 values);
     void showStatus(const orvo::StatusInfo &info);
-    void dataGridSelectCell(int row, int col);
-    void dataGridColumnMoved(int from, int to);
+    void noteSelectedCell(int row, int col);
+    void moveColumn(int from, int to);
     void updateLockKeys();
     void restoreFileName();
     void showRowCount();

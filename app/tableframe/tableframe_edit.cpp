@@ -37,7 +37,7 @@ bool TableFrame::startCommand()
 void TableFrame::showCurrentCell()
 {
     const QModelIndex cur = mGrid->currentIndex();
-    dataGridSelectCell(cur.isValid() ? cur.row() : -1, cur.isValid() ? cur.column() : -1);
+    noteSelectedCell(cur.isValid() ? cur.row() : -1, cur.isValid() ? cur.column() : -1);
 }
 
 // ---- clipboard --------------------------------------------------------------------
