@@ -9,18 +9,18 @@
 DialogBase::DialogBase(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::DialogBase)
-    , mArs(std::make_unique<RegistryStandInStore>(RegistryStandInStore::Hive::LocalMachine))
-    , mFs(new WindowStateStore(this, settings::dialogs::prefix, WindowStateStore::KeepPosition))
+    , mRegistryStore(std::make_unique<RegistryStandInStore>(RegistryStandInStore::Hive::LocalMachine))
+    , mWindowState(new WindowStateStore(this, settings::dialogs::prefix, WindowStateStore::KeepPosition))
 {
     ui->setupUi(this);
-    mFs->setAppStorage(mArs.get());
+    mWindowState->setAppStorage(mRegistryStore.get());
     connect(ui->OKBtn, &QPushButton::clicked, this, [this] { confirm(); });
     connect(ui->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 DialogBase::~DialogBase()
 {
-    mFs->ownerDestroying();
+    mWindowState->ownerDestroying();
     delete ui;
 }
 

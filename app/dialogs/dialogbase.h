@@ -28,8 +28,8 @@ public:
     QWidget *content() const;
     QPushButton *okButton() const;
     QPushButton *cancelButton() const;
-    WindowStateStore *formStorage() const { return mFs; }
-    RegistryStandInStore *registryStorage() const { return mArs.get(); }
+    WindowStateStore *formStorage() const { return mWindowState; }
+    RegistryStandInStore *registryStorage() const { return mRegistryStore.get(); }
 
 protected:
     // What OK and Enter do; the base closes the dialog with OK.
@@ -40,6 +40,6 @@ protected:
 
 private:
     Ui::DialogBase *ui;
-    std::unique_ptr<RegistryStandInStore> mArs;
-    WindowStateStore *mFs;
+    std::unique_ptr<RegistryStandInStore> mRegistryStore;
+    WindowStateStore *mWindowState;
 };

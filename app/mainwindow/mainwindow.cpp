@@ -58,7 +58,7 @@ QString missingFileText(const QString &path)
 
 MainWindow::MainWindow(ThemeStyler *styler, QWidget *parent)
     : QMainWindow(parent)
-    , mAps(std::make_unique<IniSettingsStore>(storelocations::iniFileName()))
+    , mIniStore(std::make_unique<IniSettingsStore>(storelocations::iniFileName()))
     , mStyler(styler)
 {
     setObjectName(QStringLiteral("MFrm"));
@@ -85,29 +85,29 @@ MainWindow::MainWindow(ThemeStyler *styler, QWidget *parent)
     createMenu();
 
     // FormCreate: the options live as long as the window.
-    mOptions = new OptionsDialog(mAps.get(), mStyler, this);
+    mOptions = new OptionsDialog(mIniStore.get(), mStyler, this);
     mOptions->restoreSettings();
     setAcceptDrops(true);
     mBanner->chooseText();
 
-    mFs = new WindowStateStore(this, settings::mainwindow::prefix,
+    mWindowState = new WindowStateStore(this, settings::mainwindow::prefix,
                           WindowStateStore::KeepState | WindowStateStore::KeepSize | WindowStateStore::KeepPosition);
-    mFs->setAppStorage(mAps.get());
-    mFs->setVersionCheck(false);
-    mFs->setDefaultShowCmd(ShowMaximized);
-    mFs->addProperty<bool>(
+    mWindowState->setAppStorage(mIniStore.get());
+    mWindowState->setVersionCheck(false);
+    mWindowState->setDefaultShowCmd(ShowMaximized);
+    mWindowState->addProperty<bool>(
         settings::mainwindow::bannerVisible, [this] { return isBannerShown(); },
         [this](const bool &on) { showBanner(on); });
-    connect(mFs, &WindowStateStore::restored, this, [this] {
-        mRecent.restore(*mFs);
+    connect(mWindowState, &WindowStateStore::restored, this, [this] {
+        mRecent.restore(*mWindowState);
         updateRecentMenu();
     });
-    connect(mFs, &WindowStateStore::saving, this, [this] { mRecent.save(*mFs); });
+    connect(mWindowState, &WindowStateStore::saving, this, [this] { mRecent.save(*mWindowState); });
 }
 
 MainWindow::~MainWindow()
 {
-    mFs->ownerDestroying();
+    mWindowState->ownerDestroying();
     // The options write to the store on their way out: before the store goes.
     delete mOptions;
 }
@@ -268,7 +268,7 @@ TableFrame *MainWindow::addPage()
     connect(frame, &TableFrame::newTabRequested, this, &MainWindow::newTab);
     frame->setStyler(mStyler);
     // The frame keeps only its form version, in the main window's INI store.
-    frame->formStorage()->setAppStorage(mAps.get());
+    frame->formStorage()->setAppStorage(mIniStore.get());
     frame->formStorage()->restoreFormPlacement();
     frame->setPartialLoad(mOptions->partialLoadByDefault());
     const int index = mPages->addTab(frame, frame->displayName());

@@ -120,8 +120,8 @@ private:
     void frameFileNameChanged(TableFrame *frame, const QString &path);
     int indexOfFrame(const TableFrame *frame) const;
 
-    std::unique_ptr<IniSettingsStore> mAps;
-    WindowStateStore *mFs = nullptr;
+    std::unique_ptr<IniSettingsStore> mIniStore;
+    WindowStateStore *mWindowState = nullptr;
     OptionsDialog *mOptions = nullptr;
     ThemeStyler *mStyler = nullptr;
     QPointer<SingleInstance> mInstance;

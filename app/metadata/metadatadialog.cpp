@@ -66,8 +66,8 @@ MetadataDialog::MetadataDialog(QWidget *parent)
     setSizeGripEnabled(true);
     // size and position under a key of its own instead of the base's
     formStorage()->setAppStorage(nullptr);
-    mFs = new WindowStateStore(this, settings::metadatadialog::prefix, WindowStateStore::KeepSize | WindowStateStore::KeepPosition);
-    mFs->setAppStorage(registryStorage());
+    mWindowState = new WindowStateStore(this, settings::metadatadialog::prefix, WindowStateStore::KeepSize | WindowStateStore::KeepPosition);
+    mWindowState->setAppStorage(registryStorage());
 
     mPages = new QTabWidget(content());
     mPages->setObjectName(QStringLiteral("pc"));
@@ -137,7 +137,7 @@ MetadataDialog::MetadataDialog(QWidget *parent)
 
 MetadataDialog::~MetadataDialog()
 {
-    mFs->ownerDestroying();
+    mWindowState->ownerDestroying();
     // the grids go before the data sets they show
     delete mPages;
 }

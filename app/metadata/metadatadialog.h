@@ -77,6 +77,6 @@ private:
     QLabel *mTotalRowsLabel;
     QPushButton *mGenerateButton;
     QPushButton *mOtherProductButton;
-    WindowStateStore *mFs;
+    WindowStateStore *mWindowState;
     std::function<int(LoadStatementDialog *)> mRun;
 };

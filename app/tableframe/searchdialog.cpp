@@ -59,14 +59,14 @@ SearchDialog::SearchDialog(QWidget *parent)
 
 SearchDialog::SearchDialog(QWidget *parent, const QString &caption, const QString &prefix)
     : QDialog(parent)
-    , mFs(new WindowStateStore(this, prefix, kPlacement))
+    , mWindowState(new WindowStateStore(this, prefix, kPlacement))
 {
     build(caption);
 }
 
 SearchDialog::~SearchDialog()
 {
-    mFs->ownerDestroying();
+    mWindowState->ownerDestroying();
 }
 
 QComboBox *SearchDialog::makeTextBox(QWidget *parent, const QString &name)
@@ -173,7 +173,7 @@ void SearchDialog::fixSize()
 
 void SearchDialog::storeItems(QComboBox *box, const Setting<QStringList> &setting)
 {
-    mFs->addProperty<QStringList>(
+    mWindowState->addProperty<QStringList>(
         setting,
         [box] {
             QStringList items;
@@ -189,26 +189,26 @@ void SearchDialog::storeItems(QComboBox *box, const Setting<QStringList> &settin
 
 void SearchDialog::storeItemIndex(QComboBox *box, const Setting<int> &setting)
 {
-    mFs->addProperty<int>(
+    mWindowState->addProperty<int>(
         setting, [box] { return box->currentIndex(); },
         [box](const int &i) { box->setCurrentIndex(i >= 0 && i < box->count() ? i : -1); });
 }
 
 void SearchDialog::storeText(QComboBox *box, const Setting<QString> &setting)
 {
-    mFs->addProperty<QString>(
+    mWindowState->addProperty<QString>(
         setting, [box] { return box->currentText(); }, [box](const QString &s) { box->setEditText(s); });
 }
 
 void SearchDialog::storeCaseOption(const Setting<bool> &setting)
 {
-    mFs->addProperty<bool>(
+    mWindowState->addProperty<bool>(
         setting, [this] { return caseSensitive(); }, [this](const bool &on) { setCaseSensitive(on); });
 }
 
 void SearchDialog::setAppStorage(SettingsStore *store)
 {
-    mFs->setAppStorage(store);
+    mWindowState->setAppStorage(store);
 }
 
 QString SearchDialog::searchText() const
@@ -295,8 +295,8 @@ void SearchDialog::showEvent(QShowEvent *event)
 {
     // The store placed the dialog when it holds a position; else the centre
     // of the screen.
-    SettingsStore *store = mFs->appStorage();
-    if (!store || !store->hasValue(mFs->prefix() + QLatin1Char('\\') + settings::placement::normPos)) {
+    SettingsStore *store = mWindowState->appStorage();
+    if (!store || !store->hasValue(mWindowState->prefix() + QLatin1Char('\\') + settings::placement::normPos)) {
         QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
         if (screen) {
             QRect r = frameGeometry();

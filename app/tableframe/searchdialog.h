@@ -28,7 +28,7 @@ public:
     ~SearchDialog() override;
 
     void setAppStorage(SettingsStore *store);
-    WindowStateStore *formStorage() const { return mFs; }
+    WindowStateStore *formStorage() const { return mWindowState; }
 
     QString searchText() const;
     void setSearchText(const QString &text);
@@ -91,7 +91,7 @@ private:
     // The first item whose text is exactly `text`; -1 when none is.
     int findField(const QString &text) const;
 
-    WindowStateStore *mFs;
+    WindowStateStore *mWindowState;
     QGridLayout *mGrid = nullptr;
     QComboBox *mFieldName = nullptr;
     QComboBox *mSearchText = nullptr;

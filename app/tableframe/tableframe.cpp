@@ -114,8 +114,8 @@ TableFrame::TableFrame(OptionsDialog *options, QWidget *parent)
 
     setPartialLoad(mOptions && mOptions->partialLoadByDefault());
 
-    mFs = new WindowStateStore(this, settings::tableframe::prefix, WindowStateStore::KeepNone, false);
-    connect(mFs, &WindowStateStore::restored, mFs, &WindowStateStore::saveFormPlacement);
+    mWindowState = new WindowStateStore(this, settings::tableframe::prefix, WindowStateStore::KeepNone, false);
+    connect(mWindowState, &WindowStateStore::restored, mWindowState, &WindowStateStore::saveFormPlacement);
     mSaver = new SaveController(this, mOptions);
 }
 
