@@ -3,6 +3,7 @@
 #include "services/appservices.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/singleinstance.h"
+#include "texteditor/texteditorcommands.h"
 
 #include <QFileInfo>
 
@@ -28,6 +29,7 @@ int main(int argc, char *argv[])
 
     AppServices tools; // made before the main window; its styler carries the theme
     tools.installGridTools();
+    TextEditorCommands textCommands;   // search values shared by every text editor
     installImportWizard();
     MainWindow window(tools.aas());
     window.setSingleInstance(&instance);

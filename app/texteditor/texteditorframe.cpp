@@ -1,7 +1,7 @@
 #include "texteditor/texteditorframe.h"
 
 #include "texteditor/completionproposal.h"
-#include "services/appservices.h"
+#include "texteditor/texteditorcommands.h"
 #include "common/icons.h"
 #include "common/themes.h"
 #include "common/usermessage.h"
@@ -471,14 +471,14 @@ void TextEditorFrame::tbsaveClick()
 
 void TextEditorFrame::tbPrintClick()
 {
-    if (AppServices *tools = AppServices::instance())
-        tools->printSynEdit(mEditor, printTitle());
+    if (TextEditorCommands *commands = TextEditorCommands::instance())
+        commands->print(mEditor, printTitle());
 }
 
 void TextEditorFrame::tbPrintPreviewClick()
 {
-    if (AppServices *tools = AppServices::instance())
-        tools->previewSynEdit(mEditor, printTitle());
+    if (TextEditorCommands *commands = TextEditorCommands::instance())
+        commands->printPreview(mEditor, printTitle());
 }
 
 void TextEditorFrame::tbCutClick()
@@ -513,26 +513,26 @@ void TextEditorFrame::tbClearClick()
 
 void TextEditorFrame::tbFindClick()
 {
-    if (AppServices *tools = AppServices::instance())
-        tools->showSearchSynEdit(false, mEditor);
+    if (TextEditorCommands *commands = TextEditorCommands::instance())
+        commands->showSearchDialog(false, mEditor);
 }
 
 void TextEditorFrame::tbFindNextClick()
 {
-    if (AppServices *tools = AppServices::instance())
-        tools->searchSynEdit(false, false, mEditor);
+    if (TextEditorCommands *commands = TextEditorCommands::instance())
+        commands->search(false, false, mEditor);
 }
 
 void TextEditorFrame::tbFindPreviosClick()
 {
-    if (AppServices *tools = AppServices::instance())
-        tools->searchSynEdit(false, true, mEditor);
+    if (TextEditorCommands *commands = TextEditorCommands::instance())
+        commands->search(false, true, mEditor);
 }
 
 void TextEditorFrame::tbReplaceClick()
 {
-    if (AppServices *tools = AppServices::instance())
-        tools->showSearchSynEdit(true, mEditor);
+    if (TextEditorCommands *commands = TextEditorCommands::instance())
+        commands->showSearchDialog(true, mEditor);
 }
 
 void TextEditorFrame::tbAutoCompleteClick()

@@ -22,8 +22,8 @@ class QToolBar;
 //
 // Toolbar buttons and separators and popup items are QActions named as the
 // commands ("tbOpen", "s2", "miOpen", ...). Search, replace, printing and
-// print preview go through the tools module (AppServices); without one they do
-// nothing. The menu's shortcuts work while the focus is in the editor.
+// print preview go through the text editors' shared commands
+// (TextEditorCommands); without them they do nothing. The menu's shortcuts work while the focus is in the editor.
 //
 // Lines end with CR LF. The text as lines (linesText) is every line followed
 // by CR LF, so a text set with setLinesText comes back byte for byte.

@@ -1,6 +1,7 @@
 // Printing texts and grids to PDF files, read back with poppler's pdftotext
 // and pdfinfo: page counts, the header and footer texts, what each page holds.
 #include "services/appservices.h"
+#include "texteditor/texteditorcommands.h"
 #include "printing/gridprinter.h"
 #include "recordgrid/gridviewsource.h"
 #include "printing/gridprintpreview.h"
@@ -229,7 +230,7 @@ private slots:
     // and out within 25 % and 400 %; the scale items set their modes.
     void textPreview()
     {
-        AppServices tools;
+        TextEditorCommands commands;
         QsciScintilla editor;
         editor.setText(numbered(200, QStringLiteral("Line %1")));
         struct Seen
@@ -242,7 +243,7 @@ private slots:
             QString hint;
             qreal zoom = 0;
         } seen;
-        tools.prompts().exec = [&](QDialog *d) {
+        commands.prompts().exec = [&](QDialog *d) {
             auto *p = qobject_cast<TextPrintPreview *>(d);
             seen.maximised = p->windowState() & Qt::WindowMaximized;
             p->setWindowModality(Qt::ApplicationModal);
@@ -284,7 +285,7 @@ private slots:
             seen.status << p->statusPanel(0)->text();
             return int(QDialog::Accepted);
         };
-        tools.previewSynEdit(&editor, QStringLiteral("Title"));
+        commands.printPreview(&editor, QStringLiteral("Title"));
         using M = TextPrintPreview::ScaleMode;
         QVERIFY(seen.maximised);
         QVERIFY(seen.pages >= 3);
@@ -294,10 +295,10 @@ private slots:
                                        M::Percent, M::PageWidth, M::Percent}));
         QCOMPARE(seen.status, (QStringList{QStringLiteral(" Page: 1"), QStringLiteral(" Page: 2"),
                                            QStringLiteral(" Page: 1")}));
-        QCOMPARE(seen.hint, tools.synEditPrint()->printerName().isEmpty()
+        QCOMPARE(seen.hint, commands.printer()->printerName().isEmpty()
                                 ? QStringLiteral("Print")
-                                : QStringLiteral("Print (") + tools.synEditPrint()->printerName() + QLatin1Char(')'));
-        QCOMPARE(tools.synEditPrint()->title(), QStringLiteral("Title"));
+                                : QStringLiteral("Print (") + commands.printer()->printerName() + QLatin1Char(')'));
+        QCOMPARE(commands.printer()->title(), QStringLiteral("Title"));
     }
 
     // A grid prints on landscape pages: the title on the first, the column
@@ -380,9 +381,10 @@ private slots:
     {
         QTemporaryDir dir;
         AppServices tools;
+        TextEditorCommands commands;
         QsciScintilla editor;
         editor.setText(numbered(300, QStringLiteral("Row %1")));
-        TextPrinter *printer = tools.synEditPrint();
+        TextPrinter *printer = commands.printer();
         toPdf(*printer, dir.filePath(QStringLiteral("all.pdf")));
         QVERIFY(printer->printEditor(&editor));
         const int textPages = pdfPages(dir.filePath(QStringLiteral("all.pdf")));
@@ -390,14 +392,14 @@ private slots:
         printer->setFromTo(2, 3);   // as a print dialog leaves it
         toPdf(*printer, dir.filePath(QStringLiteral("preview.pdf")));
         int shown = 0;
-        tools.prompts().exec = [&](QDialog *d) {
+        commands.prompts().exec = [&](QDialog *d) {
             auto *p = qobject_cast<TextPrintPreview *>(d);
             p->show();
             shown = p->pageCount();
             p->printCmdExecute();
             return int(QDialog::Accepted);
         };
-        tools.previewSynEdit(&editor, QString());
+        commands.printPreview(&editor, QString());
         QCOMPARE(shown, textPages);
         QCOMPARE(pdfPages(dir.filePath(QStringLiteral("preview.pdf"))), textPages);
 

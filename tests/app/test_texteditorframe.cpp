@@ -1,8 +1,8 @@
 // The text editor frame: its toolbar, popup menu and shortcuts, large
 // icons, the text as CR LF lines, open and save, search and replace and
-// printing through the tools module, and the completion list.
+// printing through the text editor commands, and the completion list.
 #include "texteditor/completionproposal.h"
-#include "services/appservices.h"
+#include "texteditor/texteditorcommands.h"
 #include "gridfixture.h"
 #include "metadata/loadstatementdialog.h"
 #include "printing/textprinter.h"
@@ -52,18 +52,18 @@ struct Messages
     ~Messages() { usermessage::setErrorShower({}); }
 };
 
-// A tools module whose search dialogs the test answers: each dialog gets
+// Text editor commands whose search dialogs the test answers: each dialog gets
 // the search text (and replacement) given and is confirmed.
-struct Tools
+struct Commands
 {
-    AppServices tools;
+    TextEditorCommands commands;
     int beeps = 0;
     QStringList dialogs;   // the window titles of the dialogs shown
     QString search, replace;
-    Tools()
+    Commands()
     {
-        tools.prompts().beep = [this] { ++beeps; };
-        tools.prompts().exec = [this](QDialog *d) {
+        commands.prompts().beep = [this] { ++beeps; };
+        commands.prompts().exec = [this](QDialog *d) {
             dialogs << d->windowTitle();
             if (auto *r = qobject_cast<TextReplaceDialog *>(d))
                 r->setReplaceText(replace);
@@ -425,11 +425,11 @@ private slots:
         QCOMPARE(e->text(), QStringLiteral(" twoone"));
     }
 
-    // Search, repeat, previous and replace run the tools module's commands
+    // Search, repeat, previous and replace run the text editor commands
     // on this editor with the program-wide search values.
     void searchAndReplace()
     {
-        Tools t;
+        Commands t;
         TextEditorFrame f;
         QsciScintilla *e = f.smEditor();
         f.setLinesText(QStringLiteral("x1 x2 x3"));
@@ -447,7 +447,7 @@ private slots:
         f.tbFindNextClick();
         f.tbFindNextClick();   // nothing after the last one
         QCOMPARE(t.beeps, 1);
-        QCOMPARE(t.tools.searchState().searchText, QStringLiteral("x"));
+        QCOMPARE(t.commands.searchState().searchText, QStringLiteral("x"));
 
         t.replace = QStringLiteral("yy");
         f.tbReplaceClick();
@@ -468,7 +468,7 @@ private slots:
     // The menu's keys work while the focus is in the editor.
     void shortcutsInTheEditor()
     {
-        Tools t;
+        Commands t;
         QWidget window;
         auto *box = new QVBoxLayout(&window);
         auto *f = new TextEditorFrame(&window);
@@ -503,10 +503,10 @@ private slots:
         QCOMPARE(f->linesText(), QStringLiteral("c c c\r\n"));
     }
 
-    // Without a tools module the search and print commands do nothing.
-    void withoutTools()
+    // Without the text editor commands the search and print commands do nothing.
+    void withoutCommands()
     {
-        QVERIFY(!AppServices::instance());
+        QVERIFY(!TextEditorCommands::instance());
         TextEditorFrame f;
         f.setLinesText(QStringLiteral("abc"));
         for (const char *name : {"tbFind", "tbFindNext", "tbFindPrevios", "tbReplace", "tbPrint", "tbPrintPreview"})
@@ -517,13 +517,13 @@ private slots:
     // Printouts carry the caption of the tab page the frame sits on.
     void printTitle()
     {
-        AppServices tools;
+        TextEditorCommands commands;
         QStringList titles;
-        tools.prompts().exec = [&](QDialog *) {
-            titles << tools.synEditPrint()->title();
+        commands.prompts().exec = [&](QDialog *) {
+            titles << commands.printer()->title();
             return int(QDialog::Rejected);
         };
-        tools.prompts().printDialog = [&](QPrinter *, QWidget *) {
+        commands.prompts().printDialog = [&](QPrinter *, QWidget *) {
             titles << QStringLiteral("print dialog");
             return false;
         };
