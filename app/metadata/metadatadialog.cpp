@@ -102,8 +102,8 @@ MetadataDialog::MetadataDialog(QWidget *parent)
 
     auto *lexer = new QsciLexerXML(mTe);
     lexer->setObjectName(QStringLiteral("snXML"));
-    mTe->smEditor()->setLexer(lexer);
-    mTe->smEditor()->setReadOnly(true);
+    mTe->editor()->setLexer(lexer);
+    mTe->editor()->setReadOnly(true);
     for (const char *name : {"tbOpen", "tbCut", "tbPaste", "tbUndo", "rbRedo", "tbReplace", "tbClear", "miOpen", "miCut",
                              "miPaste", "miUndo", "Redo1", "miReplace"})
         mTe->action(QString::fromLatin1(name))->setVisible(false);

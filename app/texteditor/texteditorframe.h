@@ -37,7 +37,7 @@ public:
     explicit TextEditorFrame(QWidget *parent = nullptr);
     ~TextEditorFrame() override;
 
-    QsciScintilla *smEditor() const { return mEditor; }
+    QsciScintilla *editor() const { return mEditor; }
     QAction *action(const QString &name) const { return mActions.value(name); }
     QToolBar *toolBar() const { return mTb; }
     QMenu *popupMenu() const { return mPm; }
@@ -86,21 +86,21 @@ public:
     FileDialogs &fileDialogs() { return mDialogs; }
 
     // The commands.
-    void tbOpenClick();
-    void tbsaveClick();
-    void tbPrintClick();
-    void tbPrintPreviewClick();
-    void tbCutClick();
-    void tbCopyClick();
-    void tbPasteClick();
-    void tbUndoClick();
-    void rbRedoClick();
-    void tbClearClick();
-    void tbFindClick();
-    void tbFindNextClick();
-    void tbFindPreviosClick();
-    void tbReplaceClick();
-    void tbAutoCompleteClick();
+    void open();
+    void saveAs();
+    void print();
+    void printPreview();
+    void cut();
+    void copy();
+    void paste();
+    void undo();
+    void redo();
+    void clear();
+    void find();
+    void findNext();
+    void findPrevious();
+    void replace();
+    void switchAutoComplete();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
