@@ -258,15 +258,15 @@ private slots:
             };
             note();
             seen.status << p->statusPanel(0)->text();
-            p->previewMouseDown(Qt::RightButton);
+            p->zoomByClick(Qt::RightButton);
             note();
             p->setScalePercent(30);
-            p->previewMouseDown(Qt::RightButton);
+            p->zoomByClick(Qt::RightButton);
             note();
             p->setScalePercent(300);
-            p->previewMouseDown(Qt::LeftButton);
+            p->zoomByClick(Qt::LeftButton);
             note();
-            p->previewMouseDown(Qt::LeftButton);
+            p->zoomByClick(Qt::LeftButton);
             note();
             p->scaleItems().at(9)->trigger();   // Whole Page
             note();
@@ -278,10 +278,10 @@ private slots:
             note();
             p->scaleItems().at(4)->trigger();   // 75%
             note();
-            p->nextCmdExecute();
+            p->nextPage();
             seen.status << p->statusPanel(0)->text();
-            p->prevCmdExecute();
-            p->prevCmdExecute();
+            p->previousPage();
+            p->previousPage();
             seen.status << p->statusPanel(0)->text();
             return int(QDialog::Accepted);
         };
@@ -396,7 +396,7 @@ private slots:
             auto *p = qobject_cast<TextPrintPreview *>(d);
             p->show();
             shown = p->pageCount();
-            p->printCmdExecute();
+            p->print();
             return int(QDialog::Accepted);
         };
         commands.printPreview(&editor, QString());
@@ -417,7 +417,7 @@ private slots:
             p->setFromTo(2, 3);
             return true;
         });
-        w->tbtPrintClick();
+        w->print();
         QCOMPARE(pdfPages(dir.filePath(QStringLiteral("grid.pdf"))), 2);
         w->preview()->updatePreview();   // as after a printer setup
         QCOMPARE(w->pageCount(), gridPages);
