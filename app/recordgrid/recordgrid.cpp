@@ -545,7 +545,7 @@ void RecordGrid::viewCurrentChanged(int row)
     }
 }
 
-void RecordGrid::titleClick(int col)
+void RecordGrid::sortByTitle(int col)
 {
     if (!mDs || col < 0 || col >= columnCount())
         return;

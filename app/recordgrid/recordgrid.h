@@ -143,7 +143,7 @@ private:
     friend class RecordGridDelegate;
 
     void forgetDataSet();
-    void titleClick(int col);
+    void sortByTitle(int col);
     void applyFilters();
     void followCurrent(int dsRow);
     void viewCurrentChanged(int viewRow);

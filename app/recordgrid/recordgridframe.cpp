@@ -131,25 +131,25 @@ void RecordGridFrame::buildToolbar()
     static const Item items[] = {
         {"tbProp", "Properties", 47, nullptr, -1, true},
         {"s1", nullptr, 0, nullptr, -1, true},
-        {"tbRefresh", "Refresh", 46, &RecordGridFrame::tbRefreshClick, -1, true},
+        {"tbRefresh", "Refresh", 46, &RecordGridFrame::refresh, -1, true},
         {"tbAdd", "Add", 28, nullptr, -1, true},
-        {"tbPost2", "Post", 144, &RecordGridFrame::tbPost2Click, -1, true},
-        {"tbDelete", "Delete", 29, &RecordGridFrame::tbDeleteClick, -1, true},
-        {"tbCopyScr", "Copy Script", 35, &RecordGridFrame::tbCopyScrClick, -1, true},
+        {"tbPost2", "Post", 144, &RecordGridFrame::post, -1, true},
+        {"tbDelete", "Delete", 29, &RecordGridFrame::deleteRecord, -1, true},
+        {"tbCopyScr", "Copy Script", 35, &RecordGridFrame::duplicateCurrentRecord, -1, true},
         {"s2", nullptr, 0, nullptr, -1, true},
-        {"tbPrint", "Print", 10, &RecordGridFrame::tbPrintClick, -1, true},
-        {"tbPreview", "Preview", 9, &RecordGridFrame::tbPreviewClick, -1, true},
+        {"tbPrint", "Print", 10, &RecordGridFrame::print, -1, true},
+        {"tbPreview", "Preview", 9, &RecordGridFrame::printPreview, -1, true},
         {"s5", nullptr, 0, nullptr, -1, true},
-        {"tbIncS", "Enable Incremental Search", 209, &RecordGridFrame::tbIncSClick, 1, true},
+        {"tbIncS", "Enable Incremental Search", 209, &RecordGridFrame::showSearchPanel, 1, true},
         {"s6", nullptr, 0, nullptr, -1, true},
-        {"tbExport", "Export Grid", 27, &RecordGridFrame::tbExportClick, -1, true},
-        {"tbImport", "Import Data", 50, &RecordGridFrame::tbImportClick, -1, false},
-        {"tbExcelExport", "Export Data Into Excel", 36, &RecordGridFrame::tbExcelExportClick, -1, true},
+        {"tbExport", "Export Grid", 27, &RecordGridFrame::exportGrid, -1, true},
+        {"tbImport", "Import Data", 50, &RecordGridFrame::importData, -1, false},
+        {"tbExcelExport", "Export Data Into Excel", 36, &RecordGridFrame::exportToSpreadsheet, -1, true},
         {"s7", nullptr, 0, nullptr, -1, true},
-        {"tbCustGrid", "Customize Columns", 5, &RecordGridFrame::tbCustGridClick, -1, true},
-        {"tbResetGrid", "Reset Grid Settings", 11, &RecordGridFrame::tbResetGridClick, -1, false},
-        {"tbAutoFormat", "Auto format Grid", 174, &RecordGridFrame::tbAutoFormatClick, 0, true},
-        {"tbShowGroupping", "Show Groupping Panel", 140, &RecordGridFrame::tbShowGrouppingClick, 0, true},
+        {"tbCustGrid", "Customize Columns", 5, &RecordGridFrame::chooseColumns, -1, true},
+        {"tbResetGrid", "Reset Grid Settings", 11, &RecordGridFrame::resetGrid, -1, false},
+        {"tbAutoFormat", "Auto format Grid", 174, &RecordGridFrame::fitColumnWidths, 0, true},
+        {"tbShowGroupping", "Show Groupping Panel", 140, &RecordGridFrame::showGrouping, 0, true},
         {"s8", nullptr, 0, nullptr, -1, true},
         {"tbOpenPackage", "Open Package", 60, nullptr, -1, true},
         {"AdvToolBarSeparator1", nullptr, 0, nullptr, -1, true},
@@ -196,17 +196,17 @@ void RecordGridFrame::buildMenu()
         {"DisableAll1", "Disable All", -1, nullptr, false},
         {"Properties1", "Properties", 47, nullptr, true},
         {"N3", nullptr, 0, nullptr, true},
-        {"ExportGrid1", "Export Data", 27, &RecordGridFrame::tbExportClick, true},
-        {"Find1", "Find", 18, &RecordGridFrame::tbFindClick, true},
+        {"ExportGrid1", "Export Data", 27, &RecordGridFrame::exportGrid, true},
+        {"Find1", "Find", 18, &RecordGridFrame::find, true},
         {"N4", nullptr, 0, nullptr, true},
-        {"Refresh1", "Refresh", 46, &RecordGridFrame::tbRefreshClick, true},
+        {"Refresh1", "Refresh", 46, &RecordGridFrame::refresh, true},
         {"Add1", "Add", 28, nullptr, true},
-        {"Delete1", "Delete", 29, &RecordGridFrame::tbDeleteClick, true},
+        {"Delete1", "Delete", 29, &RecordGridFrame::deleteRecord, true},
         {"N1", nullptr, 0, nullptr, true},
-        {"Print1", "Print", 10, &RecordGridFrame::tbPrintClick, true},
-        {"Preview1", "Preview", 9, &RecordGridFrame::tbPreviewClick, true},
+        {"Print1", "Print", 10, &RecordGridFrame::print, true},
+        {"Preview1", "Preview", 9, &RecordGridFrame::printPreview, true},
         {"N6", nullptr, 0, nullptr, true},
-        {"CustomizeColumns1", "Customize Columns", 5, &RecordGridFrame::tbCustGridClick, true},
+        {"CustomizeColumns1", "Customize Columns", 5, &RecordGridFrame::chooseColumns, true},
     };
     for (const Item &it : items) {
         QAction *a = nullptr;
@@ -281,7 +281,7 @@ void RecordGridFrame::prepare()
     QPalette pal = palette();
     pal.setColor(QPalette::Window, panelColor());
     setPalette(pal);
-    mTmpGrid = mGrid;
+    mTargetGrid = mGrid;
     mResetGrid = false;
     updateToolCommands();
 }
@@ -331,8 +331,8 @@ void RecordGridFrame::rebuildFormStorage()
     mFs = new WindowStateStore(this, prefix, WindowStateStore::KeepNone, false);
     mFs->setAppStorage(mStore);
     // Its placement events are the layout's (nothing saves or restores it as a whole).
-    connect(mFs, &WindowStateStore::saving, this, &RecordGridFrame::fsSavePlacement);
-    connect(mFs, &WindowStateStore::restored, this, &RecordGridFrame::fsRestorePlacement);
+    connect(mFs, &WindowStateStore::saving, this, &RecordGridFrame::saveLayout);
+    connect(mFs, &WindowStateStore::restored, this, &RecordGridFrame::restoreLayout);
     for (const char *n : {"tbShowGroupping", "tbAutoFormat", "tbIncS"}) {
         QAction *a = action(QString::fromLatin1(n));
         mFs->addProperty<bool>(Setting<bool>{prefix + QLatin1Char('\\') + a->objectName() + QLatin1String("_Down"),
@@ -347,7 +347,7 @@ QString RecordGridFrame::layoutKey() const
     return reg ? settings::gridLayoutKey(reg->rootKey(), mTag) : QString();
 }
 
-void RecordGridFrame::fsSavePlacement()
+void RecordGridFrame::saveLayout()
 {
     const auto *reg = dynamic_cast<const RegistryStandInStore *>(mStore);
     if (mResetGrid || !reg)
@@ -360,7 +360,7 @@ void RecordGridFrame::fsSavePlacement()
     layouts.flush();
 }
 
-void RecordGridFrame::fsRestorePlacement()
+void RecordGridFrame::restoreLayout()
 {
     const auto *reg = dynamic_cast<const RegistryStandInStore *>(mStore);
     if (mResetGrid)
@@ -374,7 +374,7 @@ void RecordGridFrame::fsRestorePlacement()
                              RecordGrid::ColIndex | RecordGrid::ColWidths | RecordGrid::SortMarkers | RecordGrid::ColVisible);
     }
     mGrid->setTitleColor(panelColor());
-    tbShowGrouppingClick();
+    showGrouping();
 }
 
 // ---- commands ----
@@ -390,10 +390,10 @@ void RecordGridFrame::run(const std::function<void()> &command)
     }
 }
 
-void RecordGridFrame::tbRefreshClick()
+void RecordGridFrame::refresh()
 {
     run([this] {
-        fsSavePlacement();
+        saveLayout();
         if (DataSet *ds = dataSet()) {
             const DataSet::Bookmark mark = ds->bookmark();
             ds->close();
@@ -401,11 +401,11 @@ void RecordGridFrame::tbRefreshClick()
             if (mark)
                 ds->gotoBookmark(mark);
         }
-        fsRestorePlacement(); // not reached when the refresh failed
+        restoreLayout(); // not reached when the refresh failed
     });
 }
 
-void RecordGridFrame::tbPost2Click()
+void RecordGridFrame::post()
 {
     run([this] {
         DataSet *ds = dataSet();
@@ -414,32 +414,32 @@ void RecordGridFrame::tbPost2Click()
     });
 }
 
-void RecordGridFrame::tbDeleteClick()
+void RecordGridFrame::deleteRecord()
 {
     if (gridTools().deleteGridRecord)
         run([this] { gridTools().deleteGridRecord(mGrid); });
 }
 
-void RecordGridFrame::tbCopyScrClick()
+void RecordGridFrame::duplicateCurrentRecord()
 {
     run([this] {
-        if (DataSet *ds = tmpGrid()->dataSet())
-            duplicateRecord(*ds);
+        if (DataSet *ds = targetGrid()->dataSet())
+            ::duplicateRecord(*ds);
     });
 }
 
-void RecordGridFrame::tbPrintClick()
+void RecordGridFrame::print()
 {
     if (gridTools().printGrid)
-        run([this] { gridTools().printGrid(tmpGrid(), QString()); });
+        run([this] { gridTools().printGrid(targetGrid(), QString()); });
 }
 
-void RecordGridFrame::tbPreviewClick()
+void RecordGridFrame::printPreview()
 {
     if (!gridTools().printPreviewGrid)
         return;
     QWidget *w = nullptr;
-    run([this, &w] { w = gridTools().printPreviewGrid(tmpGrid(), QString()); });
+    run([this, &w] { w = gridTools().printPreviewGrid(targetGrid(), QString()); });
     if (!w)
         return;
     // Parented to this window (usable over a modal host), gone when closed.
@@ -463,24 +463,24 @@ QList<QWidget *> RecordGridFrame::openPreviews() const
     return out;
 }
 
-void RecordGridFrame::tbFindClick()
+void RecordGridFrame::find()
 {
-    tmpGrid()->showFindDialog();
+    targetGrid()->showFindDialog();
 }
 
-void RecordGridFrame::tbExportClick()
+void RecordGridFrame::exportGrid()
 {
     if (gridTools().exportGrid)
-        run([this] { gridTools().exportGrid(tmpGrid()); });
+        run([this] { gridTools().exportGrid(targetGrid()); });
 }
 
-void RecordGridFrame::tbImportClick()
+void RecordGridFrame::importData()
 {
     if (gridTools().showImportWizard && dataSet())
         run([this] { gridTools().showImportWizard(window(), dataSet()); });
 }
 
-void RecordGridFrame::tbExcelExportClick()
+void RecordGridFrame::exportToSpreadsheet()
 {
     DataSet *ds = dataSet();
     if (!ds || !ds->isActive())
@@ -492,31 +492,31 @@ void RecordGridFrame::tbExcelExportClick()
         sendGridToSpreadsheet(*mGrid);
 }
 
-void RecordGridFrame::tbCustGridClick()
+void RecordGridFrame::chooseColumns()
 {
-    customizeGridColumns(tmpGrid());
-    fsSavePlacement(); // also after Cancel
+    customizeGridColumns(targetGrid());
+    saveLayout(); // also after Cancel
 }
 
-void RecordGridFrame::tbResetGridClick()
+void RecordGridFrame::resetGrid()
 {
     mResetGrid = true;
-    tbRefreshClick();
+    refresh();
     mResetGrid = false;
 }
 
-void RecordGridFrame::tbAutoFormatClick()
+void RecordGridFrame::fitColumnWidths()
 {
     if (action(QStringLiteral("tbAutoFormat"))->isChecked() && gridTools().optimizeGrid)
         run([this] { gridTools().optimizeGrid(mGrid); });
 }
 
-void RecordGridFrame::tbShowGrouppingClick()
+void RecordGridFrame::showGrouping()
 {
     mGrid->setGroupingPanelVisible(action(QStringLiteral("tbShowGroupping"))->isChecked());
 }
 
-void RecordGridFrame::tbIncSClick()
+void RecordGridFrame::showSearchPanel()
 {
     mGrid->setSearchPanelEnabled(action(QStringLiteral("tbIncS"))->isChecked());
 }

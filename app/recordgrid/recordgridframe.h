@@ -41,7 +41,7 @@ public:
     explicit RecordGridFrame(QWidget *parent = nullptr);
     ~RecordGridFrame() override;
 
-    // Colour and grid as designed (tmpGrid() is the frame's grid again).
+    // Colour and grid as designed (targetGrid() is the frame's grid again).
     void prepare();
     // prepare(), no separators s1, s8, AdvToolBarSeparator1; titles in the theme's panel colour.
     void prepare1();
@@ -50,8 +50,8 @@ public:
 
     RecordGrid *grid() const { return mGrid; }
     // The grid print, preview, export, find, copy and the column chooser act on.
-    RecordGrid *tmpGrid() const { return mTmpGrid ? mTmpGrid.data() : mGrid; }
-    void setTmpGrid(RecordGrid *grid) { mTmpGrid = grid; }
+    RecordGrid *targetGrid() const { return mTargetGrid ? mTargetGrid.data() : mGrid; }
+    void setTargetGrid(RecordGrid *grid) { mTargetGrid = grid; }
     void setDataSet(DataSet *ds);
     DataSet *dataSet() const;
 
@@ -78,25 +78,25 @@ public:
     QMenu *makeToolBarOptionMenu(QWidget *parent);
 
     // Layout storage.
-    void fsSavePlacement();
-    void fsRestorePlacement();
+    void saveLayout();
+    void restoreLayout();
 
     // The commands.
-    void tbRefreshClick();
-    void tbPost2Click();
-    void tbDeleteClick();
-    void tbCopyScrClick();
-    void tbPrintClick();
-    void tbPreviewClick();
-    void tbFindClick();
-    void tbExportClick();
-    void tbImportClick();
-    void tbExcelExportClick();
-    void tbCustGridClick();
-    void tbResetGridClick();
-    void tbAutoFormatClick();
-    void tbShowGrouppingClick();
-    void tbIncSClick();
+    void refresh();
+    void post();
+    void deleteRecord();
+    void duplicateCurrentRecord();
+    void print();
+    void printPreview();
+    void find();
+    void exportGrid();
+    void importData();
+    void exportToSpreadsheet();
+    void chooseColumns();
+    void resetGrid();
+    void fitColumnWidths();
+    void showGrouping();
+    void showSearchPanel();
 
     // Preview windows opened from this frame and still open.
     QList<QWidget *> openPreviews() const;
@@ -115,7 +115,7 @@ private:
     QMenu *mPm;
     WindowStateStore *mFs = nullptr;
     SettingsStore *mStore = nullptr;
-    QPointer<RecordGrid> mTmpGrid;
+    QPointer<RecordGrid> mTargetGrid;
     QHash<QString, QAction *> mActions;
     QList<QAction *> mToolOrder;
     QList<QPointer<QWidget>> mPreviews;

@@ -219,13 +219,13 @@ private slots:
                 return target;
             };
             tools.prompts().yesNo = [](QWidget *, const QString &) { return false; };
-            frame.tbExportClick();
+            frame.exportGrid();
             QFile file(target);
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.read(4), QByteArray("\xD0\xCF\x11\xE0", 4));
             QVERIFY(!ds->controlsDisabled());
 
-            frame.tbPreviewClick();
+            frame.printPreview();
             QCOMPARE(frame.openPreviews().size(), 1);
             auto *preview = qobject_cast<GridPrintPreview *>(frame.openPreviews().first());
             QVERIFY(preview);
