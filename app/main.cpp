@@ -28,7 +28,7 @@ int main(int argc, char *argv[])
     instance.registerInstance();
 
     AppServices tools; // made before the main window; its styler carries the theme
-    tools.installGridTools();
+    tools.installGridCommands();
     TextEditorCommands textCommands;   // search values shared by every text editor
     installImportWizard();
     MainWindow window(tools.aas());

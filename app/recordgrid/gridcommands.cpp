@@ -10,19 +10,19 @@ GridCommands &ourTools()
 
 } // namespace
 
-const GridCommands &gridTools()
+const GridCommands &gridCommands()
 {
     return ourTools();
 }
 
-void setGridTools(const GridCommands &tools)
+void setGridCommands(const GridCommands &tools)
 {
     ourTools() = tools;
-    emit GridToolsNotifier::instance()->changed();
+    emit GridCommandsNotifier::instance()->changed();
 }
 
-GridToolsNotifier *GridToolsNotifier::instance()
+GridCommandsNotifier *GridCommandsNotifier::instance()
 {
-    static GridToolsNotifier notifier;
+    static GridCommandsNotifier notifier;
     return &notifier;
 }

@@ -99,7 +99,7 @@ RecordGridFrame::RecordGridFrame(QWidget *parent)
     mGrid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(mGrid->view(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { mPm->popup(mGrid->view()->viewport()->mapToGlobal(pos)); });
-    connect(GridToolsNotifier::instance(), &GridToolsNotifier::changed, this, &RecordGridFrame::updateToolCommands);
+    connect(GridCommandsNotifier::instance(), &GridCommandsNotifier::changed, this, &RecordGridFrame::updateGridCommands);
 
     // The toggles' designed states.
     mGrid->setSearchPanelEnabled(action(QStringLiteral("tbIncS"))->isChecked());
@@ -260,9 +260,9 @@ QMenu *RecordGridFrame::makeToolBarOptionMenu(QWidget *parent)
     return menu;
 }
 
-void RecordGridFrame::updateToolCommands()
+void RecordGridFrame::updateGridCommands()
 {
-    const GridCommands &t = gridTools();
+    const GridCommands &t = gridCommands();
     const auto enable = [this](std::initializer_list<const char *> names, bool on) {
         for (const char *n : names)
             action(QString::fromLatin1(n))->setEnabled(on);
@@ -283,7 +283,7 @@ void RecordGridFrame::prepare()
     setPalette(pal);
     mTargetGrid = mGrid;
     mResetGrid = false;
-    updateToolCommands();
+    updateGridCommands();
 }
 
 void RecordGridFrame::prepare1()
@@ -416,8 +416,8 @@ void RecordGridFrame::post()
 
 void RecordGridFrame::deleteRecord()
 {
-    if (gridTools().deleteGridRecord)
-        run([this] { gridTools().deleteGridRecord(mGrid); });
+    if (gridCommands().deleteGridRecord)
+        run([this] { gridCommands().deleteGridRecord(mGrid); });
 }
 
 void RecordGridFrame::duplicateCurrentRecord()
@@ -430,16 +430,16 @@ void RecordGridFrame::duplicateCurrentRecord()
 
 void RecordGridFrame::print()
 {
-    if (gridTools().printGrid)
-        run([this] { gridTools().printGrid(targetGrid(), QString()); });
+    if (gridCommands().printGrid)
+        run([this] { gridCommands().printGrid(targetGrid(), QString()); });
 }
 
 void RecordGridFrame::printPreview()
 {
-    if (!gridTools().printPreviewGrid)
+    if (!gridCommands().printPreviewGrid)
         return;
     QWidget *w = nullptr;
-    run([this, &w] { w = gridTools().printPreviewGrid(targetGrid(), QString()); });
+    run([this, &w] { w = gridCommands().printPreviewGrid(targetGrid(), QString()); });
     if (!w)
         return;
     // Parented to this window (usable over a modal host), gone when closed.
@@ -470,14 +470,14 @@ void RecordGridFrame::find()
 
 void RecordGridFrame::exportGrid()
 {
-    if (gridTools().exportGrid)
-        run([this] { gridTools().exportGrid(targetGrid()); });
+    if (gridCommands().exportGrid)
+        run([this] { gridCommands().exportGrid(targetGrid()); });
 }
 
 void RecordGridFrame::importData()
 {
-    if (gridTools().showImportWizard && dataSet())
-        run([this] { gridTools().showImportWizard(window(), dataSet()); });
+    if (gridCommands().showImportWizard && dataSet())
+        run([this] { gridCommands().showImportWizard(window(), dataSet()); });
 }
 
 void RecordGridFrame::exportToSpreadsheet()
@@ -486,8 +486,8 @@ void RecordGridFrame::exportToSpreadsheet()
     if (!ds || !ds->isActive())
         return;
     // Without a spreadsheet program to drive, the rows go there through a workbook file.
-    if (gridTools().exportToSpreadsheet)
-        run([this] { gridTools().exportToSpreadsheet(mGrid); });
+    if (gridCommands().exportToSpreadsheet)
+        run([this] { gridCommands().exportToSpreadsheet(mGrid); });
     else
         sendGridToSpreadsheet(*mGrid);
 }
@@ -507,8 +507,8 @@ void RecordGridFrame::resetGrid()
 
 void RecordGridFrame::fitColumnWidths()
 {
-    if (action(QStringLiteral("tbAutoFormat"))->isChecked() && gridTools().optimizeGrid)
-        run([this] { gridTools().optimizeGrid(mGrid); });
+    if (action(QStringLiteral("tbAutoFormat"))->isChecked() && gridCommands().optimizeGrid)
+        run([this] { gridCommands().optimizeGrid(mGrid); });
 }
 
 void RecordGridFrame::showGrouping()

@@ -26,7 +26,7 @@ class QToolBar;
 //
 // The toolbar's buttons and separators and the popup menu's items are
 // QActions named as the commands ("tbRefresh", "s1", "Refresh1", ...).
-// Commands that need the grid tools (gridtools.h) stay disabled until those
+// Commands that need the shared grid commands (gridcommands.h) stay disabled until those
 // are installed.
 //
 // Layouts: a frame whose store is a RegistryStandInStore keeps its grids' column
@@ -104,7 +104,7 @@ public:
 private:
     void buildToolbar();
     void buildMenu();
-    void updateToolCommands();
+    void updateGridCommands();
     void rebuildFormStorage();
     // Runs a command; a data set error goes to the user.
     void run(const std::function<void()> &command);

@@ -85,8 +85,8 @@ AppServices::AppServices(QObject *parent)
 
 AppServices::~AppServices()
 {
-    if (mGridToolsInstalled)
-        uninstallGridTools();
+    if (mGridCommandsInstalled)
+        uninstallGridCommands();
     if (current() == this)
         current() = nullptr;
 }

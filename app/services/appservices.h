@@ -45,8 +45,8 @@ public:
     void aasChange();
 
     // --- the grids' commands (the grid frames reach them through their grid
-    // tools, which installGridTools() sets)
-    void installGridTools();
+    // tools, which installGridCommands() sets)
+    void installGridCommands();
     // Every column as wide as its widest text (every row measured); one wider
     // than the grid then gets half the grid's width.
     void optimizeGrid(RecordGrid *grid);
@@ -83,7 +83,7 @@ public:
     Prompts &prompts() { return mPrompts; }
 
 private:
-    void uninstallGridTools();
+    void uninstallGridCommands();
     // Asks for the export's file; empty when cancelled.
     QString askExportName(QTableView *grid, int *filter);
     // Writes the export; a failure is shown in a box and gives false.
@@ -95,5 +95,5 @@ private:
     int mThemeId = -1;
     std::unique_ptr<QPrinter> mGridPrinter;
     Prompts mPrompts;
-    bool mGridToolsInstalled = false;
+    bool mGridCommandsInstalled = false;
 };

@@ -210,7 +210,7 @@ private slots:
         frame.prepare2();
         {
             AppServices tools;
-            tools.installGridTools();
+            tools.installGridCommands();
             for (const char *name : {"tbPrint", "tbPreview", "tbExport", "tbAutoFormat", "tbDelete"})
                 QVERIFY2(frame.action(QString::fromLatin1(name))->isEnabled(), name);
             const QString target = dir.filePath(QStringLiteral("people.xls"));

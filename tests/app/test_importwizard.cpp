@@ -671,7 +671,7 @@ private slots:
         TempDir dir("orvo-wiz");
         const std::string file = dir / "book.xlsx";
         writeXlsx(file);
-        const GridCommands before = gridTools();
+        const GridCommands before = gridCommands();
         installImportWizard();
         auto ds = makeSet();
         QWidget host;
@@ -694,7 +694,7 @@ private slots:
             w->button(QWizard::FinishButton)->click();
         });
         import->trigger();
-        setGridTools(before);
+        setGridCommands(before);
         QVERIFY(ran);
         QCOMPARE(ds->recordCount(), 2);
         QVERIFY(!ds->controlsDisabled());

@@ -809,7 +809,7 @@ private slots:
         if (dir.isEmpty())
             QSKIP("ORVO_SCREENSHOTS not set");
         AppServices tools;   // the grid commands as the program has them
-        tools.installGridTools();
+        tools.installGridCommands();
         LOAD_FIXTURE(f, fixture("qvd", "ae_Orders.qvd"));
         QVERIFY(f);
         const auto dlg = f->metadataDialog();

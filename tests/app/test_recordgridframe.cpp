@@ -84,7 +84,7 @@ IniFile userHive()
 // Calls of the installed tool routines, with the grid each got.
 struct ToolCalls
 {
-    ~ToolCalls() { setGridTools({}); }
+    ~ToolCalls() { setGridCommands({}); }
 
     QStringList calls;
     QList<RecordGrid *> grids;
@@ -322,7 +322,7 @@ private slots:
         QVERIFY(userHive().keys(QStringLiteral("SOFTWARE\\Tarvell\\G_0")).contains(QStringLiteral("Name")));
     }
 
-    // Commands of the grid tools are disabled until they are installed; then
+    // The frame's shared grid commands are disabled until they are installed; then
     // each gets the grid the frame gives it.
     void toolCommands()
     {
@@ -338,7 +338,7 @@ private slots:
         h.action("tbPrint")->trigger();
 
         ToolCalls calls;
-        setGridTools(calls.tools());
+        setGridCommands(calls.tools());
         for (const QString &n : hooked)
             QVERIFY2(h.frame->action(n)->isEnabled(), qPrintable(n));
         h.frame->setTargetGrid(other);
@@ -421,7 +421,7 @@ private slots:
     void previewNeverOutlivesTheFrame()
     {
         ToolCalls calls;
-        setGridTools(calls.tools());
+        setGridCommands(calls.tools());
         auto h = std::make_unique<Host>(makePeople(kNames));
         h->action("tbPreview")->trigger();
         QVERIFY(calls.preview);
