@@ -55,7 +55,6 @@ public:
     void setDataSet(DataSet *ds);
     DataSet *dataSet() const;
 
-    int tag() const { return mTag; }
     void setTag(int tag) { mTag = tag; }
     // The frame storage's store; a RegistryStandInStore gives the layout key its root.
     void setAppStorage(SettingsStore *store);
