@@ -184,7 +184,7 @@ void MetadataDialog::prepare(const QString &xml, const std::vector<orvo::QvdFiel
                              qint64 recordsCount)
 {
     for (RecordGridFrame *f : {mGFFLD, mGFFM}) {
-        f->prepare2();
+        f->prepareWithImport();
         f->action(QStringLiteral("tbImport"))->setVisible(false);
     }
     mTe->setLinesText(xml);
@@ -236,7 +236,7 @@ void MetadataDialog::prepare(const QString &xml, const std::vector<orvo::QvdFiel
     // columns as wide as their texts, a long lineage statement within reason
     for (RecordGridFrame *f : {mGFFLD, mGFFM}) {
         RecordGrid *grid = f->grid();
-        grid->optimizeAllColsWidth();
+        grid->optimizeColumnWidths();
         for (int c = 0; c < grid->columnCount(); ++c)
             grid->setColumnWidth(c, std::min(grid->columnWidth(c), MaxColumnWidth));
     }

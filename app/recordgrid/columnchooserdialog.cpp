@@ -72,7 +72,7 @@ QListWidget *ColumnChooserDialog::shownColumnList() const
 void ColumnChooserDialog::fill(RecordGrid *grid)
 {
     mGrid = grid;
-    ui->seFrozen->setValue(grid->frozenCols());
+    ui->seFrozen->setValue(grid->frozenColumns());
     ui->SrcList->clear();
     ui->DstList->clear();
     for (int col : grid->columnOrder()) {
@@ -176,7 +176,7 @@ void ColumnChooserDialog::okBtnClick()
             if (!holds(ui->SrcList, title))
                 mGrid->setColumnVisible(col, true);
         }
-        mGrid->setFrozenCols(ui->seFrozen->value());
+        mGrid->setFrozenColumns(ui->seFrozen->value());
     }
     accept();
 }

@@ -23,7 +23,7 @@ namespace {
 
 // Title filters apply as soon as their list closes, in every grid.
 const bool ourStartUp = [] {
-    RecordGrid::setFilterEditCloseUpApplyFilter(true);
+    RecordGrid::setFiltersApplyOnClose(true);
     return true;
 }();
 
@@ -286,7 +286,7 @@ void RecordGridFrame::prepare()
     updateGridCommands();
 }
 
-void RecordGridFrame::prepare1()
+void RecordGridFrame::prepareThemed()
 {
     prepare();
     for (const char *n : {"s1", "s8", "AdvToolBarSeparator1"})
@@ -294,9 +294,9 @@ void RecordGridFrame::prepare1()
     mGrid->setTitleColor(panelColor());
 }
 
-void RecordGridFrame::prepare2()
+void RecordGridFrame::prepareWithImport()
 {
-    prepare1();
+    prepareThemed();
     for (const char *n : {"s1", "s8", "AdvToolBarSeparator1", "tbOpenPackage", "tbExecuteNow", "tbProp", "Properties1"})
         action(QString::fromLatin1(n))->setVisible(false);
     action(QStringLiteral("tbImport"))->setVisible(true);

@@ -44,9 +44,9 @@ public:
     // Colour and grid as designed (targetGrid() is the frame's grid again).
     void prepare();
     // prepare(), no separators s1, s8, AdvToolBarSeparator1; titles in the theme's panel colour.
-    void prepare1();
-    // prepare1(), no "Open Package", "Execute Now" or "Properties"; "Import Data" shown.
-    void prepare2();
+    void prepareThemed();
+    // prepareThemed(), no "Open Package", "Execute Now" or "Properties"; "Import Data" shown.
+    void prepareWithImport();
 
     RecordGrid *grid() const { return mGrid; }
     // The grid print, preview, export, find, copy and the column chooser act on.

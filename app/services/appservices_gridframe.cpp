@@ -40,7 +40,7 @@ void AppServices::optimizeGrid(RecordGrid *grid)
 {
     if (!grid)
         return;
-    grid->optimizeAllColsWidth();
+    grid->optimizeColumnWidths();
     const int gridWidth = grid->width();
     for (int c = 0; c < grid->columnCount(); ++c)
         if (grid->columnWidth(c) > gridWidth)

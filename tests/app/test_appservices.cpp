@@ -207,7 +207,7 @@ private slots:
         auto ds = makePeople(words({"Ann", "Bob"}), words({"Oslo", "Rome"}));
         RecordGridFrame frame;
         frame.setDataSet(ds.get());
-        frame.prepare2();
+        frame.prepareWithImport();
         {
             AppServices tools;
             tools.installGridCommands();

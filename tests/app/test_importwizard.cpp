@@ -677,7 +677,7 @@ private slots:
         QWidget host;
         auto *frame = new RecordGridFrame(&host);
         frame->setDataSet(ds.get());
-        frame->prepare2();
+        frame->prepareWithImport();
         host.show();
         QAction *import = frame->action(QStringLiteral("tbImport"));
         QVERIFY(import->isVisible());

@@ -208,7 +208,7 @@ private slots:
     void addOrRemoveButtons()
     {
         Host h(makePeople(kNames));
-        h.frame->prepare2();
+        h.frame->prepareWithImport();
         std::unique_ptr<QMenu> menu(h.frame->makeToolBarOptionMenu(nullptr));
         QCOMPARE(menu->actions().size(), 1);
         QMenu *buttons = menu->actions().first()->menu();
@@ -222,7 +222,7 @@ private slots:
             if (item->text() == QLatin1String("Print"))
                 print = item;
         }
-        QVERIFY(!listed.contains(QStringLiteral("Execute Now")));   // hidden by prepare2
+        QVERIFY(!listed.contains(QStringLiteral("Execute Now")));   // hidden by prepareWithImport
         QVERIFY(listed.contains(QStringLiteral("Import Data")));
         QVERIFY(print);
         print->setChecked(false);
@@ -263,9 +263,9 @@ private slots:
         QTest::addColumn<QStringList>("shown");
         QTest::newRow("prepare") << 0 << words({"tbImport", "tbResetGrid"})
                                  << words({"s1", "s8", "AdvToolBarSeparator1", "tbProp", "Properties1"});
-        QTest::newRow("prepare1") << 1 << words({"s1", "s8", "AdvToolBarSeparator1", "tbImport"})
+        QTest::newRow("prepareThemed") << 1 << words({"s1", "s8", "AdvToolBarSeparator1", "tbImport"})
                                   << words({"tbProp", "Properties1", "tbOpenPackage", "tbExecuteNow"});
-        QTest::newRow("prepare2") << 2
+        QTest::newRow("prepareWithImport") << 2
                                   << words({"s1", "s8", "AdvToolBarSeparator1", "tbOpenPackage", "tbExecuteNow",
                                             "tbProp", "Properties1"})
                                   << words({"tbImport", "tbRefresh"});
@@ -283,9 +283,9 @@ private slots:
         if (routine == 0)
             h.frame->prepare();
         else if (routine == 1)
-            h.frame->prepare1();
+            h.frame->prepareThemed();
         else
-            h.frame->prepare2();
+            h.frame->prepareWithImport();
         for (const QString &n : hidden)
             QVERIFY2(!h.frame->action(n)->isVisible(), qPrintable(n));
         for (const QString &n : shown)
@@ -303,7 +303,7 @@ private slots:
         Host h(makePeople({}));
         QCOMPARE(RecordGrid::defaultEmptyDataText(), QStringLiteral("<No Records>"));
         QCOMPARE(h.grid()->emptyDataText(), QStringLiteral("<No Records>"));
-        QVERIFY(RecordGrid::filterEditCloseUpApplyFilter());
+        QVERIFY(RecordGrid::filtersApplyOnClose());
     }
 
     // The frame storage: "%FORM_NAME%" is the window's and the frame's
@@ -327,7 +327,7 @@ private slots:
     void toolCommands()
     {
         Host h(makePeople(kNames));
-        h.frame->prepare2();
+        h.frame->prepareWithImport();
         auto *other = new RecordGrid(&h.window);
         other->setDataSet(h.ds.get());
         const QStringList hooked = words({"tbPrint", "Print1", "tbPreview", "Preview1", "tbExport", "ExportGrid1",
