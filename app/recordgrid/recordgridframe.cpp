@@ -78,27 +78,27 @@ using Handler = void (RecordGridFrame::*)();
 
 RecordGridFrame::RecordGridFrame(QWidget *parent)
     : QWidget(withIconTheme(parent))
-    , mAdp(new QWidget(this))
-    , mTb(new QToolBar(mAdp))
+    , mDockPanel(new QWidget(this))
+    , mToolBar(new QToolBar(mDockPanel))
     , mGrid(new RecordGrid(this))
-    , mPm(new QMenu(this))
+    , mPopupMenu(new QMenu(this))
 {
     Q_UNUSED(ourStartUp);
     setObjectName(QStringLiteral("GridFrame"));
-    layOutDockedToolbar(this, mAdp, mTb, mGrid);
-    mPm->setObjectName(QStringLiteral("PM"));
+    layOutDockedToolbar(this, mDockPanel, mToolBar, mGrid);
+    mPopupMenu->setObjectName(QStringLiteral("PM"));
 
     buildToolbar();
     buildMenu();
-    mTb->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(mTb, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+    mToolBar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(mToolBar, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         QMenu *m = makeToolBarOptionMenu(this);
         m->setAttribute(Qt::WA_DeleteOnClose);
-        m->popup(mTb->mapToGlobal(pos));
+        m->popup(mToolBar->mapToGlobal(pos));
     });
     mGrid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(mGrid->view(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { mPm->popup(mGrid->view()->viewport()->mapToGlobal(pos)); });
+            [this](const QPoint &pos) { mPopupMenu->popup(mGrid->view()->viewport()->mapToGlobal(pos)); });
     connect(GridCommandsNotifier::instance(), &GridCommandsNotifier::changed, this, &RecordGridFrame::updateGridCommands);
 
     // The toggles' designed states.
@@ -158,7 +158,7 @@ void RecordGridFrame::buildToolbar()
     for (const Item &it : items) {
         QAction *a = nullptr;
         if (!it.hint) {
-            a = mTb->addSeparator();
+            a = mToolBar->addSeparator();
         } else {
             const QString hint = QString::fromLatin1(it.hint);
             a = new QAction(pictureIcon(it.picture, hint), hint, this);
@@ -170,8 +170,8 @@ void RecordGridFrame::buildToolbar()
             }
             if (it.handler)
                 connect(a, &QAction::triggered, this, it.handler);
-            mTb->addAction(a);
-            if (auto *b = qobject_cast<QToolButton *>(mTb->widgetForAction(a)))
+            mToolBar->addAction(a);
+            if (auto *b = qobject_cast<QToolButton *>(mToolBar->widgetForAction(a)))
                 b->setFixedSize(24, 24);
         }
         a->setObjectName(QString::fromLatin1(it.name));
@@ -211,10 +211,10 @@ void RecordGridFrame::buildMenu()
     for (const Item &it : items) {
         QAction *a = nullptr;
         if (!it.caption) {
-            a = mPm->addSeparator();
+            a = mPopupMenu->addSeparator();
         } else {
             const QString caption = QString::fromLatin1(it.caption);
-            a = it.picture >= 0 ? mPm->addAction(pictureIcon(it.picture, caption), caption) : mPm->addAction(caption);
+            a = it.picture >= 0 ? mPopupMenu->addAction(pictureIcon(it.picture, caption), caption) : mPopupMenu->addAction(caption);
             if (it.handler)
                 connect(a, &QAction::triggered, this, it.handler);
         }
@@ -327,15 +327,15 @@ void RecordGridFrame::rebuildFormStorage()
     const QString prefix = w && w != this && !w->objectName().isEmpty()
                                ? w->objectName() + QLatin1Char('.') + objectName()
                                : objectName();
-    delete mFs;
-    mFs = new WindowStateStore(this, prefix, WindowStateStore::KeepNone, false);
-    mFs->setAppStorage(mStore);
+    delete mWindowState;
+    mWindowState = new WindowStateStore(this, prefix, WindowStateStore::KeepNone, false);
+    mWindowState->setAppStorage(mStore);
     // Its placement events are the layout's (nothing saves or restores it as a whole).
-    connect(mFs, &WindowStateStore::saving, this, &RecordGridFrame::saveLayout);
-    connect(mFs, &WindowStateStore::restored, this, &RecordGridFrame::restoreLayout);
+    connect(mWindowState, &WindowStateStore::saving, this, &RecordGridFrame::saveLayout);
+    connect(mWindowState, &WindowStateStore::restored, this, &RecordGridFrame::restoreLayout);
     for (const char *n : {"tbShowGroupping", "tbAutoFormat", "tbIncS"}) {
         QAction *a = action(QString::fromLatin1(n));
-        mFs->addProperty<bool>(Setting<bool>{prefix + QLatin1Char('\\') + a->objectName() + QLatin1String("_Down"),
+        mWindowState->addProperty<bool>(Setting<bool>{prefix + QLatin1Char('\\') + a->objectName() + QLatin1String("_Down"),
                                              a->isChecked()},
                                [a] { return a->isChecked(); }, [a](const bool &v) { a->setChecked(v); });
     }

@@ -59,14 +59,14 @@ public:
     // The frame storage's store; a RegistryStandInStore gives the layout key its root.
     void setAppStorage(SettingsStore *store);
     SettingsStore *appStorage() const { return mStore; }
-    WindowStateStore *formStorage() const { return mFs; }
+    WindowStateStore *formStorage() const { return mWindowState; }
     // "<root key>\G_<tag>", or empty when the frame keeps no layout.
     QString layoutKey() const;
 
     QAction *action(const QString &name) const { return mActions.value(name); }
-    QToolBar *toolBar() const { return mTb; }
-    QMenu *popupMenu() const { return mPm; }
-    QWidget *dockPanel() const { return mAdp; }
+    QToolBar *toolBar() const { return mToolBar; }
+    QMenu *popupMenu() const { return mPopupMenu; }
+    QWidget *dockPanel() const { return mDockPanel; }
     // Puts a widget between the toolbar and the grid (the frame takes it).
     void addBelowToolBar(QWidget *widget);
     // Actions in toolbar order (buttons and separators).
@@ -108,11 +108,11 @@ private:
     // Runs a command; a data set error goes to the user.
     void run(const std::function<void()> &command);
 
-    QWidget *mAdp;
-    QToolBar *mTb;
+    QWidget *mDockPanel;
+    QToolBar *mToolBar;
     RecordGrid *mGrid;
-    QMenu *mPm;
-    WindowStateStore *mFs = nullptr;
+    QMenu *mPopupMenu;
+    WindowStateStore *mWindowState = nullptr;
     SettingsStore *mStore = nullptr;
     QPointer<RecordGrid> mTargetGrid;
     QHash<QString, QAction *> mActions;

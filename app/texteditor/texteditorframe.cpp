@@ -136,29 +136,29 @@ QString noWindows1252Question(const QString &fileName, const std::string &utf8, 
 
 TextEditorFrame::TextEditorFrame(QWidget *parent)
     : QWidget(parent)
-    , mAdp(new QWidget(this))
-    , mTb(new QToolBar(mAdp))
+    , mDockPanel(new QWidget(this))
+    , mToolBar(new QToolBar(mDockPanel))
     , mEditor(new QsciScintilla(this))
-    , mPm(new QMenu(this))
-    , mScp(new CompletionProposal(this))
+    , mPopupMenu(new QMenu(this))
+    , mCompletion(new CompletionProposal(this))
 {
     themeIconsFallback();
     setObjectName(QStringLiteral("TextEditorFrame"));
-    layOutDockedToolbar(this, mAdp, mTb, mEditor);
-    mPm->setObjectName(QStringLiteral("pmSe"));
+    layOutDockedToolbar(this, mDockPanel, mToolBar, mEditor);
+    mPopupMenu->setObjectName(QStringLiteral("pmSe"));
 
     buildEditor();
     buildToolbar();
     buildMenu();
 
-    mScp->setTriggerChars(QStringLiteral(".,=qwertyuiopasdfghjklzxcvbnm"));
-    mScp->setDelimiter(QLatin1Char(','));
+    mCompletion->setTriggerChars(QStringLiteral(".,=qwertyuiopasdfghjklzxcvbnm"));
+    mCompletion->setDelimiter(QLatin1Char(','));
     setUseLargeIcons(LargeIconsDefault);
 }
 
 TextEditorFrame::~TextEditorFrame()
 {
-    mScp->setEditor(nullptr);
+    mCompletion->setEditor(nullptr);
 }
 
 void TextEditorFrame::buildEditor()
@@ -185,7 +185,7 @@ void TextEditorFrame::buildEditor()
     e->SendScintilla(Sci::SCI_SETVIRTUALSPACEOPTIONS, Sci::SCVS_USERACCESSIBLE);
     e->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(e, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { mPm->popup(mEditor->mapToGlobal(pos)); });
+            [this](const QPoint &pos) { mPopupMenu->popup(mEditor->mapToGlobal(pos)); });
 }
 
 void TextEditorFrame::buildToolbar()
@@ -231,7 +231,7 @@ void TextEditorFrame::buildToolbar()
     for (const Item &it : items) {
         QAction *a = nullptr;
         if (it.kind == Separator) {
-            a = mTb->addSeparator();
+            a = mToolBar->addSeparator();
         } else {
             const QString caption = QString::fromLatin1(it.caption);
             const QString hint = QString::fromLatin1(it.hint);
@@ -246,11 +246,11 @@ void TextEditorFrame::buildToolbar()
             }
             if (it.handler)
                 connect(a, &QAction::triggered, this, it.handler);
-            mTb->addAction(a);
+            mToolBar->addAction(a);
         }
         a->setObjectName(QString::fromLatin1(it.name));
         a->setVisible(it.shown);
-        if (QWidget *w = mTb->widgetForAction(a))
+        if (QWidget *w = mToolBar->widgetForAction(a))
             w->setObjectName(a->objectName());
         mActions.insert(a->objectName(), a);
         mToolOrder.append(a);
@@ -285,9 +285,9 @@ void TextEditorFrame::buildMenu()
     for (const Item &it : items) {
         QAction *a = nullptr;
         if (!it.caption) {
-            a = mPm->addSeparator();
+            a = mPopupMenu->addSeparator();
         } else {
-            a = mPm->addAction(QString::fromLatin1(it.caption));
+            a = mPopupMenu->addAction(QString::fromLatin1(it.caption));
             connect(a, &QAction::triggered, this, it.handler);
             if (!it.key.isEmpty()) {
                 a->setShortcut(it.key);
@@ -321,7 +321,7 @@ void TextEditorFrame::fixToolbarSizes()
 {
     const bool on = mUseLargeIcons;
     for (QAction *a : std::as_const(mToolOrder)) {
-        QWidget *w = mTb->widgetForAction(a);
+        QWidget *w = mToolBar->widgetForAction(a);
         if (auto *b = qobject_cast<QToolButton *>(w)) {
             b->setToolButtonStyle(on ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
             b->setFixedSize(on ? QSize(63, 52) : QSize(24, 24));
@@ -329,9 +329,9 @@ void TextEditorFrame::fixToolbarSizes()
             w->setFixedHeight(on ? 52 : 24);
         }
     }
-    mTb->setIconSize(on ? QSize(24, 24) : QSize(16, 16));
-    mAdp->setFixedHeight(on ? 60 : 30);
-    mTb->setFixedHeight(mAdp->height() - 2);
+    mToolBar->setIconSize(on ? QSize(24, 24) : QSize(16, 16));
+    mDockPanel->setFixedHeight(on ? 60 : 30);
+    mToolBar->setFixedHeight(mDockPanel->height() - 2);
 }
 
 void TextEditorFrame::resizeEvent(QResizeEvent *event)
@@ -537,5 +537,5 @@ void TextEditorFrame::replace()
 
 void TextEditorFrame::switchAutoComplete()
 {
-    mScp->setEditor(action(QStringLiteral("tbAutoComplete"))->isChecked() ? mEditor : nullptr);
+    mCompletion->setEditor(action(QStringLiteral("tbAutoComplete"))->isChecked() ? mEditor : nullptr);
 }

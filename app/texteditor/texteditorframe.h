@@ -39,12 +39,12 @@ public:
 
     QsciScintilla *editor() const { return mEditor; }
     QAction *action(const QString &name) const { return mActions.value(name); }
-    QToolBar *toolBar() const { return mTb; }
-    QMenu *popupMenu() const { return mPm; }
-    QWidget *dockPanel() const { return mAdp; }
+    QToolBar *toolBar() const { return mToolBar; }
+    QMenu *popupMenu() const { return mPopupMenu; }
+    QWidget *dockPanel() const { return mDockPanel; }
     // Toolbar actions (buttons and separators) in toolbar order.
     QList<QAction *> toolBarActions() const { return mToolOrder; }
-    CompletionProposal *completionProposal() const { return mScp; }
+    CompletionProposal *completionProposal() const { return mCompletion; }
 
     // Buttons with captions and their pictures above (63 by 52), separators
     // and the dock panel to match; else pictures only (24 by 24).
@@ -111,11 +111,11 @@ private:
     void buildMenu();
     void fixToolbarSizes();
 
-    QWidget *mAdp;
-    QToolBar *mTb;
+    QWidget *mDockPanel;
+    QToolBar *mToolBar;
     QsciScintilla *mEditor;
-    QMenu *mPm;
-    CompletionProposal *mScp;
+    QMenu *mPopupMenu;
+    CompletionProposal *mCompletion;
     QHash<QString, QAction *> mActions;
     QList<QAction *> mToolOrder;
     FileDialogs mDialogs;
