@@ -2,22 +2,22 @@
 
 namespace {
 
-GridCommands &ourTools()
+GridCommands &installedCommands()
 {
-    static GridCommands tools;
-    return tools;
+    static GridCommands commands;
+    return commands;
 }
 
 } // namespace
 
 const GridCommands &gridCommands()
 {
-    return ourTools();
+    return installedCommands();
 }
 
-void setGridCommands(const GridCommands &tools)
+void setGridCommands(const GridCommands &commands)
 {
-    ourTools() = tools;
+    installedCommands() = commands;
     emit GridCommandsNotifier::instance()->changed();
 }
 

@@ -38,9 +38,9 @@ struct GridCommands
 // The program's grid commands (empty until installed).
 const GridCommands &gridCommands();
 // Installs the routines; frames enable and disable their commands at once.
-void setGridCommands(const GridCommands &tools);
+void setGridCommands(const GridCommands &commands);
 
-// Tells grid frames that the tools changed.
+// Tells grid frames that the installed commands changed.
 class GridCommandsNotifier : public QObject
 {
     Q_OBJECT
