@@ -3,6 +3,7 @@
 #include "services/appservices.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/singleinstance.h"
+#include "texteditor/texteditorcommands.h"
 
 #include <QFileInfo>
 
@@ -27,7 +28,8 @@ int main(int argc, char *argv[])
     instance.registerInstance();
 
     AppServices tools; // made before the main window; its styler carries the theme
-    tools.installGridTools();
+    tools.installGridCommands();
+    TextEditorCommands textCommands;   // search values shared by every text editor
     installImportWizard();
     MainWindow window(tools.styler());
     window.setSingleInstance(&instance);

@@ -536,7 +536,7 @@ void showImportWizard(QWidget *parent, DataSet *ds)
 
 void installImportWizard()
 {
-    GridCommands tools = gridTools(); // what other parts installed stays
+    GridCommands tools = gridCommands(); // what other parts installed stays
     tools.showImportWizard = &showImportWizard;
-    setGridTools(tools);
+    setGridCommands(tools);
 }

@@ -102,8 +102,8 @@ MetadataDialog::MetadataDialog(QWidget *parent)
 
     auto *lexer = new QsciLexerXML(mXmlEditor);
     lexer->setObjectName(QStringLiteral("snXML"));
-    mXmlEditor->smEditor()->setLexer(lexer);
-    mXmlEditor->smEditor()->setReadOnly(true);
+    mXmlEditor->editor()->setLexer(lexer);
+    mXmlEditor->editor()->setReadOnly(true);
     for (const char *name : {"tbOpen", "tbCut", "tbPaste", "tbUndo", "rbRedo", "tbReplace", "tbClear", "miOpen", "miCut",
                              "miPaste", "miUndo", "Redo1", "miReplace"})
         mXmlEditor->action(QString::fromLatin1(name))->setVisible(false);
@@ -184,7 +184,7 @@ void MetadataDialog::prepare(const QString &xml, const std::vector<orvo::QvdFiel
                              qint64 recordsCount)
 {
     for (RecordGridFrame *f : {mFieldsFrame, mFileFrame}) {
-        f->prepare2();
+        f->prepareWithImport();
         f->action(QStringLiteral("tbImport"))->setVisible(false);
     }
     mXmlEditor->setLinesText(xml);
@@ -236,7 +236,7 @@ void MetadataDialog::prepare(const QString &xml, const std::vector<orvo::QvdFiel
     // columns as wide as their texts, a long lineage statement within reason
     for (RecordGridFrame *f : {mFieldsFrame, mFileFrame}) {
         RecordGrid *grid = f->grid();
-        grid->optimizeAllColsWidth();
+        grid->optimizeColumnWidths();
         for (int c = 0; c < grid->columnCount(); ++c)
             grid->setColumnWidth(c, std::min(grid->columnWidth(c), MaxColumnWidth));
     }

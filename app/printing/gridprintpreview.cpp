@@ -94,25 +94,25 @@ GridPrintPreview::GridPrintPreview(QWidget *parent)
     mPrinterSetup = [](QPrinter *p, QWidget *w) { return QPageSetupDialog(p, w).exec() == QDialog::Accepted; };
 
     for (int i = 0; i < scaleItems().size(); ++i)
-        connect(scaleItems().at(i), &QAction::triggered, this, [this, i] { mniScaleClick(i); });
+        connect(scaleItems().at(i), &QAction::triggered, this, [this, i] { chooseScale(i); });
     statusPanel(0)->setText(QStringLiteral("Page %1 of %2").arg(0).arg(0));
-    connect(action(QStringLiteral("tbPrint")), &QAction::triggered, this, &GridPrintPreview::tbtPrintClick);
+    connect(action(QStringLiteral("tbPrint")), &QAction::triggered, this, &GridPrintPreview::print);
     connect(action(QStringLiteral("tbPrinterSetupDialog")), &QAction::triggered, this,
-            &GridPrintPreview::tbPrinterSetupDialogClick);
-    connect(action(QStringLiteral("tbStop")), &QAction::triggered, this, &GridPrintPreview::tbStopClick);
+            &GridPrintPreview::setUpPrinter);
+    connect(action(QStringLiteral("tbStop")), &QAction::triggered, this, &GridPrintPreview::stopPrinting);
     QToolButton *prev = button(QStringLiteral("tbPrevPage"));
     QToolButton *next = button(QStringLiteral("tbNextPage"));
-    connect(prev, &QToolButton::clicked, this, [this, prev] { tbtPrevPageClick(prev); });
-    connect(next, &QToolButton::clicked, this, [this, next] { tbtNextPageClick(next); });
+    connect(prev, &QToolButton::clicked, this, [this, prev] { previousPage(prev); });
+    connect(next, &QToolButton::clicked, this, [this, next] { nextPage(next); });
     prev->installEventFilter(this);
     next->installEventFilter(this);
     mTimer.setInterval(1000);
-    connect(&mTimer, &QTimer::timeout, this, &GridPrintPreview::timer1Timer);
+    connect(&mTimer, &QTimer::timeout, this, &GridPrintPreview::repeatPageStep);
 
     connect(mPreview, &QPrintPreviewWidget::paintRequested, this, &GridPrintPreview::makePages);
-    connect(mPreview, &QPrintPreviewWidget::previewChanged, this, &GridPrintPreview::printerPreviewChanged);
+    connect(mPreview, &QPrintPreviewWidget::previewChanged, this, &GridPrintPreview::updateState);
     setWindowState(Qt::WindowMaximized);
-    printerPreviewChanged();
+    updateState();
 }
 
 GridPrintPreview::~GridPrintPreview() = default;
@@ -151,7 +151,7 @@ void GridPrintPreview::makePages(QPrinter *printer)
         return;
     mPrinting = true;
     mAbort = false;
-    printerPreviewChanged();
+    updateState();
     const JobInput input(this, mPreview);
     const GridViewSource source(mGrid);
     GridPrinter pages(source);
@@ -169,10 +169,10 @@ void GridPrintPreview::makePages(QPrinter *printer)
     mPrinting = false;
     if (made < 0)
         usermessage::error(this, QStringLiteral("The grid cannot be printed: no printer is ready."));
-    printerPreviewChanged();
+    updateState();
 }
 
-void GridPrintPreview::tbtPrintClick()
+void GridPrintPreview::print()
 {
     if (mPrinting || !mPrintDialog(mPrinter.get(), this))
         return;
@@ -181,19 +181,19 @@ void GridPrintPreview::tbtPrintClick()
     mPrintingOut = false;
 }
 
-void GridPrintPreview::tbPrinterSetupDialogClick()
+void GridPrintPreview::setUpPrinter()
 {
     if (!mPrinting && mPrinterSetup(mPrinter.get(), this))
         mPreview->updatePreview();
 }
 
-void GridPrintPreview::tbStopClick()
+void GridPrintPreview::stopPrinting()
 {
     if (mPrinting)
         mAbort = true;
 }
 
-void GridPrintPreview::mniScaleClick(int tag)
+void GridPrintPreview::chooseScale(int tag)
 {
     mScaleTag = tag;
     if (tag == kPageWidth) {
@@ -204,7 +204,7 @@ void GridPrintPreview::mniScaleClick(int tag)
         mPreview->setZoomMode(QPrintPreviewWidget::CustomZoom);
         mPreview->setZoomFactor(kPercents[tag] / 100.0);
     }
-    printerPreviewChanged();
+    updateState();
 }
 
 int GridPrintPreview::viewMode() const
@@ -222,32 +222,32 @@ void GridPrintPreview::goToPage(int page)
     const int count = pageCount();
     if (count > 0)
         mPreview->setCurrentPage(std::clamp(page, 1, count));
-    printerPreviewChanged();
+    updateState();
 }
 
-void GridPrintPreview::tbtPrevPageClick(QObject *sender)
+void GridPrintPreview::previousPage(QObject *sender)
 {
     // the click of the release that ends a held press moves nothing
     if (!sender || mTimer.interval() != kRepeat)
         goToPage(pageIndex() - 1);
 }
 
-void GridPrintPreview::tbtNextPageClick(QObject *sender)
+void GridPrintPreview::nextPage(QObject *sender)
 {
     if (!sender || mTimer.interval() != kRepeat)
         goToPage(pageIndex() + 1);
 }
 
-void GridPrintPreview::timer1Timer()
+void GridPrintPreview::repeatPageStep()
 {
     mTimer.setInterval(kRepeat);
     if (!mPressedButton || !mPressedButton->isDown())
         return;
     try {
         if (mPressedButton == button(QStringLiteral("tbPrevPage")))
-            tbtPrevPageClick(nullptr);
+            previousPage(nullptr);
         else
-            tbtNextPageClick(nullptr);
+            nextPage(nullptr);
     } catch (...) {
         mTimer.stop();
         throw;
@@ -268,7 +268,7 @@ bool GridPrintPreview::eventFilter(QObject *watched, QEvent *event)
     return PrintPreviewWindow::eventFilter(watched, event);
 }
 
-void GridPrintPreview::printerPreviewChanged()
+void GridPrintPreview::updateState()
 {
     if (!mPrinting && mNeedClose) {
         mNeedClose = false;
@@ -293,7 +293,7 @@ void GridPrintPreview::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
         if (mPrinting)
-            tbStopClick();
+            stopPrinting();
         else
             close();
         return;

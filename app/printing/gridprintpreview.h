@@ -44,16 +44,16 @@ public:
     // Shows the window: restored, on top.
     void openPreviewer();
 
-    void tbtPrintClick();
-    void tbPrinterSetupDialogClick();
-    void tbStopClick();
-    void mniScaleClick(int tag);
+    void print();
+    void setUpPrinter();
+    void stopPrinting();
+    void chooseScale(int tag);
     // A page button's click; `sender` null when the timer repeats it.
-    void tbtPrevPageClick(QObject *sender);
-    void tbtNextPageClick(QObject *sender);
-    void timer1Timer();
+    void previousPage(QObject *sender);
+    void nextPage(QObject *sender);
+    void repeatPageStep();
     // The enabling rules, the status text, the checked scale and the caption.
-    void printerPreviewChanged();
+    void updateState();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -31,15 +31,15 @@ TextPrintPreview::TextPrintPreview(TextPrinter *printer, QsciScintilla *editor, 
         mPrinter->printEditor(mEditor, painter);
     });
     connect(mPreview, &QPrintPreviewWidget::previewChanged, this, [this] { previewPage(); });
-    connect(action(QStringLiteral("tbPrint")), &QAction::triggered, this, &TextPrintPreview::printCmdExecute);
+    connect(action(QStringLiteral("tbPrint")), &QAction::triggered, this, &TextPrintPreview::print);
     connect(action(QStringLiteral("tbPrinterSetupDialog")), &QAction::triggered, this,
-            &TextPrintPreview::tbPrintSetupClick);
-    connect(action(QStringLiteral("tbPrevPage")), &QAction::triggered, this, &TextPrintPreview::prevCmdExecute);
-    connect(action(QStringLiteral("tbNextPage")), &QAction::triggered, this, &TextPrintPreview::nextCmdExecute);
+            &TextPrintPreview::setUpPrinter);
+    connect(action(QStringLiteral("tbPrevPage")), &QAction::triggered, this, &TextPrintPreview::previousPage);
+    connect(action(QStringLiteral("tbNextPage")), &QAction::triggered, this, &TextPrintPreview::nextPage);
     for (QAction *item : scaleItems()) {
         const int data = item->data().toInt();
         const int tag = data == 8 ? -2 : data == 9 ? -1 : data;
-        connect(item, &QAction::triggered, this, [this, tag] { fitto1Click(tag); });
+        connect(item, &QAction::triggered, this, [this, tag] { chooseScale(tag); });
     }
     // clicks in the page zoom
     if (auto *view = mPreview->findChild<QGraphicsView *>())
@@ -112,7 +112,7 @@ void TextPrintPreview::applyScale()
     }
 }
 
-void TextPrintPreview::fitto1Click(int tag)
+void TextPrintPreview::chooseScale(int tag)
 {
     if (tag == -2)
         setScaleMode(ScaleMode::PageWidth);
@@ -122,7 +122,7 @@ void TextPrintPreview::fitto1Click(int tag)
         setScalePercent(tag);
 }
 
-void TextPrintPreview::previewMouseDown(Qt::MouseButton button)
+void TextPrintPreview::zoomByClick(Qt::MouseButton button)
 {
     if (button == Qt::LeftButton)
         setScalePercent(mMode == ScaleMode::WholePage ? 100 : std::min(mPercent * 2, 400));
@@ -133,11 +133,11 @@ void TextPrintPreview::previewMouseDown(Qt::MouseButton button)
 bool TextPrintPreview::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonPress)
-        previewMouseDown(static_cast<QMouseEvent *>(event)->button());
+        zoomByClick(static_cast<QMouseEvent *>(event)->button());
     return PrintPreviewWindow::eventFilter(watched, event);
 }
 
-void TextPrintPreview::printCmdExecute()
+void TextPrintPreview::print()
 {
     // the whole document, not the pages an earlier print chose
     mPrinter->setPageRanges(QPageRanges());
@@ -145,20 +145,20 @@ void TextPrintPreview::printCmdExecute()
         usermessage::error(this, QStringLiteral("The document cannot be printed: no printer is ready."));
 }
 
-void TextPrintPreview::tbPrintSetupClick()
+void TextPrintPreview::setUpPrinter()
 {
     mSetup(mPrinter, this);
     mPreview->updatePreview();
 }
 
-void TextPrintPreview::prevCmdExecute()
+void TextPrintPreview::previousPage()
 {
     if (currentPage() > 1)
         mPreview->setCurrentPage(currentPage() - 1);
     previewPage();
 }
 
-void TextPrintPreview::nextCmdExecute()
+void TextPrintPreview::nextPage()
 {
     if (currentPage() < pageCount())
         mPreview->setCurrentPage(currentPage() + 1);

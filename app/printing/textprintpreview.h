@@ -33,14 +33,14 @@ public:
     int currentPage() const;
     int pageCount() const;
 
-    void printCmdExecute();
-    void tbPrintSetupClick();
-    void prevCmdExecute();
-    void nextCmdExecute();
+    void print();
+    void setUpPrinter();
+    void previousPage();
+    void nextPage();
     // A scale item: -2 page width, -1 whole page, else its percentage.
-    void fitto1Click(int tag);
+    void chooseScale(int tag);
     // A click in the page.
-    void previewMouseDown(Qt::MouseButton button);
+    void zoomByClick(Qt::MouseButton button);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -46,12 +46,12 @@ ColumnChooserDialog::ColumnChooserDialog(QWidget *parent)
     setWindowTitle(QStringLiteral("Customize Columns"));
     resize(392, 360);
     formStorage()->setAppStorage(nullptr); // keeps no position
-    connect(ui->IncludeBtn, &QPushButton::clicked, this, &ColumnChooserDialog::includeBtnClick);
-    connect(ui->IncAllBtn, &QPushButton::clicked, this, &ColumnChooserDialog::incAllBtnClick);
-    connect(ui->ExcludeBtn, &QPushButton::clicked, this, &ColumnChooserDialog::excludeBtnClick);
-    connect(ui->ExAllBtn, &QPushButton::clicked, this, &ColumnChooserDialog::excAllBtnClick);
-    connect(ui->SrcList, &QListWidget::itemDoubleClicked, this, &ColumnChooserDialog::includeBtnClick);
-    connect(ui->DstList, &QListWidget::itemDoubleClicked, this, &ColumnChooserDialog::excludeBtnClick);
+    connect(ui->IncludeBtn, &QPushButton::clicked, this, &ColumnChooserDialog::includeSelected);
+    connect(ui->IncAllBtn, &QPushButton::clicked, this, &ColumnChooserDialog::includeAll);
+    connect(ui->ExcludeBtn, &QPushButton::clicked, this, &ColumnChooserDialog::excludeSelected);
+    connect(ui->ExAllBtn, &QPushButton::clicked, this, &ColumnChooserDialog::excludeAll);
+    connect(ui->SrcList, &QListWidget::itemDoubleClicked, this, &ColumnChooserDialog::includeSelected);
+    connect(ui->DstList, &QListWidget::itemDoubleClicked, this, &ColumnChooserDialog::excludeSelected);
 }
 
 ColumnChooserDialog::~ColumnChooserDialog()
@@ -59,12 +59,12 @@ ColumnChooserDialog::~ColumnChooserDialog()
     delete ui;
 }
 
-QListWidget *ColumnChooserDialog::srcList() const
+QListWidget *ColumnChooserDialog::hiddenColumnList() const
 {
     return ui->SrcList;
 }
 
-QListWidget *ColumnChooserDialog::dstList() const
+QListWidget *ColumnChooserDialog::shownColumnList() const
 {
     return ui->DstList;
 }
@@ -72,7 +72,7 @@ QListWidget *ColumnChooserDialog::dstList() const
 void ColumnChooserDialog::fill(RecordGrid *grid)
 {
     mGrid = grid;
-    ui->seFrozen->setValue(grid->frozenCols());
+    ui->seFrozen->setValue(grid->frozenColumns());
     ui->SrcList->clear();
     ui->DstList->clear();
     for (int col : grid->columnOrder()) {
@@ -82,20 +82,20 @@ void ColumnChooserDialog::fill(RecordGrid *grid)
     setButtons();
 }
 
-int ColumnChooserDialog::setStartFields(RecordGrid *grid)
+int ColumnChooserDialog::execFor(RecordGrid *grid)
 {
     fill(grid);
     return exec();
 }
 
-void ColumnChooserDialog::includeBtnClick()
+void ColumnChooserDialog::includeSelected()
 {
     const int index = getFirstSelection(ui->SrcList);
     moveSelected(ui->SrcList, ui->DstList);
     setItem(ui->SrcList, index);
 }
 
-void ColumnChooserDialog::excludeBtnClick()
+void ColumnChooserDialog::excludeSelected()
 {
     const int index = getFirstSelection(ui->DstList);
     moveSelected(ui->DstList, ui->SrcList);
@@ -109,13 +109,13 @@ void ColumnChooserDialog::moveAll(QListWidget *from, QListWidget *to)
     from->clear();
 }
 
-void ColumnChooserDialog::incAllBtnClick()
+void ColumnChooserDialog::includeAll()
 {
     moveAll(ui->SrcList, ui->DstList);
     setItem(ui->SrcList, 0);
 }
 
-void ColumnChooserDialog::excAllBtnClick()
+void ColumnChooserDialog::excludeAll()
 {
     moveAll(ui->DstList, ui->SrcList);
     setItem(ui->DstList, 0);
@@ -176,7 +176,7 @@ void ColumnChooserDialog::confirm()
             if (!holds(ui->SrcList, title))
                 mGrid->setColumnVisible(col, true);
         }
-        mGrid->setFrozenCols(ui->seFrozen->value());
+        mGrid->setFrozenColumns(ui->seFrozen->value());
     }
     accept();
 }
@@ -186,5 +186,5 @@ void customizeGridColumns(RecordGrid *grid)
     if (!grid)
         return;
     ColumnChooserDialog dialog(grid->window());
-    dialog.setStartFields(grid);
+    dialog.execFor(grid);
 }

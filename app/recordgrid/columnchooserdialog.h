@@ -21,16 +21,16 @@ public:
     ~ColumnChooserDialog() override;
 
     // Fills the lists from the grid and shows the dialog modally.
-    int setStartFields(RecordGrid *grid);
-    // Fills the lists from the grid (what setStartFields does before showing).
+    int execFor(RecordGrid *grid);
+    // Fills the lists from the grid (what execFor does before showing).
     void fill(RecordGrid *grid);
 
-    QListWidget *srcList() const;
-    QListWidget *dstList() const;
-    void includeBtnClick();
-    void excludeBtnClick();
-    void incAllBtnClick();
-    void excAllBtnClick();
+    QListWidget *hiddenColumnList() const;
+    QListWidget *shownColumnList() const;
+    void includeSelected();
+    void excludeSelected();
+    void includeAll();
+    void excludeAll();
 
 protected:
     void confirm() override;

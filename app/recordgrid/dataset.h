@@ -47,7 +47,6 @@ struct FieldDef
     QString displayName() const { return displayLabel.isEmpty() ? name : displayLabel; }
     Qt::Alignment effectiveAlignment() const;
     bool isNumeric() const;
-    bool isDate() const { return type == FieldType::Date || type == FieldType::DateTime; }
 };
 
 // What the data set raises: a refused value, an operation the state does not

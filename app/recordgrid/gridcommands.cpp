@@ -2,27 +2,27 @@
 
 namespace {
 
-GridCommands &ourTools()
+GridCommands &installedCommands()
 {
-    static GridCommands tools;
-    return tools;
+    static GridCommands commands;
+    return commands;
 }
 
 } // namespace
 
-const GridCommands &gridTools()
+const GridCommands &gridCommands()
 {
-    return ourTools();
+    return installedCommands();
 }
 
-void setGridTools(const GridCommands &tools)
+void setGridCommands(const GridCommands &commands)
 {
-    ourTools() = tools;
-    emit GridToolsNotifier::instance()->changed();
+    installedCommands() = commands;
+    emit GridCommandsNotifier::instance()->changed();
 }
 
-GridToolsNotifier *GridToolsNotifier::instance()
+GridCommandsNotifier *GridCommandsNotifier::instance()
 {
-    static GridToolsNotifier notifier;
+    static GridCommandsNotifier notifier;
     return &notifier;
 }

@@ -35,17 +35,17 @@ struct GridCommands
     std::function<void(QWidget *parent, DataSet *ds)> showImportWizard;
 };
 
-// The program's grid tools (empty until installed).
-const GridCommands &gridTools();
+// The program's grid commands (empty until installed).
+const GridCommands &gridCommands();
 // Installs the routines; frames enable and disable their commands at once.
-void setGridTools(const GridCommands &tools);
+void setGridCommands(const GridCommands &commands);
 
-// Tells grid frames that the tools changed.
-class GridToolsNotifier : public QObject
+// Tells grid frames that the installed commands changed.
+class GridCommandsNotifier : public QObject
 {
     Q_OBJECT
 public:
-    static GridToolsNotifier *instance();
+    static GridCommandsNotifier *instance();
 signals:
     void changed();
 };

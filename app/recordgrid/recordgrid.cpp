@@ -27,7 +27,7 @@ QString &ourDefaultEmptyText()
     return text;
 }
 
-bool ourCloseUpApplies = false;
+bool ourFiltersApplyOnClose = false;
 
 RecordGrid::Asker &ourAsker()
 {
@@ -59,7 +59,7 @@ public:
         installEventFilter(this);
         lineEdit()->installEventFilter(this);
         connect(this, &QComboBox::activated, this, [this](int index) {
-            if (!RecordGrid::filterEditCloseUpApplyFilter())
+            if (!RecordGrid::filtersApplyOnClose())
                 return; // the chosen text waits for Enter
             const RecordGrid::ColumnFilter f = index <= 0 ? RecordGrid::ColumnFilter{} : RecordGrid::ColumnFilter{itemText(index), true};
             finish(&f);
@@ -280,7 +280,7 @@ void RecordGrid::setSortMarker(int col, SortMarker marker)
     mTable->horizontalHeader()->viewport()->update();
 }
 
-void RecordGrid::optimizeAllColsWidth()
+void RecordGrid::optimizeColumnWidths()
 {
     // Every row, not only the first thousand or so.
     QHeaderView *titles = mTable->horizontalHeader();
@@ -414,14 +414,14 @@ void RecordGrid::setColumnFilter(int col, const ColumnFilter &filter)
     applyFilters();
 }
 
-void RecordGrid::setFilterEditCloseUpApplyFilter(bool on)
+void RecordGrid::setFiltersApplyOnClose(bool on)
 {
-    ourCloseUpApplies = on;
+    ourFiltersApplyOnClose = on;
 }
 
-bool RecordGrid::filterEditCloseUpApplyFilter()
+bool RecordGrid::filtersApplyOnClose()
 {
-    return ourCloseUpApplies;
+    return ourFiltersApplyOnClose;
 }
 
 QWidget *RecordGrid::filterEditor() const
@@ -545,7 +545,7 @@ void RecordGrid::viewCurrentChanged(int row)
     }
 }
 
-void RecordGrid::titleClick(int col)
+void RecordGrid::sortByTitle(int col)
 {
     if (!mDs || col < 0 || col >= columnCount())
         return;
@@ -656,7 +656,7 @@ void RecordGrid::deleteSelection()
     mDs->deleteRecords(marks);
 }
 
-bool RecordGrid::isFindDialogShowAsModal() const
+bool RecordGrid::findDialogIsModal() const
 {
     const QWidget *w = window();
     return w && w != this && w->isModal();
@@ -668,7 +668,7 @@ void RecordGrid::showFindDialog()
         mFind = new RecordGridFindDialog(this);
         mFind->setAttribute(Qt::WA_DeleteOnClose);
     }
-    if (isFindDialogShowAsModal()) {
+    if (findDialogIsModal()) {
         mFind->exec();
     } else {
         mFind->show();

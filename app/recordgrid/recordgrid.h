@@ -62,10 +62,10 @@ public:
     void moveColumn(int col, int toPosition);
     SortMarker sortMarker(int col) const;
     void setSortMarker(int col, SortMarker marker);
-    int frozenCols() const { return mFrozenCols; }
-    void setFrozenCols(int n) { mFrozenCols = n; }
+    int frozenColumns() const { return mFrozenColumns; }
+    void setFrozenColumns(int n) { mFrozenColumns = n; }
     // Fits every column to its title and all of its rows.
-    void optimizeAllColsWidth();
+    void optimizeColumnWidths();
 
     // ---- looks ----
     QColor titleColor() const { return mTitleColor; }
@@ -103,8 +103,8 @@ public:
     void editColumnFilter(int col);
     QWidget *filterEditor() const;
     // Program-wide: a filter applies as soon as its drop-down list closes.
-    static void setFilterEditCloseUpApplyFilter(bool on);
-    static bool filterEditCloseUpApplyFilter();
+    static void setFiltersApplyOnClose(bool on);
+    static bool filtersApplyOnClose();
 
     // ---- selection and commands ----
     SelectionType selectionType() const;
@@ -115,7 +115,7 @@ public:
     bool confirmDelete() const { return mConfirmDelete; }
     void setConfirmDelete(bool on) { mConfirmDelete = on; }
     // The find dialog is modal when the grid's window is shown modally.
-    bool isFindDialogShowAsModal() const;
+    bool findDialogIsModal() const;
     void showFindDialog();
     RecordGridFindDialog *findDialog() const;
     // Finds text from the cell after the current one, row by row; false when none.
@@ -143,7 +143,7 @@ private:
     friend class RecordGridDelegate;
 
     void forgetDataSet();
-    void titleClick(int col);
+    void sortByTitle(int col);
     void applyFilters();
     void followCurrent(int dsRow);
     void viewCurrentChanged(int viewRow);
@@ -167,7 +167,7 @@ private:
     bool mSearchEnabled = false;
     bool mConfirmDelete = false;
     bool mFollowing = false; // the grid moves the data set: don't echo
-    int mFrozenCols = 0;
+    int mFrozenColumns = 0;
     QList<QMetaObject::Connection> mDsConnections;
 };
 

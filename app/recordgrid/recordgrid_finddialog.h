@@ -17,9 +17,6 @@ public:
     explicit RecordGridFindDialog(RecordGrid *grid);
 
     QLineEdit *textEdit() const { return mText; }
-    QComboBox *columnBox() const { return mColumn; }
-    QCheckBox *caseBox() const { return mCase; }
-    QLabel *statusLabel() const { return mStatus; }
     // Returns whether a cell was found.
     bool findNext();
 

@@ -186,7 +186,7 @@ RecordGridTitles::RecordGridTitles(RecordGrid *grid)
     setMouseTracking(true);
     connect(this, &QHeaderView::sectionClicked, this, [this](int col) {
         if (!mIgnoreClick)
-            mGrid->titleClick(col);
+            mGrid->sortByTitle(col);
         mIgnoreClick = false;
     });
 }

@@ -23,7 +23,7 @@ namespace {
 
 // Title filters apply as soon as their list closes, in every grid.
 const bool ourStartUp = [] {
-    RecordGrid::setFilterEditCloseUpApplyFilter(true);
+    RecordGrid::setFiltersApplyOnClose(true);
     return true;
 }();
 
@@ -78,28 +78,28 @@ using Handler = void (RecordGridFrame::*)();
 
 RecordGridFrame::RecordGridFrame(QWidget *parent)
     : QWidget(withIconTheme(parent))
-    , mAdp(new QWidget(this))
-    , mTb(new QToolBar(mAdp))
+    , mDockPanel(new QWidget(this))
+    , mToolBar(new QToolBar(mDockPanel))
     , mGrid(new RecordGrid(this))
-    , mPm(new QMenu(this))
+    , mPopupMenu(new QMenu(this))
 {
     Q_UNUSED(ourStartUp);
     setObjectName(QStringLiteral("GridFrame"));
-    layOutDockedToolbar(this, mAdp, mTb, mGrid);
-    mPm->setObjectName(QStringLiteral("PM"));
+    layOutDockedToolbar(this, mDockPanel, mToolBar, mGrid);
+    mPopupMenu->setObjectName(QStringLiteral("PM"));
 
     buildToolbar();
     buildMenu();
-    mTb->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(mTb, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+    mToolBar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(mToolBar, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         QMenu *m = makeToolBarOptionMenu(this);
         m->setAttribute(Qt::WA_DeleteOnClose);
-        m->popup(mTb->mapToGlobal(pos));
+        m->popup(mToolBar->mapToGlobal(pos));
     });
     mGrid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(mGrid->view(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { mPm->popup(mGrid->view()->viewport()->mapToGlobal(pos)); });
-    connect(GridToolsNotifier::instance(), &GridToolsNotifier::changed, this, &RecordGridFrame::updateToolCommands);
+            [this](const QPoint &pos) { mPopupMenu->popup(mGrid->view()->viewport()->mapToGlobal(pos)); });
+    connect(GridCommandsNotifier::instance(), &GridCommandsNotifier::changed, this, &RecordGridFrame::updateGridCommands);
 
     // The toggles' designed states.
     mGrid->setSearchPanelEnabled(action(QStringLiteral("tbIncS"))->isChecked());
@@ -131,25 +131,25 @@ void RecordGridFrame::buildToolbar()
     static const Item items[] = {
         {"tbProp", "Properties", 47, nullptr, -1, true},
         {"s1", nullptr, 0, nullptr, -1, true},
-        {"tbRefresh", "Refresh", 46, &RecordGridFrame::tbRefreshClick, -1, true},
+        {"tbRefresh", "Refresh", 46, &RecordGridFrame::refresh, -1, true},
         {"tbAdd", "Add", 28, nullptr, -1, true},
-        {"tbPost2", "Post", 144, &RecordGridFrame::tbPost2Click, -1, true},
-        {"tbDelete", "Delete", 29, &RecordGridFrame::tbDeleteClick, -1, true},
-        {"tbCopyScr", "Copy Script", 35, &RecordGridFrame::tbCopyScrClick, -1, true},
+        {"tbPost2", "Post", 144, &RecordGridFrame::post, -1, true},
+        {"tbDelete", "Delete", 29, &RecordGridFrame::deleteRecord, -1, true},
+        {"tbCopyScr", "Copy Script", 35, &RecordGridFrame::duplicateCurrentRecord, -1, true},
         {"s2", nullptr, 0, nullptr, -1, true},
-        {"tbPrint", "Print", 10, &RecordGridFrame::tbPrintClick, -1, true},
-        {"tbPreview", "Preview", 9, &RecordGridFrame::tbPreviewClick, -1, true},
+        {"tbPrint", "Print", 10, &RecordGridFrame::print, -1, true},
+        {"tbPreview", "Preview", 9, &RecordGridFrame::printPreview, -1, true},
         {"s5", nullptr, 0, nullptr, -1, true},
-        {"tbIncS", "Enable Incremental Search", 209, &RecordGridFrame::tbIncSClick, 1, true},
+        {"tbIncS", "Enable Incremental Search", 209, &RecordGridFrame::showSearchPanel, 1, true},
         {"s6", nullptr, 0, nullptr, -1, true},
-        {"tbExport", "Export Grid", 27, &RecordGridFrame::tbExportClick, -1, true},
-        {"tbImport", "Import Data", 50, &RecordGridFrame::tbImportClick, -1, false},
-        {"tbExcelExport", "Export Data Into Excel", 36, &RecordGridFrame::tbExcelExportClick, -1, true},
+        {"tbExport", "Export Grid", 27, &RecordGridFrame::exportGrid, -1, true},
+        {"tbImport", "Import Data", 50, &RecordGridFrame::importData, -1, false},
+        {"tbExcelExport", "Export Data Into Excel", 36, &RecordGridFrame::exportToSpreadsheet, -1, true},
         {"s7", nullptr, 0, nullptr, -1, true},
-        {"tbCustGrid", "Customize Columns", 5, &RecordGridFrame::tbCustGridClick, -1, true},
-        {"tbResetGrid", "Reset Grid Settings", 11, &RecordGridFrame::tbResetGridClick, -1, false},
-        {"tbAutoFormat", "Auto format Grid", 174, &RecordGridFrame::tbAutoFormatClick, 0, true},
-        {"tbShowGroupping", "Show Groupping Panel", 140, &RecordGridFrame::tbShowGrouppingClick, 0, true},
+        {"tbCustGrid", "Customize Columns", 5, &RecordGridFrame::chooseColumns, -1, true},
+        {"tbResetGrid", "Reset Grid Settings", 11, &RecordGridFrame::resetGrid, -1, false},
+        {"tbAutoFormat", "Auto format Grid", 174, &RecordGridFrame::fitColumnWidths, 0, true},
+        {"tbShowGroupping", "Show Groupping Panel", 140, &RecordGridFrame::showGrouping, 0, true},
         {"s8", nullptr, 0, nullptr, -1, true},
         {"tbOpenPackage", "Open Package", 60, nullptr, -1, true},
         {"AdvToolBarSeparator1", nullptr, 0, nullptr, -1, true},
@@ -158,7 +158,7 @@ void RecordGridFrame::buildToolbar()
     for (const Item &it : items) {
         QAction *a = nullptr;
         if (!it.hint) {
-            a = mTb->addSeparator();
+            a = mToolBar->addSeparator();
         } else {
             const QString hint = QString::fromLatin1(it.hint);
             a = new QAction(pictureIcon(it.picture, hint), hint, this);
@@ -170,8 +170,8 @@ void RecordGridFrame::buildToolbar()
             }
             if (it.handler)
                 connect(a, &QAction::triggered, this, it.handler);
-            mTb->addAction(a);
-            if (auto *b = qobject_cast<QToolButton *>(mTb->widgetForAction(a)))
+            mToolBar->addAction(a);
+            if (auto *b = qobject_cast<QToolButton *>(mToolBar->widgetForAction(a)))
                 b->setFixedSize(24, 24);
         }
         a->setObjectName(QString::fromLatin1(it.name));
@@ -196,25 +196,25 @@ void RecordGridFrame::buildMenu()
         {"DisableAll1", "Disable All", -1, nullptr, false},
         {"Properties1", "Properties", 47, nullptr, true},
         {"N3", nullptr, 0, nullptr, true},
-        {"ExportGrid1", "Export Data", 27, &RecordGridFrame::tbExportClick, true},
-        {"Find1", "Find", 18, &RecordGridFrame::tbFindClick, true},
+        {"ExportGrid1", "Export Data", 27, &RecordGridFrame::exportGrid, true},
+        {"Find1", "Find", 18, &RecordGridFrame::find, true},
         {"N4", nullptr, 0, nullptr, true},
-        {"Refresh1", "Refresh", 46, &RecordGridFrame::tbRefreshClick, true},
+        {"Refresh1", "Refresh", 46, &RecordGridFrame::refresh, true},
         {"Add1", "Add", 28, nullptr, true},
-        {"Delete1", "Delete", 29, &RecordGridFrame::tbDeleteClick, true},
+        {"Delete1", "Delete", 29, &RecordGridFrame::deleteRecord, true},
         {"N1", nullptr, 0, nullptr, true},
-        {"Print1", "Print", 10, &RecordGridFrame::tbPrintClick, true},
-        {"Preview1", "Preview", 9, &RecordGridFrame::tbPreviewClick, true},
+        {"Print1", "Print", 10, &RecordGridFrame::print, true},
+        {"Preview1", "Preview", 9, &RecordGridFrame::printPreview, true},
         {"N6", nullptr, 0, nullptr, true},
-        {"CustomizeColumns1", "Customize Columns", 5, &RecordGridFrame::tbCustGridClick, true},
+        {"CustomizeColumns1", "Customize Columns", 5, &RecordGridFrame::chooseColumns, true},
     };
     for (const Item &it : items) {
         QAction *a = nullptr;
         if (!it.caption) {
-            a = mPm->addSeparator();
+            a = mPopupMenu->addSeparator();
         } else {
             const QString caption = QString::fromLatin1(it.caption);
-            a = it.picture >= 0 ? mPm->addAction(pictureIcon(it.picture, caption), caption) : mPm->addAction(caption);
+            a = it.picture >= 0 ? mPopupMenu->addAction(pictureIcon(it.picture, caption), caption) : mPopupMenu->addAction(caption);
             if (it.handler)
                 connect(a, &QAction::triggered, this, it.handler);
         }
@@ -260,9 +260,9 @@ QMenu *RecordGridFrame::makeToolBarOptionMenu(QWidget *parent)
     return menu;
 }
 
-void RecordGridFrame::updateToolCommands()
+void RecordGridFrame::updateGridCommands()
 {
-    const GridCommands &t = gridTools();
+    const GridCommands &t = gridCommands();
     const auto enable = [this](std::initializer_list<const char *> names, bool on) {
         for (const char *n : names)
             action(QString::fromLatin1(n))->setEnabled(on);
@@ -281,12 +281,12 @@ void RecordGridFrame::prepare()
     QPalette pal = palette();
     pal.setColor(QPalette::Window, panelColor());
     setPalette(pal);
-    mTmpGrid = mGrid;
+    mTargetGrid = mGrid;
     mResetGrid = false;
-    updateToolCommands();
+    updateGridCommands();
 }
 
-void RecordGridFrame::prepare1()
+void RecordGridFrame::prepareThemed()
 {
     prepare();
     for (const char *n : {"s1", "s8", "AdvToolBarSeparator1"})
@@ -294,9 +294,9 @@ void RecordGridFrame::prepare1()
     mGrid->setTitleColor(panelColor());
 }
 
-void RecordGridFrame::prepare2()
+void RecordGridFrame::prepareWithImport()
 {
-    prepare1();
+    prepareThemed();
     for (const char *n : {"s1", "s8", "AdvToolBarSeparator1", "tbOpenPackage", "tbExecuteNow", "tbProp", "Properties1"})
         action(QString::fromLatin1(n))->setVisible(false);
     action(QStringLiteral("tbImport"))->setVisible(true);
@@ -327,15 +327,15 @@ void RecordGridFrame::rebuildFormStorage()
     const QString prefix = w && w != this && !w->objectName().isEmpty()
                                ? w->objectName() + QLatin1Char('.') + objectName()
                                : objectName();
-    delete mFs;
-    mFs = new WindowStateStore(this, prefix, WindowStateStore::KeepNone, false);
-    mFs->setAppStorage(mStore);
+    delete mWindowState;
+    mWindowState = new WindowStateStore(this, prefix, WindowStateStore::KeepNone, false);
+    mWindowState->setAppStorage(mStore);
     // Its placement events are the layout's (nothing saves or restores it as a whole).
-    connect(mFs, &WindowStateStore::saving, this, &RecordGridFrame::fsSavePlacement);
-    connect(mFs, &WindowStateStore::restored, this, &RecordGridFrame::fsRestorePlacement);
+    connect(mWindowState, &WindowStateStore::saving, this, &RecordGridFrame::saveLayout);
+    connect(mWindowState, &WindowStateStore::restored, this, &RecordGridFrame::restoreLayout);
     for (const char *n : {"tbShowGroupping", "tbAutoFormat", "tbIncS"}) {
         QAction *a = action(QString::fromLatin1(n));
-        mFs->addProperty<bool>(Setting<bool>{prefix + QLatin1Char('\\') + a->objectName() + QLatin1String("_Down"),
+        mWindowState->addProperty<bool>(Setting<bool>{prefix + QLatin1Char('\\') + a->objectName() + QLatin1String("_Down"),
                                              a->isChecked()},
                                [a] { return a->isChecked(); }, [a](const bool &v) { a->setChecked(v); });
     }
@@ -347,7 +347,7 @@ QString RecordGridFrame::layoutKey() const
     return reg ? settings::gridLayoutKey(reg->rootKey(), mTag) : QString();
 }
 
-void RecordGridFrame::fsSavePlacement()
+void RecordGridFrame::saveLayout()
 {
     const auto *reg = dynamic_cast<const RegistryStandInStore *>(mStore);
     if (mResetGrid || !reg)
@@ -360,7 +360,7 @@ void RecordGridFrame::fsSavePlacement()
     layouts.flush();
 }
 
-void RecordGridFrame::fsRestorePlacement()
+void RecordGridFrame::restoreLayout()
 {
     const auto *reg = dynamic_cast<const RegistryStandInStore *>(mStore);
     if (mResetGrid)
@@ -374,7 +374,7 @@ void RecordGridFrame::fsRestorePlacement()
                              RecordGrid::ColIndex | RecordGrid::ColWidths | RecordGrid::SortMarkers | RecordGrid::ColVisible);
     }
     mGrid->setTitleColor(panelColor());
-    tbShowGrouppingClick();
+    showGrouping();
 }
 
 // ---- commands ----
@@ -390,10 +390,10 @@ void RecordGridFrame::run(const std::function<void()> &command)
     }
 }
 
-void RecordGridFrame::tbRefreshClick()
+void RecordGridFrame::refresh()
 {
     run([this] {
-        fsSavePlacement();
+        saveLayout();
         if (DataSet *ds = dataSet()) {
             const DataSet::Bookmark mark = ds->bookmark();
             ds->close();
@@ -401,11 +401,11 @@ void RecordGridFrame::tbRefreshClick()
             if (mark)
                 ds->gotoBookmark(mark);
         }
-        fsRestorePlacement(); // not reached when the refresh failed
+        restoreLayout(); // not reached when the refresh failed
     });
 }
 
-void RecordGridFrame::tbPost2Click()
+void RecordGridFrame::post()
 {
     run([this] {
         DataSet *ds = dataSet();
@@ -414,32 +414,32 @@ void RecordGridFrame::tbPost2Click()
     });
 }
 
-void RecordGridFrame::tbDeleteClick()
+void RecordGridFrame::deleteRecord()
 {
-    if (gridTools().deleteGridRecord)
-        run([this] { gridTools().deleteGridRecord(mGrid); });
+    if (gridCommands().deleteGridRecord)
+        run([this] { gridCommands().deleteGridRecord(mGrid); });
 }
 
-void RecordGridFrame::tbCopyScrClick()
+void RecordGridFrame::duplicateCurrentRecord()
 {
     run([this] {
-        if (DataSet *ds = tmpGrid()->dataSet())
-            duplicateRecord(*ds);
+        if (DataSet *ds = targetGrid()->dataSet())
+            ::duplicateRecord(*ds);
     });
 }
 
-void RecordGridFrame::tbPrintClick()
+void RecordGridFrame::print()
 {
-    if (gridTools().printGrid)
-        run([this] { gridTools().printGrid(tmpGrid(), QString()); });
+    if (gridCommands().printGrid)
+        run([this] { gridCommands().printGrid(targetGrid(), QString()); });
 }
 
-void RecordGridFrame::tbPreviewClick()
+void RecordGridFrame::printPreview()
 {
-    if (!gridTools().printPreviewGrid)
+    if (!gridCommands().printPreviewGrid)
         return;
     QWidget *w = nullptr;
-    run([this, &w] { w = gridTools().printPreviewGrid(tmpGrid(), QString()); });
+    run([this, &w] { w = gridCommands().printPreviewGrid(targetGrid(), QString()); });
     if (!w)
         return;
     // Parented to this window (usable over a modal host), gone when closed.
@@ -463,60 +463,60 @@ QList<QWidget *> RecordGridFrame::openPreviews() const
     return out;
 }
 
-void RecordGridFrame::tbFindClick()
+void RecordGridFrame::find()
 {
-    tmpGrid()->showFindDialog();
+    targetGrid()->showFindDialog();
 }
 
-void RecordGridFrame::tbExportClick()
+void RecordGridFrame::exportGrid()
 {
-    if (gridTools().exportGrid)
-        run([this] { gridTools().exportGrid(tmpGrid()); });
+    if (gridCommands().exportGrid)
+        run([this] { gridCommands().exportGrid(targetGrid()); });
 }
 
-void RecordGridFrame::tbImportClick()
+void RecordGridFrame::importData()
 {
-    if (gridTools().showImportWizard && dataSet())
-        run([this] { gridTools().showImportWizard(window(), dataSet()); });
+    if (gridCommands().showImportWizard && dataSet())
+        run([this] { gridCommands().showImportWizard(window(), dataSet()); });
 }
 
-void RecordGridFrame::tbExcelExportClick()
+void RecordGridFrame::exportToSpreadsheet()
 {
     DataSet *ds = dataSet();
     if (!ds || !ds->isActive())
         return;
     // Without a spreadsheet program to drive, the rows go there through a workbook file.
-    if (gridTools().exportToSpreadsheet)
-        run([this] { gridTools().exportToSpreadsheet(mGrid); });
+    if (gridCommands().exportToSpreadsheet)
+        run([this] { gridCommands().exportToSpreadsheet(mGrid); });
     else
         sendGridToSpreadsheet(*mGrid);
 }
 
-void RecordGridFrame::tbCustGridClick()
+void RecordGridFrame::chooseColumns()
 {
-    customizeGridColumns(tmpGrid());
-    fsSavePlacement(); // also after Cancel
+    customizeGridColumns(targetGrid());
+    saveLayout(); // also after Cancel
 }
 
-void RecordGridFrame::tbResetGridClick()
+void RecordGridFrame::resetGrid()
 {
     mResetGrid = true;
-    tbRefreshClick();
+    refresh();
     mResetGrid = false;
 }
 
-void RecordGridFrame::tbAutoFormatClick()
+void RecordGridFrame::fitColumnWidths()
 {
-    if (action(QStringLiteral("tbAutoFormat"))->isChecked() && gridTools().optimizeGrid)
-        run([this] { gridTools().optimizeGrid(mGrid); });
+    if (action(QStringLiteral("tbAutoFormat"))->isChecked() && gridCommands().optimizeGrid)
+        run([this] { gridCommands().optimizeGrid(mGrid); });
 }
 
-void RecordGridFrame::tbShowGrouppingClick()
+void RecordGridFrame::showGrouping()
 {
     mGrid->setGroupingPanelVisible(action(QStringLiteral("tbShowGroupping"))->isChecked());
 }
 
-void RecordGridFrame::tbIncSClick()
+void RecordGridFrame::showSearchPanel()
 {
     mGrid->setSearchPanelEnabled(action(QStringLiteral("tbIncS"))->isChecked());
 }

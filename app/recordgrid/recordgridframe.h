@@ -26,7 +26,7 @@ class QToolBar;
 //
 // The toolbar's buttons and separators and the popup menu's items are
 // QActions named as the commands ("tbRefresh", "s1", "Refresh1", ...).
-// Commands that need the grid tools (gridtools.h) stay disabled until those
+// Commands that need the shared grid commands (gridcommands.h) stay disabled until those
 // are installed.
 //
 // Layouts: a frame whose store is a RegistryStandInStore keeps its grids' column
@@ -41,33 +41,32 @@ public:
     explicit RecordGridFrame(QWidget *parent = nullptr);
     ~RecordGridFrame() override;
 
-    // Colour and grid as designed (tmpGrid() is the frame's grid again).
+    // Colour and grid as designed (targetGrid() is the frame's grid again).
     void prepare();
     // prepare(), no separators s1, s8, AdvToolBarSeparator1; titles in the theme's panel colour.
-    void prepare1();
-    // prepare1(), no "Open Package", "Execute Now" or "Properties"; "Import Data" shown.
-    void prepare2();
+    void prepareThemed();
+    // prepareThemed(), no "Open Package", "Execute Now" or "Properties"; "Import Data" shown.
+    void prepareWithImport();
 
     RecordGrid *grid() const { return mGrid; }
     // The grid print, preview, export, find, copy and the column chooser act on.
-    RecordGrid *tmpGrid() const { return mTmpGrid ? mTmpGrid.data() : mGrid; }
-    void setTmpGrid(RecordGrid *grid) { mTmpGrid = grid; }
+    RecordGrid *targetGrid() const { return mTargetGrid ? mTargetGrid.data() : mGrid; }
+    void setTargetGrid(RecordGrid *grid) { mTargetGrid = grid; }
     void setDataSet(DataSet *ds);
     DataSet *dataSet() const;
 
-    int tag() const { return mTag; }
     void setTag(int tag) { mTag = tag; }
     // The frame storage's store; a RegistryStandInStore gives the layout key its root.
     void setAppStorage(SettingsStore *store);
     SettingsStore *appStorage() const { return mStore; }
-    WindowStateStore *formStorage() const { return mFs; }
+    WindowStateStore *formStorage() const { return mWindowState; }
     // "<root key>\G_<tag>", or empty when the frame keeps no layout.
     QString layoutKey() const;
 
     QAction *action(const QString &name) const { return mActions.value(name); }
-    QToolBar *toolBar() const { return mTb; }
-    QMenu *popupMenu() const { return mPm; }
-    QWidget *dockPanel() const { return mAdp; }
+    QToolBar *toolBar() const { return mToolBar; }
+    QMenu *popupMenu() const { return mPopupMenu; }
+    QWidget *dockPanel() const { return mDockPanel; }
     // Puts a widget between the toolbar and the grid (the frame takes it).
     void addBelowToolBar(QWidget *widget);
     // Actions in toolbar order (buttons and separators).
@@ -78,25 +77,25 @@ public:
     QMenu *makeToolBarOptionMenu(QWidget *parent);
 
     // Layout storage.
-    void fsSavePlacement();
-    void fsRestorePlacement();
+    void saveLayout();
+    void restoreLayout();
 
     // The commands.
-    void tbRefreshClick();
-    void tbPost2Click();
-    void tbDeleteClick();
-    void tbCopyScrClick();
-    void tbPrintClick();
-    void tbPreviewClick();
-    void tbFindClick();
-    void tbExportClick();
-    void tbImportClick();
-    void tbExcelExportClick();
-    void tbCustGridClick();
-    void tbResetGridClick();
-    void tbAutoFormatClick();
-    void tbShowGrouppingClick();
-    void tbIncSClick();
+    void refresh();
+    void post();
+    void deleteRecord();
+    void duplicateCurrentRecord();
+    void print();
+    void printPreview();
+    void find();
+    void exportGrid();
+    void importData();
+    void exportToSpreadsheet();
+    void chooseColumns();
+    void resetGrid();
+    void fitColumnWidths();
+    void showGrouping();
+    void showSearchPanel();
 
     // Preview windows opened from this frame and still open.
     QList<QWidget *> openPreviews() const;
@@ -104,18 +103,18 @@ public:
 private:
     void buildToolbar();
     void buildMenu();
-    void updateToolCommands();
+    void updateGridCommands();
     void rebuildFormStorage();
     // Runs a command; a data set error goes to the user.
     void run(const std::function<void()> &command);
 
-    QWidget *mAdp;
-    QToolBar *mTb;
+    QWidget *mDockPanel;
+    QToolBar *mToolBar;
     RecordGrid *mGrid;
-    QMenu *mPm;
-    WindowStateStore *mFs = nullptr;
+    QMenu *mPopupMenu;
+    WindowStateStore *mWindowState = nullptr;
     SettingsStore *mStore = nullptr;
-    QPointer<RecordGrid> mTmpGrid;
+    QPointer<RecordGrid> mTargetGrid;
     QHash<QString, QAction *> mActions;
     QList<QAction *> mToolOrder;
     QList<QPointer<QWidget>> mPreviews;

@@ -1,15 +1,13 @@
 // The tools module: themes, prompts and the module's one instance.
 #include "services/appservices.h"
 
-#include "printing/textprinter.h"
+#include "printing/printdialogs.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPageSetupDialog>
-#include <QPrintDialog>
 #include <QPrinter>
 
 namespace {
@@ -69,17 +67,11 @@ QString askSaveFileName(QWidget *parent, const QStringList &filters, int *filter
 
 AppServices::AppServices(QObject *parent)
     : QObject(parent)
-    , mSynEditPrint(std::make_unique<TextPrinter>())
     , mGridPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     current() = this;
-    mPrompts.exec = [](QDialog *dialog) { return dialog->exec(); };
-    mPrompts.printDialog = [](QPrinter *printer, QWidget *parent) {
-        return QPrintDialog(printer, parent).exec() == QDialog::Accepted;
-    };
-    mPrompts.pageSetupDialog = [](QPrinter *printer, QWidget *parent) {
-        return QPageSetupDialog(printer, parent).exec() == QDialog::Accepted;
-    };
+    mPrompts.printDialog = runPrintDialog;
+    mPrompts.pageSetupDialog = runPageSetupDialog;
     mPrompts.saveFileName = askSaveFileName;
     mPrompts.yesNo = [](QWidget *parent, const QString &question) {
         return QMessageBox::question(parent, QStringLiteral("Confirm"), shownText(question),
@@ -89,13 +81,12 @@ AppServices::AppServices(QObject *parent)
         return QMessageBox::question(parent, QStringLiteral("Confirm"), shownText(question),
                                      QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     };
-    mPrompts.beep = [] { QApplication::beep(); };
 }
 
 AppServices::~AppServices()
 {
-    if (mGridToolsInstalled)
-        uninstallGridTools();
+    if (mGridCommandsInstalled)
+        uninstallGridCommands();
     if (current() == this)
         current() = nullptr;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "texteditor/textsearch.h"
 #include "common/themes.h"
 
 #include <QObject>
@@ -10,12 +9,9 @@
 #include <memory>
 
 class RecordGrid;
-class QDialog;
 class QPrinter;
-class QsciScintilla;
 class QTableView;
 class QWidget;
-class TextPrinter;
 class GridPrintPreview;
 
 namespace orvo {
@@ -23,9 +19,8 @@ class TypedTable;
 }
 
 // The tools module: what the windows share. It carries the theme from the
-// application styler to every window, keeps the text editors' search values,
-// and offers the grid and text commands: optimal column widths, export,
-// printing and print preview, record deletion, search and replace.
+// application styler to every window and offers the grid commands: optimal
+// column widths, export, printing and print preview, record deletion.
 //
 // The program makes one at start-up, before the main window (instance()).
 // Dialogs and system calls go through prompts(), which tests replace.
@@ -49,17 +44,9 @@ public:
     // Carries the application styler's style to every window.
     void applyTheme();
 
-    // --- the text editors' commands
-    TextSearchState &searchState() { return mSearch; }
-    void showSearchSynEdit(bool replace, QsciScintilla *editor);
-    void searchSynEdit(bool replace, bool backwards, QsciScintilla *editor);
-    void printSynEdit(QsciScintilla *se, const QString &title);
-    void previewSynEdit(QsciScintilla *se, const QString &title);
-    TextPrinter *synEditPrint() const { return mSynEditPrint.get(); }
-
     // --- the grids' commands (the grid frames reach them through their grid
-    // tools, which installGridTools() sets)
-    void installGridTools();
+    // tools, which installGridCommands() sets)
+    void installGridCommands();
     // Every column as wide as its widest text (every row measured); one wider
     // than the grid then gets half the grid's width.
     void optimizeGrid(RecordGrid *grid);
@@ -86,19 +73,17 @@ public:
     // --- dialogs and system calls
     struct Prompts
     {
-        std::function<int(QDialog *)> exec;   // a modal dialog's result
         std::function<bool(QPrinter *, QWidget *)> printDialog;
         std::function<bool(QPrinter *, QWidget *)> pageSetupDialog;
         // A file name ("" when cancelled) and the filter entry chosen (0 first).
         std::function<QString(QWidget *, const QStringList &filters, int *filter)> saveFileName;
         std::function<bool(QWidget *, const QString &question)> yesNo;
         std::function<bool(QWidget *, const QString &question)> okCancel;
-        std::function<void()> beep;
     };
     Prompts &prompts() { return mPrompts; }
 
 private:
-    void uninstallGridTools();
+    void uninstallGridCommands();
     // Asks for the export's file; empty when cancelled.
     QString askExportName(QTableView *grid, int *filter);
     // Writes the export; a failure is shown in a box and gives false.
@@ -108,9 +93,7 @@ private:
 
     ThemeStyler mAas;
     int mThemeId = -1;
-    TextSearchState mSearch;
-    std::unique_ptr<TextPrinter> mSynEditPrint;
     std::unique_ptr<QPrinter> mGridPrinter;
     Prompts mPrompts;
-    bool mGridToolsInstalled = false;
+    bool mGridCommandsInstalled = false;
 };

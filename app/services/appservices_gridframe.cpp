@@ -1,5 +1,5 @@
 // The tools module's commands on the grid frames' grids, and their
-// installation as the frames' grid tools.
+// installation as the frames' grid commands.
 #include "services/appservices.h"
 
 #include "recordgrid/dataset.h"
@@ -10,9 +10,9 @@
 
 #include <optional>
 
-void AppServices::installGridTools()
+void AppServices::installGridCommands()
 {
-    GridCommands tools = gridTools();   // what other parts installed stays
+    GridCommands tools = gridCommands();   // what other parts installed stays
     tools.printGrid = [this](RecordGrid *grid, const QString &title) { printGrid(grid, title); };
     tools.printPreviewGrid = [this](RecordGrid *grid, const QString &title) -> QWidget * {
         return printPreviewGrid(grid, title);
@@ -20,27 +20,27 @@ void AppServices::installGridTools()
     tools.exportGrid = [this](RecordGrid *grid) { exportGrid(grid); };
     tools.optimizeGrid = [this](RecordGrid *grid) { optimizeGrid(grid); };
     tools.deleteGridRecord = [this](RecordGrid *grid) { deleteGridRecord(grid); };
-    setGridTools(tools);
-    mGridToolsInstalled = true;
+    setGridCommands(tools);
+    mGridCommandsInstalled = true;
 }
 
-void AppServices::uninstallGridTools()
+void AppServices::uninstallGridCommands()
 {
-    GridCommands tools = gridTools();
+    GridCommands tools = gridCommands();
     tools.printGrid = nullptr;
     tools.printPreviewGrid = nullptr;
     tools.exportGrid = nullptr;
     tools.optimizeGrid = nullptr;
     tools.deleteGridRecord = nullptr;
-    setGridTools(tools);
-    mGridToolsInstalled = false;
+    setGridCommands(tools);
+    mGridCommandsInstalled = false;
 }
 
 void AppServices::optimizeGrid(RecordGrid *grid)
 {
     if (!grid)
         return;
-    grid->optimizeAllColsWidth();
+    grid->optimizeColumnWidths();
     const int gridWidth = grid->width();
     for (int c = 0; c < grid->columnCount(); ++c)
         if (grid->columnWidth(c) > gridWidth)

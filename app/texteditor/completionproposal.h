@@ -24,9 +24,6 @@ public:
     QString title() const { return QStringLiteral("Completion Proposal"); }
 
     QStringList itemList() const { return mItems; }
-    void setItemList(const QStringList &items) { mItems = items; }
-    QStringList insertList() const { return mInserts; }
-    void setInsertList(const QStringList &inserts) { mInserts = inserts; }
     // The lists as one text, entries separated by the delimiter.
     QChar delimiter() const { return mDelimiter; }
     void setDelimiter(QChar c) { mDelimiter = c; }

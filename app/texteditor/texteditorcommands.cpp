@@ -1,7 +1,6 @@
-// The tools module's commands of the text editors: search and replace,
-// printing and print preview.
-#include "services/appservices.h"
+#include "texteditor/texteditorcommands.h"
 
+#include "printing/printdialogs.h"
 #include "printing/textprintpreview.h"
 #include "printing/textprinter.h"
 #include "texteditor/textsearchdialog.h"
@@ -9,9 +8,40 @@
 
 #include <Qsci/qsciscintilla.h>
 
-#include <memory>
+#include <QApplication>
 
-void AppServices::showSearchSynEdit(bool replace, QsciScintilla *editor)
+namespace {
+
+TextEditorCommands *&current()
+{
+    static TextEditorCommands *commands = nullptr;
+    return commands;
+}
+
+} // namespace
+
+TextEditorCommands::TextEditorCommands()
+    : mPrinter(std::make_unique<TextPrinter>())
+{
+    current() = this;
+    mPrompts.exec = [](QDialog *dialog) { return dialog->exec(); };
+    mPrompts.printDialog = runPrintDialog;
+    mPrompts.pageSetupDialog = runPageSetupDialog;
+    mPrompts.beep = [] { QApplication::beep(); };
+}
+
+TextEditorCommands::~TextEditorCommands()
+{
+    if (current() == this)
+        current() = nullptr;
+}
+
+TextEditorCommands *TextEditorCommands::instance()
+{
+    return current();
+}
+
+void TextEditorCommands::showSearchDialog(bool replace, QsciScintilla *editor)
 {
     QWidget *parent = editor ? editor->window() : nullptr;
     std::unique_ptr<TextSearchDialog> dialog;
@@ -51,12 +81,12 @@ void AppServices::showSearchSynEdit(bool replace, QsciScintilla *editor)
 
     mSearch.continueFromCaret = mSearch.fromCaretOption;
     if (!mSearch.searchText.isEmpty()) {
-        searchSynEdit(replace, mSearch.backwards, editor);
+        search(replace, mSearch.backwards, editor);
         mSearch.continueFromCaret = true;
     }
 }
 
-void AppServices::searchSynEdit(bool replace, bool backwards, QsciScintilla *editor)
+void TextEditorCommands::search(bool replace, bool backwards, QsciScintilla *editor)
 {
     if (!editor)
         return;
@@ -77,19 +107,19 @@ void AppServices::searchSynEdit(bool replace, bool backwards, QsciScintilla *edi
     editor->SendScintilla(Sci::SCI_SETEMPTYSELECTION, backwards ? start : end);
 }
 
-void AppServices::printSynEdit(QsciScintilla *se, const QString &title)
+void TextEditorCommands::print(QsciScintilla *editor, const QString &title)
 {
-    if (!mPrompts.printDialog(mSynEditPrint.get(), se))
+    if (!mPrompts.printDialog(mPrinter.get(), editor))
         return;
-    mSynEditPrint->setTitle(title);
-    if (!mSynEditPrint->printEditor(se))
-        usermessage::error(se, QStringLiteral("The document cannot be printed: no printer is ready."));
+    mPrinter->setTitle(title);
+    if (!mPrinter->printEditor(editor))
+        usermessage::error(editor, QStringLiteral("The document cannot be printed: no printer is ready."));
 }
 
-void AppServices::previewSynEdit(QsciScintilla *se, const QString &title)
+void TextEditorCommands::printPreview(QsciScintilla *editor, const QString &title)
 {
-    mSynEditPrint->setTitle(title);
-    TextPrintPreview preview(mSynEditPrint.get(), se, se ? se->window() : nullptr);
+    mPrinter->setTitle(title);
+    TextPrintPreview preview(mPrinter.get(), editor, editor ? editor->window() : nullptr);
     preview.setPrinterSetup(mPrompts.pageSetupDialog);
     mPrompts.exec(&preview);
 }

@@ -1,7 +1,7 @@
 #include "texteditor/texteditorframe.h"
 
 #include "texteditor/completionproposal.h"
-#include "services/appservices.h"
+#include "texteditor/texteditorcommands.h"
 #include "common/icons.h"
 #include "common/themes.h"
 #include "common/usermessage.h"
@@ -136,29 +136,29 @@ QString noWindows1252Question(const QString &fileName, const std::string &utf8, 
 
 TextEditorFrame::TextEditorFrame(QWidget *parent)
     : QWidget(parent)
-    , mAdp(new QWidget(this))
-    , mTb(new QToolBar(mAdp))
+    , mDockPanel(new QWidget(this))
+    , mToolBar(new QToolBar(mDockPanel))
     , mEditor(new QsciScintilla(this))
-    , mPm(new QMenu(this))
-    , mScp(new CompletionProposal(this))
+    , mPopupMenu(new QMenu(this))
+    , mCompletion(new CompletionProposal(this))
 {
     themeIconsFallback();
     setObjectName(QStringLiteral("TextEditorFrame"));
-    layOutDockedToolbar(this, mAdp, mTb, mEditor);
-    mPm->setObjectName(QStringLiteral("pmSe"));
+    layOutDockedToolbar(this, mDockPanel, mToolBar, mEditor);
+    mPopupMenu->setObjectName(QStringLiteral("pmSe"));
 
     buildEditor();
     buildToolbar();
     buildMenu();
 
-    mScp->setTriggerChars(QStringLiteral(".,=qwertyuiopasdfghjklzxcvbnm"));
-    mScp->setDelimiter(QLatin1Char(','));
+    mCompletion->setTriggerChars(QStringLiteral(".,=qwertyuiopasdfghjklzxcvbnm"));
+    mCompletion->setDelimiter(QLatin1Char(','));
     setUseLargeIcons(LargeIconsDefault);
 }
 
 TextEditorFrame::~TextEditorFrame()
 {
-    mScp->setEditor(nullptr);
+    mCompletion->setEditor(nullptr);
 }
 
 void TextEditorFrame::buildEditor()
@@ -185,7 +185,7 @@ void TextEditorFrame::buildEditor()
     e->SendScintilla(Sci::SCI_SETVIRTUALSPACEOPTIONS, Sci::SCVS_USERACCESSIBLE);
     e->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(e, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { mPm->popup(mEditor->mapToGlobal(pos)); });
+            [this](const QPoint &pos) { mPopupMenu->popup(mEditor->mapToGlobal(pos)); });
 }
 
 void TextEditorFrame::buildToolbar()
@@ -199,26 +199,26 @@ void TextEditorFrame::buildToolbar()
         bool shown;
     };
     static const Item items[] = {
-        {"tbOpen", "Open", "Open File", "document-open", &TextEditorFrame::tbOpenClick, Button, true},
-        {"tbsave", "Save", "Save File", "document-save", &TextEditorFrame::tbsaveClick, Button, true},
+        {"tbOpen", "Open", "Open File", "document-open", &TextEditorFrame::open, Button, true},
+        {"tbsave", "Save", "Save File", "document-save", &TextEditorFrame::saveAs, Button, true},
         {"s2", nullptr, nullptr, nullptr, nullptr, Separator, true},
-        {"tbPrint", "Print", "Print File", "document-print", &TextEditorFrame::tbPrintClick, Button, true},
+        {"tbPrint", "Print", "Print File", "document-print", &TextEditorFrame::print, Button, true},
         {"tbPrintPreview", "Preview", "Print Preview", "document-print-preview",
-         &TextEditorFrame::tbPrintPreviewClick, Button, true},
+         &TextEditorFrame::printPreview, Button, true},
         {"s3", nullptr, nullptr, nullptr, nullptr, Separator, true},
-        {"tbCut", "Cut", "Cut", "edit-cut", &TextEditorFrame::tbCutClick, Button, true},
-        {"tbCopy", "Copy", "Copy", "edit-copy", &TextEditorFrame::tbCopyClick, Button, true},
-        {"tbPaste", "Paste", "Paste", "edit-paste", &TextEditorFrame::tbPasteClick, Button, true},
-        {"tbUndo", "Undo", "Undo", "edit-undo", &TextEditorFrame::tbUndoClick, Button, true},
-        {"rbRedo", "Redo", "Redo", "edit-redo", &TextEditorFrame::rbRedoClick, Button, true},
-        {"tbClear", "Clear", "Clear", "edit-clear", &TextEditorFrame::tbClearClick, Button, true},
+        {"tbCut", "Cut", "Cut", "edit-cut", &TextEditorFrame::cut, Button, true},
+        {"tbCopy", "Copy", "Copy", "edit-copy", &TextEditorFrame::copy, Button, true},
+        {"tbPaste", "Paste", "Paste", "edit-paste", &TextEditorFrame::paste, Button, true},
+        {"tbUndo", "Undo", "Undo", "edit-undo", &TextEditorFrame::undo, Button, true},
+        {"rbRedo", "Redo", "Redo", "edit-redo", &TextEditorFrame::redo, Button, true},
+        {"tbClear", "Clear", "Clear", "edit-clear", &TextEditorFrame::clear, Button, true},
         {"tbAutoComplete", "Auto Compl...", "Enable Auto Complete", "code-context",
-         &TextEditorFrame::tbAutoCompleteClick, ToggleUp, false},
+         &TextEditorFrame::switchAutoComplete, ToggleUp, false},
         {"s4", nullptr, nullptr, nullptr, nullptr, Separator, true},
-        {"tbFind", "Search", "Search", "edit-find", &TextEditorFrame::tbFindClick, Button, true},
-        {"tbFindNext", "Repeat", "Repeat Search", "go-down", &TextEditorFrame::tbFindNextClick, Button, true},
-        {"tbFindPrevios", "Previous", "Find Previous", "go-up", &TextEditorFrame::tbFindPreviosClick, Button, true},
-        {"tbReplace", "Replace", "Replace", "edit-find-replace", &TextEditorFrame::tbReplaceClick, Button, true},
+        {"tbFind", "Search", "Search", "edit-find", &TextEditorFrame::find, Button, true},
+        {"tbFindNext", "Repeat", "Repeat Search", "go-down", &TextEditorFrame::findNext, Button, true},
+        {"tbFindPrevios", "Previous", "Find Previous", "go-up", &TextEditorFrame::findPrevious, Button, true},
+        {"tbReplace", "Replace", "Replace", "edit-find-replace", &TextEditorFrame::replace, Button, true},
         {"sb5", nullptr, nullptr, nullptr, nullptr, Separator, true},
         {"tbRun", "Run", "Run Script", "system-run", nullptr, Button, false},
         {"tbBuildSQL", "SQL", "SQL Builder", "x-office-spreadsheet", nullptr, Button, false},
@@ -231,7 +231,7 @@ void TextEditorFrame::buildToolbar()
     for (const Item &it : items) {
         QAction *a = nullptr;
         if (it.kind == Separator) {
-            a = mTb->addSeparator();
+            a = mToolBar->addSeparator();
         } else {
             const QString caption = QString::fromLatin1(it.caption);
             const QString hint = QString::fromLatin1(it.hint);
@@ -246,11 +246,11 @@ void TextEditorFrame::buildToolbar()
             }
             if (it.handler)
                 connect(a, &QAction::triggered, this, it.handler);
-            mTb->addAction(a);
+            mToolBar->addAction(a);
         }
         a->setObjectName(QString::fromLatin1(it.name));
         a->setVisible(it.shown);
-        if (QWidget *w = mTb->widgetForAction(a))
+        if (QWidget *w = mToolBar->widgetForAction(a))
             w->setObjectName(a->objectName());
         mActions.insert(a->objectName(), a);
         mToolOrder.append(a);
@@ -266,28 +266,28 @@ void TextEditorFrame::buildMenu()
         Handler handler;
     };
     const Item items[] = {
-        {"miOpen", "Open", {}, &TextEditorFrame::tbOpenClick},
-        {"miSaveAs", "Save As", {}, &TextEditorFrame::tbsaveClick},
+        {"miOpen", "Open", {}, &TextEditorFrame::open},
+        {"miSaveAs", "Save As", {}, &TextEditorFrame::saveAs},
         {"N3", nullptr, {}, nullptr},
-        {"miPrint", "Print", {}, &TextEditorFrame::tbPrintClick},
-        {"miPrintPreview", "Print Preview", {}, &TextEditorFrame::tbPrintPreviewClick},
+        {"miPrint", "Print", {}, &TextEditorFrame::print},
+        {"miPrintPreview", "Print Preview", {}, &TextEditorFrame::printPreview},
         {"MenuItem3", nullptr, {}, nullptr},
-        {"miCut", "Cut", QKeySequence(Qt::CTRL | Qt::Key_X), &TextEditorFrame::tbCutClick},
-        {"miCopy", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C), &TextEditorFrame::tbCopyClick},
-        {"miPaste", "Paste", QKeySequence(Qt::CTRL | Qt::Key_V), &TextEditorFrame::tbPasteClick},
-        {"miUndo", "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), &TextEditorFrame::tbUndoClick},
-        {"Redo1", "Redo", QKeySequence(Qt::CTRL | Qt::Key_Y), &TextEditorFrame::rbRedoClick},
+        {"miCut", "Cut", QKeySequence(Qt::CTRL | Qt::Key_X), &TextEditorFrame::cut},
+        {"miCopy", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C), &TextEditorFrame::copy},
+        {"miPaste", "Paste", QKeySequence(Qt::CTRL | Qt::Key_V), &TextEditorFrame::paste},
+        {"miUndo", "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), &TextEditorFrame::undo},
+        {"Redo1", "Redo", QKeySequence(Qt::CTRL | Qt::Key_Y), &TextEditorFrame::redo},
         {"MenuItem7", nullptr, {}, nullptr},
-        {"miSearch", "Search", QKeySequence(Qt::CTRL | Qt::Key_F), &TextEditorFrame::tbFindClick},
-        {"miRepeatSearch", "Repeat Search", QKeySequence(Qt::Key_F3), &TextEditorFrame::tbFindNextClick},
-        {"miReplace", "Replace", QKeySequence(Qt::CTRL | Qt::Key_R), &TextEditorFrame::tbReplaceClick},
+        {"miSearch", "Search", QKeySequence(Qt::CTRL | Qt::Key_F), &TextEditorFrame::find},
+        {"miRepeatSearch", "Repeat Search", QKeySequence(Qt::Key_F3), &TextEditorFrame::findNext},
+        {"miReplace", "Replace", QKeySequence(Qt::CTRL | Qt::Key_R), &TextEditorFrame::replace},
     };
     for (const Item &it : items) {
         QAction *a = nullptr;
         if (!it.caption) {
-            a = mPm->addSeparator();
+            a = mPopupMenu->addSeparator();
         } else {
-            a = mPm->addAction(QString::fromLatin1(it.caption));
+            a = mPopupMenu->addAction(QString::fromLatin1(it.caption));
             connect(a, &QAction::triggered, this, it.handler);
             if (!it.key.isEmpty()) {
                 a->setShortcut(it.key);
@@ -321,7 +321,7 @@ void TextEditorFrame::fixToolbarSizes()
 {
     const bool on = mUseLargeIcons;
     for (QAction *a : std::as_const(mToolOrder)) {
-        QWidget *w = mTb->widgetForAction(a);
+        QWidget *w = mToolBar->widgetForAction(a);
         if (auto *b = qobject_cast<QToolButton *>(w)) {
             b->setToolButtonStyle(on ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
             b->setFixedSize(on ? QSize(63, 52) : QSize(24, 24));
@@ -329,9 +329,9 @@ void TextEditorFrame::fixToolbarSizes()
             w->setFixedHeight(on ? 52 : 24);
         }
     }
-    mTb->setIconSize(on ? QSize(24, 24) : QSize(16, 16));
-    mAdp->setFixedHeight(on ? 60 : 30);
-    mTb->setFixedHeight(mAdp->height() - 2);
+    mToolBar->setIconSize(on ? QSize(24, 24) : QSize(16, 16));
+    mDockPanel->setFixedHeight(on ? 60 : 30);
+    mToolBar->setFixedHeight(mDockPanel->height() - 2);
 }
 
 void TextEditorFrame::resizeEvent(QResizeEvent *event)
@@ -447,7 +447,7 @@ bool TextEditorFrame::saveToFile(const QString &fileName)
 
 // ---- commands ----
 
-void TextEditorFrame::tbOpenClick()
+void TextEditorFrame::open()
 {
     const QString name = mDialogs.open ? mDialogs.open(this, mOpenName)
                                        : askFileName(this, mOpenName, QFileDialog::AcceptOpen);
@@ -458,7 +458,7 @@ void TextEditorFrame::tbOpenClick()
         mSaveName = name;
 }
 
-void TextEditorFrame::tbsaveClick()
+void TextEditorFrame::saveAs()
 {
     const QString name = mDialogs.save ? mDialogs.save(this, mSaveName)
                                        : askFileName(this, mSaveName, QFileDialog::AcceptSave);
@@ -469,73 +469,73 @@ void TextEditorFrame::tbsaveClick()
         mOpenName = name;
 }
 
-void TextEditorFrame::tbPrintClick()
+void TextEditorFrame::print()
 {
-    if (AppServices *tools = AppServices::instance())
-        tools->printSynEdit(mEditor, printTitle());
+    if (TextEditorCommands *commands = TextEditorCommands::instance())
+        commands->print(mEditor, printTitle());
 }
 
-void TextEditorFrame::tbPrintPreviewClick()
+void TextEditorFrame::printPreview()
 {
-    if (AppServices *tools = AppServices::instance())
-        tools->previewSynEdit(mEditor, printTitle());
+    if (TextEditorCommands *commands = TextEditorCommands::instance())
+        commands->printPreview(mEditor, printTitle());
 }
 
-void TextEditorFrame::tbCutClick()
+void TextEditorFrame::cut()
 {
     mEditor->cut();
 }
 
-void TextEditorFrame::tbCopyClick()
+void TextEditorFrame::copy()
 {
     mEditor->copy();
 }
 
-void TextEditorFrame::tbPasteClick()
+void TextEditorFrame::paste()
 {
     mEditor->paste();
 }
 
-void TextEditorFrame::tbUndoClick()
+void TextEditorFrame::undo()
 {
     mEditor->undo();
 }
 
-void TextEditorFrame::rbRedoClick()
+void TextEditorFrame::redo()
 {
     mEditor->redo();
 }
 
-void TextEditorFrame::tbClearClick()
+void TextEditorFrame::clear()
 {
     mEditor->clear();
 }
 
-void TextEditorFrame::tbFindClick()
+void TextEditorFrame::find()
 {
-    if (AppServices *tools = AppServices::instance())
-        tools->showSearchSynEdit(false, mEditor);
+    if (TextEditorCommands *commands = TextEditorCommands::instance())
+        commands->showSearchDialog(false, mEditor);
 }
 
-void TextEditorFrame::tbFindNextClick()
+void TextEditorFrame::findNext()
 {
-    if (AppServices *tools = AppServices::instance())
-        tools->searchSynEdit(false, false, mEditor);
+    if (TextEditorCommands *commands = TextEditorCommands::instance())
+        commands->search(false, false, mEditor);
 }
 
-void TextEditorFrame::tbFindPreviosClick()
+void TextEditorFrame::findPrevious()
 {
-    if (AppServices *tools = AppServices::instance())
-        tools->searchSynEdit(false, true, mEditor);
+    if (TextEditorCommands *commands = TextEditorCommands::instance())
+        commands->search(false, true, mEditor);
 }
 
-void TextEditorFrame::tbReplaceClick()
+void TextEditorFrame::replace()
 {
-    if (AppServices *tools = AppServices::instance())
-        tools->showSearchSynEdit(true, mEditor);
+    if (TextEditorCommands *commands = TextEditorCommands::instance())
+        commands->showSearchDialog(true, mEditor);
 }
 
-void TextEditorFrame::tbAutoCompleteClick()
+void TextEditorFrame::switchAutoComplete()
 {
-    mScp->setEditor(action(QStringLiteral("tbAutoComplete"))->isChecked() ? mEditor : nullptr);
+    mCompletion->setEditor(action(QStringLiteral("tbAutoComplete"))->isChecked() ? mEditor : nullptr);
 }

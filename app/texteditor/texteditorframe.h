@@ -22,8 +22,8 @@ class QToolBar;
 //
 // Toolbar buttons and separators and popup items are QActions named as the
 // commands ("tbOpen", "s2", "miOpen", ...). Search, replace, printing and
-// print preview go through the tools module (AppServices); without one they do
-// nothing. The menu's shortcuts work while the focus is in the editor.
+// print preview go through the text editors' shared commands
+// (TextEditorCommands); without them they do nothing. The menu's shortcuts work while the focus is in the editor.
 //
 // Lines end with CR LF. The text as lines (linesText) is every line followed
 // by CR LF, so a text set with setLinesText comes back byte for byte.
@@ -37,14 +37,14 @@ public:
     explicit TextEditorFrame(QWidget *parent = nullptr);
     ~TextEditorFrame() override;
 
-    QsciScintilla *smEditor() const { return mEditor; }
+    QsciScintilla *editor() const { return mEditor; }
     QAction *action(const QString &name) const { return mActions.value(name); }
-    QToolBar *toolBar() const { return mTb; }
-    QMenu *popupMenu() const { return mPm; }
-    QWidget *dockPanel() const { return mAdp; }
+    QToolBar *toolBar() const { return mToolBar; }
+    QMenu *popupMenu() const { return mPopupMenu; }
+    QWidget *dockPanel() const { return mDockPanel; }
     // Toolbar actions (buttons and separators) in toolbar order.
     QList<QAction *> toolBarActions() const { return mToolOrder; }
-    CompletionProposal *completionProposal() const { return mScp; }
+    CompletionProposal *completionProposal() const { return mCompletion; }
 
     // Buttons with captions and their pictures above (63 by 52), separators
     // and the dock panel to match; else pictures only (24 by 24).
@@ -86,21 +86,21 @@ public:
     FileDialogs &fileDialogs() { return mDialogs; }
 
     // The commands.
-    void tbOpenClick();
-    void tbsaveClick();
-    void tbPrintClick();
-    void tbPrintPreviewClick();
-    void tbCutClick();
-    void tbCopyClick();
-    void tbPasteClick();
-    void tbUndoClick();
-    void rbRedoClick();
-    void tbClearClick();
-    void tbFindClick();
-    void tbFindNextClick();
-    void tbFindPreviosClick();
-    void tbReplaceClick();
-    void tbAutoCompleteClick();
+    void open();
+    void saveAs();
+    void print();
+    void printPreview();
+    void cut();
+    void copy();
+    void paste();
+    void undo();
+    void redo();
+    void clear();
+    void find();
+    void findNext();
+    void findPrevious();
+    void replace();
+    void switchAutoComplete();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -111,11 +111,11 @@ private:
     void buildMenu();
     void fixToolbarSizes();
 
-    QWidget *mAdp;
-    QToolBar *mTb;
+    QWidget *mDockPanel;
+    QToolBar *mToolBar;
     QsciScintilla *mEditor;
-    QMenu *mPm;
-    CompletionProposal *mScp;
+    QMenu *mPopupMenu;
+    CompletionProposal *mCompletion;
     QHash<QString, QAction *> mActions;
     QList<QAction *> mToolOrder;
     FileDialogs mDialogs;

@@ -207,10 +207,10 @@ private slots:
         auto ds = makePeople(words({"Ann", "Bob"}), words({"Oslo", "Rome"}));
         RecordGridFrame frame;
         frame.setDataSet(ds.get());
-        frame.prepare2();
+        frame.prepareWithImport();
         {
             AppServices tools;
-            tools.installGridTools();
+            tools.installGridCommands();
             for (const char *name : {"tbPrint", "tbPreview", "tbExport", "tbAutoFormat", "tbDelete"})
                 QVERIFY2(frame.action(QString::fromLatin1(name))->isEnabled(), name);
             const QString target = dir.filePath(QStringLiteral("people.xls"));
@@ -219,13 +219,13 @@ private slots:
                 return target;
             };
             tools.prompts().yesNo = [](QWidget *, const QString &) { return false; };
-            frame.tbExportClick();
+            frame.exportGrid();
             QFile file(target);
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.read(4), QByteArray("\xD0\xCF\x11\xE0", 4));
             QVERIFY(!ds->controlsDisabled());
 
-            frame.tbPreviewClick();
+            frame.printPreview();
             QCOMPARE(frame.openPreviews().size(), 1);
             auto *preview = qobject_cast<GridPrintPreview *>(frame.openPreviews().first());
             QVERIFY(preview);
@@ -502,19 +502,19 @@ private slots:
         QCOMPARE(act(w, "tbPrint")->isEnabled(), !QPrinterInfo::availablePrinterNames().isEmpty());
         QVERIFY(w->scaleItems().at(9)->isChecked());   // Whole Page
 
-        w->tbtNextPageClick(nullptr);
+        w->nextPage(nullptr);
         QCOMPARE(w->pageIndex(), 2);
         QVERIFY(act(w, "tbPrevPage")->isEnabled());
         for (int i = 0; i < pages + 3; ++i)
-            w->tbtNextPageClick(nullptr);   // stays on the last page
+            w->nextPage(nullptr);   // stays on the last page
         QCOMPARE(w->pageIndex(), pages);
         QVERIFY(!act(w, "tbNextPage")->isEnabled());
         QCOMPARE(w->statusPanel(0)->text(), QStringLiteral("Page %1 of %1").arg(pages));
 
-        w->mniScaleClick(4);
+        w->chooseScale(4);
         QVERIFY(w->scaleItems().at(4)->isChecked());
         QCOMPARE(w->preview()->zoomFactor(), 0.75);
-        w->mniScaleClick(8);
+        w->chooseScale(8);
         QCOMPARE(w->preview()->zoomMode(), QPrintPreviewWidget::FitToWidth);
         QVERIFY(w->scaleItems().at(8)->isChecked());
 
@@ -545,7 +545,7 @@ private slots:
         QCOMPARE(w->timerInterval(), 400);
         QCOMPARE(w->pageIndex(), 2);
         for (int tick = 0; tick < 7; ++tick)
-            w->timer1Timer();
+            w->repeatPageStep();
         QCOMPARE(w->timerInterval(), 100);
         QCOMPARE(w->pageIndex(), 9);
         QTest::mouseRelease(next, Qt::LeftButton);
@@ -553,7 +553,7 @@ private slots:
         QCOMPARE(w->pageIndex(), 9);
 
         // a tick after release moves nothing
-        w->timer1Timer();
+        w->repeatPageStep();
         QCOMPARE(w->pageIndex(), 9);
         // the next short click starts from 400 ms again and moves one page back
         QTest::mouseClick(w->button(QStringLiteral("tbPrevPage")), Qt::LeftButton);
@@ -605,10 +605,10 @@ private slots:
             p->setOutputFileName(dir.filePath(QStringLiteral("g.pdf")));
             return true;
         });
-        w->tbtPrintClick();
+        w->print();
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("g.pdf"))));
         w->setPrinterSetup([](QPrinter *, QWidget *) { return true; });
-        w->tbPrinterSetupDialogClick();
+        w->setUpPrinter();
         QCOMPARE(w->pageCount(), pages);
         QVERIFY(!w->grab().isNull());   // the new pages paint
         w->close();

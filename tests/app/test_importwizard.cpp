@@ -671,13 +671,13 @@ private slots:
         TempDir dir("orvo-wiz");
         const std::string file = dir / "book.xlsx";
         writeXlsx(file);
-        const GridCommands before = gridTools();
+        const GridCommands before = gridCommands();
         installImportWizard();
         auto ds = makeSet();
         QWidget host;
         auto *frame = new RecordGridFrame(&host);
         frame->setDataSet(ds.get());
-        frame->prepare2();
+        frame->prepareWithImport();
         host.show();
         QAction *import = frame->action(QStringLiteral("tbImport"));
         QVERIFY(import->isVisible());
@@ -694,7 +694,7 @@ private slots:
             w->button(QWizard::FinishButton)->click();
         });
         import->trigger();
-        setGridTools(before);
+        setGridCommands(before);
         QVERIFY(ran);
         QCOMPARE(ds->recordCount(), 2);
         QVERIFY(!ds->controlsDisabled());

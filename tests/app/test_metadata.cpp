@@ -371,7 +371,7 @@ private slots:
         if (!xmlLines.endsWith(QStringLiteral("\r\n")))
             xmlLines += QStringLiteral("\r\n");
         QCOMPARE(dlg->xmlEditor()->linesText(), xmlLines);
-        QVERIFY(dlg->xmlEditor()->smEditor()->isReadOnly());
+        QVERIFY(dlg->xmlEditor()->editor()->isReadOnly());
         QCOMPARE(dlg->totalRowsLabel()->text(), QStringLiteral("Total rows:  ") + groupedNumber(rows));
 
         // the File page
@@ -667,7 +667,7 @@ private slots:
             QVERIFY(!dlg.xmlEditor()->action(QLatin1String(name))->isVisible());
         for (const char *name : {"tbsave", "tbPrint", "tbCopy", "tbFind", "miCopy", "miSearch"})
             QVERIFY(dlg.xmlEditor()->action(QLatin1String(name))->isVisible());
-        QVERIFY(dlg.xmlEditor()->smEditor()->lexer());
+        QVERIFY(dlg.xmlEditor()->editor()->lexer());
         QCOMPARE(dlg.xmlEditor()->printTitle(), QStringLiteral("XML"));
         // the buttons
         QVERIFY(!dlg.cancelButton()->isVisibleTo(&dlg));
@@ -713,8 +713,8 @@ private slots:
         QVERIFY(boxes.texts.isEmpty());
 
         dlg->setDialogRunner([](LoadStatementDialog *d) {
-            d->editor()->smEditor()->setCursorPosition(1, 5);
-            d->editor()->smEditor()->insert(QStringLiteral("DISTINCT"));
+            d->editor()->editor()->setCursorPosition(1, 5);
+            d->editor()->editor()->insert(QStringLiteral("DISTINCT"));
             return int(QDialog::Accepted);
         });
         dlg->generateLoadStatement();
@@ -738,7 +738,7 @@ private slots:
         bool stayedOpen = false;
         dlg.setDialogRunner([&](LoadStatementDialog *d) {
             QTimer::singleShot(0, d, [&stayedOpen, d] {
-                QsciScintilla *e = d->editor()->smEditor();
+                QsciScintilla *e = d->editor()->editor();
                 e->setFocus();
                 e->setCursorPosition(1, 5);
                 QTest::keyClick(e, Qt::Key_Return);
@@ -809,7 +809,7 @@ private slots:
         if (dir.isEmpty())
             QSKIP("ORVO_SCREENSHOTS not set");
         AppServices tools;   // the grid commands as the program has them
-        tools.installGridTools();
+        tools.installGridCommands();
         LOAD_FIXTURE(f, fixture("qvd", "ae_Orders.qvd"));
         QVERIFY(f);
         const auto dlg = f->metadataDialog();

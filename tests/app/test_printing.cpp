@@ -1,6 +1,7 @@
 // Printing texts and grids to PDF files, read back with poppler's pdftotext
 // and pdfinfo: page counts, the header and footer texts, what each page holds.
 #include "services/appservices.h"
+#include "texteditor/texteditorcommands.h"
 #include "printing/gridprinter.h"
 #include "recordgrid/gridviewsource.h"
 #include "printing/gridprintpreview.h"
@@ -229,7 +230,7 @@ private slots:
     // and out within 25 % and 400 %; the scale items set their modes.
     void textPreview()
     {
-        AppServices tools;
+        TextEditorCommands commands;
         QsciScintilla editor;
         editor.setText(numbered(200, QStringLiteral("Line %1")));
         struct Seen
@@ -242,7 +243,7 @@ private slots:
             QString hint;
             qreal zoom = 0;
         } seen;
-        tools.prompts().exec = [&](QDialog *d) {
+        commands.prompts().exec = [&](QDialog *d) {
             auto *p = qobject_cast<TextPrintPreview *>(d);
             seen.maximised = p->windowState() & Qt::WindowMaximized;
             p->setWindowModality(Qt::ApplicationModal);
@@ -257,15 +258,15 @@ private slots:
             };
             note();
             seen.status << p->statusPanel(0)->text();
-            p->previewMouseDown(Qt::RightButton);
+            p->zoomByClick(Qt::RightButton);
             note();
             p->setScalePercent(30);
-            p->previewMouseDown(Qt::RightButton);
+            p->zoomByClick(Qt::RightButton);
             note();
             p->setScalePercent(300);
-            p->previewMouseDown(Qt::LeftButton);
+            p->zoomByClick(Qt::LeftButton);
             note();
-            p->previewMouseDown(Qt::LeftButton);
+            p->zoomByClick(Qt::LeftButton);
             note();
             p->scaleItems().at(9)->trigger();   // Whole Page
             note();
@@ -277,14 +278,14 @@ private slots:
             note();
             p->scaleItems().at(4)->trigger();   // 75%
             note();
-            p->nextCmdExecute();
+            p->nextPage();
             seen.status << p->statusPanel(0)->text();
-            p->prevCmdExecute();
-            p->prevCmdExecute();
+            p->previousPage();
+            p->previousPage();
             seen.status << p->statusPanel(0)->text();
             return int(QDialog::Accepted);
         };
-        tools.previewSynEdit(&editor, QStringLiteral("Title"));
+        commands.printPreview(&editor, QStringLiteral("Title"));
         using M = TextPrintPreview::ScaleMode;
         QVERIFY(seen.maximised);
         QVERIFY(seen.pages >= 3);
@@ -294,10 +295,10 @@ private slots:
                                        M::Percent, M::PageWidth, M::Percent}));
         QCOMPARE(seen.status, (QStringList{QStringLiteral(" Page: 1"), QStringLiteral(" Page: 2"),
                                            QStringLiteral(" Page: 1")}));
-        QCOMPARE(seen.hint, tools.synEditPrint()->printerName().isEmpty()
+        QCOMPARE(seen.hint, commands.printer()->printerName().isEmpty()
                                 ? QStringLiteral("Print")
-                                : QStringLiteral("Print (") + tools.synEditPrint()->printerName() + QLatin1Char(')'));
-        QCOMPARE(tools.synEditPrint()->title(), QStringLiteral("Title"));
+                                : QStringLiteral("Print (") + commands.printer()->printerName() + QLatin1Char(')'));
+        QCOMPARE(commands.printer()->title(), QStringLiteral("Title"));
     }
 
     // A grid prints on landscape pages: the title on the first, the column
@@ -380,9 +381,10 @@ private slots:
     {
         QTemporaryDir dir;
         AppServices tools;
+        TextEditorCommands commands;
         QsciScintilla editor;
         editor.setText(numbered(300, QStringLiteral("Row %1")));
-        TextPrinter *printer = tools.synEditPrint();
+        TextPrinter *printer = commands.printer();
         toPdf(*printer, dir.filePath(QStringLiteral("all.pdf")));
         QVERIFY(printer->printEditor(&editor));
         const int textPages = pdfPages(dir.filePath(QStringLiteral("all.pdf")));
@@ -390,14 +392,14 @@ private slots:
         printer->setFromTo(2, 3);   // as a print dialog leaves it
         toPdf(*printer, dir.filePath(QStringLiteral("preview.pdf")));
         int shown = 0;
-        tools.prompts().exec = [&](QDialog *d) {
+        commands.prompts().exec = [&](QDialog *d) {
             auto *p = qobject_cast<TextPrintPreview *>(d);
             p->show();
             shown = p->pageCount();
-            p->printCmdExecute();
+            p->print();
             return int(QDialog::Accepted);
         };
-        tools.previewSynEdit(&editor, QString());
+        commands.printPreview(&editor, QString());
         QCOMPARE(shown, textPages);
         QCOMPARE(pdfPages(dir.filePath(QStringLiteral("preview.pdf"))), textPages);
 
@@ -415,7 +417,7 @@ private slots:
             p->setFromTo(2, 3);
             return true;
         });
-        w->tbtPrintClick();
+        w->print();
         QCOMPARE(pdfPages(dir.filePath(QStringLiteral("grid.pdf"))), 2);
         w->preview()->updatePreview();   // as after a printer setup
         QCOMPARE(w->pageCount(), gridPages);

@@ -91,7 +91,7 @@ private slots:
     void titleFilters()
     {
         Shown s(makePeople(kNames, kCities));
-        RecordGrid::setFilterEditCloseUpApplyFilter(true);
+        RecordGrid::setFiltersApplyOnClose(true);
         QComboBox *box = s.openFilter(City);
         QVERIFY(box);
         QStringList items;
@@ -118,14 +118,14 @@ private slots:
         QCOMPARE(column(*s.ds, Name), words({"Ann", "anna"}));
 
         // Without the option the chosen value waits for Enter.
-        RecordGrid::setFilterEditCloseUpApplyFilter(false);
+        RecordGrid::setFiltersApplyOnClose(false);
         box = s.openFilter(City);
         box->setCurrentIndex(1);
         emit box->activated(1);
         QCOMPARE(s.ds->recordCount(), 2);
         QTest::keyClick(box->lineEdit(), Qt::Key_Return);
         QCOMPARE(column(*s.ds, Name), words({"anna"}));
-        RecordGrid::setFilterEditCloseUpApplyFilter(true);
+        RecordGrid::setFiltersApplyOnClose(true);
     }
 
     // The search panel filters while typing, over the visible columns, and
@@ -359,7 +359,7 @@ private slots:
             names << QStringLiteral("x");
         names << QStringLiteral("a very long name at the very end");
         Shown s(makePeople(names));
-        s.grid->optimizeAllColsWidth();
+        s.grid->optimizeColumnWidths();
         QVERIFY(s.grid->columnWidth(Name) > s.grid->view()->fontMetrics().horizontalAdvance(names.last()));
     }
 
@@ -384,7 +384,7 @@ private slots:
     void findDialogModality()
     {
         Shown s(makePeople(kNames));
-        QVERIFY(!s.grid->isFindDialogShowAsModal());
+        QVERIFY(!s.grid->findDialogIsModal());
         s.grid->showFindDialog();
         QVERIFY(s.grid->findDialog()->isVisible());
         QVERIFY(!s.grid->findDialog()->isModal());
@@ -401,7 +401,7 @@ private slots:
             grid->showFindDialog();
         });
         QTimer::singleShot(50, &modal, [&] {
-            wasModal = grid->isFindDialogShowAsModal() && QApplication::activeModalWidget() == grid->findDialog();
+            wasModal = grid->findDialogIsModal() && QApplication::activeModalWidget() == grid->findDialog();
             if (grid->findDialog())
                 grid->findDialog()->reject();
             modal.reject();

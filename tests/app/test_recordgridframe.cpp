@@ -84,7 +84,7 @@ IniFile userHive()
 // Calls of the installed tool routines, with the grid each got.
 struct ToolCalls
 {
-    ~ToolCalls() { setGridTools({}); }
+    ~ToolCalls() { setGridCommands({}); }
 
     QStringList calls;
     QList<RecordGrid *> grids;
@@ -208,7 +208,7 @@ private slots:
     void addOrRemoveButtons()
     {
         Host h(makePeople(kNames));
-        h.frame->prepare2();
+        h.frame->prepareWithImport();
         std::unique_ptr<QMenu> menu(h.frame->makeToolBarOptionMenu(nullptr));
         QCOMPARE(menu->actions().size(), 1);
         QMenu *buttons = menu->actions().first()->menu();
@@ -222,7 +222,7 @@ private slots:
             if (item->text() == QLatin1String("Print"))
                 print = item;
         }
-        QVERIFY(!listed.contains(QStringLiteral("Execute Now")));   // hidden by prepare2
+        QVERIFY(!listed.contains(QStringLiteral("Execute Now")));   // hidden by prepareWithImport
         QVERIFY(listed.contains(QStringLiteral("Import Data")));
         QVERIFY(print);
         print->setChecked(false);
@@ -263,9 +263,9 @@ private slots:
         QTest::addColumn<QStringList>("shown");
         QTest::newRow("prepare") << 0 << words({"tbImport", "tbResetGrid"})
                                  << words({"s1", "s8", "AdvToolBarSeparator1", "tbProp", "Properties1"});
-        QTest::newRow("prepare1") << 1 << words({"s1", "s8", "AdvToolBarSeparator1", "tbImport"})
+        QTest::newRow("prepareThemed") << 1 << words({"s1", "s8", "AdvToolBarSeparator1", "tbImport"})
                                   << words({"tbProp", "Properties1", "tbOpenPackage", "tbExecuteNow"});
-        QTest::newRow("prepare2") << 2
+        QTest::newRow("prepareWithImport") << 2
                                   << words({"s1", "s8", "AdvToolBarSeparator1", "tbOpenPackage", "tbExecuteNow",
                                             "tbProp", "Properties1"})
                                   << words({"tbImport", "tbRefresh"});
@@ -277,20 +277,20 @@ private slots:
         QFETCH(QStringList, hidden);
         QFETCH(QStringList, shown);
         Host h(makePeople(kNames));
-        h.frame->setTmpGrid(new RecordGrid(&h.window));
+        h.frame->setTargetGrid(new RecordGrid(&h.window));
         const QColor designed = h.grid()->titleColor();
         QCOMPARE(designed, QColor(96, 128, 88));
         if (routine == 0)
             h.frame->prepare();
         else if (routine == 1)
-            h.frame->prepare1();
+            h.frame->prepareThemed();
         else
-            h.frame->prepare2();
+            h.frame->prepareWithImport();
         for (const QString &n : hidden)
             QVERIFY2(!h.frame->action(n)->isVisible(), qPrintable(n));
         for (const QString &n : shown)
             QVERIFY2(h.frame->action(n)->isVisible(), qPrintable(n));
-        QCOMPARE(h.frame->tmpGrid(), h.grid());
+        QCOMPARE(h.frame->targetGrid(), h.grid());
         const QColor panel = QApplication::palette().color(QPalette::Window);
         QCOMPARE(h.frame->palette().color(QPalette::Window), panel);
         QCOMPARE(h.grid()->titleColor(), routine == 0 ? designed : panel);
@@ -303,7 +303,7 @@ private slots:
         Host h(makePeople({}));
         QCOMPARE(RecordGrid::defaultEmptyDataText(), QStringLiteral("<No Records>"));
         QCOMPARE(h.grid()->emptyDataText(), QStringLiteral("<No Records>"));
-        QVERIFY(RecordGrid::filterEditCloseUpApplyFilter());
+        QVERIFY(RecordGrid::filtersApplyOnClose());
     }
 
     // The frame storage: "%FORM_NAME%" is the window's and the frame's
@@ -322,12 +322,12 @@ private slots:
         QVERIFY(userHive().keys(QStringLiteral("SOFTWARE\\Tarvell\\G_0")).contains(QStringLiteral("Name")));
     }
 
-    // Commands of the grid tools are disabled until they are installed; then
+    // The frame's shared grid commands are disabled until they are installed; then
     // each gets the grid the frame gives it.
     void toolCommands()
     {
         Host h(makePeople(kNames));
-        h.frame->prepare2();
+        h.frame->prepareWithImport();
         auto *other = new RecordGrid(&h.window);
         other->setDataSet(h.ds.get());
         const QStringList hooked = words({"tbPrint", "Print1", "tbPreview", "Preview1", "tbExport", "ExportGrid1",
@@ -338,10 +338,10 @@ private slots:
         h.action("tbPrint")->trigger();
 
         ToolCalls calls;
-        setGridTools(calls.tools());
+        setGridCommands(calls.tools());
         for (const QString &n : hooked)
             QVERIFY2(h.frame->action(n)->isEnabled(), qPrintable(n));
-        h.frame->setTmpGrid(other);
+        h.frame->setTargetGrid(other);
         for (const char *n : {"tbPrint", "Print1", "tbPreview", "tbExport", "ExportGrid1", "tbAutoFormat",
                               "tbDelete", "Delete1", "tbExcelExport", "tbImport"})
             h.action(n)->trigger();
@@ -421,7 +421,7 @@ private slots:
     void previewNeverOutlivesTheFrame()
     {
         ToolCalls calls;
-        setGridTools(calls.tools());
+        setGridCommands(calls.tools());
         auto h = std::make_unique<Host>(makePeople(kNames));
         h->action("tbPreview")->trigger();
         QVERIFY(calls.preview);
@@ -500,7 +500,7 @@ private slots:
         // first save its own layout there).
         Host other(tenPeople(), 3);
         QCOMPARE(other.grid()->columnOrder(), (QList<int>{Id, Name, City}));
-        other.frame->fsRestorePlacement();
+        other.frame->restoreLayout();
         QCOMPARE(other.grid()->columnOrder(), (QList<int>{City, Id, Name}));
         QCOMPARE(other.grid()->columnWidth(Name), 141);
         QVERIFY(!other.grid()->isColumnVisible(Id));
@@ -585,8 +585,8 @@ private slots:
         ColumnChooserDialog dlg;
         dlg.fill(h.grid());
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Customize Columns"));
-        QCOMPARE(items(dlg.srcList()), words({"City", "zip"})); // sorted, ignoring case
-        QCOMPARE(items(dlg.dstList()), words({"Name", "Id"}));  // screen order
+        QCOMPARE(items(dlg.hiddenColumnList()), words({"City", "zip"})); // sorted, ignoring case
+        QCOMPARE(items(dlg.shownColumnList()), words({"Name", "Id"}));  // screen order
         QCOMPARE(dlg.findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("Hidden Fields:"));
         QCOMPARE(dlg.findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("Visible Fields:"));
         QVERIFY(!dlg.findChild<QWidget *>(QStringLiteral("seFrozen"))->isVisibleTo(&dlg));
@@ -604,30 +604,30 @@ private slots:
         h.grid()->setColumnVisible(Id, false);
         ColumnChooserDialog dlg;
         dlg.fill(h.grid());
-        QCOMPARE(items(dlg.dstList()), words({"Name", "City", "A", "C"}));
-        select(dlg.dstList(), {2, 3});
-        dlg.excludeBtnClick();
-        QCOMPARE(items(dlg.srcList()), words({"A", "C", "Id"}));
-        QCOMPARE(items(dlg.dstList()), words({"Name", "City"}));
-        QCOMPARE(selected(dlg.dstList()), words({"City"})); // near where the moved ones were
+        QCOMPARE(items(dlg.shownColumnList()), words({"Name", "City", "A", "C"}));
+        select(dlg.shownColumnList(), {2, 3});
+        dlg.excludeSelected();
+        QCOMPARE(items(dlg.hiddenColumnList()), words({"A", "C", "Id"}));
+        QCOMPARE(items(dlg.shownColumnList()), words({"Name", "City"}));
+        QCOMPARE(selected(dlg.shownColumnList()), words({"City"})); // near where the moved ones were
 
-        dlg.srcList()->clearSelection();
-        dlg.includeBtnClick();
-        QCOMPARE(items(dlg.srcList()), words({"A", "C", "Id"}));
-        QCOMPARE(selected(dlg.srcList()), words({"A"}));
+        dlg.hiddenColumnList()->clearSelection();
+        dlg.includeSelected();
+        QCOMPARE(items(dlg.hiddenColumnList()), words({"A", "C", "Id"}));
+        QCOMPARE(selected(dlg.hiddenColumnList()), words({"A"}));
 
-        select(dlg.srcList(), {1});
-        emit dlg.srcList()->itemDoubleClicked(dlg.srcList()->item(1));
-        QCOMPARE(items(dlg.dstList()), words({"Name", "City", "C"}));
+        select(dlg.hiddenColumnList(), {1});
+        emit dlg.hiddenColumnList()->itemDoubleClicked(dlg.hiddenColumnList()->item(1));
+        QCOMPARE(items(dlg.shownColumnList()), words({"Name", "City", "C"}));
 
-        dlg.incAllBtnClick();
-        QCOMPARE(dlg.srcList()->count(), 0);
+        dlg.includeAll();
+        QCOMPARE(dlg.hiddenColumnList()->count(), 0);
         QVERIFY(!dlg.findChild<QPushButton *>(QStringLiteral("IncludeBtn"))->isEnabled());
         QVERIFY(!dlg.findChild<QPushButton *>(QStringLiteral("IncAllBtn"))->isEnabled());
         QVERIFY(dlg.findChild<QPushButton *>(QStringLiteral("ExcludeBtn"))->isEnabled());
-        dlg.excAllBtnClick();
-        QCOMPARE(dlg.dstList()->count(), 0);
-        QCOMPARE(items(dlg.srcList()), words({"A", "C", "City", "Id", "Name"}));
+        dlg.excludeAll();
+        QCOMPARE(dlg.shownColumnList()->count(), 0);
+        QCOMPARE(items(dlg.hiddenColumnList()), words({"A", "C", "City", "Id", "Name"}));
         QVERIFY(!dlg.findChild<QPushButton *>(QStringLiteral("ExAllBtn"))->isEnabled());
     }
 
@@ -642,10 +642,10 @@ private slots:
         h.grid()->setColumnVisible(City, false);
         ColumnChooserDialog dlg;
         dlg.fill(h.grid());
-        select(dlg.dstList(), {0}); // Id
-        dlg.excludeBtnClick();
-        select(dlg.srcList(), {int(items(dlg.srcList()).indexOf(QStringLiteral("City")))});
-        dlg.includeBtnClick();
+        select(dlg.shownColumnList(), {0}); // Id
+        dlg.excludeSelected();
+        select(dlg.hiddenColumnList(), {int(items(dlg.hiddenColumnList()).indexOf(QStringLiteral("City")))});
+        dlg.includeSelected();
         dlg.okButton()->click();
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QVERIFY(!h.grid()->isColumnVisible(Id));
@@ -665,8 +665,8 @@ private slots:
             seen = dlg != nullptr;
             if (!dlg)
                 return;
-            select(dlg->dstList(), {0, 1, 2});
-            dlg->excludeBtnClick();
+            select(dlg->shownColumnList(), {0, 1, 2});
+            dlg->excludeSelected();
             dlg->cancelButton()->click();
         });
         h.action("CustomizeColumns1")->trigger();

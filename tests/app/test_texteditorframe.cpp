@@ -1,8 +1,8 @@
 // The text editor frame: its toolbar, popup menu and shortcuts, large
 // icons, the text as CR LF lines, open and save, search and replace and
-// printing through the tools module, and the completion list.
+// printing through the text editor commands, and the completion list.
 #include "texteditor/completionproposal.h"
-#include "services/appservices.h"
+#include "texteditor/texteditorcommands.h"
 #include "gridfixture.h"
 #include "metadata/loadstatementdialog.h"
 #include "printing/textprinter.h"
@@ -52,18 +52,18 @@ struct Messages
     ~Messages() { usermessage::setErrorShower({}); }
 };
 
-// A tools module whose search dialogs the test answers: each dialog gets
+// Text editor commands whose search dialogs the test answers: each dialog gets
 // the search text (and replacement) given and is confirmed.
-struct Tools
+struct Commands
 {
-    AppServices tools;
+    TextEditorCommands commands;
     int beeps = 0;
     QStringList dialogs;   // the window titles of the dialogs shown
     QString search, replace;
-    Tools()
+    Commands()
     {
-        tools.prompts().beep = [this] { ++beeps; };
-        tools.prompts().exec = [this](QDialog *d) {
+        commands.prompts().beep = [this] { ++beeps; };
+        commands.prompts().exec = [this](QDialog *d) {
             dialogs << d->windowTitle();
             if (auto *r = qobject_cast<TextReplaceDialog *>(d))
                 r->setReplaceText(replace);
@@ -201,12 +201,12 @@ private slots:
         QFETCH(QString, lines);
         TextEditorFrame f;
         f.setLinesText(set);
-        QCOMPARE(f.smEditor()->text(), shown);
+        QCOMPARE(f.editor()->text(), shown);
         QCOMPARE(f.linesText(), lines);
         // typed line breaks are CR LF too
-        f.smEditor()->SendScintilla(Sci::SCI_DOCUMENTEND);
-        f.smEditor()->SendScintilla(Sci::SCI_NEWLINE);
-        QVERIFY(f.smEditor()->text().endsWith(QStringLiteral("\r\n")));
+        f.editor()->SendScintilla(Sci::SCI_DOCUMENTEND);
+        f.editor()->SendScintilla(Sci::SCI_NEWLINE);
+        QVERIFY(f.editor()->text().endsWith(QStringLiteral("\r\n")));
     }
 
     // Open reads the file in the encoding its byte-order mark names (UTF-8
@@ -261,10 +261,10 @@ private slots:
         QStringList proposed;
         f.fileDialogs().open = [&](QWidget *, const QString &p) { proposed << QStringLiteral("open:") + p; return in; };
         f.fileDialogs().save = [&](QWidget *, const QString &p) { proposed << QStringLiteral("save:") + p; return out; };
-        f.tbOpenClick();
+        f.open();
         QCOMPARE(f.linesText(), text);
         QCOMPARE(f.saveFileName(), in);
-        f.tbsaveClick();
+        f.saveAs();
         QCOMPARE(readAll(out), saved);
         QCOMPARE(f.openFileName(), out);
         // the menu's Save As asks every time, proposing the last name
@@ -391,89 +391,89 @@ private slots:
 
         // a failed open leaves the text as it was
         f.fileDialogs().open = [&](QWidget *, const QString &) { return nowhere; };
-        f.tbOpenClick();
+        f.open();
         QCOMPARE(f.linesText(), QStringLiteral("new\r\n"));
         QCOMPARE(m.texts.size(), 2);
         QVERIFY(m.texts.at(1).contains(nowhere));
         QVERIFY(f.saveFileName().isEmpty());
         // cancelled dialogs do nothing
         f.fileDialogs().save = [](QWidget *, const QString &) { return QString(); };
-        f.tbsaveClick();
+        f.saveAs();
         QCOMPARE(m.texts.size(), 2);
     }
 
     void editCommands()
     {
         TextEditorFrame f;
-        QsciScintilla *e = f.smEditor();
+        QsciScintilla *e = f.editor();
         f.setLinesText(QStringLiteral("one two"));
         e->setSelection(0, 0, 0, 3);
-        f.tbCutClick();
+        f.cut();
         QCOMPARE(e->text(), QStringLiteral(" two"));
         e->setCursorPosition(0, 4);
-        f.tbPasteClick();
+        f.paste();
         QCOMPARE(e->text(), QStringLiteral(" twoone"));
-        f.tbUndoClick();
+        f.undo();
         QCOMPARE(e->text(), QStringLiteral(" two"));
-        f.rbRedoClick();
+        f.redo();
         QCOMPARE(e->text(), QStringLiteral(" twoone"));
         e->selectAll();
-        f.tbCopyClick();
-        f.tbClearClick();
+        f.copy();
+        f.clear();
         QCOMPARE(f.linesText(), QString());
-        f.tbPasteClick();
+        f.paste();
         QCOMPARE(e->text(), QStringLiteral(" twoone"));
     }
 
-    // Search, repeat, previous and replace run the tools module's commands
+    // Search, repeat, previous and replace run the text editor commands
     // on this editor with the program-wide search values.
     void searchAndReplace()
     {
-        Tools t;
+        Commands t;
         TextEditorFrame f;
-        QsciScintilla *e = f.smEditor();
+        QsciScintilla *e = f.editor();
         f.setLinesText(QStringLiteral("x1 x2 x3"));
         t.search = QStringLiteral("x");
-        f.tbFindClick();
+        f.find();
         QCOMPARE(t.dialogs, QStringList{QStringLiteral("Search Text")});
         QCOMPARE(e->SendScintilla(Sci::SCI_GETSELECTIONSTART), 0L);
         QCOMPARE(selected(e), QStringLiteral("x"));
-        f.tbFindNextClick();
+        f.findNext();
         QCOMPARE(e->SendScintilla(Sci::SCI_GETSELECTIONSTART), 3L);
-        f.tbFindNextClick();
+        f.findNext();
         QCOMPARE(e->SendScintilla(Sci::SCI_GETSELECTIONSTART), 6L);
-        f.tbFindPreviosClick();
+        f.findPrevious();
         QCOMPARE(e->SendScintilla(Sci::SCI_GETSELECTIONSTART), 3L);
-        f.tbFindNextClick();
-        f.tbFindNextClick();   // nothing after the last one
+        f.findNext();
+        f.findNext();   // nothing after the last one
         QCOMPARE(t.beeps, 1);
-        QCOMPARE(t.tools.searchState().searchText, QStringLiteral("x"));
+        QCOMPARE(t.commands.searchState().searchText, QStringLiteral("x"));
 
         t.replace = QStringLiteral("yy");
-        f.tbReplaceClick();
+        f.replace();
         QCOMPARE(t.dialogs.last(), QStringLiteral("Replace text"));
         QCOMPARE(f.linesText(), QStringLiteral("yy1 yy2 yy3\r\n"));
         QCOMPARE(caret(e), 10L);   // after the last replacement
         // one undo step takes the whole replace back
-        f.tbUndoClick();
+        f.undo();
         QCOMPARE(f.linesText(), QStringLiteral("x1 x2 x3\r\n"));
 
         // a second editor shares the search text
         TextEditorFrame other;
         other.setLinesText(QStringLiteral("ab x"));
-        other.tbFindNextClick();
-        QCOMPARE(selected(other.smEditor()), QStringLiteral("x"));
+        other.findNext();
+        QCOMPARE(selected(other.editor()), QStringLiteral("x"));
     }
 
     // The menu's keys work while the focus is in the editor.
     void shortcutsInTheEditor()
     {
-        Tools t;
+        Commands t;
         QWidget window;
         auto *box = new QVBoxLayout(&window);
         auto *f = new TextEditorFrame(&window);
         box->addWidget(f);
-        QsciScintilla *e = f->smEditor();
+        QsciScintilla *e = f->editor();
         f->setLinesText(QStringLiteral("ab ab ab"));
         QVERIFY(showForTyping(window, e));
         t.search = QStringLiteral("ab");
@@ -503,10 +503,10 @@ private slots:
         QCOMPARE(f->linesText(), QStringLiteral("c c c\r\n"));
     }
 
-    // Without a tools module the search and print commands do nothing.
-    void withoutTools()
+    // Without the text editor commands the search and print commands do nothing.
+    void withoutCommands()
     {
-        QVERIFY(!AppServices::instance());
+        QVERIFY(!TextEditorCommands::instance());
         TextEditorFrame f;
         f.setLinesText(QStringLiteral("abc"));
         for (const char *name : {"tbFind", "tbFindNext", "tbFindPrevios", "tbReplace", "tbPrint", "tbPrintPreview"})
@@ -517,13 +517,13 @@ private slots:
     // Printouts carry the caption of the tab page the frame sits on.
     void printTitle()
     {
-        AppServices tools;
+        TextEditorCommands commands;
         QStringList titles;
-        tools.prompts().exec = [&](QDialog *) {
-            titles << tools.synEditPrint()->title();
+        commands.prompts().exec = [&](QDialog *) {
+            titles << commands.printer()->title();
             return int(QDialog::Rejected);
         };
-        tools.prompts().printDialog = [&](QPrinter *, QWidget *) {
+        commands.prompts().printDialog = [&](QPrinter *, QWidget *) {
             titles << QStringLiteral("print dialog");
             return false;
         };
@@ -541,9 +541,9 @@ private slots:
         QCOMPARE(elsewhere->printTitle(), QString());
         QCOMPARE(alone.printTitle(), QString());
         onPage->setLinesText(QStringLiteral("text"));
-        onPage->tbPrintPreviewClick();
+        onPage->printPreview();
         elsewhere->action(QStringLiteral("miPrintPreview"))->trigger();
-        onPage->tbPrintClick();
+        onPage->print();
         QCOMPARE(titles, QStringList({QStringLiteral("XML"), QString(), QStringLiteral("print dialog")}));
     }
 
@@ -563,7 +563,7 @@ private slots:
         scp->setInsertListText(QStringLiteral("ALPHA(),BETA()"));
         QCOMPARE(scp->itemList().size(), 3);
 
-        QsciScintilla *e = f.smEditor();
+        QsciScintilla *e = f.editor();
         QVERIFY(showForTyping(f, e));
         QTest::keyClicks(e, QStringLiteral("al"));
         QTest::qWait(400);
@@ -607,7 +607,7 @@ private slots:
         QVERIFY(!dialog.editor()->action(QStringLiteral("s2"))->isVisible());
         QVERIFY(!dialog.editor()->action(QStringLiteral("miOpen"))->isVisible());
         QVERIFY(dialog.editor()->action(QStringLiteral("tbsave"))->isVisible());
-        QsciScintilla *e = dialog.editor()->smEditor();
+        QsciScintilla *e = dialog.editor()->editor();
         QVERIFY(showForTyping(dialog, e));
         e->setCursorPosition(1, 5);
         QTest::keyClick(e, Qt::Key_Return);

@@ -1,7 +1,7 @@
-// The text editors' search and replace through the tools module: the search
+// The text editors' search and replace through their shared commands: the search
 // step on a plain QScintilla editor, the shared search values and the two
 // search dialogs.
-#include "services/appservices.h"
+#include "texteditor/texteditorcommands.h"
 #include "texteditor/textsearch.h"
 #include "texteditor/textsearchdialog.h"
 
@@ -19,16 +19,16 @@ long selEnd(QsciScintilla &e) { return e.SendScintilla(Sci::SCI_GETSELECTIONEND)
 long caret(QsciScintilla &e) { return e.SendScintilla(Sci::SCI_GETCURRENTPOS); }
 void select(QsciScintilla &e, long from, long to) { e.SendScintilla(Sci::SCI_SETSEL, from, to); }
 
-// A tools module whose dialogs are answered by the test and whose beeps are counted.
-struct Tools
+// Text editor commands whose dialogs are answered by the test and whose beeps are counted.
+struct Commands
 {
-    AppServices tools;
+    TextEditorCommands commands;
     int beeps = 0;
     std::function<int(QDialog *)> answer;   // answers the next dialog
-    Tools()
+    Commands()
     {
-        tools.prompts().beep = [this] { ++beeps; };
-        tools.prompts().exec = [this](QDialog *d) { return answer ? answer(d) : int(QDialog::Rejected); };
+        commands.prompts().beep = [this] { ++beeps; };
+        commands.prompts().exec = [this](QDialog *d) { return answer ? answer(d) : int(QDialog::Rejected); };
     }
 };
 
@@ -177,7 +177,7 @@ private slots:
     // goes on from there, finds nothing and beeps.
     void dialogReplaceThenRepeat()
     {
-        Tools t;
+        Commands t;
         QsciScintilla e;
         e.setText(QStringLiteral("x1 x2 x3 end"));
         int dialogs = 0;
@@ -191,29 +191,29 @@ private slots:
             r->done(QDialog::Accepted);
             return int(QDialog::Accepted);
         };
-        t.tools.showSearchSynEdit(true, &e);
+        t.commands.showSearchDialog(true, &e);
         QCOMPARE(dialogs, 1);
         QCOMPARE(e.text(), QStringLiteral("y1 y2 y3 end"));
         QCOMPARE(caret(e), 7L);
-        QVERIFY(t.tools.searchState().continueFromCaret);
+        QVERIFY(t.commands.searchState().continueFromCaret);
         QCOMPARE(t.beeps, 0);
 
-        t.tools.searchSynEdit(false, false, &e);
+        t.commands.search(false, false, &e);
         QCOMPARE(t.beeps, 1);
         QCOMPARE(selStart(e), 7L);
         QCOMPARE(selEnd(e), 7L);
-        QCOMPARE(t.tools.searchState().searchHistory, QStringLiteral("x"));
-        QCOMPARE(t.tools.searchState().replaceHistory, QStringLiteral("y"));
+        QCOMPARE(t.commands.searchState().searchHistory, QStringLiteral("x"));
+        QCOMPARE(t.commands.searchState().replaceHistory, QStringLiteral("y"));
     }
 
     // Before any search text was confirmed a repeat search finds nothing and beeps.
     void repeatWithoutSearchText()
     {
-        Tools t;
+        Commands t;
         QsciScintilla e;
         e.setText(QStringLiteral("abc"));
-        t.tools.searchSynEdit(false, false, &e);
-        t.tools.searchSynEdit(false, true, &e);
+        t.commands.search(false, false, &e);
+        t.commands.search(false, true, &e);
         QCOMPARE(t.beeps, 2);
         QCOMPARE(e.text(), QStringLiteral("abc"));
     }
@@ -222,16 +222,16 @@ private slots:
     // when searching backwards.
     void notFoundCollapsesSelection()
     {
-        Tools t;
-        t.tools.searchState().searchText = QStringLiteral("zzz");
+        Commands t;
+        t.commands.searchState().searchText = QStringLiteral("zzz");
         QsciScintilla e;
         e.setText(QStringLiteral("hello world"));
         select(e, 2, 7);
-        t.tools.searchSynEdit(false, false, &e);
+        t.commands.search(false, false, &e);
         QCOMPARE(selStart(e), 7L);
         QCOMPARE(selEnd(e), 7L);
         select(e, 2, 7);
-        t.tools.searchSynEdit(false, true, &e);
+        t.commands.search(false, true, &e);
         QCOMPARE(selStart(e), 2L);
         QCOMPARE(selEnd(e), 2L);
         QCOMPARE(t.beeps, 2);
@@ -240,7 +240,7 @@ private slots:
     // The dialog's options are carried into the search and shown again next time.
     void dialogOptionsCarriedThrough()
     {
-        Tools t;
+        Commands t;
         QsciScintilla e;
         e.setText(QStringLiteral("Word word words WORD"));
         //                         0    5    10    16
@@ -255,11 +255,11 @@ private slots:
             s->done(QDialog::Accepted);
             return int(QDialog::Accepted);
         };
-        t.tools.showSearchSynEdit(false, &e);
+        t.commands.showSearchDialog(false, &e);
         // backwards from the caret, case and whole word: "word" at 5, not "WORD" or "words"
         QCOMPARE(selStart(e), 5L);
         QCOMPARE(selEnd(e), 9L);
-        const TextSearchState &st = t.tools.searchState();
+        const TextSearchState &st = t.commands.searchState();
         QVERIFY(st.backwards && st.caseSensitive && st.wholeWords && st.fromCaretOption && !st.selectionOnly);
 
         // the next dialog opens with them; Cancel changes nothing
@@ -273,7 +273,7 @@ private slots:
             s->done(QDialog::Rejected);
             return int(QDialog::Rejected);
         };
-        t.tools.showSearchSynEdit(false, &e);
+        t.commands.showSearchDialog(false, &e);
         QVERIFY(shown);
         QCOMPARE(st.searchText, QStringLiteral("word"));
         QVERIFY(st.caseSensitive);
@@ -284,7 +284,7 @@ private slots:
     // repeat searches then go on from the caret.
     void dialogSearchesWholeTextThenRepeatsFromCaret()
     {
-        Tools t;
+        Commands t;
         QsciScintilla e;
         e.setText(QStringLiteral("ab ab ab"));
         select(e, 8, 8);
@@ -293,13 +293,13 @@ private slots:
             d->done(QDialog::Accepted);
             return int(QDialog::Accepted);
         };
-        t.tools.showSearchSynEdit(false, &e);
+        t.commands.showSearchDialog(false, &e);
         QCOMPARE(selStart(e), 0L);
-        t.tools.searchSynEdit(false, false, &e);
+        t.commands.search(false, false, &e);
         QCOMPARE(selStart(e), 3L);
-        t.tools.searchSynEdit(false, false, &e);
+        t.commands.search(false, false, &e);
         QCOMPARE(selStart(e), 6L);
-        t.tools.searchSynEdit(false, true, &e);   // previous
+        t.commands.search(false, true, &e);   // previous
         QCOMPARE(selStart(e), 3L);
         QCOMPARE(t.beeps, 0);
     }

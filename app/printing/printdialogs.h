@@ -1,0 +1,9 @@
+#pragma once
+
+class QPrinter;
+class QWidget;
+
+// The platform's print and page setup dialogs on a printer: true when the
+// user confirms, which leaves the choices in the printer.
+bool runPrintDialog(QPrinter *printer, QWidget *parent);
+bool runPageSetupDialog(QPrinter *printer, QWidget *parent);
