@@ -6,6 +6,7 @@
 // without a display.
 #include "recordgrid/dataset.h"
 #include "recordgrid/recordgrid.h"
+#include "common/usermessage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -48,7 +49,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const int records = argc > 1 ? std::atoi(argv[1]) : 50000;
-    RecordGrid::setAsker([](QWidget *, const QString &) { return true; });
+    // the grid's questions are answered OK
+    usermessage::setAsker([](QWidget *, usermessage::Kind, const QString &, QMessageBox::StandardButtons,
+                             QMessageBox::StandardButton) { return QMessageBox::Ok; });
     for (const bool insert : {false, true}) {
         auto ds = makeSet();
         RecordGrid grid;

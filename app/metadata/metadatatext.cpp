@@ -1,7 +1,7 @@
 #include "metadata/metadatatext.h"
 
+#include "common/numbertext.h"
 #include "recordgrid/dataset.h"
-#include "tableframe/tablemodel.h"
 
 #include "toolkit/text.h"
 

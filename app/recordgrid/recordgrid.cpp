@@ -29,12 +29,6 @@ QString &ourDefaultEmptyText()
 
 bool ourFiltersApplyOnClose = false;
 
-RecordGrid::Asker &ourAsker()
-{
-    static RecordGrid::Asker asker;
-    return asker;
-}
-
 QString markerText(RecordGrid::SortMarker m)
 {
     return QString::number(int(m));
@@ -627,16 +621,9 @@ void RecordGrid::selectRow(int row, bool selected)
     mTable->verticalHeader()->viewport()->update();
 }
 
-void RecordGrid::setAsker(Asker asker)
-{
-    ourAsker() = std::move(asker);
-}
-
 bool RecordGrid::ask(const QString &question)
 {
-    if (ourAsker())
-        return ourAsker()(this, question);
-    return QMessageBox::question(this, QStringLiteral("Confirm"), question, QMessageBox::Ok | QMessageBox::Cancel)
+    return usermessage::ask(this, usermessage::Kind::Confirmation, question, QMessageBox::Ok | QMessageBox::Cancel)
            == QMessageBox::Ok;
 }
 

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <vector>
 
 class SettingsStore;
@@ -121,10 +120,6 @@ public:
     // Finds text from the cell after the current one, row by row; false when none.
     bool findNext(const QString &text, int col, Qt::CaseSensitivity cs);
     void copySelection() const; // tab-separated cells, CR LF between rows
-
-    // Questions the grid asks (delete selection); tests replace it.
-    using Asker = std::function<bool(QWidget *parent, const QString &question)>;
-    static void setAsker(Asker asker);
 
     // ---- layout in a store ----
     // One value per column under `section`, named by the column's field:

@@ -1,13 +1,13 @@
 // The tools module: themes, prompts and the module's one instance.
 #include "services/appservices.h"
 
+#include "common/usermessage.h"
 #include "printing/printdialogs.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QPrinter>
 
 namespace {
@@ -73,14 +73,18 @@ AppServices::AppServices(QObject *parent)
     mPrompts.printDialog = runPrintDialog;
     mPrompts.pageSetupDialog = runPageSetupDialog;
     mPrompts.saveFileName = askSaveFileName;
-    mPrompts.yesNo = [](QWidget *parent, const QString &question) {
-        return QMessageBox::question(parent, QStringLiteral("Confirm"), shownText(question),
-                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    };
-    mPrompts.okCancel = [](QWidget *parent, const QString &question) {
-        return QMessageBox::question(parent, QStringLiteral("Confirm"), shownText(question),
-                                     QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
-    };
+}
+
+bool AppServices::askYesNo(QWidget *parent, const QString &question)
+{
+    return usermessage::ask(parent, usermessage::Kind::Confirmation, shownText(question),
+                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool AppServices::askOkCancel(QWidget *parent, const QString &question)
+{
+    return usermessage::ask(parent, usermessage::Kind::Confirmation, shownText(question),
+                            QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 AppServices::~AppServices()

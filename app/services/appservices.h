@@ -77,13 +77,14 @@ public:
         std::function<bool(QPrinter *, QWidget *)> pageSetupDialog;
         // A file name ("" when cancelled) and the filter entry chosen (0 first).
         std::function<QString(QWidget *, const QStringList &filters, int *filter)> saveFileName;
-        std::function<bool(QWidget *, const QString &question)> yesNo;
-        std::function<bool(QWidget *, const QString &question)> okCancel;
     };
     Prompts &prompts() { return mPrompts; }
 
 private:
     void uninstallGridCommands();
+    // Questions in a usermessage box; true when answered Yes (OK).
+    static bool askYesNo(QWidget *parent, const QString &question);
+    static bool askOkCancel(QWidget *parent, const QString &question);
     // Asks for the export's file; empty when cancelled.
     QString askExportName(QTableView *grid, int *filter);
     // Writes the export; a failure is shown in a box and gives false.

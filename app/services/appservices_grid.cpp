@@ -96,7 +96,7 @@ bool AppServices::writeGridExport(QTableView *grid, const orvo::TypedTable *data
 
 void AppServices::offerToOpen(QTableView *grid, const QString &fileName)
 {
-    if (mPrompts.yesNo(grid, openFileQuestion(fileName)))
+    if (askYesNo(grid, openFileQuestion(fileName)))
         QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
 }
 

@@ -93,6 +93,6 @@ void AppServices::deleteGridRecord(RecordGrid *grid)
         return;
     if (grid->selectionType() != RecordGrid::SelectionType::None)
         grid->deleteSelection();
-    else if (mPrompts.okCancel(grid, QStringLiteral("Delete record?")))
+    else if (askOkCancel(grid, QStringLiteral("Delete record?")))
         ds->deleteRecord();
 }

@@ -6,6 +6,7 @@
 #include "dialogs/optionsdialog.h"
 #include "tableframe/savecontroller.h"
 #include "tableframe/tablemodel.h"
+#include "common/numbertext.h"
 #include "common/themes.h"
 #include "common/usermessage.h"
 #include "common/weblinks.h"

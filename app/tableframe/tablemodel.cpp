@@ -1,5 +1,6 @@
 #include "tableframe/tablemodel.h"
 
+#include "common/numbertext.h"
 #include "common/usermessage.h"
 
 #include "tabledoc/tabledocument.h"
@@ -30,15 +31,6 @@ QString fromStd(const std::string &s)
 const QColor kMarkColour(0x00, 0x80, 0x00);
 
 } // namespace
-
-QString groupedNumber(qint64 n)
-{
-    QString digits = QString::number(n < 0 ? -n : n);
-    const QString sep = fromStd(orvo::GetFormatSettings().ThousandSeparator);
-    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
-        digits.insert(i, sep);
-    return n < 0 ? QLatin1Char('-') + digits : digits;
-}
 
 int leadingSpaces(const QString &s)
 {

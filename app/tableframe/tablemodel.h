@@ -90,9 +90,6 @@ private:
     ErrorReporter mReportError;
 };
 
-// "1,234,567": a row number with the regional thousands separator.
-QString groupedNumber(qint64 n);
-
 // Counts of spaces (U+0020) at the start and at the end of a text; a text of
 // spaces only counts its full length both ways.
 int leadingSpaces(const QString &s);

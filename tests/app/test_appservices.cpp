@@ -5,6 +5,7 @@
 #include "recordgrid/recordgrid.h"
 #include "services/appservices.h"
 #include "gridfixture.h"
+#include "questionfixture.h"
 #include "recordgrid/recordgridframe.h"
 #include "printing/printpreviewwindow.h"
 #include "printing/gridprintpreview.h"
@@ -152,32 +153,28 @@ private slots:
     void deleteGridRecord()
     {
         AppServices tools;
-        QStringList asked;
-        bool answer = false;
-        tools.prompts().okCancel = [&](QWidget *, const QString &q) {
-            asked << q;
-            return answer;
-        };
+        Questions questions;
         auto ds = makePeople(words({"Ann"}));
         RecordGrid grid;
         grid.setDataSet(ds.get());
         QVERIFY(!grid.confirmDelete());
         tools.deleteGridRecord(&grid);
-        QCOMPARE(asked, QStringList{QStringLiteral("Delete record?")});
+        QCOMPARE(questions.texts(), QStringList{QStringLiteral("Delete record?")});
+        QVERIFY(questions.allAskedWith(QMessageBox::Ok | QMessageBox::Cancel));
         QCOMPARE(ds->recordCount(), 1);
         QVERIFY(grid.confirmDelete());
-        answer = true;
+        questions.yes = true;
         tools.deleteGridRecord(&grid);
         QCOMPARE(ds->recordCount(), 0);
         tools.deleteGridRecord(&grid);
-        QCOMPARE(asked.size(), 2);
+        QCOMPARE(questions.asked.size(), 2);
 
         auto closed = makePeople(words({"A", "B"}));
         closed->close();
         RecordGrid closedGrid;
         closedGrid.setDataSet(closed.get());
         tools.deleteGridRecord(&closedGrid);
-        QCOMPARE(asked.size(), 2);
+        QCOMPARE(questions.asked.size(), 2);
         QVERIFY(closedGrid.confirmDelete());
         closed->open();
         QCOMPARE(closed->recordCount(), 2);
@@ -187,16 +184,10 @@ private slots:
         selected.setDataSet(three.get());
         selected.selectRow(0, true);
         selected.selectRow(2, true);
-        QStringList gridAsked;
-        RecordGrid::setAsker([&](QWidget *, const QString &q) {
-            gridAsked << q;
-            return true;
-        });
-        const auto unset = qScopeGuard([] { RecordGrid::setAsker({}); });
         tools.deleteGridRecord(&selected);
         QCOMPARE(column(*three, 1), words({"B"}));
-        QCOMPARE(gridAsked.size(), 1);
-        QCOMPARE(asked.size(), 2);
+        QCOMPARE(questions.texts().mid(2), words({"Delete all selected records?"}));
+        QVERIFY(questions.allAskedWith(QMessageBox::Ok | QMessageBox::Cancel));
     }
 
     // Installed, the module's routines serve the grid frames' commands; the
@@ -218,7 +209,7 @@ private slots:
                 *chosen = 2;
                 return target;
             };
-            tools.prompts().yesNo = [](QWidget *, const QString &) { return false; };
+            Questions questions;   // No: the export is not opened
             frame.exportGrid();
             QFile file(target);
             QVERIFY(file.open(QIODevice::ReadOnly));
@@ -304,12 +295,8 @@ private slots:
             *chosen = entry;
             return target;
         };
-        QStringList questions;
-        bool answer = true;
-        tools.prompts().yesNo = [&](QWidget *, const QString &q) {
-            questions << q;
-            return answer;
-        };
+        Questions questions;
+        questions.yes = true;
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
@@ -322,14 +309,16 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("Note\tName\r\n\"a,b \"\"c\"\"\"\tRow1\r\n\"a,b \"\"c\"\"\"\tRow2\r\n"
                                             "\"a,b \"\"c\"\"\"\tRow3\r\n"));
-        QCOMPARE(questions, QStringList{QStringLiteral("File is saved.\rWould you like to open file \"") + target +
-                                        QStringLiteral("\" ?")});
+        // the box shows the lone CR as a line break
+        QCOMPARE(questions.texts(), QStringList{QStringLiteral("File is saved.\nWould you like to open file \"") +
+                                                target + QStringLiteral("\" ?")});
+        QVERIFY(questions.allAskedWith(QMessageBox::Yes | QMessageBox::No));
         QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(target)});
 
         // CSV, and No leaves the file unopened
         target = dir.filePath(QStringLiteral("out.csv"));
         entry = 0;
-        answer = false;
+        questions.yes = false;
         tools.exportGrid(&g.view, nullptr);
         file.close();
         file.setFileName(target);
@@ -355,7 +344,7 @@ private slots:
         // cancelled: nothing happens
         target.clear();
         tools.exportGrid(&g.view, nullptr);
-        QCOMPARE(questions.size(), 3);
+        QCOMPARE(questions.asked.size(), 3);
     }
 
     // A failed export shows its error naming the file, keeps the old file
@@ -371,10 +360,10 @@ private slots:
             *chosen = 0;
             return target;
         };
-        int asked = 0;
-        tools.prompts().yesNo = [&](QWidget *, const QString &) { return ++asked, true; };
+        Questions questions;
+        questions.yes = true;
         tools.exportGrid(&g.view, nullptr);
-        QCOMPARE(asked, 0);
+        QCOMPARE(questions.asked.size(), 0);
         QCOMPARE(mErrors.size(), 1);
         QVERIFY2(mErrors.first().contains(target), qPrintable(mErrors.first()));
         QVERIFY(QFileInfo(target).isDir());

@@ -9,6 +9,7 @@
 #include "mainwindow/recentfiles.h"
 #include "tableframe/savecontroller.h"
 #include "tableframe/tablemodel.h"
+#include "common/numbertext.h"
 #include "common/themes.h"
 
 #include <QAbstractButton>

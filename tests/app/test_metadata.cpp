@@ -16,6 +16,7 @@
 #include "storefixture.h"
 #include "tableframe/tablemodel.h"
 #include "texteditor/texteditorframe.h"
+#include "common/numbertext.h"
 #include "common/usermessage.h"
 
 #include "qlikfiles/qvdfile.h"

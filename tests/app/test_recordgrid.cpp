@@ -2,6 +2,7 @@
 #include "recordgrid/recordgrid_finddialog.h"
 #include "recordgrid/recordgrid_parts.h"
 #include "gridfixture.h"
+#include "questionfixture.h"
 #include "storefixture.h"
 
 #include <QApplication>
@@ -239,27 +240,22 @@ private slots:
     void deleteSelectionAsks()
     {
         Shown s(makePeople(kNames));
-        QStringList asked;
-        bool answer = false;
-        RecordGrid::setAsker([&](QWidget *, const QString &q) {
-            asked << q;
-            return answer;
-        });
+        Questions questions;
         s.grid->selectRow(1, true);
         s.grid->selectRow(3, true);
         s.grid->deleteSelection();
         QCOMPARE(s.ds->recordCount(), 5);
-        answer = true;
+        questions.yes = true;
         // At one go: the current record does not walk through the selected
         // rows (each step cost the grid a pass over its selection and rows).
         QSignalSpy moves(s.ds.get(), &DataSet::currentChanged);
         s.grid->deleteSelection();
-        QCOMPARE(asked, words({"Delete all selected records?", "Delete all selected records?"}));
+        QCOMPARE(questions.texts(), words({"Delete all selected records?", "Delete all selected records?"}));
+        QVERIFY(questions.allAskedWith(QMessageBox::Ok | QMessageBox::Cancel));
         QCOMPARE(column(*s.ds, Name), words({"bob", "carl", "Bea"}));
         QCOMPARE(moves.size(), 1);
         QCOMPARE(s.ds->text(Name), QStringLiteral("Bea"));
         QVERIFY(s.grid->selectedRows().isEmpty());
-        RecordGrid::setAsker({});
     }
 
     // Copy: the selected block, columns in screen order, TAB and CR LF.

@@ -2,13 +2,25 @@
 #include "settings/windowstorage.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
+#include "dialogs/optionsdialog.h"
+#include "metadata/metadatadialog.h"
+#include "recordgrid/recordgrid.h"
+#include "recordgrid/recordgridframe.h"
+#include "common/themes.h"
 #include "storefixture.h"
 
+#include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QScreen>
+#include <QSet>
+#include <QTableView>
 #include <QWidget>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -32,6 +44,171 @@ struct MainWindowLike
     WindowStateStore fs;
     bool banner = true;
 };
+
+// The settings files written by the program before its classes and files
+// were renamed (tests/app/stored-settings): orvo.ini and the two registry
+// stand-in hives.
+enum class Stored { Ini, Machine, User };
+
+QString storedFile(Stored s)
+{
+    const QDir dir(QStringLiteral(ORVO_STORED_SETTINGS_DIR));
+    switch (s) {
+    case Stored::Ini: return dir.filePath(QStringLiteral("orvo.ini"));
+    case Stored::Machine: return dir.filePath(QStringLiteral("Tarvell/HKEY_LOCAL_MACHINE.ini"));
+    case Stored::User: break;
+    }
+    return dir.filePath(QStringLiteral("Tarvell/HKEY_CURRENT_USER.ini"));
+}
+
+std::unique_ptr<SettingsStore> openStore(Stored s)
+{
+    switch (s) {
+    case Stored::Ini: return std::make_unique<IniSettingsStore>(iniName());
+    case Stored::Machine: return std::make_unique<RegistryStandInStore>(RegistryStandInStore::Hive::LocalMachine);
+    case Stored::User: break;
+    }
+    return std::make_unique<RegistryStandInStore>(RegistryStandInStore::Hive::CurrentUser);
+}
+
+// Puts the stored files where today's stores look for them.
+bool installStoredSettings()
+{
+    for (Stored s : {Stored::Ini, Stored::Machine, Stored::User}) {
+        const QString target = openStore(s)->fileName();
+        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(storedFile(s), target))
+            return false;
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    return true;
+}
+
+QString at(const QString &prefix, const QString &name)
+{
+    return prefix + QLatin1Char('\\') + name;
+}
+
+// Reads a value of the expected's type; the default never equals it.
+QVariant readAs(const SettingsStore &store, const QString &path, const QVariant &expected)
+{
+    switch (expected.typeId()) {
+    case QMetaType::Bool: return store.readBoolean(path, !expected.toBool());
+    case QMetaType::Int: return store.readInteger(path, expected.toInt() - 12345);
+    case QMetaType::QStringList: return store.readStringList(path, {QStringLiteral("(missing)")});
+    default: break;
+    }
+    return store.readString(path, QStringLiteral("(missing)"));
+}
+
+void writeAs(SettingsStore &store, const QString &path, const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool: store.writeBoolean(path, value.toBool()); break;
+    case QMetaType::Int: store.writeInteger(path, value.toInt()); break;
+    case QMetaType::QStringList: store.writeStringList(path, value.toStringList()); break;
+    default: store.writeString(path, value.toString()); break;
+    }
+}
+
+struct StoredValue
+{
+    Stored store;
+    QString path;
+    QVariant value;
+};
+
+// Every value of the stored files, addressed as today's code addresses it.
+QList<StoredValue> storedValues()
+{
+    namespace p = settings::placement;
+    namespace mw = settings::mainwindow;
+    namespace op = settings::options;
+    namespace sd = settings::searchdialog;
+    namespace rd = settings::replacedialog;
+    const auto list = [](std::initializer_list<const char *> items) {
+        QStringList out;
+        for (const char *i : items)
+            out << QString::fromUtf8(i);
+        return QVariant(out);
+    };
+    QList<StoredValue> v{
+        {Stored::Ini, mw::showCmd.path, int(ShowNormal)},
+        {Stored::Ini, mw::bannerVisible.path, false},
+        {Stored::Ini, mw::recentFile(0).path, QStringLiteral("/data/sales 2024.qvd")},
+        {Stored::Ini, mw::recentFile(1).path, QStringLiteral("/data/old orders.qvd")},
+        {Stored::Ini, mw::recentFile(2).path, QStringLiteral("/home/ann/Qlik/customers.qvx")},
+        {Stored::Ini, op::makeBackup.path, false},
+        {Stored::Ini, op::theme.path, 9},
+        {Stored::Ini, op::singleCopy.path, false},
+        {Stored::Ini, op::autoFormatGrid.path, true},
+        {Stored::Ini, op::partialLoad.path, false},
+        {Stored::Ini, sd::caseSensitive.path, true},
+        {Stored::Ini, sd::searchText.path, QStringLiteral("Jones")},
+        {Stored::Ini, sd::searchHistory.path, list({"Jones", "Sm?th*"})},
+        {Stored::Ini, rd::replaceIndex.path, 0},
+        {Stored::Ini, rd::replaceText.path, QStringLiteral("Johnson")},
+        {Stored::Ini, rd::searchIndex.path, 0},
+        {Stored::Ini, rd::searchText.path, QStringLiteral("jones")},
+        {Stored::Ini, rd::caseSensitive.path, false},
+        {Stored::Ini, rd::replaceHistory.path, list({"Johnson"})},
+        {Stored::Ini, rd::searchHistory.path, list({"jones"})},
+        {Stored::Ini, settings::tableframe::formVersion.path, 0},
+    };
+    for (int i = 3; i < mw::recentFileCount; ++i)
+        v.append({Stored::Ini, mw::recentFile(i).path, QString()});
+    // The window placements: (store, prefix, NormPos, whether ShowCmd and FormVersion are kept).
+    const struct
+    {
+        Stored store;
+        QString prefix;
+        const char *normPos;
+        bool showCmd, formVersion;
+    } windows[] = {
+        {Stored::Ini, mw::prefix, "42,52,942,652", false, false},
+        {Stored::Ini, op::prefix, "27,37,362,297", false, true},
+        {Stored::Ini, sd::prefix, "213,314,586,485", true, true},
+        {Stored::Ini, rd::prefix, "208,299,591,500", true, true},
+        {Stored::Machine, settings::dialogs::prefix, "35,46,370,231", false, true},
+        {Stored::Machine, settings::metadatadialog::prefix, "62,72,839,516", false, true},
+    };
+    for (const auto &w : windows) {
+        v.append({w.store, at(w.prefix, p::flags), 0});
+        v.append({w.store, at(w.prefix, p::pixelsPerInch), 96});
+        v.append({w.store, at(w.prefix, p::minMaxPos), QStringLiteral("-1,-1,-1,-1")});
+        v.append({w.store, at(w.prefix, p::normPos), QString::fromLatin1(w.normPos)});
+        if (w.showCmd)
+            v.append({w.store, at(w.prefix, p::showCmd), int(ShowNormal)});
+        if (w.formVersion)
+            v.append({w.store, at(w.prefix, p::formVersion), 0});
+    }
+    // The metadata dialog's field grid: its frame's buttons and its columns.
+    const QString fields = QStringLiteral("MetadataDlgFrm.GFFLD");
+    v.append({Stored::Machine, at(fields, p::formVersion), 0});
+    v.append({Stored::Machine, at(fields, QStringLiteral("tbShowGroupping_Down")), true});
+    v.append({Stored::Machine, at(fields, QStringLiteral("tbAutoFormat_Down")), true});
+    v.append({Stored::Machine, at(fields, QStringLiteral("tbIncS_Down")), false});
+    const char *layouts[][2] = {{"No", "1,25,0,1"},           {"Field", "2,150,2,1"},     {"NumberOfValues", "0,93,0,1"},
+                                {"Uniqueness", "3,0,0,0"},     {"NumberOfNulls", "4,69,0,1"}, {"Density", "5,52,0,1"},
+                                {"BitWidth", "6,63,0,1"},      {"SizeBytes", "7,72,0,1"},  {"XmlType", "8,61,0,1"},
+                                {"Comments", "9,70,0,1"},      {"Tags", "10,32,0,1"}};
+    for (const auto &l : layouts)
+        v.append({Stored::User, at(QStringLiteral("G_0"), QString::fromLatin1(l[0])), QString::fromLatin1(l[1])});
+    return v;
+}
+
+// "Section/Key" of a path in a store's file (a list: its Count and items).
+QStringList fileKeys(Stored s, const QString &path, const QVariant &value)
+{
+    const QString root = s == Stored::Ini ? QString() : RegistryStandInStore::defaultRootKey() + QLatin1Char('\\');
+    if (value.typeId() == QMetaType::QStringList) {
+        QStringList keys{root + path + QStringLiteral("/Count")};
+        for (int i = 0; i < value.toStringList().size(); ++i)
+            keys << root + path + QStringLiteral("/Item%1").arg(i);
+        return keys;
+    }
+    const qsizetype cut = path.lastIndexOf(QLatin1Char('\\'));
+    return {root + path.left(cut) + QLatin1Char('/') + path.mid(cut + 1)};
+}
 
 } // namespace
 
@@ -320,6 +497,104 @@ private slots:
         none.restoreFormPlacement();
         none.saveFormPlacement();
         QVERIFY(!none.hasRestored());
+    }
+
+    // Settings files written before the renames read the same values
+    // through today's settings, and the table covers every key they hold.
+    void storedSettingsReadTheSame_data()
+    {
+        QTest::addColumn<int>("store");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QVariant>("expected");
+        for (const StoredValue &v : storedValues())
+            QTest::addRow("%d %s", int(v.store), qPrintable(v.path)) << int(v.store) << v.path << v.value;
+    }
+    void storedSettingsReadTheSame()
+    {
+        QFETCH(int, store);
+        QFETCH(QString, path);
+        QFETCH(QVariant, expected);
+        QVERIFY(installStoredSettings());
+        QCOMPARE(readAs(*openStore(Stored(store)), path, expected), expected);
+    }
+
+    void storedSettingsAreAllChecked()
+    {
+        QSet<QString> checked;
+        for (const StoredValue &v : storedValues())
+            for (const QString &key : fileKeys(v.store, v.path, v.value))
+                checked.insert(key);
+        for (Stored s : {Stored::Ini, Stored::Machine, Stored::User}) {
+            IniFile file(storedFile(s));
+            QVERIFY(file.reload());
+            QVERIFY(!file.sections().isEmpty());
+            for (const QString &section : file.sections())
+                for (const QString &key : file.keys(section))
+                    QVERIFY2(checked.contains(section + QLatin1Char('/') + key), qPrintable(section + QLatin1Char('/') + key));
+        }
+    }
+
+    // Writing the stored values back unchanged keeps each file's text; a
+    // list is written as a new section at the file's end, so after the lists
+    // every value still reads the same.
+    void storedSettingsSaveBackUnchanged()
+    {
+        QVERIFY(installStoredSettings());
+        const QList<StoredValue> values = storedValues();
+        for (Stored s : {Stored::Ini, Stored::Machine, Stored::User}) {
+            const std::unique_ptr<SettingsStore> store = openStore(s);
+            for (const StoredValue &v : values)
+                if (v.store == s && v.value.typeId() != QMetaType::QStringList)
+                    writeAs(*store, v.path, readAs(*store, v.path, v.value));
+            QVERIFY(store->flush());
+            QCOMPARE(readText(store->fileName()), readText(storedFile(s)));
+            for (const StoredValue &v : values)
+                if (v.store == s && v.value.typeId() == QMetaType::QStringList)
+                    writeAs(*store, v.path, readAs(*store, v.path, v.value));
+            QVERIFY(store->flush());
+        }
+        for (const StoredValue &v : values)
+            QCOMPARE(readAs(*openStore(v.store), v.path, v.value), v.value);
+    }
+
+    // Today's windows find their stored values under the old names.
+    void storedSettingsRestoreTheWindows()
+    {
+        QVERIFY(installStoredSettings());
+        {
+            IniSettingsStore ini(iniName());
+            ThemeStyler styler;
+            OptionsDialog options(&ini, &styler);
+            options.restoreSettings();
+            QVERIFY(!options.makeBackup());
+            QVERIFY(!options.singleCopy());
+            QVERIFY(options.autoFormatGrid());
+            QVERIFY(!options.partialLoadByDefault());
+            QCOMPARE(options.themeIndex(), 9);
+        }
+        {
+            MainWindowLike main(iniName());
+            main.window.show();
+            QVERIFY(!main.window.isMaximized());   // "ShowCmd" normal, not the first run's maximised
+            QVERIFY(!main.banner);
+            QCOMPARE(main.fs.readString(QStringLiteral("f2"), {}), QStringLiteral("/home/ann/Qlik/customers.qvx"));
+        }
+        MetadataDialog dlg;
+        dlg.prepare(QString(), {}, false, 0);
+        RecordGridFrame *frame = dlg.fieldsFrame();
+        frame->formStorage()->restoreFormPlacement();
+        // stored unlike the defaults
+        QVERIFY(!frame->action(QStringLiteral("tbIncS"))->isChecked());
+        QVERIFY(frame->action(QStringLiteral("tbAutoFormat"))->isChecked());
+        QVERIFY(frame->action(QStringLiteral("tbShowGroupping"))->isChecked());
+        const RecordGrid *grid = frame->grid();
+        QCOMPARE(grid->columnWidth(1), 150);
+        QCOMPARE(grid->sortMarker(1), RecordGrid::SortMarker::Down);
+        QVERIFY(!grid->isColumnVisible(3));
+        QCOMPARE(grid->view()->horizontalHeader()->visualIndex(2), 0);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QCOMPARE(dlg.size(), QSize(777, 444));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "tableframe/tableframe.h"
 #include "storefixture.h"
 #include "tableframe/tablemodel.h"
+#include "common/numbertext.h"
 #include "common/themes.h"
 #include "common/usermessage.h"
 
