@@ -71,7 +71,7 @@ void load(const std::string &path, Loaded &l)
     l.q.ReadHeader();
     l.header = since(t);
     t = Clock::now();
-    l.q.ReadValuesORVO();
+    l.q.ReadSymbolTables();
     l.symbols = since(t);
     t = Clock::now();
     l.rows = l.q.ReadRecords(l.q.NoOfRecords);

@@ -44,7 +44,7 @@ public:
 
     int32_t Count() const { return int32_t(mKind.size()); }
     size_t TextBytes() const { return mText.size(); }   // of the stored texts
-    bool TreeNeedsRebilding() const { return mNeedsRebuilding; }
+    bool NeedsRebuilding() const { return mNeedsRebuilding; }
 
     // --- values 0 .. Count()-1 (unchecked: callers pass valid indexes) --------
     uint8_t Kind(int32_t i) const { return mKind[size_t(i)]; }

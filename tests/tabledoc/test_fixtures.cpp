@@ -39,7 +39,7 @@ Rows directQvd(const fs::path &path, int64_t rows)
     QvdFile q;
     q.SetFileName(path.string());
     q.ReadHeader();
-    q.ReadValuesORVO();
+    q.ReadSymbolTables();
     const QvdPackedRows packed = q.ReadRecords(rows);
     Rows out(size_t(packed.Rows()));
     for (int64_t r = 0; r < packed.Rows(); ++r)

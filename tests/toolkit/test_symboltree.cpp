@@ -12,7 +12,7 @@ TEST(SymbolTree, NewTreeIsEmpty)
 {
     SymbolTree t;
     EXPECT_EQ(t.Count(), 0);
-    EXPECT_FALSE(t.TreeNeedsRebilding());
+    EXPECT_FALSE(t.NeedsRebuilding());
     EXPECT_EQ(t.IndexOf(""), -1);
     EXPECT_EQ(t.IndexOf("a"), -1);
     t.UnMark();
@@ -25,11 +25,11 @@ TEST(SymbolTree, ArrayAppendsAreFoundOnlyAfterRebuild)
     SymbolTree t;
     EXPECT_EQ(t.AddStringToArray("x"), 0);
     EXPECT_EQ(t.AddStringToArray("x"), 1);
-    EXPECT_TRUE(t.TreeNeedsRebilding());
+    EXPECT_TRUE(t.NeedsRebuilding());
     EXPECT_EQ(t.IndexOf("x"), -1);
     t.RebuildTree();
     EXPECT_EQ(t.IndexOf("x"), 0);
-    EXPECT_TRUE(t.TreeNeedsRebilding());   // only ResetDATA clears it
+    EXPECT_TRUE(t.NeedsRebuilding());   // only ResetDATA clears it
 
     EXPECT_EQ(t.TextOf(1), "x");
     EXPECT_EQ(t.StoredText(1), "x");
@@ -135,7 +135,7 @@ TEST(SymbolTree, MarksCountsAndReset)
 
     t.ResetDATA();
     EXPECT_EQ(t.Count(), 0);
-    EXPECT_FALSE(t.TreeNeedsRebilding());
+    EXPECT_FALSE(t.NeedsRebuilding());
     EXPECT_EQ(t.IndexOf("p"), -1);
     EXPECT_EQ(t.AddStringToTree("q"), 0);
     EXPECT_EQ(t.IndexOf("q"), 0);
