@@ -39,9 +39,9 @@ std::string FieldNameF(int64_t n)
 // ---------------------------------------------------------------------------
 // Table
 
-void RowStore::SetQVD(QvdFile *qvd)
+void RowStore::SetQvd(QvdFile *qvd)
 {
-    mQVD = qvd;
+    mQvd = qvd;
     ResetFieldOrder();
 }
 
@@ -62,9 +62,9 @@ void RowStore::SetPackedRows(QvdPackedRows rows)
     Clear();
     mPacked = std::move(rows);
     mStride = mPacked.RecordByteSize();
-    if (mQVD) {
-        mLayouts.reserve(mQVD->Fields.size());
-        for (const QvdField &f : mQVD->Fields) {
+    if (mQvd) {
+        mLayouts.reserve(mQvd->Fields.size());
+        for (const QvdField &f : mQvd->Fields) {
             QvdRowLayout l = f.RowLayout;
             // a damaged file may state more symbols than it holds
             l.Symbols = std::min(l.Symbols, f.Values.Count());
@@ -77,8 +77,8 @@ void RowStore::SetPackedRows(QvdPackedRows rows)
 
 bool RowStore::RowsAsStored() const
 {
-    if (!mQVD || RowCount() != mPacked.Rows() || mLayouts.size() != mQVD->Fields.size() ||
-        mFFPPos.size() != mQVD->Fields.size())
+    if (!mQvd || RowCount() != mPacked.Rows() || mLayouts.size() != mQvd->Fields.size() ||
+        mFFPPos.size() != mQvd->Fields.size())
         return false;
     for (size_t p = 0; p < mFFPPos.size(); ++p)
         if (mFFPPos[p] != int32_t(p))
@@ -100,7 +100,7 @@ std::vector<QvdRowLayout> RowStore::RowLayouts() const
 
 void RowStore::SyncPoolFields()
 {
-    const size_t nf = mQVD ? mQVD->Fields.size() : 0;
+    const size_t nf = mQvd ? mQvd->Fields.size() : 0;
     while (mPool.size() < nf)
         mPool.emplace_back(-1);
 }
@@ -115,7 +115,7 @@ void RowStore::AppendRow(const uint32_t *fieldIndexes)
 {
     const uint32_t slot = NewSlot();
     for (size_t j = 0; j < PoolFields(); ++j)
-        SetPooled(j, slot, ValidIndex(mQVD->Fields[j], int64_t(fieldIndexes[j])));
+        SetPooled(j, slot, ValidIndex(mQvd->Fields[j], int64_t(fieldIndexes[j])));
     mMap.Append(RowMap::SlotRef(slot));
 }
 
@@ -192,7 +192,7 @@ uint32_t RowStore::Unpack(int64_t row)
         return RowMap::SlotOf(ref);
     const uint32_t slot = NewSlot();
     for (size_t j = 0; j < PoolFields(); ++j)
-        SetPooled(j, slot, ValidIndex(mQVD->Fields[j], IndexAt(ref, int32_t(j))));
+        SetPooled(j, slot, ValidIndex(mQvd->Fields[j], IndexAt(ref, int32_t(j))));
     mMap.Set(row, RowMap::SlotRef(slot));
     return slot;
 }
@@ -214,9 +214,9 @@ int32_t RowStore::IndexAt(Ref ref, int32_t fieldNo) const
 void RowStore::ResetFieldOrder()
 {
     mFFPPos.clear();
-    if (mQVD) {
-        for (size_t i = 0; i < mQVD->Fields.size(); ++i) {
-            mQVD->Fields[i].ID = int32_t(i);
+    if (mQvd) {
+        for (size_t i = 0; i < mQvd->Fields.size(); ++i) {
+            mQvd->Fields[i].ID = int32_t(i);
             mFFPPos.push_back(int32_t(i));
         }
     }
@@ -226,15 +226,15 @@ std::vector<QvdField *> RowStore::FP() const
 {
     std::vector<QvdField *> out(mFFPPos.size());
     for (size_t p = 0; p < mFFPPos.size(); ++p)
-        out[p] = &mQVD->Fields[size_t(mFFPPos[p])];
+        out[p] = &mQvd->Fields[size_t(mFFPPos[p])];
     return out;
 }
 
 bool RowStore::SetFieldOrder(const std::vector<int32_t> &order)
 {
-    if (!mQVD || order.empty())
+    if (!mQvd || order.empty())
         return false;
-    std::vector<char> seen(mQVD->Fields.size(), 0);
+    std::vector<char> seen(mQvd->Fields.size(), 0);
     for (int32_t f : order) {
         if (f < 0 || size_t(f) >= seen.size() || seen[size_t(f)])
             return false;
@@ -414,9 +414,9 @@ bool RowStore::GetRowMarked(int64_t row)
 
 void RowStore::UnMarkAll()
 {
-    if (!mMarked || !mQVD)
+    if (!mMarked || !mQvd)
         return;
-    for (QvdField &f : mQVD->Fields)
+    for (QvdField &f : mQvd->Fields)
         f.Values.UnMark();
     mMarked = false;
 }
@@ -437,7 +437,7 @@ DataRecord RowStore::GetData(int64_t row)
 
 void RowStore::SetData(int64_t row, const DataRecord &value)
 {
-    if (row < 0 || !mQVD)
+    if (row < 0 || !mQvd)
         return;
     Grow(row);
     const uint32_t slot = Unpack(row);
@@ -509,17 +509,17 @@ void RowStore::DeleteRows(int64_t fromIndex, int64_t recordsToDelete)
 
 void RowStore::InsertCol(int64_t value)
 {
-    if (!mQVD)
+    if (!mQvd)
         return;
     SyncPoolFields();
-    const int32_t fieldNo = mQVD->NumberOfFields();
+    const int32_t fieldNo = mQvd->NumberOfFields();
     // The first "F<n>" no field has, from n = FieldsCount() + 1: a repeated
     // name would block saving. Fields taken out of the display order keep
     // their names, so thousands may be in the way: one pass over the names
     // marks the numbers taken (only the next Fields.size() can matter).
     const int64_t first = FieldsCount() + 1;
-    std::vector<bool> taken(mQVD->Fields.size() + 1);
-    for (const QvdField &f : mQVD->Fields) {
+    std::vector<bool> taken(mQvd->Fields.size() + 1);
+    for (const QvdField &f : mQvd->Fields) {
         const int64_t n = numberOfFieldNameF(f.FieldName);
         if (n >= first && n - first < int64_t(taken.size()))
             taken[size_t(n - first)] = true;
@@ -535,8 +535,8 @@ void RowStore::InsertCol(int64_t value)
     f.ID = fieldNo;
     f.NumberOfNulls = int32_t(RowCount());
     f.CurrentValueIndex = NullIndex;
-    mQVD->Fields.push_back(std::move(f));
-    mQVD->Indexes.resize(mQVD->Fields.size(), NullIndex);
+    mQvd->Fields.push_back(std::move(f));
+    mQvd->Indexes.resize(mQvd->Fields.size(), NullIndex);
     mPool.emplace_back(-1);
     const int64_t at = std::clamp<int64_t>(value, 0, FieldsCount());
     mFFPPos.insert(mFFPPos.begin() + at, fieldNo);

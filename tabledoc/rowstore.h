@@ -21,7 +21,7 @@
 // return when they are complete. Every other operation runs on the caller's
 // thread; the store is not thread-safe.
 //
-// Not owned: the QvdFile (set with SetQVD) must outlive the store.
+// Not owned: the QvdFile (set with SetQvd) must outlive the store.
 
 #include "qlikfiles/qvdfile.h"
 #include "tabledoc/poolcolumn.h"
@@ -48,10 +48,10 @@ public:
     RowStore &operator=(const RowStore &) = delete;
 
     // --- table --------------------------------------------------------------
-    QvdFile *QVD() const { return mQVD; }
+    QvdFile *Qvd() const { return mQvd; }
     // Takes the table; the display order becomes every field in field order
     // (each field's ID := its number). Rows are not touched.
-    void SetQVD(QvdFile *qvd);
+    void SetQvd(QvdFile *qvd);
     // Drops every row (counts are not touched).
     void Clear();
     // Takes packed rows read from the QVD file; every other row is dropped
@@ -105,7 +105,7 @@ public:
     // The fields of the display order, looked up now: the pointers hold until
     // the table's fields change (a column inserted may move them all).
     std::vector<QvdField *> FP() const;
-    QvdField &Field(int32_t col) const { return mQVD->Fields.at(size_t(mFFPPos.at(size_t(col)))); }
+    QvdField &Field(int32_t col) const { return mQvd->Fields.at(size_t(mFFPPos.at(size_t(col)))); }
     // Sets the display order: distinct field numbers, at least one. False
     // (nothing changed) otherwise.
     bool SetFieldOrder(const std::vector<int32_t> &order);
@@ -200,19 +200,19 @@ private:
     int32_t CellSymbol(int64_t row, int64_t col, const QvdField *&field);
     std::string DescribeCell(int64_t row, int64_t col, bool withValue);
     void SyncPoolFields();
-    // Pool columns that are fields of the table now (SetQVD may have given
+    // Pool columns that are fields of the table now (SetQvd may have given
     // a table of fewer fields).
-    size_t PoolFields() const { return std::min(mPool.size(), mQVD ? mQVD->Fields.size() : 0); }
+    size_t PoolFields() const { return std::min(mPool.size(), mQvd ? mQvd->Fields.size() : 0); }
     void GiveUp(QvdField &f, int32_t index);   // a cell stops holding index
     void ReleaseRows(int64_t from, int64_t count);
     // The field of a display column by its number, never a kept pointer:
     // inserting a column reallocates the fields.
     QvdField *Shown(int32_t col) const
     {
-        return col >= 0 && size_t(col) < mFFPPos.size() ? &mQVD->Fields[size_t(mFFPPos[size_t(col)])] : nullptr;
+        return col >= 0 && size_t(col) < mFFPPos.size() ? &mQvd->Fields[size_t(mFFPPos[size_t(col)])] : nullptr;
     }
 
-    QvdFile *mQVD = nullptr;
+    QvdFile *mQvd = nullptr;
     bool mMarked = false;
     std::vector<int32_t> mFFPPos;
 

@@ -63,13 +63,13 @@ constexpr int64_t kThreadsFrom = 1 << 16;
 
 void RowStore::CalculateLength()
 {
-    if (!mQVD)
+    if (!mQvd)
         return;
     int64_t symbols = 0;
-    for (const QvdField &f : mQVD->Fields)
+    for (const QvdField &f : mQvd->Fields)
         symbols += f.Values.Count();
-    ParallelFor(mQVD->Fields.size(), [&](size_t j) {
-        QvdField &f = mQVD->Fields[j];
+    ParallelFor(mQvd->Fields.size(), [&](size_t j) {
+        QvdField &f = mQvd->Fields[j];
         int32_t m = Utf16Length(f.FieldName);
         std::string scratch;
         for (int32_t i = 0; i < f.Values.Count(); ++i)
@@ -81,7 +81,7 @@ void RowStore::CalculateLength()
 void RowStore::CountValues()
 {
     const size_t nf = mFFPPos.size();
-    if (!mQVD || nf == 0)
+    if (!mQvd || nf == 0)
         return;
     const int64_t rows = RowCount();
     std::vector<int32_t> symbols(nf);

@@ -104,7 +104,7 @@ TEST_P(Fixture, LoadsTheRowsOfTheFile)
     TableDocument doc;
     doc.PartialLoad = c.partial;
     ASSERT_TRUE(doc.LoadData(path.string()));
-    const RowStore &d = doc.DD();
+    const RowStore &d = doc.Rows();
     const int64_t rows = c.partial ? std::min<int64_t>(int64_t(want.nulls.size()), 1000) : int64_t(want.nulls.size());
     ASSERT_EQ(d.RowCount(), rows);
     ASSERT_EQ(names(d), want.names);
