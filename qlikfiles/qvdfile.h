@@ -217,8 +217,6 @@ public:
     // new symbol.
     void AssignFieldValueString(int32_t fieldNo, std::string_view value);
     void AssignFieldValue(int32_t fieldNo, std::string_view value) { AssignFieldValueString(fieldNo, value); }
-    void AssignFieldValueIndex(int32_t fieldNo, uint32_t value) { Indexes.at(size_t(fieldNo)) = value; }
-    bool ChangeFieldType(int32_t, int32_t) { return false; }
 
     // --- writing ----------------------------------------------------------
     // Writes the complete file FileName(): header, zero byte, symbol tables,
@@ -297,7 +295,6 @@ private:
     std::string FieldHeaderXml(int32_t index);
     std::string BuildXmlHeader(const std::string &target);
     void CheckLayout(int64_t fileSize);
-    void ReadSymbols(QvdField &f, int32_t fieldNo);
     // The symbol tables, and rowBytes of the row index into `rows` meanwhile.
     void readTablesAndRows(const CallBackProc &updateProgress, uint8_t *rows, size_t rowBytes);
     void DeleteTempFiles();

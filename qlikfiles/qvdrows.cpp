@@ -36,14 +36,6 @@ QvdPackedRows::QvdPackedRows(int64_t rows, int64_t recordByteSize)
     mData.reset(new uint8_t[mSize ? mSize : 1]);
 }
 
-void QvdPackedRows::Truncate(int64_t rows)
-{
-    if (rows >= 0 && rows < mRows) {
-        mRows = rows;
-        mSize = size_t(rows) * size_t(mRecordByteSize);
-    }
-}
-
 QvdRowPacker::QvdRowPacker(const int32_t *widths, size_t count) : mWidths(new uint32_t[count ? count : 1]), mCount(count)
 {
     uint64_t bits = 0;

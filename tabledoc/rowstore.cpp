@@ -372,13 +372,6 @@ std::string RowStore::GetCellValueD(const DataRecord &d, int32_t col) const
     return i < 0 ? std::string() : f->Values.TextOf(i);
 }
 
-int32_t RowStore::GetCellValueID(int64_t row, int64_t col)
-{
-    const QvdField *f;
-    const int32_t i = CellSymbol(row, col, f);
-    return i < 0 ? -1 : f->Values.RecordId(i);
-}
-
 int32_t RowStore::GetCellValuesCount(int64_t row, int64_t col)
 {
     const QvdField *f;
@@ -557,12 +550,6 @@ bool RowStore::DeleteCols(int64_t fromIndex, int64_t columnsToDelete)
 int32_t RowStore::WriteBias(int32_t col) const
 {
     return Field(col).NumberOfNulls > 0 ? -2 : 0;
-}
-
-void RowStore::UpdateWriteBiases()
-{
-    for (int32_t p = 0; p < FieldsCount(); ++p)
-        Shown(int32_t(p))->Bias = WriteBias(p);
 }
 
 } // namespace orvo

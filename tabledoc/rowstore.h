@@ -80,7 +80,6 @@ public:
     int32_t FieldsCount() const { return int32_t(mFFPPos.size()); }
     // Bytes per packed row as loaded (0 without packed rows).
     int64_t RecordByteSize() const { return mStride; }
-    int64_t PackedRowCount() const { return mPacked.Rows(); }
     // True when the row is decoded from the packed bytes (never edited).
     bool IsRowPacked(int64_t row) const { return row < RowCount() && RowMap::IsPacked(mMap.Get(row)); }
     // True when the table is its packed rows as loaded: every row packed, in
@@ -138,7 +137,6 @@ public:
     uint32_t GetCellID(int64_t row, int64_t col);
     std::string GetCellValue(int64_t row, int64_t col);
     std::string GetCellValueD(const DataRecord &d, int32_t col) const;
-    int32_t GetCellValueID(int64_t row, int64_t col);        // RecordId of the symbol, -1
     int32_t GetCellValuesCount(int64_t row, int64_t col);    // Count, or NumberOfNulls for null
     bool GetCellValueMarked(int64_t row, int64_t col);
     void SetCellValueMarked(int64_t row, int64_t col, bool value);
@@ -182,8 +180,6 @@ public:
     // The Bias a field of the display order is to be written with: -2 when it
     // holds a null, else 0.
     int32_t WriteBias(int32_t col) const;
-    // Sets the Bias of every display field to WriteBias.
-    void UpdateWriteBiases();
 
 private:
     using Ref = RowMap::Ref;

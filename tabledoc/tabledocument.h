@@ -93,7 +93,6 @@ public:
 
     // --- statistics ---------------------------------------------------------
     LoadStatus Status;
-    const StatusInfo &StatusInfoNow() const { return Status.Info(); }
     // Starts the statistics of a load or export (Max := RowCount).
     void ResetStatus();
     // Throughput rule at `records`, Position := position, OnShowStatus.

@@ -85,15 +85,6 @@ std::u32string Utf8ToU32(std::string_view s)
     return out;
 }
 
-std::string U32ToUtf8(std::u32string_view s)
-{
-    std::string out;
-    out.reserve(s.size());
-    for (char32_t c : s)
-        AppendUtf8(out, c);
-    return out;
-}
-
 std::string SanitizeUtf8(std::string s)
 {
     // Most texts are valid: only rebuild from the first bad byte on.
