@@ -1,4 +1,4 @@
-// UTF-8 and Windows-1252 helpers of zultools.h.
+// UTF-8 and Windows-1252 helpers of text.h.
 
 #include "toolkit/text.h"
 
