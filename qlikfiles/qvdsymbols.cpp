@@ -248,7 +248,7 @@ void QvdFile::readTablesAndRows(const CallBackProc &updateProgress, uint8_t *row
                 updateProgress("Reading: " + f.FieldName, int64_t(i), int64_t(Fields.size()) - 1);
             if (f.NoOfSymbols == 0)
                 continue;
-            f.Values.ResetDATA();
+            f.Values.Clear();
             todo.push_back(&f);
         }
     }

@@ -78,10 +78,10 @@ void RowStore::SetPackedRows(QvdPackedRows rows)
 bool RowStore::RowsAsStored() const
 {
     if (!mQvd || RowCount() != mPacked.Rows() || mLayouts.size() != mQvd->Fields.size() ||
-        mFFPPos.size() != mQvd->Fields.size())
+        mFieldOrder.size() != mQvd->Fields.size())
         return false;
-    for (size_t p = 0; p < mFFPPos.size(); ++p)
-        if (mFFPPos[p] != int32_t(p))
+    for (size_t p = 0; p < mFieldOrder.size(); ++p)
+        if (mFieldOrder[p] != int32_t(p))
             return false;
     bool inOrder = true;
     mMap.ForEach(0, RowCount(), [&](int64_t row, const RowMap::Span &s) {
@@ -93,7 +93,7 @@ bool RowStore::RowsAsStored() const
 std::vector<QvdRowLayout> RowStore::RowLayouts() const
 {
     std::vector<QvdRowLayout> out;
-    for (int32_t fieldNo : mFFPPos)
+    for (int32_t fieldNo : mFieldOrder)
         out.push_back(size_t(fieldNo) < mLayouts.size() ? mLayouts[size_t(fieldNo)] : QvdRowLayout());
     return out;
 }
@@ -156,7 +156,7 @@ void RowStore::Grow(int64_t row)
     if (n <= 0)
         return;
     mMap.Append(RowMap::NullRow, n);
-    for (QvdField *f : FP())
+    for (QvdField *f : ShownFields())
         f->NumberOfNulls += int32_t(n);
 }
 
@@ -213,20 +213,20 @@ int32_t RowStore::IndexAt(Ref ref, int32_t fieldNo) const
 
 void RowStore::ResetFieldOrder()
 {
-    mFFPPos.clear();
+    mFieldOrder.clear();
     if (mQvd) {
         for (size_t i = 0; i < mQvd->Fields.size(); ++i) {
             mQvd->Fields[i].ID = int32_t(i);
-            mFFPPos.push_back(int32_t(i));
+            mFieldOrder.push_back(int32_t(i));
         }
     }
 }
 
-std::vector<QvdField *> RowStore::FP() const
+std::vector<QvdField *> RowStore::ShownFields() const
 {
-    std::vector<QvdField *> out(mFFPPos.size());
-    for (size_t p = 0; p < mFFPPos.size(); ++p)
-        out[p] = &mQvd->Fields[size_t(mFFPPos[p])];
+    std::vector<QvdField *> out(mFieldOrder.size());
+    for (size_t p = 0; p < mFieldOrder.size(); ++p)
+        out[p] = &mQvd->Fields[size_t(mFieldOrder[p])];
     return out;
 }
 
@@ -240,7 +240,7 @@ bool RowStore::SetFieldOrder(const std::vector<int32_t> &order)
             return false;
         seen[size_t(f)] = 1;
     }
-    mFFPPos = order;
+    mFieldOrder = order;
     return true;
 }
 
@@ -250,9 +250,9 @@ void RowStore::MoveColumn(int32_t from, int32_t to)
     if (from < 0 || from >= n || to < 0 || to >= n || from == to)
         return;
     if (from < to)
-        std::rotate(mFFPPos.begin() + from, mFFPPos.begin() + from + 1, mFFPPos.begin() + to + 1);
+        std::rotate(mFieldOrder.begin() + from, mFieldOrder.begin() + from + 1, mFieldOrder.begin() + to + 1);
     else
-        std::rotate(mFFPPos.begin() + to, mFFPPos.begin() + from, mFFPPos.begin() + from + 1);
+        std::rotate(mFieldOrder.begin() + to, mFieldOrder.begin() + from, mFieldOrder.begin() + from + 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -263,7 +263,7 @@ int32_t RowStore::CellIndex(int64_t row, int32_t col) const
     const QvdField *f = Shown(col);
     if (ReadingData || !f || row < 0 || row >= RowCount())
         return -1;
-    return ValidIndex(*f, IndexAt(mMap.Get(row), mFFPPos[size_t(col)]));
+    return ValidIndex(*f, IndexAt(mMap.Get(row), mFieldOrder[size_t(col)]));
 }
 
 std::string RowStore::CellText(int64_t row, int32_t col) const
@@ -281,8 +281,8 @@ std::string_view RowStore::CellText(int64_t row, int32_t col, std::string &scrat
 void RowStore::ReadRow(int64_t row, int32_t *out) const
 {
     const Ref ref = ReadingData ? RowMap::NullRow : mMap.Get(row);
-    for (size_t p = 0; p < mFFPPos.size(); ++p)
-        out[p] = ValidIndex(*Shown(int32_t(p)), IndexAt(ref, mFFPPos[p]));
+    for (size_t p = 0; p < mFieldOrder.size(); ++p)
+        out[p] = ValidIndex(*Shown(int32_t(p)), IndexAt(ref, mFieldOrder[p]));
 }
 
 void RowStore::ReadRows(int64_t first, int64_t count, int32_t *out) const
@@ -298,7 +298,7 @@ void RowStore::ReadBlock(int64_t first, int64_t count, int32_t left, int32_t rig
     std::vector<int32_t> symbolCounts(nf), fieldNos(nf);
     for (size_t p = 0; p < nf; ++p) {
         symbolCounts[p] = Shown(int32_t(size_t(left) + p))->Values.Count();
-        fieldNos[p] = mFFPPos[size_t(left) + p];
+        fieldNos[p] = mFieldOrder[size_t(left) + p];
     }
     int64_t done = 0;
     mMap.ForEach(first, count, [&](int64_t, const RowMap::Span &s) {
@@ -416,13 +416,13 @@ void RowStore::UnMarkAll()
 
 DataRecord RowStore::GetData(int64_t row)
 {
-    DataRecord d(mFFPPos.size(), NullIndex);
+    DataRecord d(mFieldOrder.size(), NullIndex);
     if (ReadingData || row < 0)
         return d;
     Grow(row);
     const Ref ref = mMap.Get(row);
     for (size_t p = 0; p < d.size(); ++p) {
-        const int32_t i = ValidIndex(*Shown(int32_t(p)), IndexAt(ref, mFFPPos[p]));
+        const int32_t i = ValidIndex(*Shown(int32_t(p)), IndexAt(ref, mFieldOrder[p]));
         d[p] = i < 0 ? NullIndex : uint32_t(i);
     }
     return d;
@@ -434,9 +434,9 @@ void RowStore::SetData(int64_t row, const DataRecord &value)
         return;
     Grow(row);
     const uint32_t slot = Unpack(row);
-    for (size_t p = 0; p < mFFPPos.size(); ++p) {
+    for (size_t p = 0; p < mFieldOrder.size(); ++p) {
         const int64_t v = p < value.size() ? int64_t(value[p]) : -1;
-        SetPooled(size_t(mFFPPos[p]), slot, ValidIndex(*Shown(int32_t(p)), v));
+        SetPooled(size_t(mFieldOrder[p]), slot, ValidIndex(*Shown(int32_t(p)), v));
     }
 }
 
@@ -446,7 +446,7 @@ void RowStore::SetData(int64_t row, const DataRecord &value)
 void RowStore::InsertRow(int64_t value)
 {
     mMap.Insert(std::clamp<int64_t>(value, 0, RowCount()), RowMap::NullRow);
-    for (QvdField *f : FP())
+    for (QvdField *f : ShownFields())
         ++f->NumberOfNulls;
 }
 
@@ -467,9 +467,9 @@ void RowStore::GiveUp(QvdField &f, int32_t index)
 
 void RowStore::ReleaseRows(int64_t from, int64_t count)
 {
-    for (size_t p = 0; p < mFFPPos.size(); ++p) {
+    for (size_t p = 0; p < mFieldOrder.size(); ++p) {
         QvdField &f = *Shown(int32_t(p));
-        const int32_t fieldNo = mFFPPos[p];
+        const int32_t fieldNo = mFieldOrder[p];
         mMap.ForEach(from, count, [&](int64_t, const RowMap::Span &s) {
             for (int64_t i = 0; i < s.count; ++i)
                 GiveUp(f, ValidIndex(f, IndexAt(s.At(i), fieldNo)));
@@ -532,7 +532,7 @@ void RowStore::InsertCol(int64_t value)
     mQvd->Indexes.resize(mQvd->Fields.size(), NullIndex);
     mPool.emplace_back(-1);
     const int64_t at = std::clamp<int64_t>(value, 0, FieldsCount());
-    mFFPPos.insert(mFFPPos.begin() + at, fieldNo);
+    mFieldOrder.insert(mFieldOrder.begin() + at, fieldNo);
 }
 
 bool RowStore::DeleteCols(int64_t fromIndex, int64_t columnsToDelete)
@@ -543,7 +543,7 @@ bool RowStore::DeleteCols(int64_t fromIndex, int64_t columnsToDelete)
     columnsToDelete = std::min(columnsToDelete, n - fromIndex);
     if (n <= 1 || columnsToDelete >= n)
         return false;
-    mFFPPos.erase(mFFPPos.begin() + fromIndex, mFFPPos.begin() + fromIndex + columnsToDelete);
+    mFieldOrder.erase(mFieldOrder.begin() + fromIndex, mFieldOrder.begin() + fromIndex + columnsToDelete);
     return true;
 }
 

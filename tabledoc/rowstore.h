@@ -10,7 +10,7 @@
 // says for each row whether it is packed, pooled or all null, so inserting
 // and deleting rows moves neither the packed bytes nor the pool.
 //
-// The display order (FFPPos, FP) lists the fields shown, by field number;
+// The display order (FieldOrder, ShownFields) lists the fields shown, by field number;
 // cell arguments are a row number and a display column. A field left out of
 // the display order (a deleted column) keeps its place in the QvdFile and in
 // pooled rows, but is neither shown nor written.
@@ -77,7 +77,7 @@ public:
     // Growing adds null rows and counts their nulls; shrinking deletes the
     // last rows as DeleteRows does.
     void SetRowCount(int64_t rows);
-    int32_t FieldsCount() const { return int32_t(mFFPPos.size()); }
+    int32_t FieldsCount() const { return int32_t(mFieldOrder.size()); }
     // Bytes per packed row as loaded (0 without packed rows).
     int64_t RecordByteSize() const { return mStride; }
     // True when the row is decoded from the packed bytes (never edited).
@@ -100,11 +100,11 @@ public:
     bool ReadingData = false;
 
     // --- display order ------------------------------------------------------
-    const std::vector<int32_t> &FFPPos() const { return mFFPPos; }
+    const std::vector<int32_t> &FieldOrder() const { return mFieldOrder; }
     // The fields of the display order, looked up now: the pointers hold until
     // the table's fields change (a column inserted may move them all).
-    std::vector<QvdField *> FP() const;
-    QvdField &Field(int32_t col) const { return mQvd->Fields.at(size_t(mFFPPos.at(size_t(col)))); }
+    std::vector<QvdField *> ShownFields() const;
+    QvdField &Field(int32_t col) const { return mQvd->Fields.at(size_t(mFieldOrder.at(size_t(col)))); }
     // Sets the display order: distinct field numbers, at least one. False
     // (nothing changed) otherwise.
     bool SetFieldOrder(const std::vector<int32_t> &order);
@@ -205,12 +205,12 @@ private:
     // inserting a column reallocates the fields.
     QvdField *Shown(int32_t col) const
     {
-        return col >= 0 && size_t(col) < mFFPPos.size() ? &mQvd->Fields[size_t(mFFPPos[size_t(col)])] : nullptr;
+        return col >= 0 && size_t(col) < mFieldOrder.size() ? &mQvd->Fields[size_t(mFieldOrder[size_t(col)])] : nullptr;
     }
 
     QvdFile *mQvd = nullptr;
     bool mMarked = false;
-    std::vector<int32_t> mFFPPos;
+    std::vector<int32_t> mFieldOrder;
 
     QvdPackedRows mPacked;
     int64_t mStride = 0;

@@ -86,7 +86,7 @@ void RowStore::SetCellValue(int64_t row, int64_t col, const std::string &value)
     if (ReadingData)
         return;
     Grow(row);
-    const int32_t fieldNo = mFFPPos[size_t(col)];
+    const int32_t fieldNo = mFieldOrder[size_t(col)];
     QvdField &f = *Shown(int32_t(col));
     const int32_t old = CellIndex(row, int32_t(col));
     // the row is held unpacked from here on, also when nothing changes

@@ -80,7 +80,7 @@ void RowStore::CalculateLength()
 
 void RowStore::CountValues()
 {
-    const size_t nf = mFFPPos.size();
+    const size_t nf = mFieldOrder.size();
     if (!mQvd || nf == 0)
         return;
     const int64_t rows = RowCount();
@@ -178,7 +178,7 @@ void RowStore::CountValues()
         std::vector<Counter> counters;
         counters.reserve(nf);
         for (size_t p = 0; p < nf; ++p) {
-            const int32_t fieldNo = mFFPPos[p];
+            const int32_t fieldNo = mFieldOrder[p];
             Counter k{fieldNo, symbols[p], Shown(int32_t(p))->Values.UseCounts(), shared[p] != 0,
                       !listed[c].packed && (size_t(fieldNo) >= mPool.size() || !mPool[size_t(fieldNo)].IsArray())};
             if (!k.shared && c > 0) {

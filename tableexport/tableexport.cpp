@@ -151,7 +151,7 @@ void writeQvx(TableDocument &doc, OutputSink &out, ExportProgress &progress)
         const bool counted = WrittenAsCountedTexts(f);
         if (counted)
             x.SetCountedText(i);
-        values.emplace_back(doc.Qvd(), dd.FFPPos()[size_t(i)], counted);
+        values.emplace_back(doc.Qvd(), dd.FieldOrder()[size_t(i)], counted);
     }
     try {
         x.WriteHeader();

@@ -105,7 +105,7 @@ public:
     // RebuildTree; a single lookup unless the tree holds equal texts.
     std::vector<int32_t> IndexesOf(std::string_view strValue) const;
 
-    void ResetDATA();
+    void Clear();
     void RebuildTree();    // indexes every value in order; cheap when nothing changed
     void UnMark();
     // Room for n values and textBytes of stored text.

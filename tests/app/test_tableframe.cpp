@@ -684,7 +684,7 @@ private slots:
         for (int c = 1; c <= 4; ++c)
             after << f.gridText(0, c) + QLatin1Char('|') + f.gridText(1, c) + QLatin1Char('|') + f.gridText(12, c);
         QCOMPARE(after, (QStringList{before[2], before[0], before[1], before[3]}));
-        QCOMPARE(f.document().Rows().FFPPos(), (std::vector<int32_t>{2, 0, 1, 3}));
+        QCOMPARE(f.document().Rows().FieldOrder(), (std::vector<int32_t>{2, 0, 1, 3}));
         QVERIFY(f.isModified());
         // the view keeps no order of its own; the width went with the column
         for (int i = 0; i < 4; ++i)

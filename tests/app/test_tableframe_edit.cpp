@@ -129,7 +129,7 @@ void expectCountsOfARecount(TableFrame &f)
         uses.clear();
         nulls.clear();
         unused.clear();
-        for (const orvo::QvdField *fp : d.FP()) {
+        for (const orvo::QvdField *fp : d.ShownFields()) {
             std::vector<int32_t> u;
             for (int32_t i = 0; i < fp->Values.Count(); ++i)
                 u.push_back(fp->Values.UseCount(i));

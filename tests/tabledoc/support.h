@@ -68,7 +68,7 @@ struct Counts {
 inline Counts counts(const RowStore &d)
 {
     Counts c;
-    for (const QvdField *f : d.FP()) {
+    for (const QvdField *f : d.ShownFields()) {
         std::vector<int32_t> u;
         for (int32_t i = 0; i < f->Values.Count(); ++i)
             u.push_back(f->Values.UseCount(i));

@@ -308,7 +308,7 @@ TEST_F(Store, RowsInDisplayOrderAfterAMove)
     RowStore &d = load({"A", "B", "C"}, {{"a", "b", "c"}, {"d", N, "f"}});
     d.MoveColumn(0, 2);
     EXPECT_EQ(names(d), (std::vector<std::string>{"B", "C", "A"}));
-    EXPECT_EQ(d.FFPPos(), (std::vector<int32_t>{1, 2, 0}));
+    EXPECT_EQ(d.FieldOrder(), (std::vector<int32_t>{1, 2, 0}));
     EXPECT_EQ(cells(d), (Rows{{"b", "c", "a"}, {N, "f", "d"}}));
     d.MoveColumn(2, 0);
     EXPECT_EQ(names(d), (std::vector<std::string>{"A", "B", "C"}));

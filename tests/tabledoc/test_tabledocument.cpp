@@ -58,7 +58,7 @@ TEST(Document, ANewTableIsFourNullFieldsOfNineRows)
     EXPECT_TRUE(doc.Modified());
     EXPECT_EQ(doc.LoadModeText(), "Not Loaded");
     EXPECT_EQ(doc.FileName(), "");
-    for (const QvdField *f : doc.Rows().FP())
+    for (const QvdField *f : doc.Rows().ShownFields())
         EXPECT_EQ(f->NumberOfNulls, 9);
     doc.Rows().SetCellValue(8, 3, "x");
     EXPECT_EQ(doc.Rows().CellText(8, 3), "x");
