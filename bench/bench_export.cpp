@@ -27,8 +27,8 @@ bool load(TableDocument &doc, const std::string &path)
     const auto t = Clock::now();
     if (!doc.LoadData(path))
         return false;
-    std::printf("load %s: %lld rows x %d fields in %.2f s\n", path.c_str(), (long long)doc.DD().RowCount(),
-                doc.DD().FieldsCount(), since(t));
+    std::printf("load %s: %lld rows x %d fields in %.2f s\n", path.c_str(), (long long)doc.Rows().RowCount(),
+                doc.Rows().FieldsCount(), since(t));
     return true;
 }
 
@@ -67,7 +67,7 @@ int main(int argc, char **argv)
             if (!load(doc, argv[2]))
                 return 1;
             save(doc, dir, "xlsx");
-            if (doc.DD().RowCount() < 65536)
+            if (doc.Rows().RowCount() < 65536)
                 save(doc, dir, "xls");
         }
     } catch (const std::exception &e) {

@@ -96,7 +96,7 @@ int main(int argc, char **argv)
     std::printf("Add Row in the middle: %.3f s\n", s);
 
     t = Clock::now();
-    f.document().DD().CountValues();
+    f.document().Rows().CountValues();
     std::printf("a full recount of the edited table (for comparison): %.3f s\n", since(t));
     return 0;
 }

@@ -88,7 +88,7 @@ int cells(const std::string &path)
 {
     TableDocument doc;
     const double o = open(doc, path);
-    const RowStore &dd = doc.DD();
+    const RowStore &dd = doc.Rows();
     const int32_t nf = dd.FieldsCount();
     const int64_t rows = dd.RowCount();
     const int64_t batch = 65536 / std::max(nf, 1);
@@ -124,7 +124,7 @@ int openCmd(const std::string &path)
 {
     TableDocument doc;
     const double o = open(doc, path);
-    std::printf("open %.3f s\nrows %lld\npeak %ld KiB\n", o, (long long)doc.DD().RowCount(), peakKiB());
+    std::printf("open %.3f s\nrows %lld\npeak %ld KiB\n", o, (long long)doc.Rows().RowCount(), peakKiB());
     return 0;
 }
 

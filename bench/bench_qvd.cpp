@@ -88,7 +88,7 @@ void BM_LoadAndSave(benchmark::State &state)
         QvdFile q;
         q.SetFileName(in);
         q.ReadHeader();
-        q.ReadValuesORVO();
+        q.ReadSymbolTables();
         const QvdPackedRows rows = q.ReadRecords(q.NoOfRecords);
         q.SetFileName(out);
         q.WriteFile(rows.Rows(), [&](int64_t first, int64_t count, int32_t *idx) {

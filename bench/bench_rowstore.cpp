@@ -54,7 +54,7 @@ double load(TableDocument &doc, const std::string &path)
 
 void randomReads(TableDocument &doc, const char *label)
 {
-    RowStore &d = doc.DD();
+    RowStore &d = doc.Rows();
     std::mt19937_64 rng(11);
     std::vector<int64_t> rows(1000);
     for (auto &r : rows)
@@ -101,21 +101,21 @@ int main(int argc, char **argv)
             std::printf("full load of 10,000,000 rows x 12 fields:\n");
             const double s = load(doc, big);
             std::printf("  total until counts and lengths are complete: %.3f s (%.1f M rows/s)\n", s,
-                        double(doc.DD().RowCount()) / s / 1e6);
+                        double(doc.Rows().RowCount()) / s / 1e6);
             randomReads(doc, "packed");
             // one edit in every block makes every row of the map an explicit reference
             const auto t = Clock::now();
-            for (int64_t r = 0; r < doc.DD().RowCount(); r += 4096)
-                doc.DD().SetCellValue(r, 2, "x");
+            for (int64_t r = 0; r < doc.Rows().RowCount(); r += 4096)
+                doc.Rows().SetCellValue(r, 2, "x");
             std::printf("  %lld edits, one per 4096 rows: %.3f s\n",
-                        (long long)((doc.DD().RowCount() + 4095) / 4096), since(t));
+                        (long long)((doc.Rows().RowCount() + 4095) / 4096), since(t));
             randomReads(doc, "after edits");
         }
 
         TableDocument doc;
         std::printf("table of 1,000,000 rows, field A of 1,000,000 distinct sorted values:\n");
         std::printf("  load %.3f s\n", load(doc, sorted));
-        RowStore &d = doc.DD();
+        RowStore &d = doc.Rows();
         const int64_t n = d.RowCount();
 
         auto t = Clock::now();

@@ -67,7 +67,7 @@ int main(int argc, char **argv)
         auto t = Clock::now();
         if (!doc.LoadData(path))
             throw std::runtime_error("not loaded");
-        RowStore &d = doc.DD();
+        RowStore &d = doc.Rows();
         std::printf("loaded %lld rows x %d fields, field 1 of %d values, in %.2f s (%u threads)\n",
                     (long long)d.RowCount(), d.FieldsCount(), d.Field(0).Values.Count(), since(t), WorkerCount());
 

@@ -71,7 +71,7 @@ void load(const std::string &path, Loaded &l)
     l.q.ReadHeader();
     l.header = since(t);
     t = Clock::now();
-    l.q.ReadValuesORVO();
+    l.q.ReadSymbolTables();
     l.symbols = since(t);
     t = Clock::now();
     l.rows = l.q.ReadRecords(l.q.NoOfRecords);
@@ -131,8 +131,8 @@ int loadCmd(const std::string &path)
         throw std::runtime_error("not loaded");
     const double total = since(start);
     const double mb = double(fileSize(path)) / 1e6;
-    std::printf("file      %s: %.1f MB, %lld rows, %d fields\n", path.c_str(), mb, (long long)doc.DD().RowCount(),
-                doc.DD().FieldsCount());
+    std::printf("file      %s: %.1f MB, %lld rows, %d fields\n", path.c_str(), mb, (long long)doc.Rows().RowCount(),
+                doc.Rows().FieldsCount());
     for (const auto &[name, s] : steps)
         if (name != "start")
             std::printf("%-16s %8.3f s\n", name.c_str(), s);
@@ -163,8 +163,8 @@ int rewrite(const std::string &in, const std::string &outPath)
         throw std::runtime_error("not loaded");
     const double load = since(t);
     const double inMb = double(fileSize(in)) / 1e6;
-    std::printf("file      %s: %.1f MB, %lld rows, %d fields\n", in.c_str(), inMb, (long long)doc.DD().RowCount(),
-                doc.DD().FieldsCount());
+    std::printf("file      %s: %.1f MB, %lld rows, %d fields\n", in.c_str(), inMb, (long long)doc.Rows().RowCount(),
+                doc.Rows().FieldsCount());
     std::printf("load      %8.3f s  %8.1f MB/s\n", load, load > 0 ? inMb / load : 0.0);
     t = Clock::now();
     const SaveResult r = SaveToFile(doc, outPath);

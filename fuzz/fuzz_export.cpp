@@ -86,7 +86,7 @@ void checkXml(const orvo::TableDocument &doc, const std::string &path)
     const pugi::xml_parse_result r = d.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata);
     if (!r)
         fault(std::string("the XML export does not parse: ") + r.description());
-    const orvo::RowStore &dd = doc.DD();
+    const orvo::RowStore &dd = doc.Rows();
     int64_t row = 0;
     for (const pugi::xml_node r : d.child("TableTag").children("Row")) {
         if (row >= dd.RowCount())
@@ -112,7 +112,7 @@ void checkXml(const orvo::TableDocument &doc, const std::string &path)
 // The column names of the first INSERT, unquoted, letters in one case.
 void checkSql(const orvo::TableDocument &doc, const std::string &path)
 {
-    if (doc.DD().RowCount() == 0)
+    if (doc.Rows().RowCount() == 0)
         return;
     const std::string sql = readAll(path);
     size_t i = sql.find("\r\n (");
@@ -154,7 +154,7 @@ void checkSql(const orvo::TableDocument &doc, const std::string &path)
             fault("the SQL column list is malformed");
         ++i;
     }
-    if (columns != doc.DD().FieldsCount())
+    if (columns != doc.Rows().FieldsCount())
         fault("the SQL column list does not name every field");
 }
 

@@ -28,7 +28,7 @@ struct Snapshot {
 
 Snapshot snapshot(const orvo::TableDocument &doc)
 {
-    const orvo::RowStore &d = doc.DD();
+    const orvo::RowStore &d = doc.Rows();
     Snapshot s;
     s.table = doc.TableName;
     s.rows = d.RowCount();

@@ -68,14 +68,14 @@ inline bool LoadInput(const uint8_t *data, size_t size, orvo::TableDocument &doc
     } catch (const std::runtime_error &) {
         return false;
     }
-    return doc.DD().RowCount() * std::max(1, doc.DD().FieldsCount()) <= maxCells;
+    return doc.Rows().RowCount() * std::max(1, doc.Rows().FieldsCount()) <= maxCells;
 }
 
 // Every cell's shown text and description, as the grid and its hint would
 // ask for them; returns a checksum so the reads are not optimised away.
 inline size_t TouchCells(orvo::TableDocument &doc)
 {
-    orvo::RowStore &d = doc.DD();
+    orvo::RowStore &d = doc.Rows();
     size_t sum = 0;
     for (int64_t r = 0; r < d.RowCount(); ++r)
         for (int32_t c = 0; c < d.FieldsCount(); ++c)

@@ -6,7 +6,7 @@
 // all fields (offsets count from the byte after the zero byte, the data
 // start), then NoOfRecords packed rows of RecordByteSize bytes.
 //
-// Reading:  SetFileName(path); ReadHeader(); ReadValuesORVO(progress);
+// Reading:  SetFileName(path); ReadHeader(); ReadSymbolTables(progress);
 //           ReadRecords(rows, progress)  -> QvdPackedRows (decode cells with
 //           QvdDecodeIndex and each field's RowLayout).
 // Editing:  EditFieldValue / AssignFieldValueString leave the chosen symbol
@@ -178,7 +178,7 @@ public:
     // Reads and parses the header of FileName(); does nothing when no such
     // file exists. Checks every offset, length and bit position against the
     // file's size; a damaged file fails with a message naming the fault, and
-    // the file is closed (ReadValuesORVO then returns false).
+    // the file is closed (ReadSymbolTables then returns false).
     void ReadHeader();
     // Parses a header text into the object (entities decoded).
     void SetXmlHeader(std::string_view value);
@@ -190,7 +190,7 @@ public:
     // --- symbol tables ----------------------------------------------------
     // Reads every field's symbol table (only when NoOfRecords > 0; fields
     // with no symbols are skipped). Reports "Reading: <field>" before each.
-    bool ReadValuesORVO(const CallBackProc &updateProgress = {});
+    bool ReadSymbolTables(const CallBackProc &updateProgress = {});
 
     // --- rows -------------------------------------------------------------
     // Reads the first `recordsToRead` rows (at most FileNoOfRecords()) of the
@@ -202,7 +202,7 @@ public:
                         const CallBackProc &updateProgress = {});
     // The same into a byte array, grown when it is too small.
     int64_t ReadRecords(CArray &buffer, int64_t recordsToRead, const CallBackProc &updateProgress = {});
-    // ReadValuesORVO and ReadRecords(recordsToRead) at once: the rows are
+    // ReadSymbolTables and ReadRecords(recordsToRead) at once: the rows are
     // read in pieces while the symbol tables are decoded, on every usable CPU.
     QvdPackedRows ReadValuesAndRecords(int64_t recordsToRead, const CallBackProc &updateProgress = {});
 
@@ -217,8 +217,6 @@ public:
     // new symbol.
     void AssignFieldValueString(int32_t fieldNo, std::string_view value);
     void AssignFieldValue(int32_t fieldNo, std::string_view value) { AssignFieldValueString(fieldNo, value); }
-    void AssignFieldValueIndex(int32_t fieldNo, uint32_t value) { Indexes.at(size_t(fieldNo)) = value; }
-    bool ChangeFieldType(int32_t, int32_t) { return false; }
 
     // --- writing ----------------------------------------------------------
     // Writes the complete file FileName(): header, zero byte, symbol tables,
@@ -297,7 +295,6 @@ private:
     std::string FieldHeaderXml(int32_t index);
     std::string BuildXmlHeader(const std::string &target);
     void CheckLayout(int64_t fileSize);
-    void ReadSymbols(QvdField &f, int32_t fieldNo);
     // The symbol tables, and rowBytes of the row index into `rows` meanwhile.
     void readTablesAndRows(const CallBackProc &updateProgress, uint8_t *rows, size_t rowBytes);
     void DeleteTempFiles();

@@ -104,12 +104,6 @@ void QvdOutput::MakeRoom(size_t n)
     Flush();
 }
 
-uint8_t *QvdOutput::Reserve(size_t size)
-{
-    MakeRoom(size);
-    return mBuf.data() + mUsed;
-}
-
 void QvdOutput::Write(const void *data, size_t size)
 {
     const auto *p = static_cast<const uint8_t *>(data);

@@ -34,9 +34,6 @@ public:
     QvdOutput &operator=(const QvdOutput &) = delete;
 
     void Write(const void *data, size_t size);
-    // Room for `size` bytes in the buffer (size <= BufferSize()); Advance after filling.
-    uint8_t *Reserve(size_t size);
-    void Advance(size_t size) { mUsed += size; }
     static constexpr size_t BufferSize() { return size_t(4) << 20; }
     // Hands what is buffered to the sink.
     void Flush();

@@ -124,8 +124,6 @@ public:
     {
         return QvdDecodeIndex(mData.get(), mSize, mRecordByteSize, r, f);
     }
-    // Keeps the first `rows` rows (the memory stays allocated).
-    void Truncate(int64_t rows);
 
 private:
     std::unique_ptr<uint8_t[]> mData;

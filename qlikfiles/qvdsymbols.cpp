@@ -215,7 +215,7 @@ SymbolTree::TextMaker QvdNumberTexts(bool isDate)
     };
 }
 
-bool QvdFile::ReadValuesORVO(const CallBackProc &updateProgress)
+bool QvdFile::ReadSymbolTables(const CallBackProc &updateProgress)
 {
     if (mFd < 0)
         return false;   // no file was opened by ReadHeader
@@ -230,7 +230,7 @@ QvdPackedRows QvdFile::ReadValuesAndRecords(int64_t recordsToRead, const CallBac
     if (mFd < 0) {
         if (rows > 0)
             throw std::runtime_error("Read error: no QVD file is open");
-        return QvdPackedRows();   // as ReadValuesORVO, nothing to read
+        return QvdPackedRows();   // as ReadSymbolTables, nothing to read
     }
     QvdPackedRows out(rows, mFileRecordByteSize);   // checked against the file by ReadHeader
     readTablesAndRows(updateProgress, out.Data(), out.Size());
@@ -248,7 +248,7 @@ void QvdFile::readTablesAndRows(const CallBackProc &updateProgress, uint8_t *row
                 updateProgress("Reading: " + f.FieldName, int64_t(i), int64_t(Fields.size()) - 1);
             if (f.NoOfSymbols == 0)
                 continue;
-            f.Values.ResetDATA();
+            f.Values.Clear();
             todo.push_back(&f);
         }
     }

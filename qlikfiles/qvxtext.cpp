@@ -21,13 +21,6 @@ void AppendInt(std::string &out, int64_t v)
     out.append(buf, r.ptr);
 }
 
-void AppendUInt(std::string &out, uint64_t v)
-{
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
-}
-
 double ScaledDecimal(std::string_view digits, int32_t n, std::string *exact)
 {
     bool neg = false;

@@ -15,7 +15,6 @@ namespace orvo::qvxtext {
 // |n| <= 64 (beyond that nothing is appended).
 double ScaledDecimal(std::string_view digits, int32_t n, std::string *exact);
 void AppendInt(std::string &out, int64_t v);
-void AppendUInt(std::string &out, uint64_t v);
 
 // Appends UTF-16 (little- or big-endian bytes) as UTF-8; unpaired surrogates
 // and a trailing odd byte become U+FFFD.

@@ -39,9 +39,9 @@ std::string FieldNameF(int64_t n)
 // ---------------------------------------------------------------------------
 // Table
 
-void RowStore::SetQVD(QvdFile *qvd)
+void RowStore::SetQvd(QvdFile *qvd)
 {
-    mQVD = qvd;
+    mQvd = qvd;
     ResetFieldOrder();
 }
 
@@ -62,9 +62,9 @@ void RowStore::SetPackedRows(QvdPackedRows rows)
     Clear();
     mPacked = std::move(rows);
     mStride = mPacked.RecordByteSize();
-    if (mQVD) {
-        mLayouts.reserve(mQVD->Fields.size());
-        for (const QvdField &f : mQVD->Fields) {
+    if (mQvd) {
+        mLayouts.reserve(mQvd->Fields.size());
+        for (const QvdField &f : mQvd->Fields) {
             QvdRowLayout l = f.RowLayout;
             // a damaged file may state more symbols than it holds
             l.Symbols = std::min(l.Symbols, f.Values.Count());
@@ -77,11 +77,11 @@ void RowStore::SetPackedRows(QvdPackedRows rows)
 
 bool RowStore::RowsAsStored() const
 {
-    if (!mQVD || RowCount() != mPacked.Rows() || mLayouts.size() != mQVD->Fields.size() ||
-        mFFPPos.size() != mQVD->Fields.size())
+    if (!mQvd || RowCount() != mPacked.Rows() || mLayouts.size() != mQvd->Fields.size() ||
+        mFieldOrder.size() != mQvd->Fields.size())
         return false;
-    for (size_t p = 0; p < mFFPPos.size(); ++p)
-        if (mFFPPos[p] != int32_t(p))
+    for (size_t p = 0; p < mFieldOrder.size(); ++p)
+        if (mFieldOrder[p] != int32_t(p))
             return false;
     bool inOrder = true;
     mMap.ForEach(0, RowCount(), [&](int64_t row, const RowMap::Span &s) {
@@ -93,14 +93,14 @@ bool RowStore::RowsAsStored() const
 std::vector<QvdRowLayout> RowStore::RowLayouts() const
 {
     std::vector<QvdRowLayout> out;
-    for (int32_t fieldNo : mFFPPos)
+    for (int32_t fieldNo : mFieldOrder)
         out.push_back(size_t(fieldNo) < mLayouts.size() ? mLayouts[size_t(fieldNo)] : QvdRowLayout());
     return out;
 }
 
 void RowStore::SyncPoolFields()
 {
-    const size_t nf = mQVD ? mQVD->Fields.size() : 0;
+    const size_t nf = mQvd ? mQvd->Fields.size() : 0;
     while (mPool.size() < nf)
         mPool.emplace_back(-1);
 }
@@ -115,7 +115,7 @@ void RowStore::AppendRow(const uint32_t *fieldIndexes)
 {
     const uint32_t slot = NewSlot();
     for (size_t j = 0; j < PoolFields(); ++j)
-        SetPooled(j, slot, ValidIndex(mQVD->Fields[j], int64_t(fieldIndexes[j])));
+        SetPooled(j, slot, ValidIndex(mQvd->Fields[j], int64_t(fieldIndexes[j])));
     mMap.Append(RowMap::SlotRef(slot));
 }
 
@@ -156,7 +156,7 @@ void RowStore::Grow(int64_t row)
     if (n <= 0)
         return;
     mMap.Append(RowMap::NullRow, n);
-    for (QvdField *f : FP())
+    for (QvdField *f : ShownFields())
         f->NumberOfNulls += int32_t(n);
 }
 
@@ -192,7 +192,7 @@ uint32_t RowStore::Unpack(int64_t row)
         return RowMap::SlotOf(ref);
     const uint32_t slot = NewSlot();
     for (size_t j = 0; j < PoolFields(); ++j)
-        SetPooled(j, slot, ValidIndex(mQVD->Fields[j], IndexAt(ref, int32_t(j))));
+        SetPooled(j, slot, ValidIndex(mQvd->Fields[j], IndexAt(ref, int32_t(j))));
     mMap.Set(row, RowMap::SlotRef(slot));
     return slot;
 }
@@ -213,34 +213,34 @@ int32_t RowStore::IndexAt(Ref ref, int32_t fieldNo) const
 
 void RowStore::ResetFieldOrder()
 {
-    mFFPPos.clear();
-    if (mQVD) {
-        for (size_t i = 0; i < mQVD->Fields.size(); ++i) {
-            mQVD->Fields[i].ID = int32_t(i);
-            mFFPPos.push_back(int32_t(i));
+    mFieldOrder.clear();
+    if (mQvd) {
+        for (size_t i = 0; i < mQvd->Fields.size(); ++i) {
+            mQvd->Fields[i].ID = int32_t(i);
+            mFieldOrder.push_back(int32_t(i));
         }
     }
 }
 
-std::vector<QvdField *> RowStore::FP() const
+std::vector<QvdField *> RowStore::ShownFields() const
 {
-    std::vector<QvdField *> out(mFFPPos.size());
-    for (size_t p = 0; p < mFFPPos.size(); ++p)
-        out[p] = &mQVD->Fields[size_t(mFFPPos[p])];
+    std::vector<QvdField *> out(mFieldOrder.size());
+    for (size_t p = 0; p < mFieldOrder.size(); ++p)
+        out[p] = &mQvd->Fields[size_t(mFieldOrder[p])];
     return out;
 }
 
 bool RowStore::SetFieldOrder(const std::vector<int32_t> &order)
 {
-    if (!mQVD || order.empty())
+    if (!mQvd || order.empty())
         return false;
-    std::vector<char> seen(mQVD->Fields.size(), 0);
+    std::vector<char> seen(mQvd->Fields.size(), 0);
     for (int32_t f : order) {
         if (f < 0 || size_t(f) >= seen.size() || seen[size_t(f)])
             return false;
         seen[size_t(f)] = 1;
     }
-    mFFPPos = order;
+    mFieldOrder = order;
     return true;
 }
 
@@ -250,9 +250,9 @@ void RowStore::MoveColumn(int32_t from, int32_t to)
     if (from < 0 || from >= n || to < 0 || to >= n || from == to)
         return;
     if (from < to)
-        std::rotate(mFFPPos.begin() + from, mFFPPos.begin() + from + 1, mFFPPos.begin() + to + 1);
+        std::rotate(mFieldOrder.begin() + from, mFieldOrder.begin() + from + 1, mFieldOrder.begin() + to + 1);
     else
-        std::rotate(mFFPPos.begin() + to, mFFPPos.begin() + from, mFFPPos.begin() + from + 1);
+        std::rotate(mFieldOrder.begin() + to, mFieldOrder.begin() + from, mFieldOrder.begin() + from + 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -263,7 +263,7 @@ int32_t RowStore::CellIndex(int64_t row, int32_t col) const
     const QvdField *f = Shown(col);
     if (ReadingData || !f || row < 0 || row >= RowCount())
         return -1;
-    return ValidIndex(*f, IndexAt(mMap.Get(row), mFFPPos[size_t(col)]));
+    return ValidIndex(*f, IndexAt(mMap.Get(row), mFieldOrder[size_t(col)]));
 }
 
 std::string RowStore::CellText(int64_t row, int32_t col) const
@@ -281,8 +281,8 @@ std::string_view RowStore::CellText(int64_t row, int32_t col, std::string &scrat
 void RowStore::ReadRow(int64_t row, int32_t *out) const
 {
     const Ref ref = ReadingData ? RowMap::NullRow : mMap.Get(row);
-    for (size_t p = 0; p < mFFPPos.size(); ++p)
-        out[p] = ValidIndex(*Shown(int32_t(p)), IndexAt(ref, mFFPPos[p]));
+    for (size_t p = 0; p < mFieldOrder.size(); ++p)
+        out[p] = ValidIndex(*Shown(int32_t(p)), IndexAt(ref, mFieldOrder[p]));
 }
 
 void RowStore::ReadRows(int64_t first, int64_t count, int32_t *out) const
@@ -298,7 +298,7 @@ void RowStore::ReadBlock(int64_t first, int64_t count, int32_t left, int32_t rig
     std::vector<int32_t> symbolCounts(nf), fieldNos(nf);
     for (size_t p = 0; p < nf; ++p) {
         symbolCounts[p] = Shown(int32_t(size_t(left) + p))->Values.Count();
-        fieldNos[p] = mFFPPos[size_t(left) + p];
+        fieldNos[p] = mFieldOrder[size_t(left) + p];
     }
     int64_t done = 0;
     mMap.ForEach(first, count, [&](int64_t, const RowMap::Span &s) {
@@ -372,13 +372,6 @@ std::string RowStore::GetCellValueD(const DataRecord &d, int32_t col) const
     return i < 0 ? std::string() : f->Values.TextOf(i);
 }
 
-int32_t RowStore::GetCellValueID(int64_t row, int64_t col)
-{
-    const QvdField *f;
-    const int32_t i = CellSymbol(row, col, f);
-    return i < 0 ? -1 : f->Values.RecordId(i);
-}
-
 int32_t RowStore::GetCellValuesCount(int64_t row, int64_t col)
 {
     const QvdField *f;
@@ -414,22 +407,22 @@ bool RowStore::GetRowMarked(int64_t row)
 
 void RowStore::UnMarkAll()
 {
-    if (!mMarked || !mQVD)
+    if (!mMarked || !mQvd)
         return;
-    for (QvdField &f : mQVD->Fields)
+    for (QvdField &f : mQvd->Fields)
         f.Values.UnMark();
     mMarked = false;
 }
 
 DataRecord RowStore::GetData(int64_t row)
 {
-    DataRecord d(mFFPPos.size(), NullIndex);
+    DataRecord d(mFieldOrder.size(), NullIndex);
     if (ReadingData || row < 0)
         return d;
     Grow(row);
     const Ref ref = mMap.Get(row);
     for (size_t p = 0; p < d.size(); ++p) {
-        const int32_t i = ValidIndex(*Shown(int32_t(p)), IndexAt(ref, mFFPPos[p]));
+        const int32_t i = ValidIndex(*Shown(int32_t(p)), IndexAt(ref, mFieldOrder[p]));
         d[p] = i < 0 ? NullIndex : uint32_t(i);
     }
     return d;
@@ -437,13 +430,13 @@ DataRecord RowStore::GetData(int64_t row)
 
 void RowStore::SetData(int64_t row, const DataRecord &value)
 {
-    if (row < 0 || !mQVD)
+    if (row < 0 || !mQvd)
         return;
     Grow(row);
     const uint32_t slot = Unpack(row);
-    for (size_t p = 0; p < mFFPPos.size(); ++p) {
+    for (size_t p = 0; p < mFieldOrder.size(); ++p) {
         const int64_t v = p < value.size() ? int64_t(value[p]) : -1;
-        SetPooled(size_t(mFFPPos[p]), slot, ValidIndex(*Shown(int32_t(p)), v));
+        SetPooled(size_t(mFieldOrder[p]), slot, ValidIndex(*Shown(int32_t(p)), v));
     }
 }
 
@@ -453,7 +446,7 @@ void RowStore::SetData(int64_t row, const DataRecord &value)
 void RowStore::InsertRow(int64_t value)
 {
     mMap.Insert(std::clamp<int64_t>(value, 0, RowCount()), RowMap::NullRow);
-    for (QvdField *f : FP())
+    for (QvdField *f : ShownFields())
         ++f->NumberOfNulls;
 }
 
@@ -474,9 +467,9 @@ void RowStore::GiveUp(QvdField &f, int32_t index)
 
 void RowStore::ReleaseRows(int64_t from, int64_t count)
 {
-    for (size_t p = 0; p < mFFPPos.size(); ++p) {
+    for (size_t p = 0; p < mFieldOrder.size(); ++p) {
         QvdField &f = *Shown(int32_t(p));
-        const int32_t fieldNo = mFFPPos[p];
+        const int32_t fieldNo = mFieldOrder[p];
         mMap.ForEach(from, count, [&](int64_t, const RowMap::Span &s) {
             for (int64_t i = 0; i < s.count; ++i)
                 GiveUp(f, ValidIndex(f, IndexAt(s.At(i), fieldNo)));
@@ -509,17 +502,17 @@ void RowStore::DeleteRows(int64_t fromIndex, int64_t recordsToDelete)
 
 void RowStore::InsertCol(int64_t value)
 {
-    if (!mQVD)
+    if (!mQvd)
         return;
     SyncPoolFields();
-    const int32_t fieldNo = mQVD->NumberOfFields();
+    const int32_t fieldNo = mQvd->NumberOfFields();
     // The first "F<n>" no field has, from n = FieldsCount() + 1: a repeated
     // name would block saving. Fields taken out of the display order keep
     // their names, so thousands may be in the way: one pass over the names
     // marks the numbers taken (only the next Fields.size() can matter).
     const int64_t first = FieldsCount() + 1;
-    std::vector<bool> taken(mQVD->Fields.size() + 1);
-    for (const QvdField &f : mQVD->Fields) {
+    std::vector<bool> taken(mQvd->Fields.size() + 1);
+    for (const QvdField &f : mQvd->Fields) {
         const int64_t n = numberOfFieldNameF(f.FieldName);
         if (n >= first && n - first < int64_t(taken.size()))
             taken[size_t(n - first)] = true;
@@ -535,11 +528,11 @@ void RowStore::InsertCol(int64_t value)
     f.ID = fieldNo;
     f.NumberOfNulls = int32_t(RowCount());
     f.CurrentValueIndex = NullIndex;
-    mQVD->Fields.push_back(std::move(f));
-    mQVD->Indexes.resize(mQVD->Fields.size(), NullIndex);
+    mQvd->Fields.push_back(std::move(f));
+    mQvd->Indexes.resize(mQvd->Fields.size(), NullIndex);
     mPool.emplace_back(-1);
     const int64_t at = std::clamp<int64_t>(value, 0, FieldsCount());
-    mFFPPos.insert(mFFPPos.begin() + at, fieldNo);
+    mFieldOrder.insert(mFieldOrder.begin() + at, fieldNo);
 }
 
 bool RowStore::DeleteCols(int64_t fromIndex, int64_t columnsToDelete)
@@ -550,19 +543,13 @@ bool RowStore::DeleteCols(int64_t fromIndex, int64_t columnsToDelete)
     columnsToDelete = std::min(columnsToDelete, n - fromIndex);
     if (n <= 1 || columnsToDelete >= n)
         return false;
-    mFFPPos.erase(mFFPPos.begin() + fromIndex, mFFPPos.begin() + fromIndex + columnsToDelete);
+    mFieldOrder.erase(mFieldOrder.begin() + fromIndex, mFieldOrder.begin() + fromIndex + columnsToDelete);
     return true;
 }
 
 int32_t RowStore::WriteBias(int32_t col) const
 {
     return Field(col).NumberOfNulls > 0 ? -2 : 0;
-}
-
-void RowStore::UpdateWriteBiases()
-{
-    for (int32_t p = 0; p < FieldsCount(); ++p)
-        Shown(int32_t(p))->Bias = WriteBias(p);
 }
 
 } // namespace orvo

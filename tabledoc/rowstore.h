@@ -10,7 +10,7 @@
 // says for each row whether it is packed, pooled or all null, so inserting
 // and deleting rows moves neither the packed bytes nor the pool.
 //
-// The display order (FFPPos, FP) lists the fields shown, by field number;
+// The display order (FieldOrder, ShownFields) lists the fields shown, by field number;
 // cell arguments are a row number and a display column. A field left out of
 // the display order (a deleted column) keeps its place in the QvdFile and in
 // pooled rows, but is neither shown nor written.
@@ -21,7 +21,7 @@
 // return when they are complete. Every other operation runs on the caller's
 // thread; the store is not thread-safe.
 //
-// Not owned: the QvdFile (set with SetQVD) must outlive the store.
+// Not owned: the QvdFile (set with SetQvd) must outlive the store.
 
 #include "qlikfiles/qvdfile.h"
 #include "tabledoc/poolcolumn.h"
@@ -48,10 +48,10 @@ public:
     RowStore &operator=(const RowStore &) = delete;
 
     // --- table --------------------------------------------------------------
-    QvdFile *QVD() const { return mQVD; }
+    QvdFile *Qvd() const { return mQvd; }
     // Takes the table; the display order becomes every field in field order
     // (each field's ID := its number). Rows are not touched.
-    void SetQVD(QvdFile *qvd);
+    void SetQvd(QvdFile *qvd);
     // Drops every row (counts are not touched).
     void Clear();
     // Takes packed rows read from the QVD file; every other row is dropped
@@ -77,10 +77,9 @@ public:
     // Growing adds null rows and counts their nulls; shrinking deletes the
     // last rows as DeleteRows does.
     void SetRowCount(int64_t rows);
-    int32_t FieldsCount() const { return int32_t(mFFPPos.size()); }
+    int32_t FieldsCount() const { return int32_t(mFieldOrder.size()); }
     // Bytes per packed row as loaded (0 without packed rows).
     int64_t RecordByteSize() const { return mStride; }
-    int64_t PackedRowCount() const { return mPacked.Rows(); }
     // True when the row is decoded from the packed bytes (never edited).
     bool IsRowPacked(int64_t row) const { return row < RowCount() && RowMap::IsPacked(mMap.Get(row)); }
     // True when the table is its packed rows as loaded: every row packed, in
@@ -101,11 +100,11 @@ public:
     bool ReadingData = false;
 
     // --- display order ------------------------------------------------------
-    const std::vector<int32_t> &FFPPos() const { return mFFPPos; }
+    const std::vector<int32_t> &FieldOrder() const { return mFieldOrder; }
     // The fields of the display order, looked up now: the pointers hold until
     // the table's fields change (a column inserted may move them all).
-    std::vector<QvdField *> FP() const;
-    QvdField &Field(int32_t col) const { return mQVD->Fields.at(size_t(mFFPPos.at(size_t(col)))); }
+    std::vector<QvdField *> ShownFields() const;
+    QvdField &Field(int32_t col) const { return mQvd->Fields.at(size_t(mFieldOrder.at(size_t(col)))); }
     // Sets the display order: distinct field numbers, at least one. False
     // (nothing changed) otherwise.
     bool SetFieldOrder(const std::vector<int32_t> &order);
@@ -138,7 +137,6 @@ public:
     uint32_t GetCellID(int64_t row, int64_t col);
     std::string GetCellValue(int64_t row, int64_t col);
     std::string GetCellValueD(const DataRecord &d, int32_t col) const;
-    int32_t GetCellValueID(int64_t row, int64_t col);        // RecordId of the symbol, -1
     int32_t GetCellValuesCount(int64_t row, int64_t col);    // Count, or NumberOfNulls for null
     bool GetCellValueMarked(int64_t row, int64_t col);
     void SetCellValueMarked(int64_t row, int64_t col, bool value);
@@ -182,8 +180,6 @@ public:
     // The Bias a field of the display order is to be written with: -2 when it
     // holds a null, else 0.
     int32_t WriteBias(int32_t col) const;
-    // Sets the Bias of every display field to WriteBias.
-    void UpdateWriteBiases();
 
 private:
     using Ref = RowMap::Ref;
@@ -200,21 +196,21 @@ private:
     int32_t CellSymbol(int64_t row, int64_t col, const QvdField *&field);
     std::string DescribeCell(int64_t row, int64_t col, bool withValue);
     void SyncPoolFields();
-    // Pool columns that are fields of the table now (SetQVD may have given
+    // Pool columns that are fields of the table now (SetQvd may have given
     // a table of fewer fields).
-    size_t PoolFields() const { return std::min(mPool.size(), mQVD ? mQVD->Fields.size() : 0); }
+    size_t PoolFields() const { return std::min(mPool.size(), mQvd ? mQvd->Fields.size() : 0); }
     void GiveUp(QvdField &f, int32_t index);   // a cell stops holding index
     void ReleaseRows(int64_t from, int64_t count);
     // The field of a display column by its number, never a kept pointer:
     // inserting a column reallocates the fields.
     QvdField *Shown(int32_t col) const
     {
-        return col >= 0 && size_t(col) < mFFPPos.size() ? &mQVD->Fields[size_t(mFFPPos[size_t(col)])] : nullptr;
+        return col >= 0 && size_t(col) < mFieldOrder.size() ? &mQvd->Fields[size_t(mFieldOrder[size_t(col)])] : nullptr;
     }
 
-    QvdFile *mQVD = nullptr;
+    QvdFile *mQvd = nullptr;
     bool mMarked = false;
-    std::vector<int32_t> mFFPPos;
+    std::vector<int32_t> mFieldOrder;
 
     QvdPackedRows mPacked;
     int64_t mStride = 0;

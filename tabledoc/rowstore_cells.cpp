@@ -81,12 +81,12 @@ struct FieldState {
 
 void RowStore::SetCellValue(int64_t row, int64_t col, const std::string &value)
 {
-    if (!mQVD || !Shown(int32_t(col)) || row < 0)
+    if (!mQvd || !Shown(int32_t(col)) || row < 0)
         throw std::out_of_range("No cell at row " + std::to_string(row + 1) + ", column " + std::to_string(col + 1));
     if (ReadingData)
         return;
     Grow(row);
-    const int32_t fieldNo = mFFPPos[size_t(col)];
+    const int32_t fieldNo = mFieldOrder[size_t(col)];
     QvdField &f = *Shown(int32_t(col));
     const int32_t old = CellIndex(row, int32_t(col));
     // the row is held unpacked from here on, also when nothing changes
@@ -105,7 +105,7 @@ void RowStore::SetCellValue(int64_t row, int64_t col, const std::string &value)
     if (old >= 0 && f.Values.Text(old, scratch) == value)
         return;
 
-    uint32_t &current = mQVD->Indexes.at(size_t(fieldNo));
+    uint32_t &current = mQvd->Indexes.at(size_t(fieldNo));
     QvdSymbolBytes(f);   // made before the state to go back to is taken
     const FieldState saved(f, current);
     const bool noSymbols = f.Values.Count() == 0;
@@ -113,7 +113,7 @@ void RowStore::SetCellValue(int64_t row, int64_t col, const std::string &value)
         if (noSymbols)
             TakeKindFrom(f, value);
         const int32_t oldValue = noSymbols && f.BitWidth == 0 ? -2 : old >= 0 ? f.Values.RecordId(old) : -1;
-        mQVD->EditFieldValue(fieldNo, oldValue, value);
+        mQvd->EditFieldValue(fieldNo, oldValue, value);
     } catch (...) {
         saved.Restore(f, current);
         throw;

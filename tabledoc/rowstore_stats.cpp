@@ -63,13 +63,13 @@ constexpr int64_t kThreadsFrom = 1 << 16;
 
 void RowStore::CalculateLength()
 {
-    if (!mQVD)
+    if (!mQvd)
         return;
     int64_t symbols = 0;
-    for (const QvdField &f : mQVD->Fields)
+    for (const QvdField &f : mQvd->Fields)
         symbols += f.Values.Count();
-    ParallelFor(mQVD->Fields.size(), [&](size_t j) {
-        QvdField &f = mQVD->Fields[j];
+    ParallelFor(mQvd->Fields.size(), [&](size_t j) {
+        QvdField &f = mQvd->Fields[j];
         int32_t m = Utf16Length(f.FieldName);
         std::string scratch;
         for (int32_t i = 0; i < f.Values.Count(); ++i)
@@ -80,8 +80,8 @@ void RowStore::CalculateLength()
 
 void RowStore::CountValues()
 {
-    const size_t nf = mFFPPos.size();
-    if (!mQVD || nf == 0)
+    const size_t nf = mFieldOrder.size();
+    if (!mQvd || nf == 0)
         return;
     const int64_t rows = RowCount();
     std::vector<int32_t> symbols(nf);
@@ -178,7 +178,7 @@ void RowStore::CountValues()
         std::vector<Counter> counters;
         counters.reserve(nf);
         for (size_t p = 0; p < nf; ++p) {
-            const int32_t fieldNo = mFFPPos[p];
+            const int32_t fieldNo = mFieldOrder[p];
             Counter k{fieldNo, symbols[p], Shown(int32_t(p))->Values.UseCounts(), shared[p] != 0,
                       !listed[c].packed && (size_t(fieldNo) >= mPool.size() || !mPool[size_t(fieldNo)].IsArray())};
             if (!k.shared && c > 0) {

@@ -188,13 +188,13 @@ void TableDocument::NewTable()
         q->Indexes[size_t(i)] = RowStore::NullIndex;
     }
     auto dd = std::make_unique<RowStore>();
-    dd->SetQVD(q.get());
+    dd->SetQvd(q.get());
     dd->AppendNullRows(kRows);
     dd->CalculateLength();
-    mDD = std::move(dd);
-    mQVD = std::move(q);
+    mRows = std::move(dd);
+    mQvd = std::move(q);
     TableName = "Table";
-    mXML.clear();
+    mXmlHeader.clear();
     mFileName.clear();
     mLoadMode = NotLoadedText;
     mModified = true;
@@ -231,7 +231,7 @@ void TableDocument::Yield()
 
 void TableDocument::ResetStatus()
 {
-    Status.Reset(mDD->RowCount());
+    Status.Reset(mRows->RowCount());
 }
 
 void TableDocument::RefreshStatus(int64_t records, int64_t position)
@@ -272,9 +272,9 @@ bool TableDocument::LoadData(const std::string &fileName)
     }
 
     // the new table replaces the old one only now that it is complete
-    mDD = std::move(t.dd);
-    mQVD = std::move(t.qvd);
-    mXML = std::move(t.xml);
+    mRows = std::move(t.dd);
+    mQvd = std::move(t.qvd);
+    mXmlHeader = std::move(t.xml);
     TableName = std::move(t.tableName);
     mModified = false;
     mEdited = false;
@@ -308,7 +308,7 @@ void TableDocument::LoadQvd(const std::string &fileName, Table &t)
     // the rows are read while the symbol tables are decoded
     const int64_t rows = PartialLoad ? std::min<int64_t>(q.NoOfRecords, PartialRows) : q.NoOfRecords;
     QvdPackedRows packed = q.ReadValuesAndRecords(rows, progress);
-    dd.SetQVD(&q);
+    dd.SetQvd(&q);
     dd.CalculateLength();
     Yield();
 
@@ -359,7 +359,7 @@ void TableDocument::LoadQvx(const std::string &fileName, Table &t)
         f.Thou = src.Thou;
     }
     StepText(ReadingDataText);
-    dd.SetQVD(&q);
+    dd.SetQvd(&q);
 
     // Every value becomes the symbol of its own kind, exactly as read.
     // Records are read in batches; while the next batch is read, the values

@@ -59,13 +59,13 @@ public:
     bool LoadData(const std::string &fileName);
 
     // --- the table ----------------------------------------------------------
-    RowStore &DD() { return *mDD; }
-    const RowStore &DD() const { return *mDD; }
-    QvdFile &QVD() { return *mQVD; }
-    const QvdFile &QVD() const { return *mQVD; }
+    RowStore &Rows() { return *mRows; }
+    const RowStore &Rows() const { return *mRows; }
+    QvdFile &Qvd() { return *mQvd; }
+    const QvdFile &Qvd() const { return *mQvd; }
     std::string TableName = "Table";
     // Header text of the last loaded file (QVX: built from its parsed header).
-    const std::string &XmlHeader() const { return mXML; }
+    const std::string &XmlHeader() const { return mXmlHeader; }
 
     const std::string &FileName() const { return mFileName; }
     void SetFileName(const std::string &value);
@@ -93,7 +93,6 @@ public:
 
     // --- statistics ---------------------------------------------------------
     LoadStatus Status;
-    const StatusInfo &StatusInfoNow() const { return Status.Info(); }
     // Starts the statistics of a load or export (Max := RowCount).
     void ResetStatus();
     // Throughput rule at `records`, Position := position, OnShowStatus.
@@ -112,9 +111,9 @@ private:
     void StepText(const char *text);
     void Yield();
 
-    std::unique_ptr<QvdFile> mQVD;
-    std::unique_ptr<RowStore> mDD;
-    std::string mXML;
+    std::unique_ptr<QvdFile> mQvd;
+    std::unique_ptr<RowStore> mRows;
+    std::string mXmlHeader;
     std::string mFileName;
     std::string mLoadMode = NotLoadedText;
     bool mModified = true;

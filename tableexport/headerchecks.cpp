@@ -41,10 +41,10 @@ void CheckHeaderTexts(const TableDocument &doc, ExportType type, const std::stri
     if (const unsigned char c = forbiddenControl(doc.TableName))
         refuse("the table name", c);
     if (type == ExportType::Qvd)
-        for (const std::string *t : {&doc.QVD().TableComment, &doc.QVD().TableTags})
+        for (const std::string *t : {&doc.Qvd().TableComment, &doc.Qvd().TableTags})
             if (const unsigned char c = forbiddenControl(*t))
-                refuse(t == &doc.QVD().TableComment ? "the table's comment" : "the table's tags", c);
-    const RowStore &dd = doc.DD();
+                refuse(t == &doc.Qvd().TableComment ? "the table's comment" : "the table's tags", c);
+    const RowStore &dd = doc.Rows();
     for (int32_t col = 0; col < dd.FieldsCount(); ++col) {
         const QvdField &f = dd.Field(col);
         const std::string field = "field " + std::to_string(col + 1) + " (" + f.FieldName + ")";

@@ -1,6 +1,6 @@
 #pragma once
 // The file side of a save: checking the target and keeping a backup (the
-// temporary file that replaces the target is a SaveFile, zulsavefile.h).
+// temporary file that replaces the target is a SaveFile, savefile.h).
 
 #include <ctime>
 #include <string>

@@ -25,13 +25,13 @@ std::string quoted(const std::string &s) { return "\"" + s + "\""; }
 // symbols; the rows come straight from the row store.
 void writeQvd(TableDocument &doc, OutputSink &out, const std::string &target, ExportProgress &progress)
 {
-    RowStore &dd = doc.DD();
+    RowStore &dd = doc.Rows();
     const int32_t nf = dd.FieldsCount();
     QvdFile q;
     q.TableName = doc.TableName;
     // the table's own comment and tags go back as read
-    q.TableComment = doc.QVD().TableComment;
-    q.TableTags = doc.QVD().TableTags;
+    q.TableComment = doc.Qvd().TableComment;
+    q.TableTags = doc.Qvd().TableTags;
     q.SetNumberOfFields(nf);
     for (int32_t i = 0; i < nf; ++i) {
         const QvdField &s = dd.Field(i);
@@ -122,7 +122,7 @@ struct DualValues {
 // with its number format.
 void writeQvx(TableDocument &doc, OutputSink &out, ExportProgress &progress)
 {
-    RowStore &dd = doc.DD();
+    RowStore &dd = doc.Rows();
     const int32_t nf = dd.FieldsCount();
     QvxFile x;
     x.WriteStream = true;
@@ -151,7 +151,7 @@ void writeQvx(TableDocument &doc, OutputSink &out, ExportProgress &progress)
         const bool counted = WrittenAsCountedTexts(f);
         if (counted)
             x.SetCountedText(i);
-        values.emplace_back(doc.QVD(), dd.FFPPos()[size_t(i)], counted);
+        values.emplace_back(doc.Qvd(), dd.FieldOrder()[size_t(i)], counted);
     }
     try {
         x.WriteHeader();
@@ -179,7 +179,7 @@ int32_t roundHalfEven(double v)
 
 std::optional<NameProblem> CheckFieldNames(const TableDocument &doc)
 {
-    const RowStore &dd = doc.DD();
+    const RowStore &dd = doc.Rows();
     const int32_t nf = dd.FieldsCount();
     std::unordered_map<std::string_view, int32_t> count;
     count.reserve(size_t(nf));
@@ -253,7 +253,7 @@ SaveResult SaveToFile(TableDocument &doc, const std::string &fileName, const Sav
     result.FileName = exportio::ResolveTarget(NormalizeFileName(fileName));
     const std::string &target = result.FileName;
     result.Type = options.Type ? *options.Type : ExportTypeOf(target);
-    RowStore &dd = doc.DD();
+    RowStore &dd = doc.Rows();
     const bool xls = result.Type == ExportType::Excel && IsXlsFile(target);
     if (result.Type == ExportType::Excel)
         CheckExcelLimits(dd, xls, target);

@@ -60,7 +60,7 @@ RowTexts::RowTexts(const RowStore &dd) : mColumns(size_t(std::max(dd.FieldsCount
 
 void WriteTextExport(TableDocument &doc, ExportType type, OutputSink &out, ExportProgress &progress)
 {
-    const RowStore &dd = doc.DD();
+    const RowStore &dd = doc.Rows();
     const int32_t nf = dd.FieldsCount();
     std::vector<const QvdField *> fields(static_cast<size_t>(nf));
     for (int32_t i = 0; i < nf; ++i)

@@ -1,4 +1,4 @@
-// Calendar arithmetic of zultools.h: civil dates, date-times and their text.
+// Calendar arithmetic of text.h: civil dates, date-times and their text.
 
 #include "toolkit/text.h"
 

@@ -1,4 +1,4 @@
-// The date parser of zultools.h and the conversion of its result.
+// The date parser of text.h and the conversion of its result.
 
 #include "toolkit/text.h"
 

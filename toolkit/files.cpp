@@ -1,4 +1,4 @@
-// File helpers of zultools.h: names, the documents folder, appending, the
+// File helpers of text.h: names, the documents folder, appending, the
 // in-use test and sizes.
 
 #include "toolkit/text.h"

@@ -324,7 +324,7 @@ std::vector<int32_t> SymbolTree::IndexesOf(std::string_view strValue) const
     return ids;
 }
 
-void SymbolTree::ResetDATA()
+void SymbolTree::Clear()
 {
     SymbolTree empty;
     empty.mMaker.swap(mMaker);   // the way numbers are shown stays

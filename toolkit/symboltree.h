@@ -44,7 +44,7 @@ public:
 
     int32_t Count() const { return int32_t(mKind.size()); }
     size_t TextBytes() const { return mText.size(); }   // of the stored texts
-    bool TreeNeedsRebilding() const { return mNeedsRebuilding; }
+    bool NeedsRebuilding() const { return mNeedsRebuilding; }
 
     // --- values 0 .. Count()-1 (unchecked: callers pass valid indexes) --------
     uint8_t Kind(int32_t i) const { return mKind[size_t(i)]; }
@@ -105,7 +105,7 @@ public:
     // RebuildTree; a single lookup unless the tree holds equal texts.
     std::vector<int32_t> IndexesOf(std::string_view strValue) const;
 
-    void ResetDATA();
+    void Clear();
     void RebuildTree();    // indexes every value in order; cheap when nothing changed
     void UnMark();
     // Room for n values and textBytes of stored text.

@@ -290,11 +290,6 @@ char32_t UpperChar(char32_t c)
     return loc ? static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), loc)) : c;
 }
 
-std::string UpperCase(std::string_view s)
-{
-    return upperText(s);
-}
-
 // ---------------------------------------------------------------- texts
 
 StringArray SplitString(std::string_view s, std::string_view sep)

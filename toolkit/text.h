@@ -159,7 +159,6 @@ const char *PlatformSuffix();   // " (64bit)"
 char32_t DecodeUtf8Char(std::string_view s, size_t &i);   // the character at i; i moves past it
 void AppendUtf8(std::string &out, char32_t cp);
 std::u32string Utf8ToU32(std::string_view s);
-std::string U32ToUtf8(std::u32string_view s);
 std::string SanitizeUtf8(std::string s);                   // malformed sequences become U+FFFD
 std::u16string Utf8ToUtf16(std::string_view s);
 std::string Utf16ToUtf8(std::u16string_view s);            // lone surrogates become U+FFFD
@@ -173,7 +172,6 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 // `at` its offset in utf8 and `out` the bytes before it.
 bool Utf8ToCp1252(std::string_view utf8, std::string &out, size_t &at);
 // Upper-cased with the locale's character tables.
-std::string UpperCase(std::string_view s);
 char32_t UpperChar(char32_t c);
 
 } // namespace orvo

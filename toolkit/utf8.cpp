@@ -1,4 +1,4 @@
-// UTF-8 and Windows-1252 helpers of zultools.h.
+// UTF-8 and Windows-1252 helpers of text.h.
 
 #include "toolkit/text.h"
 
@@ -82,15 +82,6 @@ std::u32string Utf8ToU32(std::string_view s)
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();)
         out += DecodeUtf8Char(s, i);
-    return out;
-}
-
-std::string U32ToUtf8(std::u32string_view s)
-{
-    std::string out;
-    out.reserve(s.size());
-    for (char32_t c : s)
-        AppendUtf8(out, c);
     return out;
 }
 

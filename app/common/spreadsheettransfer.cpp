@@ -49,7 +49,7 @@ WorkbookFileTransfer::WorkbookFileTransfer(Opener opener)
 
 bool WorkbookFileTransfer::send(QWidget *parent, const orvo::TableDocument &doc)
 {
-    return sendWorkbook(parent, [&doc](const std::string &path) { orvo::WriteWorkbook(doc.DD(), path); });
+    return sendWorkbook(parent, [&doc](const std::string &path) { orvo::WriteWorkbook(doc.Rows(), path); });
 }
 
 bool WorkbookFileTransfer::sendWorkbook(QWidget *parent, const std::function<void(const std::string &path)> &write)

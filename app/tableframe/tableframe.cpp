@@ -314,7 +314,7 @@ void TableFrame::togglePartialLoad()
 void TableFrame::showRowCount()
 {
     if (!isLoading())
-        mPanels[RecordsPanel]->setText(groupedNumber(mDoc.DD().RowCount()));
+        mPanels[RecordsPanel]->setText(groupedNumber(mDoc.Rows().RowCount()));
 }
 
 // ---- grid -----------------------------------------------------------------------
@@ -338,7 +338,7 @@ void TableFrame::noteSelectedCell(int row, int col)
     mWalk.CellSelected(row + 1, col + 1);
     if (isLoading())
         return;
-    orvo::RowStore &dd = mDoc.DD();
+    orvo::RowStore &dd = mDoc.Rows();
     if (row >= 0 && col >= 0 && row < dd.RowCount() && col < dd.FieldsCount())
         mPanels[CellPanel]->setText(fromStd(dd.GetMetaData(row, col)));
     else
@@ -353,7 +353,7 @@ void TableFrame::moveColumn(int from, int to)
 
 void TableFrame::fitColumn(int k)
 {
-    const orvo::RowStore &dd = mDoc.DD();
+    const orvo::RowStore &dd = mDoc.Rows();
     if (k < 0 || k >= dd.FieldsCount())
         return;
     mGrid->setColumnWidth(k, mGrid->fitWidth(dd.Field(k).FieldMaxLength + 1));
@@ -363,7 +363,7 @@ void TableFrame::fitToContent()
 {
     if (isLoading())
         return;
-    for (int k = 0; k < mDoc.DD().FieldsCount(); ++k)
+    for (int k = 0; k < mDoc.Rows().FieldsCount(); ++k)
         fitColumn(k);
     setStatusText(QString::fromLatin1(orvo::TableDocument::DoneText));
 }
@@ -399,7 +399,7 @@ void TableFrame::setCurrentCell(int r, int c)
 
 std::optional<FieldStats> TableFrame::fieldStats(int r, int c)
 {
-    orvo::RowStore &dd = mDoc.DD();
+    orvo::RowStore &dd = mDoc.Rows();
     if (isLoading() || dd.RowCount() == 0 || r < 1 || c < 1 || r > dd.RowCount() || c > dd.FieldsCount())
         return std::nullopt;
     const int64_t row = r - 1;

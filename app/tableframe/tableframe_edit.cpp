@@ -50,7 +50,7 @@ void TableFrame::copy()
     if (s.isNull())
         return;
     const std::string text =
-        orvo::CellBlockText(mDoc.DD(), s.top() - 1, s.left() - 1, s.bottom() - 1, s.right() - 1);
+        orvo::CellBlockText(mDoc.Rows(), s.top() - 1, s.left() - 1, s.bottom() - 1, s.right() - 1);
     QGuiApplication::clipboard()->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
 }
 
@@ -62,7 +62,7 @@ void TableFrame::cut()
     const QRect s = selection();
     if (s.isNull())
         return;
-    orvo::ClearCellBlock(mDoc.DD(), s.top() - 1, s.left() - 1, s.bottom() - 1, s.right() - 1);
+    orvo::ClearCellBlock(mDoc.Rows(), s.top() - 1, s.left() - 1, s.bottom() - 1, s.right() - 1);
     mDoc.SetModified(true);
     for (int c = s.left() - 1; c < s.right(); ++c)
         mModel->refreshColumn(c);
@@ -82,7 +82,7 @@ void TableFrame::paste()
     const int leftColumn = mGrid->horizontalScrollBar()->value();
     const QByteArray text = QGuiApplication::clipboard()->text().toUtf8();
     const orvo::PasteResult r =
-        orvo::PasteCellBlock(mDoc.DD(), top - 1, left - 1, std::string_view(text.constData(), size_t(text.size())));
+        orvo::PasteCellBlock(mDoc.Rows(), top - 1, left - 1, std::string_view(text.constData(), size_t(text.size())));
     if (r.Lines == 0)
         return;
     // also when a refused value stopped it: the cells before it changed

@@ -16,11 +16,11 @@ std::unique_ptr<MetadataDialog> TableFrame::metadataDialog()
 {
     if (!startCommand())
         return nullptr;
-    const orvo::RowStore &dd = mDoc.DD();
+    const orvo::RowStore &dd = mDoc.Rows();
     auto dialog = std::make_unique<MetadataDialog>(this);
     dialog->tableName = fromStd(mDoc.TableName);
     dialog->fileName = fromStd(mDoc.FileName());
-    dialog->prepare(fromStd(mDoc.XmlHeader()), dd.FP(), mDoc.Modified(), dd.RowCount());
+    dialog->prepare(fromStd(mDoc.XmlHeader()), dd.ShownFields(), mDoc.Modified(), dd.RowCount());
     return dialog;
 }
 

@@ -75,7 +75,7 @@ void TableFrame::startSearch(bool replace)
     if (replaceDlg && !mWalk.ReplaceWith.empty())
         replaceDlg->setReplaceText(fromStd(mWalk.ReplaceWith));
 
-    orvo::RowStore &dd = mDoc.DD();
+    orvo::RowStore &dd = mDoc.Rows();
     QStringList names;
     for (int c = 0; c < dd.FieldsCount(); ++c)
         names << fromStd(dd.Field(c).FieldName);
@@ -102,7 +102,7 @@ void TableFrame::startSearch(bool replace)
             mPanels[StepPanel]->repaint();
             mSearchField = dlg->fieldText();
             mSearchFieldItem = field;
-            orvo::RowStore &table = mDoc.DD();
+            orvo::RowStore &table = mDoc.Rows();
             orvo::MarkSearch(table, field, *matcher, replace);
             mWalk.StartX = field >= 1 ? field : 1;
             mWalk.EndX = field >= 1 ? field : table.FieldsCount();
@@ -120,7 +120,7 @@ void TableFrame::findNextMarked()
 {
     if (isLoading())
         return;
-    orvo::RowStore &dd = mDoc.DD();
+    orvo::RowStore &dd = mDoc.Rows();
     const QString with = fromStd(mWalk.ReplaceWith);
     // Without questions (Yes to all) the grid follows the walk only now and
     // then: moving the current cell costs far more than a replacement.
@@ -158,7 +158,7 @@ void TableFrame::findNextMarked()
         confirm->prepareCentred(with);
         const int answer = runDialog(*confirm);
         // the question let events through: a load may have replaced the table
-        if (&mDoc.DD() != &dd || isLoading())
+        if (&mDoc.Rows() != &dd || isLoading())
             return orvo::ReplaceAction::Cancel;
         switch (answer) {
         case ConfirmReplaceDialog::Yes:
@@ -205,7 +205,7 @@ void TableFrame::markValues()
         return;
     const QRect sel = selection();
     if (!sel.isNull())
-        orvo::MarkCells(mDoc.DD(), sel.top(), sel.left(), sel.bottom(), sel.right());
+        orvo::MarkCells(mDoc.Rows(), sel.top(), sel.left(), sel.bottom(), sel.right());
     refreshGrid();
 }
 
@@ -213,6 +213,6 @@ void TableFrame::unmarkAll()
 {
     if (isLoading())
         return;
-    mDoc.DD().UnMarkAll();
+    mDoc.Rows().UnMarkAll();
     refreshGrid();
 }

@@ -53,8 +53,8 @@ TableModel::TableModel(orvo::TableDocument &doc, QObject *parent)
     , mDoc(doc)
     , mReportError([](const QString &text) { usermessage::error(nullptr, text); })
 {
-    mRows = clampToInt(mDoc.DD().RowCount());
-    mCols = mDoc.DD().FieldsCount();
+    mRows = clampToInt(mDoc.Rows().RowCount());
+    mCols = mDoc.Rows().FieldsCount();
 }
 
 bool TableModel::loading() const
@@ -74,7 +74,7 @@ int TableModel::columnCount(const QModelIndex &parent) const
 
 Qt::Alignment TableModel::columnAlignment(int col) const
 {
-    const RowStore &dd = mDoc.DD();
+    const RowStore &dd = mDoc.Rows();
     if (col < 0 || col >= dd.FieldsCount())
         return Qt::AlignLeft | Qt::AlignVCenter;
     const QvdField &f = dd.Field(col);
@@ -93,7 +93,7 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
     // The table may be swapped under a running load: read nothing then.
     if (!index.isValid() || loading())
         return {};
-    const RowStore &dd = mDoc.DD();
+    const RowStore &dd = mDoc.Rows();
     const int r = index.row(), c = index.column();
     if (r >= dd.RowCount() || c >= dd.FieldsCount())
         return {};
@@ -118,7 +118,7 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
 
 QString TableModel::cellHint(int row, int col) const
 {
-    RowStore &dd = mDoc.DD();
+    RowStore &dd = mDoc.Rows();
     if (loading() || row < 0 || col < 0 || row >= dd.RowCount() || col >= dd.FieldsCount())
         return {};
     const QString v = fromStd(dd.CellText(row, col));
@@ -145,7 +145,7 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
         return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
-    const RowStore &dd = mDoc.DD();
+    const RowStore &dd = mDoc.Rows();
     if (orientation == Qt::Vertical)
         return section >= 0 && section < dd.RowCount() ? QVariant(groupedNumber(qint64(section) + 1)) : QVariant();
     if (section < 0 || section >= dd.FieldsCount())
@@ -178,7 +178,7 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
 {
     if (role != Qt::EditRole || !index.isValid() || loading())
         return false;
-    RowStore &dd = mDoc.DD();
+    RowStore &dd = mDoc.Rows();
     const int r = index.row(), c = index.column();
     if (r >= dd.RowCount() || c >= dd.FieldsCount())
         return false;
@@ -208,7 +208,7 @@ bool TableModel::setHeaderData(int section, Qt::Orientation orientation, const Q
 {
     if (orientation != Qt::Horizontal || role != Qt::EditRole || loading())
         return false;
-    RowStore &dd = mDoc.DD();
+    RowStore &dd = mDoc.Rows();
     if (section < 0 || section >= dd.FieldsCount())
         return false;
     // A name another field has is accepted here; saving refuses it. A name
@@ -225,8 +225,8 @@ bool TableModel::setHeaderData(int section, Qt::Orientation orientation, const Q
 void TableModel::reload()
 {
     beginResetModel();
-    mRows = clampToInt(mDoc.DD().RowCount());
-    mCols = mDoc.DD().FieldsCount();
+    mRows = clampToInt(mDoc.Rows().RowCount());
+    mCols = mDoc.Rows().FieldsCount();
     endResetModel();
 }
 
@@ -236,7 +236,7 @@ bool TableModel::moveColumn(int from, int to)
         return false;
     if (!beginMoveColumns(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to))
         return false;
-    mDoc.DD().MoveColumn(from, to);
+    mDoc.Rows().MoveColumn(from, to);
     mDoc.SetModified(true);
     endMoveColumns();
     return true;

@@ -10,7 +10,7 @@ bool TableModel::insertRows(int row, int count, const QModelIndex &parent)
 {
     if (parent.isValid() || loading() || count <= 0 || row < 0 || row > mRows || mRows > MaxRows - count)
         return false;
-    orvo::RowStore &dd = mDoc.DD();
+    orvo::RowStore &dd = mDoc.Rows();
     beginInsertRows(QModelIndex(), row, row + count - 1);
     if (row == dd.RowCount())
         dd.SetRowCount(dd.RowCount() + count);   // null rows at the end, at once
@@ -28,7 +28,7 @@ bool TableModel::removeRows(int row, int count, const QModelIndex &parent)
     if (parent.isValid() || loading() || count <= 0 || row < 0 || row > mRows - count)
         return false;
     beginRemoveRows(QModelIndex(), row, row + count - 1);
-    mDoc.DD().DeleteRows(row, count);
+    mDoc.Rows().DeleteRows(row, count);
     mRows -= count;
     mDoc.SetModified(true);
     endRemoveRows();
@@ -39,7 +39,7 @@ bool TableModel::insertColumns(int col, int count, const QModelIndex &parent)
 {
     if (parent.isValid() || loading() || count <= 0 || col < 0 || col > mCols || mCols > INT_MAX - count)
         return false;
-    orvo::RowStore &dd = mDoc.DD();
+    orvo::RowStore &dd = mDoc.Rows();
     beginInsertColumns(QModelIndex(), col, col + count - 1);
     for (int i = 0; i < count; ++i)
         dd.InsertCol(col + i);
@@ -55,8 +55,8 @@ bool TableModel::removeColumns(int col, int count, const QModelIndex &parent)
     if (parent.isValid() || loading() || count <= 0 || col < 0 || col > mCols - count || count >= mCols)
         return false;
     beginRemoveColumns(QModelIndex(), col, col + count - 1);
-    mDoc.DD().DeleteCols(col, count);
-    mCols = mDoc.DD().FieldsCount();
+    mDoc.Rows().DeleteCols(col, count);
+    mCols = mDoc.Rows().FieldsCount();
     mDoc.SetModified(true);
     endRemoveColumns();
     return true;
@@ -64,7 +64,7 @@ bool TableModel::removeColumns(int col, int count, const QModelIndex &parent)
 
 void TableModel::takeAppended()
 {
-    const orvo::RowStore &dd = mDoc.DD();
+    const orvo::RowStore &dd = mDoc.Rows();
     const int rows = int(std::min<int64_t>(dd.RowCount(), INT_MAX));
     if (rows > mRows) {
         beginInsertRows(QModelIndex(), mRows, rows - 1);

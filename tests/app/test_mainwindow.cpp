@@ -100,8 +100,8 @@ private slots:
                 QCOMPARE(button->toolTip(), QStringLiteral("Close"));
         }
         QVERIFY(w.frame(0)->fileName().isEmpty());
-        QCOMPARE(w.frame(0)->document().DD().FieldsCount(), 4);
-        QCOMPARE(w.frame(0)->document().DD().RowCount(), 9);
+        QCOMPARE(w.frame(0)->document().Rows().FieldsCount(), 4);
+        QCOMPARE(w.frame(0)->document().Rows().RowCount(), 9);
         QVERIFY(w.isBannerShown());
         QVERIFY(w.isMaximized());
         QVERIFY(caught.messages.isEmpty());
@@ -171,8 +171,8 @@ private slots:
         QVERIFY(startWith(w, fixture(file)));
         QCOMPARE(w.pageCount(), 1);
         QCOMPARE(w.pages()->tabText(0), QFileInfo(file).fileName());
-        QCOMPARE(w.frame(0)->document().DD().RowCount(), rows);
-        QCOMPARE(w.frame(0)->document().DD().FieldsCount(), fields);
+        QCOMPARE(w.frame(0)->document().Rows().RowCount(), rows);
+        QCOMPARE(w.frame(0)->document().Rows().FieldsCount(), fields);
         QVERIFY(!w.frame(0)->isModified());
         QCOMPARE(w.recentFiles().entry(0).title, fixture(file));
         QVERIFY(caught.messages.isEmpty());
@@ -190,7 +190,7 @@ private slots:
         QVERIFY(caught.messages.first().contains(missing));
         QCOMPARE(w.pageCount(), 1);
         QVERIFY(w.frame(0)->fileName().isEmpty()); // not loaded as an empty table
-        QCOMPARE(w.frame(0)->document().DD().RowCount(), 9);
+        QCOMPARE(w.frame(0)->document().Rows().RowCount(), 9);
 
         // A second start's missing file: no tab either.
         w.cmdLineReceived({missing, QStringLiteral("ignored")});
@@ -263,7 +263,7 @@ private slots:
         QCOMPARE(caught.messages.size(), 4);
         QCOMPARE(w.pageCount(), 1);
         QCOMPARE(w.frame(0)->fileName(), fixture(Geo));
-        QCOMPARE(w.frame(0)->document().DD().RowCount(), 85);
+        QCOMPARE(w.frame(0)->document().Rows().RowCount(), 85);
     }
 
     // A folder named like a table file is reported as a folder.
@@ -403,7 +403,7 @@ private slots:
         QTRY_COMPARE(w.pageCount(), 4);
         QVERIFY(waitIdle(w));
         QCOMPARE(w.frame(3)->fileName(), fixture(Customers));
-        QCOMPARE(w.frame(3)->document().DD().RowCount(), 92);
+        QCOMPARE(w.frame(3)->document().Rows().RowCount(), 92);
         QVERIFY(caught.messages.isEmpty());
     }
 
@@ -462,7 +462,7 @@ private slots:
         QVERIFY(!tabClosed);
         QVERIFY(!windowClosed);
         QCOMPARE(opensSeen, 2);
-        QCOMPARE(w.frame(1)->document().DD().RowCount(), 200000);
+        QCOMPARE(w.frame(1)->document().Rows().RowCount(), 200000);
         // After the load: the tab goes, then the window closes.
         QTRY_VERIFY(!w.isVisible());
         QCOMPARE(w.pageCount(), 1);

@@ -329,7 +329,7 @@ private slots:
         const auto dlg = f->metadataDialog();
         QVERIFY(dlg);
         const QList<FieldFacts> facts = factsOf(path, kFixtures + QStringLiteral("/expected/") + file + QStringLiteral(".csv"));
-        const qint64 rows = f->document().DD().RowCount();
+        const qint64 rows = f->document().Rows().RowCount();
         QVERIFY(rows > 0);
         const DataSet &ds = *dlg->fieldList();
         QCOMPARE(ds.recordCount(), facts.size());
@@ -487,8 +487,8 @@ private slots:
     {
         LOAD_FIXTURE(f, fixture("qvd", "sbentley_test_qvd_null.qvd"));
         QVERIFY(f);
-        const int col = int(f->document().DD().FieldsCount());   // "all Null", the last one
-        QCOMPARE(fromStd(f->document().DD().Field(col - 1).FieldName), QStringLiteral("all Null"));
+        const int col = int(f->document().Rows().FieldsCount());   // "all Null", the last one
+        QCOMPARE(fromStd(f->document().Rows().Field(col - 1).FieldName), QStringLiteral("all Null"));
         {
             const auto before = f->metadataDialog();
             QCOMPARE(before->fieldList()->displayText(col - 1, MetadataDialog::NumberOfNulls), QStringLiteral("12"));
@@ -517,7 +517,7 @@ private slots:
     {
         LOAD_FIXTURE(f, fixture("qvd", "sbentley_test_qvd_null.qvd"));
         QVERIFY(f);
-        const int last = int(f->document().DD().FieldsCount()) - 1;
+        const int last = int(f->document().Rows().FieldsCount()) - 1;
         f->resize(800, 500);
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));

@@ -161,7 +161,7 @@ private slots:
         QVERIFY(!readAll(dir.filePath(QStringLiteral("rows.txt"))).startsWith("<?xml"));
         TableDocument back;
         QVERIFY(back.LoadData(orders.toStdString()));
-        QCOMPARE(back.DD().RowCount(), doc.DD().RowCount());
+        QCOMPARE(back.Rows().RowCount(), doc.Rows().RowCount());
         QVERIFY(s.messages.isEmpty());
     }
 
@@ -217,7 +217,7 @@ private slots:
         QCOMPARE(s.reloads, QStringList({dir.filePath(QStringLiteral("a.qvd")), dir.filePath(QStringLiteral("b.qvx"))}));
         TableDocument back;
         QVERIFY(back.LoadData(dir.filePath(QStringLiteral("b.qvx")).toStdString()));
-        QCOMPARE(back.DD().RowCount(), doc.DD().RowCount());
+        QCOMPARE(back.Rows().RowCount(), doc.Rows().RowCount());
     }
 
     // Save and Save As ask, with No as the default, when a partial load left
@@ -268,7 +268,7 @@ private slots:
         QCOMPARE(s.messages.size(), 4);
         TableDocument back;
         QVERIFY(back.LoadData(t.toStdString()));
-        QCOMPARE(back.DD().RowCount(), 1000);
+        QCOMPARE(back.Rows().RowCount(), 1000);
     }
 
     // No question when every row of the file is in the table, or the table
@@ -378,7 +378,7 @@ private slots:
         Script s;
         s.attach(c);
         TableDocument doc;
-        doc.DD().Field(2).FieldName = "F1";
+        doc.Rows().Field(2).FieldName = "F1";
         doc.SetFileName(dir.filePath(QStringLiteral("t.txt")).toStdString());
         QVERIFY(!c.save(doc, s.context()));
         QVERIFY(!c.saveAs(doc, s.context()));
@@ -463,7 +463,7 @@ private slots:
         QVERIFY(!readAll(t).startsWith("<TableTag>"));
         TableDocument back;
         QVERIFY(back.LoadData(t.toStdString()));
-        QCOMPARE(back.DD().RowCount(), doc.DD().RowCount());
+        QCOMPARE(back.Rows().RowCount(), doc.Rows().RowCount());
     }
 };
 

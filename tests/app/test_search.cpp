@@ -127,7 +127,7 @@ using CellList = QList<QPoint>;   // (column, row) in grid coordinates
 CellList markedCells(TableFrame &f)
 {
     CellList out;
-    orvo::RowStore &dd = f.document().DD();
+    orvo::RowStore &dd = f.document().Rows();
     for (int r = 0; r < dd.RowCount(); ++r)
         for (int c = 0; c < dd.FieldsCount(); ++c)
             if (dd.GetCellValueMarked(r, c))
@@ -399,7 +399,7 @@ private slots:
         TableFrame f(nullptr);
         const QString a = QStringLiteral("a"), b = QStringLiteral("b"), Z = QStringLiteral("Z");
         fill(f, {{a, a}, {a, b}});
-        orvo::RowStore &dd = f.document().DD();
+        orvo::RowStore &dd = f.document().Rows();
         for (int c = 0; c < names.size(); ++c)
             dd.Field(c).FieldName = names[c].toStdString();
         Script s;
@@ -738,7 +738,7 @@ private slots:
                  {QStringLiteral("b"), QStringLiteral("a")}, {QStringLiteral("a"), QStringLiteral("c")}});
         f.setSelection(QRect(QPoint(1, 1), QPoint(2, 2)));
         f.markValues();
-        QVERIFY(f.document().DD().Marked());
+        QVERIFY(f.document().Rows().Marked());
         QCOMPARE(markedCells(f), (CellList{{1, 1}, {2, 2}, {1, 4}, {2, 4}}));
         QCOMPARE(f.model()->data(f.model()->index(3, 0), Qt::BackgroundRole).value<QColor>(), QColor(0x00, 0x80, 0x00));
         QVERIFY(!f.model()->data(f.model()->index(1, 0), Qt::BackgroundRole).isValid());   // null
@@ -751,7 +751,7 @@ private slots:
         const int x = f.foundX(), y = f.foundY();
         f.unmarkAll();
         QVERIFY(markedCells(f).isEmpty());
-        QVERIFY(!f.document().DD().Marked());
+        QVERIFY(!f.document().Rows().Marked());
         QCOMPARE(f.foundX(), x);
         QCOMPARE(f.foundY(), y);
     }
@@ -762,7 +762,7 @@ private slots:
     {
         TableFrame f(nullptr);
         fill(f, {{QStringLiteral("Jan")}, {QStringLiteral("Feb")}, {QStringLiteral("Jan")}});
-        orvo::RowStore &dd = f.document().DD();
+        orvo::RowStore &dd = f.document().Rows();
         orvo::QvdField &field = dd.Field(0);
         const int32_t twin = field.Values.AddStringToArray("Jan");   // a second symbol "Jan"
         orvo::DataRecord row = dd.GetData(2);

@@ -133,8 +133,8 @@ bool showForTyping(TableFrame &f)
 
 int fieldWithType(TableFrame &f, uint8_t type)
 {
-    for (int c = 0; c < f.document().DD().FieldsCount(); ++c)
-        if (f.document().DD().Field(c).FFieldType == type && !f.document().DD().Field(c).IsDate)
+    for (int c = 0; c < f.document().Rows().FieldsCount(); ++c)
+        if (f.document().Rows().Field(c).FFieldType == type && !f.document().Rows().Field(c).IsDate)
             return c + 1;
     return -1;
 }
@@ -376,7 +376,7 @@ private slots:
         TableFrame f(nullptr);
         QVERIFY(setCell(f, 1, 1, QStringLiteral("12")));
         QCOMPARE(f.gridText(1, 1), QStringLiteral("12"));
-        QCOMPARE(f.document().DD().Field(0).FFieldType, uint8_t(1));
+        QCOMPARE(f.document().Rows().Field(0).FFieldType, uint8_t(1));
         // the column took the type of its first value: numbers to the right
         QCOMPARE(f.model()->columnAlignment(0), Qt::AlignRight | Qt::AlignVCenter);
         QVERIFY(setCell(f, 2, 2, QStringLiteral("abc")));
@@ -386,7 +386,7 @@ private slots:
         // an empty text makes the cell null
         QVERIFY(setCell(f, 2, 2, QString()));
         QCOMPARE(f.gridText(2, 2), QString());
-        QCOMPARE(f.document().DD().CellIndex(1, 1), -1);
+        QCOMPARE(f.document().Rows().CellIndex(1, 1), -1);
         QVERIFY(hint(f, 2, 2).contains(QStringLiteral("<b>Length:</b> 0")));
         QVERIFY(messages.texts.isEmpty());
         // no edits outside the table
@@ -413,9 +413,9 @@ private slots:
         f.document().SetModified(false);
         QTest::keyClick(g, Qt::Key_Down);
         QCOMPARE(f.model()->rowCount(), 10);
-        QCOMPARE(f.document().DD().RowCount(), 10);
+        QCOMPARE(f.document().Rows().RowCount(), 10);
         QCOMPARE(g->currentIndex(), f.model()->index(9, 0));
-        QCOMPARE(f.document().DD().Field(0).NumberOfNulls, 10);
+        QCOMPARE(f.document().Rows().Field(0).NumberOfNulls, 10);
         QVERIFY(f.isModified());
         // the keypad's Down too; Shift+Down only extends the selection
         QTest::keyClick(g, Qt::Key_Down, Qt::KeypadModifier);
@@ -443,9 +443,9 @@ private slots:
         QCOMPARE(f.gridText(10, 3), QString());
         QCOMPARE(f.gridText(10, 0), QStringLiteral("10"));
         QCOMPARE(g->currentIndex(), f.model()->index(9, 2));
-        QCOMPARE(f.document().DD().RowCount(), 10);
-        QCOMPARE(f.document().DD().Field(0).NumberOfNulls, 10);
-        QCOMPARE(f.document().DD().Field(2).NumberOfNulls, 9);
+        QCOMPARE(f.document().Rows().RowCount(), 10);
+        QCOMPARE(f.document().Rows().Field(0).NumberOfNulls, 10);
+        QCOMPARE(f.document().Rows().Field(2).NumberOfNulls, 9);
         QVERIFY(f.isModified());
         // a value the column refuses keeps the cell where it is
         Messages messages;
@@ -525,7 +525,7 @@ private slots:
         QCOMPARE(g->selectionModel()->selection().size(), 1);
 
         // a table without rows has no cell to select
-        f.document().DD().DeleteRows(0, 9);
+        f.document().Rows().DeleteRows(0, 9);
         f.model()->reload();
         QVERIFY(f.selection().isNull());
     }
@@ -576,9 +576,9 @@ private slots:
         const int c = fieldWithType(f, 1);
         QVERIFY(c > 0);
         const QString before = f.gridText(1, c);
-        const orvo::QvdField &field = f.document().DD().Field(c - 1);
+        const orvo::QvdField &field = f.document().Rows().Field(c - 1);
         const int symbols = field.Values.Count(), nulls = field.NumberOfNulls;
-        const int uses = field.Values.UseCount(f.document().DD().CellIndex(0, c - 1));
+        const int uses = field.Values.UseCount(f.document().Rows().CellIndex(0, c - 1));
         QVERIFY(!setCell(f, 1, c, QStringLiteral("abc")));
         QCOMPARE(messages.texts.size(), 1);
         QVERIFY2(messages.texts[0].contains(QStringLiteral("'abc'")), qPrintable(messages.texts[0]));
@@ -586,7 +586,7 @@ private slots:
         QCOMPARE(f.gridText(1, c), before);
         QCOMPARE(field.Values.Count(), symbols);
         QCOMPARE(field.NumberOfNulls, nulls);
-        QCOMPARE(field.Values.UseCount(f.document().DD().CellIndex(0, c - 1)), uses);
+        QCOMPARE(field.Values.UseCount(f.document().Rows().CellIndex(0, c - 1)), uses);
         QVERIFY(!f.isModified());
         // a number it can take is stored
         QVERIFY(setCell(f, 1, c, QStringLiteral("77")));
@@ -614,7 +614,7 @@ private slots:
         TableFrame f(nullptr);
         QVERIFY(setCell(f, 1, 2, first));
         QVERIFY(setCell(f, 2, 2, first));
-        const orvo::QvdField &field = f.document().DD().Field(1);
+        const orvo::QvdField &field = f.document().Rows().Field(1);
         const int symbols = field.Values.Count(), nulls = field.NumberOfNulls;
         f.document().SetModified(false);
         QVERIFY(!setCell(f, 2, 2, bad));
@@ -625,7 +625,7 @@ private slots:
         QCOMPARE(f.gridText(2, 2), f.gridText(1, 2));
         QCOMPARE(field.Values.Count(), symbols);
         QCOMPARE(field.NumberOfNulls, nulls);
-        QCOMPARE(field.Values.UseCount(f.document().DD().CellIndex(1, 1)), 2);
+        QCOMPARE(field.Values.UseCount(f.document().Rows().CellIndex(1, 1)), 2);
         QVERIFY(!f.isModified());
         QVERIFY(!setCell(f, 3, 2, bad));   // a null cell stays null
         QCOMPARE(f.gridText(3, 2), QString());
@@ -649,7 +649,7 @@ private slots:
         ed->setText(QStringLiteral("Customer <Name>"));
         QTest::keyClick(ed, Qt::Key_Return);
         QCOMPARE(f.gridText(0, 2), QStringLiteral("Customer <Name>"));
-        QCOMPARE(f.document().DD().Field(1).FieldName, std::string("Customer <Name>"));
+        QCOMPARE(f.document().Rows().Field(1).FieldName, std::string("Customer <Name>"));
         QVERIFY(!g->fieldNameEditor());
         // renaming is no data change
         QVERIFY(!f.isModified());
@@ -685,14 +685,14 @@ private slots:
         for (int c = 1; c <= 4; ++c)
             after << f.gridText(0, c) + QLatin1Char('|') + f.gridText(1, c) + QLatin1Char('|') + f.gridText(12, c);
         QCOMPARE(after, (QStringList{before[2], before[0], before[1], before[3]}));
-        QCOMPARE(f.document().DD().FFPPos(), (std::vector<int32_t>{2, 0, 1, 3}));
+        QCOMPARE(f.document().Rows().FieldOrder(), (std::vector<int32_t>{2, 0, 1, 3}));
         QVERIFY(f.isModified());
         // the view keeps no order of its own; the width went with the column
         for (int i = 0; i < 4; ++i)
             QCOMPARE(h->visualIndex(i), i);
         QCOMPARE(h->sectionSize(0), 123);
         // the data did not move: the table's field 2 is unchanged
-        QCOMPARE(f.document().QVD().Fields[2].FieldName, before[2].section(QLatin1Char('|'), 0, 0).toStdString());
+        QCOMPARE(f.document().Qvd().Fields[2].FieldName, before[2].section(QLatin1Char('|'), 0, 0).toStdString());
         // and back: position 1 to 3
         h->moveSection(0, 2);
         QStringList back;
@@ -712,7 +712,7 @@ private slots:
         f.action(QStringLiteral("tbAutoFormat"))->trigger();
         QCOMPARE(f.statusText(TableFrame::StepPanel), QStringLiteral("Done!"));
         for (int k = 0; k < f.model()->columnCount(); ++k) {
-            const orvo::QvdField &fld = f.document().DD().Field(k);
+            const orvo::QvdField &fld = f.document().Rows().Field(k);
             int longest = int(QString::fromStdString(fld.FieldName).size());
             for (int32_t i = 0; i < fld.Values.Count(); ++i)
                 longest = qMax<int>(longest, int(QString::fromStdString(fld.Values.TextOf(i)).size()));
@@ -747,7 +747,7 @@ private slots:
             QCOMPARE(f.partialLoad(), autoFormat);
             const int defaultWidth = f.grid()->columnWidth(0);
             QVERIFY(f.loadData(path));
-            const int fitted = f.grid()->fitWidth(f.document().DD().Field(0).FieldMaxLength + 1);
+            const int fitted = f.grid()->fitWidth(f.document().Rows().Field(0).FieldMaxLength + 1);
             QCOMPARE(f.grid()->columnWidth(0), autoFormat ? fitted : defaultWidth);
         }
     }
@@ -856,7 +856,7 @@ private slots:
         QCOMPARE(finished.count(), 1);
         QVERIFY(messages.texts.isEmpty());
         QCOMPARE(f.model()->rowCount(), 10957);
-        QCOMPARE(f.gridText(0, 1), QString::fromStdString(f.document().DD().Field(0).FieldName));
+        QCOMPARE(f.gridText(0, 1), QString::fromStdString(f.document().Rows().Field(0).FieldName));
         QVERIFY(!f.isModified());
         QCOMPARE(f.fileName(), path);
     }
@@ -971,7 +971,7 @@ private slots:
             const int probe = valueRow ? valueRow : 1;
             const auto dlg = f.fieldStatsDialog(probe, c);
             QVERIFY(dlg);
-            const orvo::QvdField &fld = f.document().DD().Field(c - 1);
+            const orvo::QvdField &fld = f.document().Rows().Field(c - 1);
             QCOMPARE(dlg->fieldNameText(), csv[0][c - 1].text);
             QCOMPARE(dlg->windowTitle(), QStringLiteral("Field Metadata"));
             QCOMPARE(label(*dlg, "UniqueValuesLbl"), QString::number(distinct.size()));
@@ -989,7 +989,7 @@ private slots:
                 QVERIFY(fld.FieldLength > 0);
             QCOMPARE(label(*dlg, "XMLTypeLbl"), QString::fromStdString(fld.FTypeName));
             QCOMPARE(label(*dlg, "TagsLbl"), QString::fromStdString(fld.Tags));
-            QCOMPARE(label(*dlg, "DataTypeLbl"), QString::fromStdString(f.document().DD().GetDataType(probe - 1, c - 1)));
+            QCOMPARE(label(*dlg, "DataTypeLbl"), QString::fromStdString(f.document().Rows().GetDataType(probe - 1, c - 1)));
             if (nullRow) {
                 const auto nd = f.fieldStatsDialog(nullRow, c);
                 QCOMPARE(label(*nd, "SelectedValueLbl"), QString());
@@ -1030,7 +1030,7 @@ private slots:
             QSKIP("no fixtures");
         TableFrame f(nullptr);
         QVERIFY(f.loadData(path));
-        orvo::RowStore &dd = f.document().DD();
+        orvo::RowStore &dd = f.document().Rows();
         f.grid()->setCurrentIndex(f.model()->index(1, 1));
         QCOMPARE(f.statusText(TableFrame::CellPanel), QString::fromStdString(dd.GetMetaData(1, 1)));
         QVERIFY(!f.statusText(TableFrame::CellPanel).isEmpty());

@@ -122,14 +122,14 @@ void changeSize(TableFrame &f, std::function<void(QSpinBox *rows, QSpinBox *cols
 // The frame's counts must equal a full recount.
 void expectCountsOfARecount(TableFrame &f)
 {
-    orvo::RowStore &d = f.document().DD();
+    orvo::RowStore &d = f.document().Rows();
     std::vector<std::vector<int32_t>> uses;
     std::vector<int32_t> nulls, unused;
     const auto take = [&] {
         uses.clear();
         nulls.clear();
         unused.clear();
-        for (const orvo::QvdField *fp : d.FP()) {
+        for (const orvo::QvdField *fp : d.ShownFields()) {
             std::vector<int32_t> u;
             for (int32_t i = 0; i < fp->Values.Count(); ++i)
                 u.push_back(fp->Values.UseCount(i));
@@ -150,12 +150,12 @@ void expectCountsOfARecount(TableFrame &f)
 
 Rows shown(TableFrame &f)
 {
-    return orvotest::cells(f.document().DD());
+    return orvotest::cells(f.document().Rows());
 }
 
 std::vector<std::string> fieldNames(TableFrame &f)
 {
-    return orvotest::names(f.document().DD());
+    return orvotest::names(f.document().Rows());
 }
 
 // A new frame whose first rows hold `rows` (texts; nullopt stays null).
@@ -433,7 +433,7 @@ private slots:
         QVERIFY(t[48] == (std::vector<Cell>{N, N, "a", "b", N}));
         QVERIFY(t[49] == (std::vector<Cell>{N, N, N, "12", "1.5"}));
         QVERIFY(t[50] == (std::vector<Cell>{N, N, "c", N, N}));
-        QVERIFY(f.document().DD().Field(4).HasDouble);
+        QVERIFY(f.document().Rows().Field(4).HasDouble);
         QCOMPARE(f.grid()->currentIndex(), f.model()->index(48, 2));
         QCOMPARE(f.statusText(TableFrame::CellPanel), QStringLiteral("String: a"));
         QCOMPARE(f.selection(), cells(49, 3, 49, 3));
@@ -739,7 +739,7 @@ private slots:
         fill(f, {{"a", "b"}, {"c", "d"}});
         for (const std::string &text : {std::string("x\xFFy"), std::string("x\0y", 3)}) {
             Messages messages;
-            f.document().DD().SetCellValue(1, 1, text);
+            f.document().Rows().SetCellValue(1, 1, text);
             trigger(f, "tbExcelExport");
             QCOMPARE(messages.texts.size(), 1);
             QVERIFY2(messages.texts[0].contains(QStringLiteral("row 2 of field \"F2\" holds")),

@@ -29,7 +29,7 @@ inline Rows cells(const orvo::RowStore &d)
 inline std::vector<std::string> names(const orvo::RowStore &d)
 {
     std::vector<std::string> out;
-    for (const orvo::QvdField *f : d.FP())
+    for (const orvo::QvdField *f : d.ShownFields())
         out.push_back(f->FieldName);
     return out;
 }

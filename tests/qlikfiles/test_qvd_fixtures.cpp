@@ -190,7 +190,7 @@ TEST(QvdFixturePartial, FirstRowsOnly)
     load(fixturesDir() / "qvd" / "oem_Facts.qvd", all);
     part.q.SetFileName((fixturesDir() / "qvd" / "oem_Facts.qvd").string());
     part.q.ReadHeader();
-    part.q.ReadValuesORVO();
+    part.q.ReadSymbolTables();
     part.rows = part.q.ReadRecords(1000);
     ASSERT_EQ(part.rows.Rows(), 1000);
     EXPECT_EQ(part.q.CurrentRecordNo(), 1000);
@@ -201,7 +201,7 @@ TEST(QvdFixturePartial, FirstRowsOnly)
     Table more;
     more.q.SetFileName((fixturesDir() / "qvd" / "ae_GeoData.qvd").string());
     more.q.ReadHeader();
-    more.q.ReadValuesORVO();
+    more.q.ReadSymbolTables();
     EXPECT_EQ(more.q.ReadRecords(1000).Rows(), 85);
 }
 

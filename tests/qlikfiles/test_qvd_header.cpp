@@ -62,7 +62,7 @@ std::string readError(const std::string &bytes, bool values = true)
     try {
         q.ReadHeader();
         if (values)
-            q.ReadValuesORVO();
+            q.ReadSymbolTables();
         q.ReadRecords(q.NoOfRecords);
     } catch (const std::exception &e) {
         return e.what();
@@ -372,7 +372,7 @@ TEST(QvdHeaderRead, FileEdges)
     q.SetFileName((dir / "missing.qvd").string());
     EXPECT_NO_THROW(q.ReadHeader());
     EXPECT_EQ(q.TableName, "kept");
-    EXPECT_FALSE(q.ReadValuesORVO());
+    EXPECT_FALSE(q.ReadSymbolTables());
 
     // no zero byte: the whole file is header and the data start is its end
     const std::string h = headerXml({}, "0", "0", "0");
@@ -464,7 +464,7 @@ TEST(QvdHeaderRead, ARejectedHeaderLeavesNothingToReadFrom)
     writeBytes(dir / "bad.qvd", smallFile(f, std::string("\x00\x01", 2)));
     q.SetFileName((dir / "bad.qvd").string());
     EXPECT_THROW(q.ReadHeader(), std::runtime_error);
-    EXPECT_FALSE(q.ReadValuesORVO());
+    EXPECT_FALSE(q.ReadSymbolTables());
     EXPECT_TRUE(q.Fields[0].ValuesBuffer.empty());
     EXPECT_THROW(q.ReadRecords(10), std::runtime_error);
     EXPECT_EQ(q.FileNoOfRecords(), 0);

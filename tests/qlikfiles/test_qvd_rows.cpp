@@ -409,7 +409,7 @@ TEST(QvdReadRows, BuffersAndProgress)
     q.SetFileName((dir / "p.qvd").string());
     q.ReadHeader();
     std::vector<std::string> calls;
-    q.ReadValuesORVO([&](const std::string &s, int64_t pos, int64_t max) {
+    q.ReadSymbolTables([&](const std::string &s, int64_t pos, int64_t max) {
         calls.push_back(s + " " + std::to_string(pos) + "/" + std::to_string(max));
     });
     EXPECT_EQ(calls, (std::vector<std::string>{"Reading: F1_t4 0/2", "Reading: F2_t1 1/2", "Reading: F3_t4 2/2"}));
@@ -440,7 +440,7 @@ TEST(QvdReadRows, TablesAndRowsSideBySide)
     QvdFile one;
     one.SetFileName((dir / "s.qvd").string());
     one.ReadHeader();
-    one.ReadValuesORVO();
+    one.ReadSymbolTables();
     const QvdPackedRows all = one.ReadRecords(spec.Rows);
     ASSERT_GT(all.Size(), size_t(16) << 20) << "rows of several pieces";
     for (const int64_t want : {spec.Rows, spec.Rows / 2 + 3}) {

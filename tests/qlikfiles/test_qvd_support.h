@@ -44,7 +44,7 @@ inline void load(const fs::path &path, Table &t)
 {
     t.q.SetFileName(path.string());
     t.q.ReadHeader();
-    t.q.ReadValuesORVO();
+    t.q.ReadSymbolTables();
     t.rows = t.q.ReadRecords(t.q.NoOfRecords);
 }
 

@@ -68,7 +68,7 @@ struct Counts {
 inline Counts counts(const RowStore &d)
 {
     Counts c;
-    for (const QvdField *f : d.FP()) {
+    for (const QvdField *f : d.ShownFields()) {
         std::vector<int32_t> u;
         for (int32_t i = 0; i < f->Values.Count(); ++i)
             u.push_back(f->Values.UseCount(i));
@@ -101,14 +101,14 @@ protected:
         const std::string path = dir / "t.qvd";
         writeQvd(path, fieldNames, rows);
         doc.LoadData(path);
-        return doc.DD();
+        return doc.Rows();
     }
     // Counts kept by the edits must equal counts made from scratch.
     void expectCountsConsistent()
     {
-        const Counts kept = counts(doc.DD());
-        doc.DD().CountValues();
-        EXPECT_EQ(kept, counts(doc.DD()));
+        const Counts kept = counts(doc.Rows());
+        doc.Rows().CountValues();
+        EXPECT_EQ(kept, counts(doc.Rows()));
     }
 
     TempDir dir;

@@ -66,7 +66,7 @@ TEST_F(Block, CopyThenPasteGivesTheSameCells)
     RowStore &d = load({"A", "B", "C"}, {{"1", "x", N}, {"2", N, "2020-01-31"}, {"3", "z", "2021-12-31"}});
     const std::string text = CellBlockText(d, 0, 0, 2, 2);
     TableDocument other;   // F1 .. F4, nine null rows
-    RowStore &e = other.DD();
+    RowStore &e = other.Rows();
     const PasteResult r = PasteCellBlock(e, 4, 1, text);
     EXPECT_EQ(r.Error, "");
     EXPECT_EQ(r.Lines, 3);
@@ -111,7 +111,7 @@ TEST_F(Block, AnEmptyPartMakesACellNullAndAnEmptyTextPastesNothing)
 TEST_F(Block, TheFirstRefusedValueStopsThePasteAndKeepsWhatWentIn)
 {
     TableDocument fresh;
-    RowStore &d = fresh.DD();
+    RowStore &d = fresh.Rows();
     d.SetCellValue(0, 1, "7");   // F2 holds integers now
     const PasteResult r = PasteCellBlock(d, 0, 0, "a\t1\r\nb\t2\r\nc\tnot a number\t\t\t\r\nd\t3\t\t\t\t\t");
     EXPECT_FALSE(r.Error.empty());

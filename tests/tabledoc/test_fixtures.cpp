@@ -39,7 +39,7 @@ Rows directQvd(const fs::path &path, int64_t rows)
     QvdFile q;
     q.SetFileName(path.string());
     q.ReadHeader();
-    q.ReadValuesORVO();
+    q.ReadSymbolTables();
     const QvdPackedRows packed = q.ReadRecords(rows);
     Rows out(size_t(packed.Rows()));
     for (int64_t r = 0; r < packed.Rows(); ++r)
@@ -104,7 +104,7 @@ TEST_P(Fixture, LoadsTheRowsOfTheFile)
     TableDocument doc;
     doc.PartialLoad = c.partial;
     ASSERT_TRUE(doc.LoadData(path.string()));
-    const RowStore &d = doc.DD();
+    const RowStore &d = doc.Rows();
     const int64_t rows = c.partial ? std::min<int64_t>(int64_t(want.nulls.size()), 1000) : int64_t(want.nulls.size());
     ASSERT_EQ(d.RowCount(), rows);
     ASSERT_EQ(names(d), want.names);

@@ -42,7 +42,7 @@ TEST(LoadLimits, RowsOfNoBytesCostNothing)
     ASSERT_LT(fs::file_size(path), 8000u);
     TableDocument doc;
     ASSERT_TRUE(doc.LoadData(path));
-    const RowStore &d = doc.DD();
+    const RowStore &d = doc.Rows();
     ASSERT_EQ(d.RowCount(), rows);
     ASSERT_EQ(d.FieldsCount(), 16);
     EXPECT_LE(d.Map().BlockCount(), 2u);
@@ -55,7 +55,7 @@ TEST(LoadLimits, RowsOfNoBytesCostNothing)
     EXPECT_EQ(d.CellText(rows - 1, 14), "x");
     EXPECT_EQ(d.CellIndex(rows - 1, 15), -1);
     // an edit far down cuts a short piece out of the run
-    doc.DD().SetCellValue(rows - 2, 0, "y");
+    doc.Rows().SetCellValue(rows - 2, 0, "y");
     EXPECT_EQ(d.CellText(rows - 2, 0), "y");
     EXPECT_EQ(d.CellText(rows - 1, 0), "x");
     EXPECT_EQ(d.Field(0).Values.UseCount(0), rows - 1);
@@ -86,7 +86,7 @@ TEST(LoadLimits, ValuesOfNoBytesCostNothing)
     orvotest::writeBytes(path, noByteQvx(2000, std::string(100000, '\x1E')));
     TableDocument doc;
     ASSERT_TRUE(doc.LoadData(path));
-    RowStore &d = doc.DD();
+    RowStore &d = doc.Rows();
     ASSERT_EQ(d.RowCount(), 100000);
     ASSERT_EQ(d.FieldsCount(), 2000);
     EXPECT_EQ(d.PoolArrays(), 0u);
@@ -132,7 +132,7 @@ TEST(LoadLimits, FieldsOfNoBytesBesideFieldsThatVary)
                                std::string("\x1E" "a" "\x00" "\x1E" "b" "\x01" "\x1E" "a" "\x00" "\x1C", 10));
     TableDocument doc;
     ASSERT_TRUE(doc.LoadData(path));
-    const RowStore &d = doc.DD();
+    const RowStore &d = doc.Rows();
     ASSERT_EQ(d.RowCount(), 3);
     const std::vector<std::vector<std::string>> shown = {
         {"", "a", "0", "", ""}, {"", "b", "0", "", ""}, {"", "a", "0", "", ""}};

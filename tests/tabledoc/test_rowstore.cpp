@@ -19,7 +19,7 @@ TEST_F(Store, OneFieldOfThreeSymbolsDecodesAndANewTextBecomesAFourthSymbol)
 {
     RowStore &d = load({"A"}, {{"a"}, {"b"}, {"c"}, {"a"}, {"b"}});
     const QvdField &f = d.Field(0);
-    EXPECT_EQ(doc.QVD().Fields[0].Bias, 0);
+    EXPECT_EQ(doc.Qvd().Fields[0].Bias, 0);
     EXPECT_EQ(cells(d), (Rows{{"a"}, {"b"}, {"c"}, {"a"}, {"b"}}));
     EXPECT_EQ(f.Values.Count(), 3);
     d.SetCellValue(1, 0, "d");
@@ -39,12 +39,12 @@ TEST_F(Store, OneFieldOfThreeSymbolsDecodesAndANewTextBecomesAFourthSymbol)
 TEST_F(Store, PackedRowsKeepTheirBiasAfterEditsAndTheTableWritesBack)
 {
     RowStore &d = load({"A", "B"}, {{"a", "x"}, {"b", "y"}, {"c", "z"}, {"d", "x"}});
-    ASSERT_EQ(doc.QVD().Fields[0].Bias, 0);
+    ASSERT_EQ(doc.Qvd().Fields[0].Bias, 0);
     d.InsertRow(2);
     d.SetCellValue(2, 0, "e");   // row 2 holds a null in B now
-    EXPECT_EQ(doc.QVD().Fields[1].Bias, 0);   // B untouched by the edit of A
+    EXPECT_EQ(doc.Qvd().Fields[1].Bias, 0);   // B untouched by the edit of A
     d.SetCellValue(0, 1, "");
-    EXPECT_EQ(doc.QVD().Fields[1].Bias, -2);
+    EXPECT_EQ(doc.Qvd().Fields[1].Bias, -2);
     d.SetCellValue(0, 1, "w");
     const Rows want{{"a", "w"}, {"b", "y"}, {"e", N}, {"c", "z"}, {"d", "x"}};
     EXPECT_EQ(cells(d), want);
@@ -66,7 +66,7 @@ TEST_F(Store, PackedRowsKeepTheirBiasAfterEditsAndTheTableWritesBack)
     out.WriteFile(d.RowCount(), d.RowSource(), {}, false);
     TableDocument back;
     ASSERT_TRUE(back.LoadData(path));
-    EXPECT_EQ(cells(back.DD()), want);
+    EXPECT_EQ(cells(back.Rows()), want);
 }
 
 // The other way round: a field written with nulls (Bias -2) whose nulls are
@@ -74,10 +74,10 @@ TEST_F(Store, PackedRowsKeepTheirBiasAfterEditsAndTheTableWritesBack)
 TEST_F(Store, FillingEveryNullKeepsThePackedRowsOfABiasedField)
 {
     RowStore &d = load({"A", "B"}, {{"x", "p"}, {N, "q"}, {"y", "r"}, {N, "s"}});
-    ASSERT_EQ(doc.QVD().Fields[0].Bias, -2);
+    ASSERT_EQ(doc.Qvd().Fields[0].Bias, -2);
     d.SetCellValue(1, 0, "z");
     d.SetCellValue(3, 0, "x");
-    EXPECT_EQ(doc.QVD().Fields[0].Bias, 0);
+    EXPECT_EQ(doc.Qvd().Fields[0].Bias, 0);
     EXPECT_EQ(d.WriteBias(0), 0);
     EXPECT_TRUE(d.IsRowPacked(0));
     EXPECT_TRUE(d.IsRowPacked(2));
@@ -137,7 +137,7 @@ class FirstValue : public Store, public ::testing::WithParamInterface<KindCase> 
 TEST_P(FirstValue, GivesAColumnThatNeverHeldOneItsKind)
 {
     const KindCase &k = GetParam();
-    RowStore &d = doc.DD();   // the new table: F1 .. F4, nine null rows
+    RowStore &d = doc.Rows();   // the new table: F1 .. F4, nine null rows
     d.SetCellValue(3, 1, k.value);
     const QvdField &f = d.Field(1);
     EXPECT_EQ(f.IsDate, k.isDate);
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FirstValue,
 // A text that is not the number the field holds fails and changes nothing.
 TEST_F(Store, AFailedEditChangesNeitherCellNorCountsNorKind)
 {
-    RowStore &d = doc.DD();
+    RowStore &d = doc.Rows();
     d.SetCellValue(0, 0, "12");
     d.SetCellValue(1, 0, "13");
     const Counts before = counts(d);
@@ -193,9 +193,9 @@ TEST_F(Store, InsertedColumnReadsNullAndTakesAFreeName)
 
     // "F" and the column count would repeat a name here
     TableDocument fresh;
-    fresh.QVD().Fields[3].FieldName = "F5";
-    fresh.DD().InsertCol(4);
-    EXPECT_EQ(names(fresh.DD()), (std::vector<std::string>{"F1", "F2", "F3", "F5", "F6"}));
+    fresh.Qvd().Fields[3].FieldName = "F5";
+    fresh.Rows().InsertCol(4);
+    EXPECT_EQ(names(fresh.Rows()), (std::vector<std::string>{"F1", "F2", "F3", "F5", "F6"}));
 }
 
 // Deleted columns keep their names, so after thousands are deleted the next
@@ -205,10 +205,10 @@ TEST_F(Store, InsertedColumnReadsNullAndTakesAFreeName)
 TEST_F(Store, InsertedColumnsFindTheirNamesPastThousandsOfDeletedOnes)
 {
     TableDocument doc;
-    RowStore &d = doc.DD();
-    doc.QVD().Fields[1].FieldName = "F05";
-    doc.QVD().Fields[2].FieldName = "F+6";
-    doc.QVD().Fields[3].FieldName = "F6x";
+    RowStore &d = doc.Rows();
+    doc.Qvd().Fields[1].FieldName = "F05";
+    doc.Qvd().Fields[2].FieldName = "F+6";
+    doc.Qvd().Fields[3].FieldName = "F6x";
     d.InsertCol(4);
     EXPECT_EQ(names(d), (std::vector<std::string>{"F1", "F05", "F+6", "F6x", "F5"}));
     while (d.FieldsCount() < 6000)
@@ -230,7 +230,7 @@ TEST_F(Store, DeletingColumnsKeepsTheFieldsButNotTheirDisplay)
     EXPECT_EQ(d.FieldsCount(), 5);
     EXPECT_TRUE(d.DeleteCols(1, 2));
     EXPECT_EQ(names(d), (std::vector<std::string>{"A", "D", "E"}));
-    EXPECT_EQ(doc.QVD().NumberOfFields(), 5);
+    EXPECT_EQ(doc.Qvd().NumberOfFields(), 5);
     std::vector<int32_t> row(3);
     d.ReadRows(0, 1, row.data());
     EXPECT_EQ(d.Field(1).Values.TextOf(row[1]), "4");
@@ -308,7 +308,7 @@ TEST_F(Store, RowsInDisplayOrderAfterAMove)
     RowStore &d = load({"A", "B", "C"}, {{"a", "b", "c"}, {"d", N, "f"}});
     d.MoveColumn(0, 2);
     EXPECT_EQ(names(d), (std::vector<std::string>{"B", "C", "A"}));
-    EXPECT_EQ(d.FFPPos(), (std::vector<int32_t>{1, 2, 0}));
+    EXPECT_EQ(d.FieldOrder(), (std::vector<int32_t>{1, 2, 0}));
     EXPECT_EQ(cells(d), (Rows{{"b", "c", "a"}, {N, "f", "d"}}));
     d.MoveColumn(2, 0);
     EXPECT_EQ(names(d), (std::vector<std::string>{"A", "B", "C"}));
@@ -340,7 +340,7 @@ TEST_F(Store, TypesAndDescriptionsOfEverySymbolKind)
     spec.Distinct = {3};
     q.WriteFile(spec.Rows, QvdGenerate(q, spec));
     ASSERT_TRUE(doc.LoadData(path));
-    RowStore &d = doc.DD();
+    RowStore &d = doc.Rows();
     const char *types[] = {"32 bit Integer", "Double", "String", "32 bit Integer+String", "Double+String"};
     const char *prefix[] = {"32 bit Integer: ", "Double: ", "String: ", "32 bit Integer+String: ", "Double+String: "};
     for (int32_t c = 0; c < 5; ++c) {
@@ -367,7 +367,7 @@ class RandomEdits : public Store, public ::testing::WithParamInterface<unsigned>
 TEST_P(RandomEdits, MatchAModelAndKeepTheCountsRight)
 {
     Rows model;
-    RowStore *store = &doc.DD();
+    RowStore *store = &doc.Rows();
     if (GetParam() < 2) {
         model = Rows(9, std::vector<Cell>(4));
     } else {

@@ -31,7 +31,7 @@ struct Table {
     TableDocument doc;
     RowStore &dd;
 
-    explicit Table(const std::vector<std::vector<std::string>> &rows) : dd(doc.DD())
+    explicit Table(const std::vector<std::vector<std::string>> &rows) : dd(doc.Rows())
     {
         dd.DeleteRows(0, dd.RowCount());
         for (size_t r = 0; r < rows.size(); ++r) {

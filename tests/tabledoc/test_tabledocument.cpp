@@ -41,7 +41,7 @@ struct Snapshot {
     Rows rows;
     explicit Snapshot(const TableDocument &d)
         : table(d.TableName), file(d.FileName()), xml(d.XmlHeader()), mode(d.LoadModeText()),
-          modified(d.Modified()), fields(names(d.DD())), rows(cells(d.DD()))
+          modified(d.Modified()), fields(names(d.Rows())), rows(cells(d.Rows()))
     {
     }
     bool operator==(const Snapshot &) const = default;
@@ -53,16 +53,16 @@ TEST(Document, ANewTableIsFourNullFieldsOfNineRows)
 {
     TableDocument doc;
     EXPECT_EQ(doc.TableName, "Table");
-    EXPECT_EQ(names(doc.DD()), (std::vector<std::string>{"F1", "F2", "F3", "F4"}));
-    EXPECT_EQ(cells(doc.DD()), Rows(9, std::vector<Cell>(4)));
+    EXPECT_EQ(names(doc.Rows()), (std::vector<std::string>{"F1", "F2", "F3", "F4"}));
+    EXPECT_EQ(cells(doc.Rows()), Rows(9, std::vector<Cell>(4)));
     EXPECT_TRUE(doc.Modified());
     EXPECT_EQ(doc.LoadModeText(), "Not Loaded");
     EXPECT_EQ(doc.FileName(), "");
-    for (const QvdField *f : doc.DD().FP())
+    for (const QvdField *f : doc.Rows().ShownFields())
         EXPECT_EQ(f->NumberOfNulls, 9);
-    doc.DD().SetCellValue(8, 3, "x");
-    EXPECT_EQ(doc.DD().CellText(8, 3), "x");
-    EXPECT_EQ(doc.DD().Field(3).NumberOfNulls, 8);
+    doc.Rows().SetCellValue(8, 3, "x");
+    EXPECT_EQ(doc.Rows().CellText(8, 3), "x");
+    EXPECT_EQ(doc.Rows().Field(3).NumberOfNulls, 8);
 }
 
 TEST(Document, AQvdLoadReportsItsStepsAndStatistics)
@@ -87,9 +87,9 @@ TEST(Document, AQvdLoadReportsItsStepsAndStatistics)
     EXPECT_EQ(doc.Status.Info().Max, 2);
     EXPECT_EQ(doc.Status.Info().Position, 2);
     EXPECT_NE(doc.XmlHeader().find("<TableName>Mine</TableName>"), std::string::npos);
-    EXPECT_EQ(cells(doc.DD()), (Rows{{"a", "b"}, {"c", N}}));
-    EXPECT_EQ(doc.DD().Field(1).NumberOfNulls, 1);
-    doc.DD().SetCellValue(0, 0, "z");
+    EXPECT_EQ(cells(doc.Rows()), (Rows{{"a", "b"}, {"c", N}}));
+    EXPECT_EQ(doc.Rows().Field(1).NumberOfNulls, 1);
+    doc.Rows().SetCellValue(0, 0, "z");
     doc.SetModified(true);
     EXPECT_TRUE(doc.Modified());
 }
@@ -107,7 +107,7 @@ TEST(Document, AQvxLoadGoesThroughEveryOtherExtensionWithoutYielding)
         rec.attach(doc);
         ASSERT_TRUE(doc.LoadData(dir / name)) << name;
         EXPECT_EQ(rec.events, (std::vector<std::string>{"Reading Header", "Reading Data", "Done!"})) << name;
-        EXPECT_EQ(doc.DD().RowCount(), 9);
+        EXPECT_EQ(doc.Rows().RowCount(), 9);
         EXPECT_EQ(doc.Status.Info().Max, 9);
         EXPECT_FALSE(doc.Modified());
     }
@@ -132,10 +132,10 @@ TEST(Document, AnEmptyNameOrALoadInProgressDoesNothing)
         EXPECT_FALSE(doc.LoadData(path));
         doc.NewTable();   // ignored too
         // the previous table is still there to be shown
-        EXPECT_EQ(doc.DD().RowCount(), 9);
+        EXPECT_EQ(doc.Rows().RowCount(), 9);
     };
     ASSERT_TRUE(doc.LoadData(path));
-    EXPECT_EQ(cells(doc.DD()), (Rows{{"a"}}));
+    EXPECT_EQ(cells(doc.Rows()), (Rows{{"a"}}));
 }
 
 struct BadFile {
@@ -154,7 +154,7 @@ TEST_P(FailedLoad, FailsClearlyAndKeepsTheDocument)
     writeQvd(good, {"A", "B"}, {{"a", "b"}, {"c", "d"}}, "Good");
     TableDocument doc;
     ASSERT_TRUE(doc.LoadData(good));
-    doc.DD().SetCellValue(0, 0, "edited");
+    doc.Rows().SetCellValue(0, 0, "edited");
     doc.SetModified(true);
     const Snapshot before(doc);
 
@@ -172,8 +172,8 @@ TEST_P(FailedLoad, FailsClearlyAndKeepsTheDocument)
     }
     EXPECT_EQ(Snapshot(doc), before);
     EXPECT_FALSE(doc.Loading());
-    doc.DD().SetCellValue(1, 1, "still works");
-    EXPECT_EQ(doc.DD().CellText(1, 1), "still works");
+    doc.Rows().SetCellValue(1, 1, "still works");
+    EXPECT_EQ(doc.Rows().CellText(1, 1), "still works");
 }
 
 namespace {
@@ -224,8 +224,8 @@ TEST(Document, DamagedFixturesFailAndKeepTheNewTable)
             GTEST_SKIP() << "no fixtures";
         TableDocument doc;
         EXPECT_THROW(doc.LoadData(p.string()), std::runtime_error) << name;
-        EXPECT_EQ(names(doc.DD()), (std::vector<std::string>{"F1", "F2", "F3", "F4"}));
-        EXPECT_EQ(doc.DD().RowCount(), 9);
+        EXPECT_EQ(names(doc.Rows()), (std::vector<std::string>{"F1", "F2", "F3", "F4"}));
+        EXPECT_EQ(doc.Rows().RowCount(), 9);
         EXPECT_EQ(doc.LoadModeText(), "Not Loaded");
     }
 }
@@ -242,16 +242,16 @@ TEST(Document, PartialLoadsKeepTheFirstThousandRows)
     TableDocument doc;
     doc.PartialLoad = true;
     ASSERT_TRUE(doc.LoadData(big));
-    EXPECT_EQ(doc.DD().RowCount(), 1000);
-    EXPECT_EQ(doc.DD().CellText(999, 0), "999");
+    EXPECT_EQ(doc.Rows().RowCount(), 1000);
+    EXPECT_EQ(doc.Rows().CellText(999, 0), "999");
     EXPECT_EQ(doc.LoadModeText(), "Partial Load");
     // the counts cover the rows loaded
-    EXPECT_EQ(doc.DD().Field(0).NumberOfUnusedValues, 4000);
+    EXPECT_EQ(doc.Rows().Field(0).NumberOfUnusedValues, 4000);
     ASSERT_TRUE(doc.LoadData(small));
-    EXPECT_EQ(doc.DD().RowCount(), 10);
+    EXPECT_EQ(doc.Rows().RowCount(), 10);
     doc.PartialLoad = false;
     ASSERT_TRUE(doc.LoadData(big));
-    EXPECT_EQ(doc.DD().RowCount(), 5000);
+    EXPECT_EQ(doc.Rows().RowCount(), 5000);
     EXPECT_EQ(doc.LoadModeText(), "Full Load");
 }
 
@@ -286,9 +286,9 @@ TEST(Document, APartialQvxLoadKeepsTheFirstThousandRecords)
         doc.PartialLoad = true;
         ASSERT_TRUE(doc.LoadData(path));
         const int64_t want = std::min(records, 1000);
-        ASSERT_EQ(doc.DD().RowCount(), want);
-        EXPECT_EQ(doc.DD().CellText(0, 0), "1");
-        EXPECT_EQ(doc.DD().CellText(want - 1, 0), std::to_string(want));
+        ASSERT_EQ(doc.Rows().RowCount(), want);
+        EXPECT_EQ(doc.Rows().CellText(0, 0), "1");
+        EXPECT_EQ(doc.Rows().CellText(want - 1, 0), std::to_string(want));
         EXPECT_EQ(doc.Status.Info().Records, std::to_string(want));
     }
 }
@@ -324,7 +324,7 @@ TEST(Document, AQvxOfManyBatchesLoadsInOrderWithItsCounts)
     }
     TableDocument doc;
     ASSERT_TRUE(doc.LoadData(path));
-    RowStore &d = doc.DD();
+    RowStore &d = doc.Rows();
     ASSERT_EQ(d.RowCount(), kRecords);
     for (int i : {0, 1, 65535, 65536, 65537, 131072, kRecords - 1}) {
         EXPECT_EQ(d.CellText(i, 0), std::to_string(i % 97)) << i;
@@ -377,7 +377,7 @@ TEST(Document, RowsLeftOutOnlyWhenAPartialLoadStopsShort)
         doc.PartialLoad = c.partial;
         ASSERT_TRUE(doc.LoadData(path)) << path;
         EXPECT_EQ(doc.RowsLeftOut(), c.leftOut) << path << (c.partial ? " partial" : " full");
-        EXPECT_EQ(doc.DD().RowCount(), c.partial ? std::min(c.rows, 1000) : c.rows) << path;
+        EXPECT_EQ(doc.Rows().RowCount(), c.partial ? std::min(c.rows, 1000) : c.rows) << path;
         doc.MarkSaved();   // the file now holds the table as it is
         EXPECT_FALSE(doc.RowsLeftOut());
     }
@@ -476,5 +476,5 @@ TEST(Document, AQuotedFileNameLoads)
     writeQvd(path, {"A"}, {{"a"}, {"b"}});
     TableDocument doc;
     ASSERT_TRUE(doc.LoadData("\"" + path + "\""));
-    EXPECT_EQ(cells(doc.DD()), (Rows{{"a"}, {"b"}}));
+    EXPECT_EQ(cells(doc.Rows()), (Rows{{"a"}, {"b"}}));
 }

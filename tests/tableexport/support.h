@@ -59,8 +59,8 @@ inline std::time_t localTime(int year, int month, int day, int hour, int minute,
 inline void setTable(TableDocument &doc, const std::vector<std::string> &names, const Rows &rows,
                      const std::string &table = "T")
 {
-    QvdFile &q = doc.QVD();
-    RowStore &dd = doc.DD();
+    QvdFile &q = doc.Qvd();
+    RowStore &dd = doc.Rows();
     dd.Clear();
     q.SetNumberOfFields(0);
     q.SetNumberOfFields(int32_t(names.size()));
@@ -68,7 +68,7 @@ inline void setTable(TableDocument &doc, const std::vector<std::string> &names, 
         q.Fields[j].FieldName = names[j];
         q.Fields[j].ID = int32_t(j);
     }
-    dd.SetQVD(&q);
+    dd.SetQvd(&q);
     std::vector<uint32_t> idx(names.size());
     for (const auto &r : rows) {
         for (size_t j = 0; j < names.size(); ++j) {
@@ -88,12 +88,12 @@ inline void setTable(TableDocument &doc, const std::vector<std::string> &names, 
 }
 
 // Every shown cell of a document, null as nullopt.
-inline Rows cells(const TableDocument &doc) { return orvotest::cells(doc.DD()); }
+inline Rows cells(const TableDocument &doc) { return orvotest::cells(doc.Rows()); }
 
 // The shown texts, null as "".
 inline std::vector<std::vector<std::string>> texts(const TableDocument &doc)
 {
-    const RowStore &d = doc.DD();
+    const RowStore &d = doc.Rows();
     std::vector<std::vector<std::string>> out(size_t(d.RowCount()));
     for (int64_t r = 0; r < d.RowCount(); ++r)
         for (int32_t c = 0; c < d.FieldsCount(); ++c)
@@ -101,7 +101,7 @@ inline std::vector<std::vector<std::string>> texts(const TableDocument &doc)
     return out;
 }
 
-inline std::vector<std::string> names(const TableDocument &doc) { return orvotest::names(doc.DD()); }
+inline std::vector<std::string> names(const TableDocument &doc) { return orvotest::names(doc.Rows()); }
 
 // The symbol of a cell as its field holds it ("" for null): type byte,
 // number, text.
@@ -122,7 +122,7 @@ inline std::string symbolOf(const RowStore &d, int64_t r, int32_t c)
 
 inline std::vector<std::vector<std::string>> symbols(const TableDocument &doc)
 {
-    const RowStore &d = doc.DD();
+    const RowStore &d = doc.Rows();
     std::vector<std::vector<std::string>> out(size_t(d.RowCount()));
     for (int64_t r = 0; r < d.RowCount(); ++r)
         for (int32_t c = 0; c < d.FieldsCount(); ++c)

@@ -325,7 +325,7 @@ TEST(SaveRefuses, TextsHoldingAZeroByte)
     setTable(doc, {"A"}, {{Cell("x")}}, std::string("T\0", 2));
     EXPECT_THROW(SaveToFile(doc, dir / "n.qvx"), ExportError);
     setTable(doc, {"A"}, {{Cell(zero)}});
-    doc.DD().SetCellValue(0, 0, "x");
+    doc.Rows().SetCellValue(0, 0, "x");
     try {
         SaveToFile(doc, dir / "u.qvd");
         ADD_FAILURE();
@@ -361,10 +361,10 @@ TEST(SaveKeeps, QvxTextsHoldingAZeroByte)
         {std::string("\x04\0", 2), std::string("\x04y\0", 3)},
     };
     const auto expectSymbols = [&](const TableDocument &doc) {
-        ASSERT_EQ(doc.DD().RowCount(), 4);
+        ASSERT_EQ(doc.Rows().RowCount(), 4);
         for (int64_t r = 0; r < 4; ++r)
             for (int32_t c = 0; c < 2; ++c)
-                EXPECT_EQ(symbolOf(doc.DD(), r, c), symbols[size_t(r)][size_t(c)]) << r << " " << c;
+                EXPECT_EQ(symbolOf(doc.Rows(), r, c), symbols[size_t(r)][size_t(c)]) << r << " " << c;
     };
     TableDocument doc;
     ASSERT_TRUE(doc.LoadData(src));
@@ -452,11 +452,11 @@ TEST(SaveRefuses, WorkbookTextsTheFormatCannotStore)
                 << e.what();
         }
     setTable(doc, {"A"}, {{Cell(zero)}});
-    doc.DD().SetCellValue(0, 0, "x");
+    doc.Rows().SetCellValue(0, 0, "x");
     EXPECT_NO_THROW(SaveToFile(doc, dir / "u.xlsx"));
     // the workbook the Excel command hands to the spreadsheet program
     setTable(doc, {"A"}, {{Cell("a\xFF")}});
-    EXPECT_THROW(WriteWorkbook(doc.DD(), dir / "c.xlsx"), ExportError);
+    EXPECT_THROW(WriteWorkbook(doc.Rows(), dir / "c.xlsx"), ExportError);
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"u.xlsx", "w.xls", "w.xlsx"}));
 }
 

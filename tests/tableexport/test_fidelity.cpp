@@ -50,9 +50,9 @@ void expectLosslessSaves(TableDocument &doc, const std::vector<std::vector<std::
         EXPECT_EQ(names(back), names(doc));
         EXPECT_EQ(symbols(back), want);
         EXPECT_EQ(cells(back), cells(doc));
-        for (int32_t c = 0; c < doc.DD().FieldsCount(); ++c) {
-            EXPECT_EQ(QvdFormatTypeName(back.DD().Field(c)), QvdFormatTypeName(doc.DD().Field(c)));
-            EXPECT_EQ(back.DD().Field(c).IsDate, doc.DD().Field(c).IsDate);
+        for (int32_t c = 0; c < doc.Rows().FieldsCount(); ++c) {
+            EXPECT_EQ(QvdFormatTypeName(back.Rows().Field(c)), QvdFormatTypeName(doc.Rows().Field(c)));
+            EXPECT_EQ(back.Rows().Field(c).IsDate, doc.Rows().Field(c).IsDate);
         }
     }
 }
@@ -74,7 +74,7 @@ TEST_F(QvxKinds, OneRecordKeepsEveryKindNumberAndText)
     TableDocument doc;
     ASSERT_TRUE(doc.LoadData(path));
     EXPECT_EQ(cells(doc), (Rows{{Cell("5"), Cell("0.3"), Cell(""), Cell("1901-01-01 00:00:00.000")}}));
-    EXPECT_EQ(doc.DD().Field(3).FTypeName, "DATE");
+    EXPECT_EQ(doc.Rows().Field(3).FTypeName, "DATE");
     expectLosslessSaves(doc, {{sym1(5), sym2(0.1 + 0.2), sym4(""), sym2(367.0)}});
 
     // the saved QVX declares each field's number format
@@ -154,9 +154,9 @@ TEST_P(QvxKind, BecomesTheSymbolOfItsKindAndStaysIt)
     writeFile(path, qvxtest::headerXml({c.field}, false) + '\0' + c.value + c.value);
     TableDocument doc;
     ASSERT_TRUE(doc.LoadData(path));
-    ASSERT_EQ(doc.DD().RowCount(), 2);
-    EXPECT_EQ(doc.DD().Field(0).Values.Count(), 1);
-    EXPECT_EQ(doc.DD().CellText(0, 0), c.shown);
+    ASSERT_EQ(doc.Rows().RowCount(), 2);
+    EXPECT_EQ(doc.Rows().Field(0).Values.Count(), 1);
+    EXPECT_EQ(doc.Rows().CellText(0, 0), c.shown);
     expectLosslessSaves(doc, {{c.symbol}, {c.symbol}});
 }
 
@@ -173,7 +173,7 @@ TEST_F(QvxKinds, EqualTextsOfDifferentValuesAreDifferentSymbols)
                         sym2(0.1 + 0.2) + sym2(0.3) + record + bytes({0}));
     TableDocument doc;
     ASSERT_TRUE(doc.LoadData(path));
-    EXPECT_EQ(doc.DD().Field(0).Values.Count(), 4);
+    EXPECT_EQ(doc.Rows().Field(0).Values.Count(), 4);
     EXPECT_EQ(cells(doc), (Rows{{Cell("1")}, {Cell("1")}, {Cell("0.3")}, {Cell("0.3")}, {Cell("0.3")}, {Cell("1")},
                                 {Cell()}}));
     expectLosslessSaves(doc, {{sym1(1)}, {sym4("1")}, {sym2(0.3)}, {sym2(0.1 + 0.2)}, {sym2(0.3)}, {sym1(1)}, {""}});
@@ -274,7 +274,7 @@ TEST(TypedValues, KeepTheirTextThroughSaves)
 {
     SetFormatSettings(DefaultFormatSettings());
     TableDocument doc;   // four empty fields, nine null rows
-    RowStore &d = doc.DD();
+    RowStore &d = doc.Rows();
     const std::vector<std::vector<const char *>> typed = {{"01234", "1234", "+1234", "01234"},
                                                           {"1.5", "1.5", "1.50", "2"}};
     for (size_t c = 0; c < typed.size(); ++c)
@@ -306,7 +306,7 @@ TEST(TaggedDates, StayDatesThroughQvx)
     SetFormatSettings(DefaultFormatSettings());
     TempDir dir;
     TableDocument made;   // four empty fields, nine null rows
-    made.DD().SetCellValue(0, 0, "43831.5");
+    made.Rows().SetCellValue(0, 0, "43831.5");
     const std::string plain = dir / "plain.qvd";
     SaveToFile(made, plain);
 
@@ -328,15 +328,15 @@ TEST(TaggedDates, StayDatesThroughQvx)
 
     TableDocument doc;
     ASSERT_TRUE(doc.LoadData(tagged));
-    ASSERT_TRUE(doc.DD().Field(0).IsDate);
-    const std::string shown = doc.DD().CellText(0, 0);
+    ASSERT_TRUE(doc.Rows().Field(0).IsDate);
+    const std::string shown = doc.Rows().CellText(0, 0);
     EXPECT_EQ(shown.substr(0, 10), "2020-01-01");
     const std::string qvx = dir / "out.qvx";
     SaveToFile(doc, qvx);
     TableDocument back;
     ASSERT_TRUE(back.LoadData(qvx));
-    EXPECT_TRUE(back.DD().Field(0).IsDate);
-    EXPECT_EQ(back.DD().CellText(0, 0), shown);
+    EXPECT_TRUE(back.Rows().Field(0).IsDate);
+    EXPECT_EQ(back.Rows().CellText(0, 0), shown);
     EXPECT_EQ(symbols(back), symbols(doc));
 }
 

@@ -59,14 +59,14 @@ TEST(QvdSave, TableCommentAndTagsAreKept)
     TempDir dir;
     TableDocument doc;
     setTable(doc, {"A"}, {{Cell("1")}});
-    doc.QVD().TableComment = "Sales <2024> & more";
-    doc.QVD().TableTags = "$project,$mine";
+    doc.Qvd().TableComment = "Sales <2024> & more";
+    doc.Qvd().TableTags = "$project,$mine";
     SaveToFile(doc, dir / "c1.qvd");
     for (const char *name : {"c2.qvd", "c3.qvd"}) {
         TableDocument loaded;
         ASSERT_TRUE(loaded.LoadData(dir / (name[1] == '2' ? "c1.qvd" : "c2.qvd")));
-        EXPECT_EQ(loaded.QVD().TableComment, "Sales <2024> & more");
-        EXPECT_EQ(loaded.QVD().TableTags, "$project,$mine");
+        EXPECT_EQ(loaded.Qvd().TableComment, "Sales <2024> & more");
+        EXPECT_EQ(loaded.Qvd().TableTags, "$project,$mine");
         SaveToFile(loaded, dir / name);
     }
     EXPECT_NE(readFile(dir / "c3.qvd").find("<TableTags>\r\n<String>$project</String>\r\n<String>$mine</String>\r\n"
@@ -127,13 +127,13 @@ TEST(QvdSave, ControlCharactersInHeaderTextsAreRefused)
         const char *message;
         bool qvx;   // also refused for QVX
     } cases[] = {
-        {"field name", [](TableDocument &d) { d.DD().Field(1).FieldName = "B\x01"; },
+        {"field name", [](TableDocument &d) { d.Rows().Field(1).FieldName = "B\x01"; },
          "the name of field 2 (B\x01) holds the control character U+0001", true},
         {"table name", [](TableDocument &d) { d.TableName = "T\x1F"; }, "the table name holds the control character U+001F",
          true},
-        {"field comment", [](TableDocument &d) { d.DD().Field(0).Comment = "x\x0By"; },
+        {"field comment", [](TableDocument &d) { d.Rows().Field(0).Comment = "x\x0By"; },
          "the comment of field 1 (A) holds the control character U+000B", false},
-        {"table comment", [](TableDocument &d) { d.QVD().TableComment = "\x07"; },
+        {"table comment", [](TableDocument &d) { d.Qvd().TableComment = "\x07"; },
          "the table's comment holds the control character U+0007", false},
     };
     for (const Case &c : cases) {

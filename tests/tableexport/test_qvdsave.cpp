@@ -79,7 +79,7 @@ TEST(QvdSave, AnUnchangedTableKeepsItsRowIndexAsRead)
         SCOPED_TRACE(c.what);
         TableDocument d;
         ASSERT_TRUE(d.LoadData(in));
-        c.apply(d.DD());
+        c.apply(d.Rows());
         const Rows want = cells(d);
         const std::string path = dir / "changed.qvd";
         SaveToFile(d, path);

@@ -112,7 +112,7 @@ TEST_P(FixtureRoundTrip, QvdAndQvxReadBackWithTheSameCells)
         SCOPED_TRACE(ext);
         const std::string out = dir / (std::string("out.") + ext);
         const SaveResult r = SaveToFile(doc, out);
-        EXPECT_EQ(r.Rows, doc.DD().RowCount());
+        EXPECT_EQ(r.Rows, doc.Rows().RowCount());
         TableDocument back;
         ASSERT_TRUE(back.LoadData(out));
         EXPECT_EQ(names(back), names(doc));
@@ -122,8 +122,8 @@ TEST_P(FixtureRoundTrip, QvdAndQvxReadBackWithTheSameCells)
         EXPECT_EQ(symbols(back), symbolsRead);
         // a Qlik file's number formats (and in a QVD its comments)
         // survive the editor's save
-        for (int32_t c = 0; c < doc.DD().FieldsCount(); ++c) {
-            const QvdField &a = doc.DD().Field(c), &b = back.DD().Field(c);
+        for (int32_t c = 0; c < doc.Rows().FieldsCount(); ++c) {
+            const QvdField &a = doc.Rows().Field(c), &b = back.Rows().Field(c);
             SCOPED_TRACE(a.FieldName);
             // a QVX header has no tags: a field dated by its tags alone says
             // so by a TIMESTAMP format there
@@ -256,7 +256,7 @@ TEST(EditedTableRoundTrip, QvdAndQvx)
         TableDocument doc;
         if (!loadFixture(doc, name))
             GTEST_SKIP() << "no fixtures";
-        RowStore &dd = doc.DD();
+        RowStore &dd = doc.Rows();
         ASSERT_GE(dd.FieldsCount(), 3);
         dd.InsertRow(0);
         dd.InsertRow(dd.RowCount() / 2);
@@ -325,7 +325,7 @@ namespace {
 TEST(DateRoundTrip, EarlyYearsTypedInAColumnOfDates)
 {
     TableDocument doc;   // the new table: null rows
-    RowStore &dd = doc.DD();
+    RowStore &dd = doc.Rows();
     const std::vector<std::string> typed = {"2020-01-31 10:20:30.000", "0050-01-01 00:00:00.000",
                                             "0094-06-30 12:00:00.000", "0001-01-01 00:00:00.000",
                                             "0099-12-31 23:59:59.999"};
@@ -342,7 +342,7 @@ TEST(DateRoundTrip, EarlyYearsTypedInAColumnOfDates)
         TableDocument back;
         ASSERT_TRUE(back.LoadData(out));
         for (size_t r = 0; r < typed.size(); ++r)
-            EXPECT_EQ(back.DD().CellText(int64_t(r), 0), typed[r]);
+            EXPECT_EQ(back.Rows().CellText(int64_t(r), 0), typed[r]);
     }
 }
 

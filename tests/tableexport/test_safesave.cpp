@@ -288,9 +288,9 @@ TEST(ExcelLimits, CheckedBeforeWriting)
     TempDir dir;
     TableDocument doc;
     setTable(doc, {"A"}, {});
-    doc.DD().AppendNullRows(65535);   // with the names row: 65,536 rows, the most an XLS sheet has
+    doc.Rows().AppendNullRows(65535);   // with the names row: 65,536 rows, the most an XLS sheet has
     EXPECT_NO_THROW(SaveToFile(doc, dir / "ok.xls"));
-    doc.DD().AppendNullRows(1);
+    doc.Rows().AppendNullRows(1);
     try {
         SaveToFile(doc, dir / "big.xls");
         ADD_FAILURE();
@@ -325,7 +325,7 @@ TEST(ExcelLimits, CheckedBeforeWriting)
     } catch (const ExportError &e) {
         EXPECT_NE(std::string(e.what()).find("row 2 of field \"A\""), std::string::npos) << e.what();
     }
-    doc.DD().SetCellValue(1, 0, "now short");
+    doc.Rows().SetCellValue(1, 0, "now short");
     EXPECT_NO_THROW(SaveToFile(doc, dir / "long.xls"));
 }
 

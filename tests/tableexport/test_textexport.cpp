@@ -145,8 +145,8 @@ TEST(TextExportOrder, ColumnsInDisplayOrderAndDeletedColumnsLeftOut)
 {
     TableDocument doc;
     setTable(doc, {"A", "B", "C"}, {{Cell("a"), Cell("b"), Cell("c")}});
-    doc.DD().MoveColumn(2, 0);        // C A B
-    ASSERT_TRUE(doc.DD().DeleteCols(2, 1));   // C A
+    doc.Rows().MoveColumn(2, 0);        // C A B
+    ASSERT_TRUE(doc.Rows().DeleteCols(2, 1));   // C A
     TempDir dir;
     SaveToFile(doc, dir / "t.txt");
     EXPECT_EQ(readFile(dir / "t.txt"), "\"C\"\t\"A\"\r\n\"c\"\t\"a\"\r\n");
@@ -155,7 +155,7 @@ TEST(TextExportOrder, ColumnsInDisplayOrderAndDeletedColumnsLeftOut)
 TEST(TextExportOrder, EditedRowsOfANewTable)
 {
     TableDocument doc;   // the new table: F1 .. F4, nine null rows
-    doc.DD().SetCellValue(1, 1, "x y");
+    doc.Rows().SetCellValue(1, 1, "x y");
     TempDir dir;
     SaveToFile(doc, dir / "t.sql");
     const std::string sql = readFile(dir / "t.sql");

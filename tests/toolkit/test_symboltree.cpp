@@ -12,7 +12,7 @@ TEST(SymbolTree, NewTreeIsEmpty)
 {
     SymbolTree t;
     EXPECT_EQ(t.Count(), 0);
-    EXPECT_FALSE(t.TreeNeedsRebilding());
+    EXPECT_FALSE(t.NeedsRebuilding());
     EXPECT_EQ(t.IndexOf(""), -1);
     EXPECT_EQ(t.IndexOf("a"), -1);
     t.UnMark();
@@ -25,11 +25,11 @@ TEST(SymbolTree, ArrayAppendsAreFoundOnlyAfterRebuild)
     SymbolTree t;
     EXPECT_EQ(t.AddStringToArray("x"), 0);
     EXPECT_EQ(t.AddStringToArray("x"), 1);
-    EXPECT_TRUE(t.TreeNeedsRebilding());
+    EXPECT_TRUE(t.NeedsRebuilding());
     EXPECT_EQ(t.IndexOf("x"), -1);
     t.RebuildTree();
     EXPECT_EQ(t.IndexOf("x"), 0);
-    EXPECT_TRUE(t.TreeNeedsRebilding());   // only ResetDATA clears it
+    EXPECT_TRUE(t.NeedsRebuilding());   // only Clear clears it
 
     EXPECT_EQ(t.TextOf(1), "x");
     EXPECT_EQ(t.StoredText(1), "x");
@@ -133,9 +133,9 @@ TEST(SymbolTree, MarksCountsAndReset)
     EXPECT_THROW(t.SetUseCount(2, 1), std::out_of_range);
     EXPECT_THROW(t.SetSelected(-1, true), std::out_of_range);
 
-    t.ResetDATA();
+    t.Clear();
     EXPECT_EQ(t.Count(), 0);
-    EXPECT_FALSE(t.TreeNeedsRebilding());
+    EXPECT_FALSE(t.NeedsRebuilding());
     EXPECT_EQ(t.IndexOf("p"), -1);
     EXPECT_EQ(t.AddStringToTree("q"), 0);
     EXPECT_EQ(t.IndexOf("q"), 0);
@@ -189,7 +189,7 @@ TEST(SymbolTree, NumbersGetTheirTextsWhenAsked)
     EXPECT_EQ(t.IndexOf("d-3"), -1);
     EXPECT_EQ(t.TextOf(1), "i7");
     // a reset keeps the way numbers are shown
-    t.ResetDATA();
+    t.Clear();
     t.AddNumber(1, 1);
     EXPECT_EQ(t.TextOf(0), "i1");
 }
