@@ -5,6 +5,8 @@
 // thousands of fields, or a column added to a large table): it costs nothing
 // per slot until a slot differs, when it becomes an array.
 
+#include "toolkit/bigblocks.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -94,7 +96,7 @@ private:
 
     int32_t mSame;
     bool mArray = false;
-    std::vector<int32_t> mIndexes;   // one per slot once they differ
+    std::vector<int32_t, BigBlockAllocator<int32_t>> mIndexes;   // one per slot once they differ
 };
 
 } // namespace orvo
