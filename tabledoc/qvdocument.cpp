@@ -473,7 +473,6 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
     for (int32_t i = 0; i < nf; ++i) {
         q.Fields[size_t(i)].NumberOfNulls = int32_t(nulls[size_t(i)]);
         q.Fields[size_t(i)].NumberOfUnusedValues = 0;
-        QvdDropSymbolBytes(q.Fields[size_t(i)]);   // the symbols hold them
     }
     dd.CalculateLength();
     x.CloseStreams();
