@@ -478,3 +478,59 @@ TEST(Document, AQuotedFileNameLoads)
     ASSERT_TRUE(doc.LoadData("\"" + path + "\""));
     EXPECT_EQ(cells(doc.DD()), (Rows{{"a"}, {"b"}}));
 }
+
+// A QVX load keeps a row's index of a field in one byte while the field has
+// fewer than 255 symbols, two below 65535, else four: a field that passes
+// those counts late in the file widens on the way and keeps every value, and
+// a small file's fields of few symbols take a byte a row.
+TEST(Document, AQvxFieldsIndexesWidenAsItsSymbolsGrow)
+{
+    struct Case {
+        int records;
+        int lateFrom;   // field "Late" repeats 200 values up to here, then every value is new
+        int mixedValues;   // field "Mixed": nulls and this many values
+        std::vector<size_t> widths;   // Small, Late, Mixed
+    };
+    const Case cases[] = {
+        {1000, 1000, 100, {1, 1, 1}},
+        {120000, 50000, 1000, {1, 4, 2}},
+        {120000, 119800, 1000, {1, 2, 2}},
+    };
+    TempDir dir;
+    for (const Case &c : cases) {
+        const auto late = [&](int i) { return i < c.lateFrom ? "l" + std::to_string(i % 200) : "n" + std::to_string(i); };
+        const auto mixed = [&](int i) { return i % 3 == 0 ? std::string() : std::to_string(i % c.mixedValues); };
+        const std::string path = dir / ("w" + std::to_string(c.records) + "_" + std::to_string(c.lateFrom) + ".qvx");
+        {
+            QVXFile x;
+            x.FileName = path;
+            x.TableName = "T";
+            x.SetNumberOfFields(3);
+            x.Fields[0].FieldName = "Small";
+            x.Fields[1].FieldName = "Late";
+            x.Fields[2].FieldName = "Mixed";
+            x.SetDualType(true);
+            x.WriteHeader();
+            TrValues rec(3);
+            for (int i = 0; i < c.records; ++i) {
+                rec[0].StrValue = "s" + std::to_string(i % 7);
+                rec[1].StrValue = late(i);
+                rec[2].StrValue = mixed(i);
+                rec[2].ValueIsNull = rec[2].StrValue.empty();
+                x.WriteRecord(rec);
+            }
+            x.FinishWriting();
+        }
+        QvDocument doc;
+        ASSERT_TRUE(doc.LoadData(path));
+        const DatArray &d = doc.DD();
+        ASSERT_EQ(d.RowCount(), c.records);
+        for (int32_t j = 0; j < 3; ++j)
+            EXPECT_EQ(d.PoolWidth(j), c.widths[size_t(j)]) << path << " field " << j;
+        int wrong = 0;
+        for (int i = 0; i < c.records; ++i)
+            wrong += d.CellText(i, 0) != "s" + std::to_string(i % 7) || d.CellText(i, 1) != late(i) ||
+                     d.CellText(i, 2) != mixed(i) || (d.CellIndex(i, 2) < 0) != mixed(i).empty();
+        EXPECT_EQ(wrong, 0) << path;
+    }
+}
