@@ -257,21 +257,29 @@ TEST(Document, PartialLoadsKeepTheFirstThousandRows)
 
 namespace {
 
-void writeQvxNumbers(const std::string &path, int records)
+// A QVX file of dual fields `names`; fill(i, rec) makes record i.
+void writeQvx(const std::string &path, const std::vector<std::string> &names, int records,
+              const std::function<void(int, TrValues &)> &fill)
 {
     QVXFile x;
     x.FileName = path;
     x.TableName = "T";
-    x.SetNumberOfFields(1);
-    x.Fields[0].FieldName = "N";
+    x.SetNumberOfFields(int32_t(names.size()));
+    for (size_t j = 0; j < names.size(); ++j)
+        x.Fields[j].FieldName = names[j];
     x.SetDualType(true);
     x.WriteHeader();
-    TrValues rec(1);
-    for (int i = 1; i <= records; ++i) {
-        rec[0].StrValue = std::to_string(i);
+    TrValues rec(names.size());
+    for (int i = 0; i < records; ++i) {
+        fill(i, rec);
         x.WriteRecord(rec);
     }
     x.FinishWriting();
+}
+
+void writeQvxNumbers(const std::string &path, int records)
+{
+    writeQvx(path, {"N"}, records, [](int i, TrValues &rec) { rec[0].StrValue = std::to_string(i + 1); });
 }
 
 } // namespace
@@ -302,26 +310,12 @@ TEST(Document, AQvxOfManyBatchesLoadsInOrderWithItsCounts)
     TempDir dir;
     const std::string path = dir / "batches.qvx";
     constexpr int kRecords = 150001;
-    {
-        QVXFile x;
-        x.FileName = path;
-        x.TableName = "T";
-        x.SetNumberOfFields(3);
-        x.Fields[0].FieldName = "Mod";
-        x.Fields[1].FieldName = "Text";
-        x.Fields[2].FieldName = "Id";
-        x.SetDualType(true);
-        x.WriteHeader();
-        TrValues rec(3);
-        for (int i = 0; i < kRecords; ++i) {
-            rec[0].StrValue = std::to_string(i % 97);
-            rec[1].ValueIsNull = i % 7 == 0;
-            rec[1].StrValue = rec[1].ValueIsNull ? "" : "t" + std::to_string(i % 5000);
-            rec[2].StrValue = std::to_string(i);
-            x.WriteRecord(rec);
-        }
-        x.FinishWriting();
-    }
+    writeQvx(path, {"Mod", "Text", "Id"}, kRecords, [](int i, TrValues &rec) {
+        rec[0].StrValue = std::to_string(i % 97);
+        rec[1].ValueIsNull = i % 7 == 0;
+        rec[1].StrValue = rec[1].ValueIsNull ? "" : "t" + std::to_string(i % 5000);
+        rec[2].StrValue = std::to_string(i);
+    });
     QvDocument doc;
     ASSERT_TRUE(doc.LoadData(path));
     DatArray &d = doc.DD();
@@ -501,26 +495,12 @@ TEST(Document, AQvxFieldsIndexesWidenAsItsSymbolsGrow)
         const auto late = [&](int i) { return i < c.lateFrom ? "l" + std::to_string(i % 200) : "n" + std::to_string(i); };
         const auto mixed = [&](int i) { return i % 3 == 0 ? std::string() : std::to_string(i % c.mixedValues); };
         const std::string path = dir / ("w" + std::to_string(c.records) + "_" + std::to_string(c.lateFrom) + ".qvx");
-        {
-            QVXFile x;
-            x.FileName = path;
-            x.TableName = "T";
-            x.SetNumberOfFields(3);
-            x.Fields[0].FieldName = "Small";
-            x.Fields[1].FieldName = "Late";
-            x.Fields[2].FieldName = "Mixed";
-            x.SetDualType(true);
-            x.WriteHeader();
-            TrValues rec(3);
-            for (int i = 0; i < c.records; ++i) {
-                rec[0].StrValue = "s" + std::to_string(i % 7);
-                rec[1].StrValue = late(i);
-                rec[2].StrValue = mixed(i);
-                rec[2].ValueIsNull = rec[2].StrValue.empty();
-                x.WriteRecord(rec);
-            }
-            x.FinishWriting();
-        }
+        writeQvx(path, {"Small", "Late", "Mixed"}, c.records, [&](int i, TrValues &rec) {
+            rec[0].StrValue = "s" + std::to_string(i % 7);
+            rec[1].StrValue = late(i);
+            rec[2].StrValue = mixed(i);
+            rec[2].ValueIsNull = rec[2].StrValue.empty();
+        });
         QvDocument doc;
         ASSERT_TRUE(doc.LoadData(path));
         const DatArray &d = doc.DD();
