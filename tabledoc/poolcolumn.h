@@ -186,7 +186,7 @@ private:
         if (width <= mWidth)
             return;
         const size_t n = arraySlots();
-        BigVector<uint8_t> wider;
+        BigVector<uint8_t, HugeFrom> wider;
         wider.reserve(std::max({n + 1, expected, n * 2}) * width);
         wider.resize(n * width);
         for (size_t k = 0; k < n; ++k) {
@@ -206,8 +206,10 @@ private:
     }
 
     int32_t mSame;
-    size_t mWidth = 0;            // bytes a slot; 0: no array
-    BigVector<uint8_t> mBytes;   // the slots once they differ
+    // A column of a million rows takes 1 to 4 MB: huge pages from 1 MiB on.
+    static constexpr size_t HugeFrom = size_t(1) << 20;
+    size_t mWidth = 0;                      // bytes a slot; 0: no array
+    BigVector<uint8_t, HugeFrom> mBytes;   // the slots once they differ
 };
 
 } // namespace orvo

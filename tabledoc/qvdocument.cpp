@@ -31,7 +31,7 @@ namespace {
 // they become. Fields whose values take no bytes in the file hold the first
 // record's value in every record: nothing of theirs is kept per row.
 struct QvxBatch {
-    static constexpr int64_t MaxRows = 65536;
+    static constexpr int64_t MaxRows = 16384;
     static constexpr size_t MaxBytes = size_t(32) << 20;
 
     struct Column : QvxSymbolBuffer {

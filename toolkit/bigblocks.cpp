@@ -21,9 +21,9 @@ void AdviseHugePages(void *p, size_t bytes)
 #endif
 }
 
-void *AllocateBigBlock(size_t bytes)
+void *AllocateBigBlock(size_t bytes, size_t from)
 {
-    if (bytes < BigBlockBytes)
+    if (bytes < from)
         return ::operator new(bytes);
     // aligned and rounded up: every page of the block can be a huge one
     const size_t rounded = (bytes + HugePageBytes - 1) & ~(HugePageBytes - 1);
@@ -32,9 +32,9 @@ void *AllocateBigBlock(size_t bytes)
     return p;
 }
 
-void FreeBigBlock(void *p, size_t bytes) noexcept
+void FreeBigBlock(void *p, size_t bytes, size_t from) noexcept
 {
-    if (bytes < BigBlockBytes)
+    if (bytes < from)
         ::operator delete(p);
     else
         ::operator delete(p, std::align_val_t(HugePageBytes));
