@@ -54,7 +54,7 @@ QvdSymbolInterner::QvdSymbolInterner(QvdFile &qvd) : mQvd(qvd), mTables(qvd.Fiel
             if (QvdAppendSymbolBytes(f, i, bytes) == 0)
                 continue;
             const std::string_view b(reinterpret_cast<const char *>(bytes.data()), bytes.size());
-            if ((t.used + 1) * 2 > t.slots.size())
+            if (full(t))
                 grow(t);
             Slot &s = find(t, f, b, hashOf(b));
             if (s.index < 0) {   // of equal bytes the first one stays
@@ -79,7 +79,7 @@ void QvdSymbolInterner::grow(Table &t) const
 {
     size_t size = t.slots.empty() ? 16 : t.slots.size() * 2;
     if (t.slots.size() >= GrowAheadFrom / sizeof(Slot))
-        while (double(size) < 2 * double(t.used + 1) * mGrowth && size < (size_t(1) << 32))
+        while (double(size) * 3 < 4 * double(t.used + 1) * mGrowth && size < (size_t(1) << 32))
             size *= 2;
     std::vector<Slot, BigBlockAllocator<Slot>> old(size);
     old.swap(t.slots);
@@ -136,7 +136,7 @@ void QvdSymbolInterner::InternColumn(int32_t fieldNo, const char *bytes, const u
 
 int32_t QvdSymbolInterner::intern(QvdField &f, Table &t, std::string_view symbol, uint32_t h)
 {
-    if ((t.used + 1) * 2 > t.slots.size())
+    if (full(t))
         grow(t);
     Slot &s = find(t, f, symbol, h);
     if (s.index >= 0)

@@ -52,7 +52,7 @@ private:
         uint32_t hash = 0;
     };
     struct Table {
-        std::vector<Slot, BigBlockAllocator<Slot>> slots;   // a power of two, at most half full
+        std::vector<Slot, BigBlockAllocator<Slot>> slots;   // a power of two, at most 3/4 full
         size_t used = 0;
         std::string text;          // scratch of QvdAddSymbol
         size_t end = 0;            // the bytes of the field's symbols
@@ -61,6 +61,9 @@ private:
         bool wholeBytes = false;   // KeepZeroBytes
     };
     int32_t intern(QvdField &f, Table &t, std::string_view symbol, uint32_t hash);
+    // True when one more symbol would fill the table past 3/4 (a probe
+    // then still ends within a few slots, mostly of one cache line).
+    static bool full(const Table &t) { return (t.used + 1) * 4 > t.slots.size() * 3; }
     void grow(Table &t) const;
     // Room ahead in the field's value lists, when they are full.
     void reserveAhead(QvdField &f, Table &t) const;
