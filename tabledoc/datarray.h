@@ -183,6 +183,13 @@ public:
     // FieldMaxLength of every field: the longest of its name and its symbol
     // texts, in UTF-16 code units.
     void CalculateLength();
+    // The longest text of symbols from .. to-1 of f (UTF-16 code units, 0
+    // for none): a load that adds symbols in steps measures each step's on
+    // its own threads, and ends with CalculateLength(longest).
+    static int32_t LongestText(const QvdField &f, int32_t from, int32_t to);
+    // FieldMaxLength of every field from its name and longest[field number],
+    // its symbols' LongestText.
+    void CalculateLength(const std::vector<int32_t> &longest);
     // Count of every symbol, NumberOfNulls and NumberOfUnusedValues of every
     // field of the display order, from all rows.
     void CountValues();

@@ -61,6 +61,15 @@ constexpr int64_t kThreadsFrom = 1 << 16;
 
 } // namespace
 
+int32_t DatArray::LongestText(const QvdField &f, int32_t from, int32_t to)
+{
+    int32_t m = 0;
+    std::string scratch;
+    for (int32_t i = std::max(from, 0); i < std::min(to, f.Values.Count()); ++i)
+        m = std::max(m, Utf16Length(f.Values.Text(i, scratch)));
+    return m;
+}
+
 void DatArray::CalculateLength()
 {
     if (!mQVD)
@@ -68,14 +77,21 @@ void DatArray::CalculateLength()
     int64_t symbols = 0;
     for (const QvdField &f : mQVD->Fields)
         symbols += f.Values.Count();
+    std::vector<int32_t> longest(mQVD->Fields.size());
     ParallelFor(mQVD->Fields.size(), [&](size_t j) {
-        QvdField &f = mQVD->Fields[j];
-        int32_t m = Utf16Length(f.FieldName);
-        std::string scratch;
-        for (int32_t i = 0; i < f.Values.Count(); ++i)
-            m = std::max(m, Utf16Length(f.Values.Text(i, scratch)));
-        f.FieldMaxLength = m;
+        longest[j] = LongestText(mQVD->Fields[j], 0, mQVD->Fields[j].Values.Count());
     }, symbols >= kThreadsFrom ? WorkerCount() : 1);
+    CalculateLength(longest);
+}
+
+void DatArray::CalculateLength(const std::vector<int32_t> &longest)
+{
+    if (!mQVD)
+        return;
+    for (size_t j = 0; j < mQVD->Fields.size(); ++j) {
+        QvdField &f = mQVD->Fields[j];
+        f.FieldMaxLength = std::max(Utf16Length(f.FieldName), j < longest.size() ? longest[j] : 0);
+    }
 }
 
 void DatArray::CountValues()

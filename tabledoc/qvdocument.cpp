@@ -374,6 +374,7 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
         varies[j] = 1;
     std::vector<std::string> sameBytes(static_cast<size_t>(nf));   // the first record's, where they do not vary
     std::vector<int32_t> same(size_t(nf), -2);        // their index; -2 not yet interned
+    std::vector<int32_t> longest(size_t(nf), 0);      // of the symbols' texts, measured as they come
     int64_t interned = 0;   // records before the batch being interned
     const auto intern = [&](QvxBatch &b) {
         interned += b.rows;
@@ -384,8 +385,10 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
         ParallelFor(size_t(nf), [&](size_t j) {
             QvdField &f = q.Fields[j];
             if (!varies[j]) {
-                if (same[j] == -2)
+                if (same[j] == -2) {
                     same[j] = sameBytes[j].empty() ? -1 : symbols.Intern(int32_t(j), sameBytes[j]);
+                    longest[j] = DatArray::LongestText(f, 0, f.Values.Count());
+                }
                 if (same[j] < 0)
                     nulls[j] += b.rows;
                 else
@@ -396,8 +399,10 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
             }
             std::vector<int32_t> &idx = b.idx[j];
             idx.resize(size_t(b.rows));
+            const int32_t before = f.Values.Count();
             symbols.InternColumn(int32_t(j), b.columns[j].bytes.get(), b.columns[j].ends.get(), size_t(b.rows),
                                  idx.data());
+            longest[j] = std::max(longest[j], DatArray::LongestText(f, before, f.Values.Count()));
             int32_t *counts = f.Values.UseCounts();
             for (const int32_t i : idx) {
                 if (i < 0)
@@ -474,7 +479,7 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
         q.Fields[size_t(i)].NumberOfNulls = int32_t(nulls[size_t(i)]);
         q.Fields[size_t(i)].NumberOfUnusedValues = 0;
     }
-    dd.CalculateLength();
+    dd.CalculateLength(longest);
     x.CloseStreams();
     Status.Update(records);
     Status.Info().Max = records;

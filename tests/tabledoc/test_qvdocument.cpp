@@ -330,6 +330,8 @@ TEST(Document, AQvxOfManyBatchesLoadsInOrderWithItsCounts)
     EXPECT_EQ(d.Field(1).Values.Count(), 5000);
     EXPECT_EQ(d.Field(2).Values.Count(), kRecords);
     EXPECT_EQ(d.Field(1).Bias, -2);
+    EXPECT_EQ(d.Field(1).FieldMaxLength, 5);   // "t4999", measured batch by batch
+    EXPECT_EQ(d.Field(2).FieldMaxLength, 6);
     const Counts loaded = counts(d);
     EXPECT_EQ(loaded.nulls[1], (kRecords + 6) / 7);
     d.CountValues();
