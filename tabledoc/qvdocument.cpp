@@ -6,10 +6,14 @@
 #include "toolkit/zultools.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -106,6 +110,7 @@ struct QvxBatch {
     int64_t room = 0;
     size_t size = 0;
     int64_t expectedRecords = 0;   // in the whole load, as far as the part read tells
+    std::vector<int32_t> zeroBytes;   // fields whose texts held zero bytes up to this batch
 };
 
 // The records a load will have read in all, judged from the part of the file
@@ -120,38 +125,78 @@ int64_t ExpectedRecords(int64_t records, int32_t position, bool more, int64_t li
     return int64_t(std::min({ofFile, double(records) * 16, double(limit)}));
 }
 
-// The interning of one batch on its own thread; Finish waits for it and
-// passes on its failure. The thread is joined also when the load fails
-// meanwhile.
+// The interning of batches on a thread of its own, one after another in
+// the order they are given, while the next batches are read. Wait returns
+// when at most `pending` of them are queued or running, and passes on the
+// first failure (the work queued after it is dropped). The thread ends with
+// the object, after the work it is running, also when the load fails.
 class QvxInterning {
 public:
     ~QvxInterning()
     {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mStop = true;
+        }
+        mWake.notify_all();
         if (mThread.joinable())
             mThread.join();
     }
-    template <class F>
-    void Start(F &&work)
+    void Start(std::function<void()> work)
     {
-        mThread = std::thread([this, work] {
-            try {
-                work();
-            } catch (...) {
-                mError = std::current_exception();
-            }
-        });
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mJobs.push_back(std::move(work));
+            ++mPending;
+        }
+        if (!mThread.joinable())
+            mThread = std::thread([this] { run(); });
+        mWake.notify_all();
     }
-    void Finish()
+    void Wait(size_t pending = 0)
     {
-        if (mThread.joinable())
-            mThread.join();
+        std::unique_lock<std::mutex> lock(mMutex);
+        mDone.wait(lock, [&] { return mPending <= pending; });
         if (mError)
             std::rethrow_exception(std::exchange(mError, nullptr));
     }
 
 private:
-    std::thread mThread;
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        for (;;) {
+            mWake.wait(lock, [&] { return mStop || !mJobs.empty(); });
+            if (mStop)
+                return;
+            std::function<void()> job = std::move(mJobs.front());
+            mJobs.pop_front();
+            if (!mFailed) {
+                lock.unlock();
+                std::exception_ptr error;
+                try {
+                    job();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                lock.lock();
+                if (error) {
+                    mError = error;
+                    mFailed = true;
+                }
+            }
+            --mPending;
+            mDone.notify_all();
+        }
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mWake, mDone;
+    std::deque<std::function<void()>> mJobs;
+    size_t mPending = 0;
+    bool mStop = false, mFailed = false;
     std::exception_ptr mError;
+    std::thread mThread;
 };
 
 // Load errors name the file they come from, unless their text does already.
@@ -367,7 +412,12 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
     // fields are independent), and each use is counted as it is met.
     QvdSymbolInterner symbols(q);
     const int64_t limit = PartialLoad ? PartialRows : std::numeric_limits<int64_t>::max();
-    QvxBatch batches[2] = {QvxBatch(size_t(nf), x.FieldsWithBytes()), QvxBatch(size_t(nf), x.FieldsWithBytes())};
+    // batches read ahead of the interning: a step that takes longer (a
+    // field's lookup table or value lists growing) does not hold the reading
+    // up. They are made as they are first needed: a small file takes one.
+    constexpr size_t Depth = 4;
+    std::vector<QvxBatch> batches;
+    batches.reserve(Depth);   // they stay where they are
     std::vector<int64_t> nulls(size_t(nf), 0);
     std::vector<char> varies(size_t(nf), 0);
     for (const uint32_t j : x.FieldsWithBytes())
@@ -423,8 +473,12 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
     QvxInterning interning;   // after what it uses: joined before they go
     int64_t records = 0;
     bool more = true;
-    for (int cur = 0; more; cur ^= 1) {
+    for (size_t cur = 0; more; cur = (cur + 1) % Depth) {
+        if (cur == batches.size())
+            batches.emplace_back(size_t(nf), x.FieldsWithBytes());
         QvxBatch &b = batches[cur];
+        // the batch read into here before is interned and its rows are in the table
+        interning.Wait(Depth - 1);
         b.Clear();
         while (b.rows < QvxBatch::MaxRows && b.size < QvxBatch::MaxBytes) {
             if (records >= limit || !b.Read(x, records)) {
@@ -440,25 +494,20 @@ void QvDocument::LoadQvx(const std::string &fileName, Table &t)
                 RefreshStatus(records, x.SourceFilePosition());
         }
         b.expectedRecords = ExpectedRecords(records, x.SourceFilePosition(), more, limit);
-        // the batch before is interned and its rows are in the table
-        interning.Finish();
-        // while no interning runs: a field whose texts hold zero bytes has
-        // its symbols told apart by all their bytes from now on
+        b.zeroBytes.clear();
         for (int32_t j = 0; j < nf; ++j)
             if (x.Fields[size_t(j)].TextHeldZeroByte)
+                b.zeroBytes.push_back(j);
+        interning.Start([&symbols, &intern, &appendRows, &b] {
+            // a field whose texts hold zero bytes has its symbols told apart
+            // by all their bytes from this batch on (no Intern runs now)
+            for (const int32_t j : b.zeroBytes)
                 symbols.KeepZeroBytes(j);
-        if (!more) {
-            // nothing is left to read meanwhile
-            intern(b);
-            appendRows(b);
-            break;
-        }
-        interning.Start([&intern, &appendRows, &b] {
             intern(b);
             appendRows(b);
         });
     }
-    interning.Finish();
+    interning.Wait();
     if (records == limit) {
         // Whether the file goes on: one record more tells. A record that
         // cannot be read there still counts as one left out.
