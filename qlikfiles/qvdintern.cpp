@@ -16,36 +16,45 @@ uint32_t hashOf(std::string_view s)
     return uint32_t(h ^ (uint64_t(h) >> 32));
 }
 
-// The bytes of symbol `index` of f, or an empty view when it has none.
-std::string_view bytesOf(const QvdField &f, int32_t index)
+// True when value i of `values` is the complete symbol `symbol`: its kind,
+// the bits of its number and its text (a text's zero bytes included).
+bool holds(const SymbolTree &values, int32_t i, std::string_view symbol)
 {
-    const int32_t at = f.Values.RecordId(index);
-    if (at < 0)
-        return {};
-    const size_t n = qvdsym::SymbolSize(f.ValuesBuffer, size_t(at));
-    return {reinterpret_cast<const char *>(f.ValuesBuffer.data()) + at, n};
-}
-
-// The size of the bytes of symbol `index` of f, from its kind and text.
-size_t sizeOf(const QvdField &f, int32_t index)
-{
-    const uint8_t t = f.Values.Kind(index);
-    return 1 + qvdsym::FixedBytes(t) + (qvdsym::HasText(t) ? f.Values.StoredText(index).size() + 1 : 0);
+    const uint8_t t = uint8_t(symbol[0]);
+    if (values.Kind(i) != t)
+        return false;
+    const size_t fixed = qvdsym::FixedBytes(t);
+    const bool text = qvdsym::HasText(t);
+    if (symbol.size() < 1 + fixed + (text ? 1 : 0) || (!text && symbol.size() != 1 + fixed))
+        return false;
+    if (fixed == 4) {
+        int32_t n;
+        std::memcpy(&n, symbol.data() + 1, 4);
+        if (double(n) != values.Number(i))
+            return false;
+    } else if (fixed == 8) {
+        const double d = values.Number(i);
+        if (std::memcmp(&d, symbol.data() + 1, 8) != 0)
+            return false;
+    }
+    return !text || (symbol.back() == '\0' && values.StoredText(i) == symbol.substr(1 + fixed, symbol.size() - 2 - fixed));
 }
 
 } // namespace
 
 QvdSymbolInterner::QvdSymbolInterner(QvdFile &qvd) : mQvd(qvd), mTables(qvd.Fields.size())
 {
+    CArray bytes;
     for (size_t j = 0; j < mTables.size(); ++j) {
         QvdField &f = qvd.Fields[j];
-        QvdSymbolBytes(f);   // compared with the bytes of new values
         Table &t = mTables[j];
+        t.end = QvdSymbolBytes(f).size();
         for (int32_t i = 0; i < f.Values.Count(); ++i) {
-            const std::string_view b = bytesOf(f, i);
-            if (b.empty())
+            bytes.clear();
+            if (QvdAppendSymbolBytes(f, i, bytes) == 0)
                 continue;
-            if ((t.used + 1) * 2 > t.slots.size())
+            const std::string_view b(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+            if (full(t))
                 grow(t);
             Slot &s = find(t, f, b, hashOf(b));
             if (s.index < 0) {   // of equal bytes the first one stays
@@ -53,6 +62,8 @@ QvdSymbolInterner::QvdSymbolInterner(QvdFile &qvd) : mQvd(qvd), mTables(qvd.Fiel
                 ++t.used;
             }
         }
+        // new symbols are kept by their kind, number and text alone
+        QvdDropSymbolBytes(f);
     }
 }
 
@@ -68,9 +79,9 @@ void QvdSymbolInterner::grow(Table &t) const
 {
     size_t size = t.slots.empty() ? 16 : t.slots.size() * 2;
     if (t.slots.size() >= GrowAheadFrom / sizeof(Slot))
-        while (double(size) < 2 * double(t.used + 1) * mGrowth && size < (size_t(1) << 32))
+        while (double(size) * 3 < 4 * double(t.used + 1) * mGrowth && size < (size_t(1) << 32))
             size *= 2;
-    std::vector<Slot> old(size);
+    std::vector<Slot, BigBlockAllocator<Slot>> old(size);
     old.swap(t.slots);
     const size_t mask = t.slots.size() - 1;
     for (const Slot &s : old) {
@@ -87,19 +98,9 @@ QvdSymbolInterner::Slot &QvdSymbolInterner::find(Table &t, const QvdField &f, st
                                                  uint32_t hash)
 {
     const size_t mask = t.slots.size() - 1;
-    const CArray &buf = f.ValuesBuffer;
     for (size_t k = hash & mask;; k = (k + 1) & mask) {
         Slot &s = t.slots[k];
-        if (s.index < 0)
-            return s;
-        if (s.hash != hash)
-            continue;
-        // a complete symbol that the stored bytes start with is that symbol:
-        // its type byte tells where it ends
-        const int32_t at = f.Values.RecordId(s.index);
-        if (at >= 0 && buf.size() - size_t(at) >= symbol.size() &&
-            std::memcmp(buf.data() + at, symbol.data(), symbol.size()) == 0 &&
-            (!t.wholeBytes || sizeOf(f, s.index) == symbol.size()))
+        if (s.index < 0 || (s.hash == hash && holds(f.Values, s.index, symbol)))
             return s;
     }
 }
@@ -135,7 +136,7 @@ void QvdSymbolInterner::InternColumn(int32_t fieldNo, const char *bytes, const u
 
 int32_t QvdSymbolInterner::intern(QvdField &f, Table &t, std::string_view symbol, uint32_t h)
 {
-    if ((t.used + 1) * 2 > t.slots.size())
+    if (full(t))
         grow(t);
     Slot &s = find(t, f, symbol, h);
     if (s.index >= 0)
@@ -146,27 +147,30 @@ int32_t QvdSymbolInterner::intern(QvdField &f, Table &t, std::string_view symbol
                        (t.wholeBytes && size != 0 && qvdsym::HasText(uint8_t(symbol[0])) && symbol.back() == '\0');
     if (!whole)
         throw std::logic_error("Field \"" + f.FieldName + "\": not one complete symbol");
-    CArray &buf = f.ValuesBuffer;
-    const size_t at = buf.size();
+    // its RecordId: where its bytes would be had the field kept them
+    const size_t at = t.end;
     if (at > size_t(INT32_MAX) - symbol.size())
         throw std::runtime_error("The symbols of field \"" + f.FieldName + "\" exceed 2 GiB");
-    if (buf.capacity() - at < symbol.size())
-        reserveAhead(f, symbol.size());
-    buf.insert(buf.end(), symbol.begin(), symbol.end());
-    const int32_t index = QvdAddSymbol(f, buf.data() + at, int32_t(at), t.text, symbol.size());
+    if (size_t(f.Values.Count()) >= t.reserved)
+        reserveAhead(f, t);
+    const int32_t index = QvdAddSymbol(f, reinterpret_cast<const uint8_t *>(symbol.data()), int32_t(at), t.text,
+                                       symbol.size());
+    t.end = at + symbol.size();
     s = {index, h};
     ++t.used;
     return index;
 }
 
-void QvdSymbolInterner::reserveAhead(QvdField &f, size_t n) const
+void QvdSymbolInterner::reserveAhead(QvdField &f, Table &t) const
 {
-    CArray &buf = f.ValuesBuffer;
-    if (buf.capacity() < GrowAheadFrom || mGrowth <= 2)
-        return;   // doubling does
+    const size_t count = size_t(f.Values.Count());
+    if (count < GrowAheadFrom / sizeof(int32_t) || mGrowth <= 2) {
+        t.reserved = count + 1;   // doubling does
+        return;
+    }
     const auto ahead = [this](double now, double most) { return size_t(std::min(now * mGrowth, most)); };
-    buf.reserve(ahead(double(buf.size() + n), double(INT32_MAX)));
-    f.Values.Reserve(int32_t(ahead(double(f.Values.Count()) + 1, double(INT32_MAX))),
+    t.reserved = ahead(double(count) + 1, double(INT32_MAX));
+    f.Values.Reserve(int32_t(t.reserved),
                      f.Values.TextBytes() ? ahead(double(f.Values.TextBytes()), double(UINT32_MAX)) : 0);
 }
 

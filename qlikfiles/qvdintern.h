@@ -5,6 +5,7 @@
 // doubles that show alike, stay two values).
 
 #include "qlikfiles/qvdfile.h"
+#include "toolkit/bigblocks.h"
 
 #include <cstdint>
 #include <string>
@@ -15,14 +16,17 @@ namespace orvo {
 
 class QvdSymbolInterner {
 public:
-    // Indexes the symbols the fields hold now; the fields must not get
-    // symbols by other means while the interner is in use.
+    // Indexes the symbols the fields hold now, and drops the fields' symbol
+    // bytes (QvdDropSymbolBytes): a load keeps no second copy of its symbols.
+    // The fields must not get symbols by other means while the interner is
+    // in use.
     explicit QvdSymbolInterner(QvdFile &qvd);
 
     // The index of the symbol of field `fieldNo` whose bytes are `symbol`
     // (one complete symbol, type byte first: 1, 2, 4, 5 or 6), appended to
-    // the field's ValuesBuffer and symbols as a file read adds them
-    // (QvdAddSymbol) when there is none yet. One lookup a value; calls for
+    // the field's symbols as a file read adds them (QvdAddSymbol, its
+    // RecordId where its bytes would follow the others') when there is none
+    // yet. One lookup a value; calls for
     // different fields may run on different threads at once.
     int32_t Intern(int32_t fieldNo, std::string_view symbol);
     // Intern for `count` values of a field held one after another in `bytes`,
@@ -48,16 +52,21 @@ private:
         uint32_t hash = 0;
     };
     struct Table {
-        std::vector<Slot> slots;   // a power of two, at most half full
+        std::vector<Slot, BigBlockAllocator<Slot>> slots;   // a power of two, at most 3/4 full
         size_t used = 0;
         std::string text;          // scratch of QvdAddSymbol
+        size_t end = 0;            // the bytes of the field's symbols
+        size_t reserved = 0;       // symbols the lists have room for, as far as reserveAhead knows
         std::vector<uint32_t> hashes;   // scratch of InternColumn
         bool wholeBytes = false;   // KeepZeroBytes
     };
     int32_t intern(QvdField &f, Table &t, std::string_view symbol, uint32_t hash);
+    // True when one more symbol would fill the table past 3/4 (a probe
+    // then still ends within a few slots, mostly of one cache line).
+    static bool full(const Table &t) { return (t.used + 1) * 4 > t.slots.size() * 3; }
     void grow(Table &t) const;
-    // Room ahead in the field's symbol bytes and value lists for a symbol of n bytes.
-    void reserveAhead(QvdField &f, size_t n) const;
+    // Room ahead in the field's value lists, when they are full.
+    void reserveAhead(QvdField &f, Table &t) const;
     // The slot of the symbol with these bytes, or the empty slot where it goes.
     static Slot &find(Table &t, const QvdField &f, std::string_view symbol, uint32_t hash);
 

@@ -56,6 +56,7 @@
 // receiver) raises std::logic_error.
 
 #include "qlikfiles/qvxfield.h"
+#include "toolkit/bigblocks.h"
 #include "toolkit/bytebuffer.h"
 #include "toolkit/types.h"
 
@@ -73,7 +74,7 @@ class CodePageDecoder;
 
 // Bytes that values are appended to one after another, as symbols.
 struct QvxSymbolBuffer {
-    std::unique_ptr<char[]> bytes;
+    BigBlockPtr<char> bytes;
     size_t size = 0, cap = 0;
     char *Reserve(size_t n)   // room for n more bytes at bytes + size
     {

@@ -5,6 +5,7 @@
 #include "qlikfiles/qvxcodepage.h"
 #include "qlikfiles/qvxtext.h"
 
+#include "toolkit/bigblocks.h"
 #include "toolkit/filereader.h"
 
 #include <algorithm>
@@ -114,7 +115,7 @@ bool QvxFile::ReadRecord(QvxSymbolBuffer *const *buffers)
 void QvxSymbolBuffer::Grow(size_t n)
 {
     const size_t grown = std::max(size + n, 2 * cap + 4096);
-    std::unique_ptr<char[]> more(new char[grown]);
+    BigBlockPtr<char> more = MakeBigBlock<char>(grown);
     if (size > 0)
         std::memcpy(more.get(), bytes.get(), size);
     bytes = std::move(more);

@@ -201,19 +201,24 @@ void RowMap::AppendSlots(uint32_t first, int64_t count)
 {
     if (count <= 0)
         return;
-    if (mBlocks.empty() || mBlocks.back().kind != Span::List) {
-        Block b;
-        b.kind = Span::List;
-        mBlocks.push_back(std::move(b));
+    // lists of RunLength refs, each written once: the last list is topped
+    // up, the rest go to new ones
+    const size_t from = mBlocks.empty() ? 0 : mBlocks.size() - 1;
+    for (int64_t done = 0; done < count;) {
+        if (mBlocks.empty() || mBlocks.back().kind != Span::List || mBlocks.back().count >= RunLength) {
+            Block b;
+            b.kind = Span::List;
+            b.refs.reserve(size_t(std::min(RunLength, count - done)));
+            mBlocks.push_back(std::move(b));
+        }
+        Block &blk = mBlocks.back();
+        const int64_t n = std::min(RunLength - blk.count, count - done);
+        for (int64_t r = 0; r < n; ++r)
+            blk.refs.push_back(SlotRef(first + uint32_t(done + r)));
+        blk.count += n;
+        done += n;
     }
-    const size_t b = mBlocks.size() - 1;
-    Block &blk = mBlocks[b];
-    blk.refs.reserve(blk.refs.size() + size_t(count));
-    for (int64_t r = 0; r < count; ++r)
-        blk.refs.push_back(SlotRef(first + uint32_t(r)));
-    blk.count += count;
-    SplitLong(b);
-    Restart(b);
+    Restart(from);
 }
 
 void RowMap::Erase(int64_t from, int64_t count)

@@ -6,9 +6,10 @@
 // one byte array for the whole table, and are decoded when a cell is asked
 // for, with the bit layout and bias they were written with (each field's
 // RowLayout as the rows were loaded), whatever the field's Bias is later.
-// Edited rows live in a pool, one int32 index per field per row; a RowMap
-// says for each row whether it is packed, pooled or all null, so inserting
-// and deleting rows moves neither the packed bytes nor the pool.
+// Edited rows (and the rows of a QVX load) live in a pool, an index per
+// field per row in as few bytes as the field's indexes need; a RowMap says
+// for each row whether it is packed, pooled or all null, so inserting and
+// deleting rows moves neither the packed bytes nor the pool.
 //
 // The display order (FieldOrder, ShownFields) lists the fields shown, by field number;
 // cell arguments are a row number and a display column. A field left out of
@@ -93,6 +94,12 @@ public:
     // Fields whose pooled rows hold an index per row (the others hold one
     // index for all).
     size_t PoolArrays() const { return mArrays.size(); }
+    // Bytes a pooled row takes in field `fieldNo` (1, 2 or 4; 0 while the
+    // field holds one index for all).
+    size_t PoolWidth(int32_t fieldNo) const
+    {
+        return fieldNo >= 0 && size_t(fieldNo) < mPool.size() ? mPool[size_t(fieldNo)].Width() : 0;
+    }
 
     bool Marked() const { return mMarked; }
     void SetMarked(bool v) { mMarked = v; }
@@ -174,6 +181,13 @@ public:
     // FieldMaxLength of every field: the longest of its name and its symbol
     // texts, in UTF-16 code units.
     void CalculateLength();
+    // The longest text of symbols from .. to-1 of f (UTF-16 code units, 0
+    // for none): a load that adds symbols in steps measures each step's on
+    // its own threads, and ends with CalculateLength(longest).
+    static int32_t LongestText(const QvdField &f, int32_t from, int32_t to);
+    // FieldMaxLength of every field from its name and longest[field number],
+    // its symbols' LongestText.
+    void CalculateLength(const std::vector<int32_t> &longest);
     // Count of every symbol, NumberOfNulls and NumberOfUnusedValues of every
     // field of the display order, from all rows.
     void CountValues();

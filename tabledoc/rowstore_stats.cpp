@@ -61,6 +61,15 @@ constexpr int64_t kThreadsFrom = 1 << 16;
 
 } // namespace
 
+int32_t RowStore::LongestText(const QvdField &f, int32_t from, int32_t to)
+{
+    int32_t m = 0;
+    std::string scratch;
+    for (int32_t i = std::max(from, 0); i < std::min(to, f.Values.Count()); ++i)
+        m = std::max(m, Utf16Length(f.Values.Text(i, scratch)));
+    return m;
+}
+
 void RowStore::CalculateLength()
 {
     if (!mQvd)
@@ -68,14 +77,21 @@ void RowStore::CalculateLength()
     int64_t symbols = 0;
     for (const QvdField &f : mQvd->Fields)
         symbols += f.Values.Count();
+    std::vector<int32_t> longest(mQvd->Fields.size());
     ParallelFor(mQvd->Fields.size(), [&](size_t j) {
-        QvdField &f = mQvd->Fields[j];
-        int32_t m = Utf16Length(f.FieldName);
-        std::string scratch;
-        for (int32_t i = 0; i < f.Values.Count(); ++i)
-            m = std::max(m, Utf16Length(f.Values.Text(i, scratch)));
-        f.FieldMaxLength = m;
+        longest[j] = LongestText(mQvd->Fields[j], 0, mQvd->Fields[j].Values.Count());
     }, symbols >= kThreadsFrom ? WorkerCount() : 1);
+    CalculateLength(longest);
+}
+
+void RowStore::CalculateLength(const std::vector<int32_t> &longest)
+{
+    if (!mQvd)
+        return;
+    for (size_t j = 0; j < mQvd->Fields.size(); ++j) {
+        QvdField &f = mQvd->Fields[j];
+        f.FieldMaxLength = std::max(Utf16Length(f.FieldName), j < longest.size() ? longest[j] : 0);
+    }
 }
 
 void RowStore::CountValues()

@@ -6,10 +6,14 @@
 #include "toolkit/text.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -31,7 +35,7 @@ namespace {
 // they become. Fields whose values take no bytes in the file hold the first
 // record's value in every record: nothing of theirs is kept per row.
 struct QvxBatch {
-    static constexpr int64_t MaxRows = 65536;
+    static constexpr int64_t MaxRows = 16384;
     static constexpr size_t MaxBytes = size_t(32) << 20;
 
     struct Column : QvxSymbolBuffer {
@@ -106,6 +110,7 @@ struct QvxBatch {
     int64_t room = 0;
     size_t size = 0;
     int64_t expectedRecords = 0;   // in the whole load, as far as the part read tells
+    std::vector<int32_t> zeroBytes;   // fields whose texts held zero bytes up to this batch
 };
 
 // The records a load will have read in all, judged from the part of the file
@@ -120,38 +125,78 @@ int64_t ExpectedRecords(int64_t records, int32_t position, bool more, int64_t li
     return int64_t(std::min({ofFile, double(records) * 16, double(limit)}));
 }
 
-// The interning of one batch on its own thread; Finish waits for it and
-// passes on its failure. The thread is joined also when the load fails
-// meanwhile.
+// The interning of batches on a thread of its own, one after another in
+// the order they are given, while the next batches are read. Wait returns
+// when at most `pending` of them are queued or running, and passes on the
+// first failure (the work queued after it is dropped). The thread ends with
+// the object, after the work it is running, also when the load fails.
 class QvxInterning {
 public:
     ~QvxInterning()
     {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mStop = true;
+        }
+        mWake.notify_all();
         if (mThread.joinable())
             mThread.join();
     }
-    template <class F>
-    void Start(F &&work)
+    void Start(std::function<void()> work)
     {
-        mThread = std::thread([this, work] {
-            try {
-                work();
-            } catch (...) {
-                mError = std::current_exception();
-            }
-        });
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mJobs.push_back(std::move(work));
+            ++mPending;
+        }
+        if (!mThread.joinable())
+            mThread = std::thread([this] { run(); });
+        mWake.notify_all();
     }
-    void Finish()
+    void Wait(size_t pending = 0)
     {
-        if (mThread.joinable())
-            mThread.join();
+        std::unique_lock<std::mutex> lock(mMutex);
+        mDone.wait(lock, [&] { return mPending <= pending; });
         if (mError)
             std::rethrow_exception(std::exchange(mError, nullptr));
     }
 
 private:
-    std::thread mThread;
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        for (;;) {
+            mWake.wait(lock, [&] { return mStop || !mJobs.empty(); });
+            if (mStop)
+                return;
+            std::function<void()> job = std::move(mJobs.front());
+            mJobs.pop_front();
+            if (!mFailed) {
+                lock.unlock();
+                std::exception_ptr error;
+                try {
+                    job();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                lock.lock();
+                if (error) {
+                    mError = error;
+                    mFailed = true;
+                }
+            }
+            --mPending;
+            mDone.notify_all();
+        }
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mWake, mDone;
+    std::deque<std::function<void()>> mJobs;
+    size_t mPending = 0;
+    bool mStop = false, mFailed = false;
     std::exception_ptr mError;
+    std::thread mThread;
 };
 
 // Load errors name the file they come from, unless their text does already.
@@ -367,13 +412,19 @@ void TableDocument::LoadQvx(const std::string &fileName, Table &t)
     // fields are independent), and each use is counted as it is met.
     QvdSymbolInterner symbols(q);
     const int64_t limit = PartialLoad ? PartialRows : std::numeric_limits<int64_t>::max();
-    QvxBatch batches[2] = {QvxBatch(size_t(nf), x.FieldsWithBytes()), QvxBatch(size_t(nf), x.FieldsWithBytes())};
+    // batches read ahead of the interning: a step that takes longer (a
+    // field's lookup table or value lists growing) does not hold the reading
+    // up. They are made as they are first needed: a small file takes one.
+    constexpr size_t Depth = 4;
+    std::vector<QvxBatch> batches;
+    batches.reserve(Depth);   // they stay where they are
     std::vector<int64_t> nulls(size_t(nf), 0);
     std::vector<char> varies(size_t(nf), 0);
     for (const uint32_t j : x.FieldsWithBytes())
         varies[j] = 1;
     std::vector<std::string> sameBytes(static_cast<size_t>(nf));   // the first record's, where they do not vary
     std::vector<int32_t> same(size_t(nf), -2);        // their index; -2 not yet interned
+    std::vector<int32_t> longest(size_t(nf), 0);      // of the symbols' texts, measured as they come
     int64_t interned = 0;   // records before the batch being interned
     const auto intern = [&](QvxBatch &b) {
         interned += b.rows;
@@ -384,8 +435,10 @@ void TableDocument::LoadQvx(const std::string &fileName, Table &t)
         ParallelFor(size_t(nf), [&](size_t j) {
             QvdField &f = q.Fields[j];
             if (!varies[j]) {
-                if (same[j] == -2)
+                if (same[j] == -2) {
                     same[j] = sameBytes[j].empty() ? -1 : symbols.Intern(int32_t(j), sameBytes[j]);
+                    longest[j] = RowStore::LongestText(f, 0, f.Values.Count());
+                }
                 if (same[j] < 0)
                     nulls[j] += b.rows;
                 else
@@ -396,8 +449,10 @@ void TableDocument::LoadQvx(const std::string &fileName, Table &t)
             }
             std::vector<int32_t> &idx = b.idx[j];
             idx.resize(size_t(b.rows));
+            const int32_t before = f.Values.Count();
             symbols.InternColumn(int32_t(j), b.columns[j].bytes.get(), b.columns[j].ends.get(), size_t(b.rows),
                                  idx.data());
+            longest[j] = std::max(longest[j], RowStore::LongestText(f, before, f.Values.Count()));
             int32_t *counts = f.Values.UseCounts();
             for (const int32_t i : idx) {
                 if (i < 0)
@@ -418,8 +473,12 @@ void TableDocument::LoadQvx(const std::string &fileName, Table &t)
     QvxInterning interning;   // after what it uses: joined before they go
     int64_t records = 0;
     bool more = true;
-    for (int cur = 0; more; cur ^= 1) {
+    for (size_t cur = 0; more; cur = (cur + 1) % Depth) {
+        if (cur == batches.size())
+            batches.emplace_back(size_t(nf), x.FieldsWithBytes());
         QvxBatch &b = batches[cur];
+        // the batch read into here before is interned and its rows are in the table
+        interning.Wait(Depth - 1);
         b.Clear();
         while (b.rows < QvxBatch::MaxRows && b.size < QvxBatch::MaxBytes) {
             if (records >= limit || !b.Read(x, records)) {
@@ -435,25 +494,20 @@ void TableDocument::LoadQvx(const std::string &fileName, Table &t)
                 RefreshStatus(records, x.SourceFilePosition());
         }
         b.expectedRecords = ExpectedRecords(records, x.SourceFilePosition(), more, limit);
-        // the batch before is interned and its rows are in the table
-        interning.Finish();
-        // while no interning runs: a field whose texts hold zero bytes has
-        // its symbols told apart by all their bytes from now on
+        b.zeroBytes.clear();
         for (int32_t j = 0; j < nf; ++j)
             if (x.Fields[size_t(j)].TextHeldZeroByte)
+                b.zeroBytes.push_back(j);
+        interning.Start([&symbols, &intern, &appendRows, &b] {
+            // a field whose texts hold zero bytes has its symbols told apart
+            // by all their bytes from this batch on (no Intern runs now)
+            for (const int32_t j : b.zeroBytes)
                 symbols.KeepZeroBytes(j);
-        if (!more) {
-            // nothing is left to read meanwhile
-            intern(b);
-            appendRows(b);
-            break;
-        }
-        interning.Start([&intern, &appendRows, &b] {
             intern(b);
             appendRows(b);
         });
     }
-    interning.Finish();
+    interning.Wait();
     if (records == limit) {
         // Whether the file goes on: one record more tells. A record that
         // cannot be read there still counts as one left out.
@@ -473,9 +527,8 @@ void TableDocument::LoadQvx(const std::string &fileName, Table &t)
     for (int32_t i = 0; i < nf; ++i) {
         q.Fields[size_t(i)].NumberOfNulls = int32_t(nulls[size_t(i)]);
         q.Fields[size_t(i)].NumberOfUnusedValues = 0;
-        QvdDropSymbolBytes(q.Fields[size_t(i)]);   // the symbols hold them
     }
-    dd.CalculateLength();
+    dd.CalculateLength(longest);
     x.CloseStreams();
     Status.Update(records);
     Status.Info().Max = records;

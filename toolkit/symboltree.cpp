@@ -147,7 +147,7 @@ void SymbolTree::MakeIdsExplicit()
 {
     if (mImplicitIds == 0)
         return;
-    std::vector<int32_t> ids(size_t(mImplicitIds) + mRecordId.size());
+    BigVector<int32_t> ids(size_t(mImplicitIds) + mRecordId.size());
     for (int32_t k = 0; k < mImplicitIds; ++k)
         ids[size_t(k)] = ImplicitId(k);
     std::copy(mRecordId.begin(), mRecordId.end(), ids.begin() + mImplicitIds);
@@ -260,7 +260,7 @@ void SymbolTree::ReserveSlots(size_t n)
         cap *= 2;
     if (cap == mSlots.size())
         return;
-    std::vector<Slot> old(cap);
+    BigVector<Slot> old(cap);
     old.swap(mSlots);
     const size_t mask = cap - 1;
     for (const Slot &sl : old) {

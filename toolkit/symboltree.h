@@ -19,6 +19,8 @@
 // AddStringToArray is not found until RebuildTree. It is a hash index, so
 // sorted input costs no more than random input.
 
+#include "toolkit/bigblocks.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -132,22 +134,22 @@ private:
     void MakeIdsExplicit();
     void KeepNumbers();   // mNumber for every value from now on
 
-    std::vector<uint8_t> mKind;
-    std::vector<double> mNumber;   // none while every number is 0 (all bits)
+    BigVector<uint8_t> mKind;
+    BigVector<double> mNumber;   // none while every number is 0 (all bits)
     std::vector<uint8_t> mFlags;   // none while every value has mAllFlags
     uint8_t mAllFlags = 0;
-    std::vector<int32_t> mCount;
-    std::vector<int32_t> mRecordId;     // of the values from mImplicitIds on
+    BigVector<int32_t> mCount;
+    BigVector<int32_t> mRecordId;     // of the values from mImplicitIds on
     int32_t mImplicitIds = 0;           // values before it are at ImplicitId
     int32_t mIdStride = 0;
-    std::vector<uint32_t> mOffset;      // Count()+1 entries into mText, or none while no value has a text
-    std::vector<char> mText;
+    BigVector<uint32_t> mOffset;      // Count()+1 entries into mText, or none while no value has a text
+    BigVector<char> mText;
     TextMaker mMaker;
 
     // The index: open addressing with linear probing over value indexes; a
     // slot keeps its text's hash, so growing never rehashes texts and most
     // probes skip the text comparison.
-    std::vector<Slot> mSlots;   // size 0 or a power of two
+    BigVector<Slot> mSlots;   // size 0 or a power of two
     size_t mUsed = 0;
     int32_t mRebuiltUpTo = 0;   // values below this are indexed as a full rebuild would
     bool mTextsChanged = false; // SetText was used: the next rebuild starts over

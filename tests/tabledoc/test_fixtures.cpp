@@ -138,6 +138,14 @@ TEST_P(Fixture, LoadsTheRowsOfTheFile)
         EXPECT_EQ(f.NumberOfUnusedValues, unused) << f.FieldName;
         EXPECT_GE(f.FieldMaxLength, int32_t(f.FieldName.size() > 0 ? 1 : 0));
     }
+    // the lengths a QVX load measures batch by batch are those of all its
+    // symbols at once
+    std::vector<int32_t> lengths;
+    for (int32_t j = 0; j < d.FieldsCount(); ++j)
+        lengths.push_back(d.Field(j).FieldMaxLength);
+    doc.Rows().CalculateLength();
+    for (int32_t j = 0; j < d.FieldsCount(); ++j)
+        EXPECT_EQ(d.Field(j).FieldMaxLength, lengths[size_t(j)]) << d.Field(j).FieldName;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Fixture, ::testing::ValuesIn(cases()), [](const auto &info) {

@@ -257,21 +257,29 @@ TEST(Document, PartialLoadsKeepTheFirstThousandRows)
 
 namespace {
 
-void writeQvxNumbers(const std::string &path, int records)
+// A QVX file of dual fields `names`; fill(i, rec) makes record i.
+void writeQvx(const std::string &path, const std::vector<std::string> &names, int records,
+              const std::function<void(int, RecordValues &)> &fill)
 {
     QvxFile x;
     x.FileName = path;
     x.TableName = "T";
-    x.SetNumberOfFields(1);
-    x.Fields[0].FieldName = "N";
+    x.SetNumberOfFields(int32_t(names.size()));
+    for (size_t j = 0; j < names.size(); ++j)
+        x.Fields[j].FieldName = names[j];
     x.SetDualType(true);
     x.WriteHeader();
-    RecordValues rec(1);
-    for (int i = 1; i <= records; ++i) {
-        rec[0].StrValue = std::to_string(i);
+    RecordValues rec(names.size());
+    for (int i = 0; i < records; ++i) {
+        fill(i, rec);
         x.WriteRecord(rec);
     }
     x.FinishWriting();
+}
+
+void writeQvxNumbers(const std::string &path, int records)
+{
+    writeQvx(path, {"N"}, records, [](int i, RecordValues &rec) { rec[0].StrValue = std::to_string(i + 1); });
 }
 
 } // namespace
@@ -302,26 +310,12 @@ TEST(Document, AQvxOfManyBatchesLoadsInOrderWithItsCounts)
     TempDir dir;
     const std::string path = dir / "batches.qvx";
     constexpr int kRecords = 150001;
-    {
-        QvxFile x;
-        x.FileName = path;
-        x.TableName = "T";
-        x.SetNumberOfFields(3);
-        x.Fields[0].FieldName = "Mod";
-        x.Fields[1].FieldName = "Text";
-        x.Fields[2].FieldName = "Id";
-        x.SetDualType(true);
-        x.WriteHeader();
-        RecordValues rec(3);
-        for (int i = 0; i < kRecords; ++i) {
-            rec[0].StrValue = std::to_string(i % 97);
-            rec[1].ValueIsNull = i % 7 == 0;
-            rec[1].StrValue = rec[1].ValueIsNull ? "" : "t" + std::to_string(i % 5000);
-            rec[2].StrValue = std::to_string(i);
-            x.WriteRecord(rec);
-        }
-        x.FinishWriting();
-    }
+    writeQvx(path, {"Mod", "Text", "Id"}, kRecords, [](int i, RecordValues &rec) {
+        rec[0].StrValue = std::to_string(i % 97);
+        rec[1].ValueIsNull = i % 7 == 0;
+        rec[1].StrValue = rec[1].ValueIsNull ? "" : "t" + std::to_string(i % 5000);
+        rec[2].StrValue = std::to_string(i);
+    });
     TableDocument doc;
     ASSERT_TRUE(doc.LoadData(path));
     RowStore &d = doc.Rows();
@@ -336,6 +330,8 @@ TEST(Document, AQvxOfManyBatchesLoadsInOrderWithItsCounts)
     EXPECT_EQ(d.Field(1).Values.Count(), 5000);
     EXPECT_EQ(d.Field(2).Values.Count(), kRecords);
     EXPECT_EQ(d.Field(1).Bias, -2);
+    EXPECT_EQ(d.Field(1).FieldMaxLength, 5);   // "t4999", measured batch by batch
+    EXPECT_EQ(d.Field(2).FieldMaxLength, 6);
     const Counts loaded = counts(d);
     EXPECT_EQ(loaded.nulls[1], (kRecords + 6) / 7);
     d.CountValues();
@@ -477,4 +473,46 @@ TEST(Document, AQuotedFileNameLoads)
     TableDocument doc;
     ASSERT_TRUE(doc.LoadData("\"" + path + "\""));
     EXPECT_EQ(cells(doc.Rows()), (Rows{{"a"}, {"b"}}));
+}
+
+// A QVX load keeps a row's index of a field in one byte while the field has
+// fewer than 255 symbols, two below 65535, else four: a field that passes
+// those counts late in the file widens on the way and keeps every value, and
+// a small file's fields of few symbols take a byte a row.
+TEST(Document, AQvxFieldsIndexesWidenAsItsSymbolsGrow)
+{
+    struct Case {
+        int records;
+        int lateFrom;   // field "Late" repeats 200 values up to here, then every value is new
+        int mixedValues;   // field "Mixed": nulls and this many values
+        std::vector<size_t> widths;   // Small, Late, Mixed
+    };
+    const Case cases[] = {
+        {1000, 1000, 100, {1, 1, 1}},
+        {120000, 50000, 1000, {1, 4, 2}},
+        {120000, 119800, 1000, {1, 2, 2}},
+    };
+    TempDir dir;
+    for (const Case &c : cases) {
+        const auto late = [&](int i) { return i < c.lateFrom ? "l" + std::to_string(i % 200) : "n" + std::to_string(i); };
+        const auto mixed = [&](int i) { return i % 3 == 0 ? std::string() : std::to_string(i % c.mixedValues); };
+        const std::string path = dir / ("w" + std::to_string(c.records) + "_" + std::to_string(c.lateFrom) + ".qvx");
+        writeQvx(path, {"Small", "Late", "Mixed"}, c.records, [&](int i, RecordValues &rec) {
+            rec[0].StrValue = "s" + std::to_string(i % 7);
+            rec[1].StrValue = late(i);
+            rec[2].StrValue = mixed(i);
+            rec[2].ValueIsNull = rec[2].StrValue.empty();
+        });
+        TableDocument doc;
+        ASSERT_TRUE(doc.LoadData(path));
+        const RowStore &d = doc.Rows();
+        ASSERT_EQ(d.RowCount(), c.records);
+        for (int32_t j = 0; j < 3; ++j)
+            EXPECT_EQ(d.PoolWidth(j), c.widths[size_t(j)]) << path << " field " << j;
+        int wrong = 0;
+        for (int i = 0; i < c.records; ++i)
+            wrong += d.CellText(i, 0) != "s" + std::to_string(i % 7) || d.CellText(i, 1) != late(i) ||
+                     d.CellText(i, 2) != mixed(i) || (d.CellIndex(i, 2) < 0) != mixed(i).empty();
+        EXPECT_EQ(wrong, 0) << path;
+    }
 }
