@@ -13,7 +13,7 @@ DialogBase::DialogBase(QWidget *parent)
     , mWindowState(new WindowStateStore(this, settings::dialogs::prefix, WindowStateStore::KeepPosition))
 {
     ui->setupUi(this);
-    mWindowState->setAppStorage(mRegistryStore.get());
+    mWindowState->setSettingsStore(mRegistryStore.get());
     connect(ui->OKBtn, &QPushButton::clicked, this, [this] { confirm(); });
     connect(ui->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -28,8 +28,8 @@ public:
     QWidget *content() const;
     QPushButton *okButton() const;
     QPushButton *cancelButton() const;
-    WindowStateStore *formStorage() const { return mWindowState; }
-    RegistryStandInStore *registryStorage() const { return mRegistryStore.get(); }
+    WindowStateStore *windowStateStore() const { return mWindowState; }
+    RegistryStandInStore *registryStore() const { return mRegistryStore.get(); }
 
 protected:
     // What OK and Enter do; the base closes the dialog with OK.

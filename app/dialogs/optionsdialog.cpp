@@ -29,8 +29,8 @@ OptionsDialog::OptionsDialog(SettingsStore *iniStore, ThemeStyler *styler, QWidg
     // Picking an item applies it, also when it is the one already chosen.
     connect(ui->cbStyle, &QComboBox::activated, this, [this] { applySelectedTheme(); });
 
-    WindowStateStore *fs = formStorage();
-    fs->setAppStorage(iniStore);
+    WindowStateStore *fs = windowStateStore();
+    fs->setSettingsStore(iniStore);
     storeCheckBox(fs, settings::options::makeBackup, ui->cbBackup);
     QComboBox *style = ui->cbStyle;
     fs->addProperty<int>(
@@ -44,7 +44,7 @@ OptionsDialog::OptionsDialog(SettingsStore *iniStore, ThemeStyler *styler, QWidg
 
 OptionsDialog::~OptionsDialog()
 {
-    formStorage()->ownerDestroying();
+    windowStateStore()->ownerDestroying();
     delete ui;
 }
 
@@ -75,12 +75,12 @@ int OptionsDialog::themeIndex() const
 
 void OptionsDialog::restoreSettings()
 {
-    formStorage()->restoreFormPlacement();
+    windowStateStore()->restoreWindowPlacement();
 }
 
 void OptionsDialog::saveSettings()
 {
-    formStorage()->saveFormPlacement();
+    windowStateStore()->saveWindowPlacement();
 }
 
 void OptionsDialog::applySelectedTheme()

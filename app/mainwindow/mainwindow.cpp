@@ -92,7 +92,7 @@ MainWindow::MainWindow(ThemeStyler *styler, QWidget *parent)
 
     mWindowState = new WindowStateStore(this, settings::mainwindow::prefix,
                           WindowStateStore::KeepState | WindowStateStore::KeepSize | WindowStateStore::KeepPosition);
-    mWindowState->setAppStorage(mIniStore.get());
+    mWindowState->setSettingsStore(mIniStore.get());
     mWindowState->setVersionCheck(false);
     mWindowState->setDefaultShowCmd(ShowMaximized);
     mWindowState->addProperty<bool>(
@@ -268,8 +268,8 @@ TableFrame *MainWindow::addPage()
     connect(frame, &TableFrame::newTabRequested, this, &MainWindow::newTab);
     frame->setStyler(mStyler);
     // The frame keeps only its form version, in the main window's INI store.
-    frame->formStorage()->setAppStorage(mIniStore.get());
-    frame->formStorage()->restoreFormPlacement();
+    frame->windowStateStore()->setSettingsStore(mIniStore.get());
+    frame->windowStateStore()->restoreWindowPlacement();
     frame->setPartialLoad(mOptions->partialLoadByDefault());
     const int index = mPages->addTab(frame, frame->displayName());
     for (const auto side : {QTabBar::LeftSide, QTabBar::RightSide}) {

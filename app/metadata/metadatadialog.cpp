@@ -65,9 +65,9 @@ MetadataDialog::MetadataDialog(QWidget *parent)
     setWindowTitle(QStringLiteral("Metadata"));
     setSizeGripEnabled(true);
     // size and position under a key of its own instead of the base's
-    formStorage()->setAppStorage(nullptr);
+    windowStateStore()->setSettingsStore(nullptr);
     mWindowState = new WindowStateStore(this, settings::metadatadialog::prefix, WindowStateStore::KeepSize | WindowStateStore::KeepPosition);
-    mWindowState->setAppStorage(registryStorage());
+    mWindowState->setSettingsStore(registryStore());
 
     mPages = new QTabWidget(content());
     mPages->setObjectName(QStringLiteral("pc"));
@@ -92,8 +92,8 @@ MetadataDialog::MetadataDialog(QWidget *parent)
     mPages->addTab(mTsXml, QStringLiteral("XML"));
 
     // the field grid keeps its layout with this dialog's store; the file grid keeps none
-    mFieldsFrame->setAppStorage(registryStorage());
-    mFileFrame->setAppStorage(nullptr);
+    mFieldsFrame->setSettingsStore(registryStore());
+    mFileFrame->setSettingsStore(nullptr);
     buildFieldList();
     buildFileValues();
     mFieldsFrame->setDataSet(mFieldList.get());

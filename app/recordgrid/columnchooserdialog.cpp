@@ -45,7 +45,7 @@ ColumnChooserDialog::ColumnChooserDialog(QWidget *parent)
     ui->setupUi(content());
     setWindowTitle(QStringLiteral("Customize Columns"));
     resize(392, 360);
-    formStorage()->setAppStorage(nullptr); // keeps no position
+    windowStateStore()->setSettingsStore(nullptr); // keeps no position
     connect(ui->IncludeBtn, &QPushButton::clicked, this, &ColumnChooserDialog::includeSelected);
     connect(ui->IncAllBtn, &QPushButton::clicked, this, &ColumnChooserDialog::includeAll);
     connect(ui->ExcludeBtn, &QPushButton::clicked, this, &ColumnChooserDialog::excludeSelected);

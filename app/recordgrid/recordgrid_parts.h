@@ -1,5 +1,5 @@
 #pragma once
-// The pieces a RecordGrid is made of; only dbgrid*.cpp use them.
+// The pieces a RecordGrid is made of; only recordgrid*.cpp use them.
 
 #include <QAbstractTableModel>
 #include <QFrame>

@@ -104,7 +104,7 @@ RecordGridFrame::RecordGridFrame(QWidget *parent)
     // The toggles' designed states.
     mGrid->setSearchPanelEnabled(action(QStringLiteral("tbIncS"))->isChecked());
     mGrid->setGroupingPanelVisible(action(QStringLiteral("tbShowGroupping"))->isChecked());
-    rebuildFormStorage();
+    rebuildWindowStateStore();
     prepare();
     // Every grid without a text of its own shows this when it has no rows.
     RecordGrid::setDefaultEmptyDataText(QStringLiteral("<No Records>"));
@@ -314,13 +314,13 @@ DataSet *RecordGridFrame::dataSet() const
 
 // ---- storage ----
 
-void RecordGridFrame::setAppStorage(SettingsStore *store)
+void RecordGridFrame::setSettingsStore(SettingsStore *store)
 {
     mStore = store;
-    rebuildFormStorage();
+    rebuildWindowStateStore();
 }
 
-void RecordGridFrame::rebuildFormStorage()
+void RecordGridFrame::rebuildWindowStateStore()
 {
     // "%FORM_NAME%": the owning window's name and the frame's, joined by ".".
     const QWidget *w = window();
@@ -329,7 +329,7 @@ void RecordGridFrame::rebuildFormStorage()
                                : objectName();
     delete mWindowState;
     mWindowState = new WindowStateStore(this, prefix, WindowStateStore::KeepNone, false);
-    mWindowState->setAppStorage(mStore);
+    mWindowState->setSettingsStore(mStore);
     // Its placement events are the layout's (nothing saves or restores it as a whole).
     connect(mWindowState, &WindowStateStore::saving, this, &RecordGridFrame::saveLayout);
     connect(mWindowState, &WindowStateStore::restored, this, &RecordGridFrame::restoreLayout);

@@ -21,7 +21,7 @@ class QToolBar;
 // print and preview, export, export into a spreadsheet program, column
 // chooser, optimal widths, grouping panel, incremental search panel, find,
 // import. A host places it, gives it a data set (setDataSet) and a store
-// (setAppStorage), calls one of the prepare routines and hides the commands
+// (setSettingsStore), calls one of the prepare routines and hides the commands
 // it does not want (action(name)->setVisible(false)).
 //
 // The toolbar's buttons and separators and the popup menu's items are
@@ -57,9 +57,9 @@ public:
 
     void setTag(int tag) { mTag = tag; }
     // The frame storage's store; a RegistryStandInStore gives the layout key its root.
-    void setAppStorage(SettingsStore *store);
-    SettingsStore *appStorage() const { return mStore; }
-    WindowStateStore *formStorage() const { return mWindowState; }
+    void setSettingsStore(SettingsStore *store);
+    SettingsStore *settingsStore() const { return mStore; }
+    WindowStateStore *windowStateStore() const { return mWindowState; }
     // "<root key>\G_<tag>", or empty when the frame keeps no layout.
     QString layoutKey() const;
 
@@ -104,7 +104,7 @@ private:
     void buildToolbar();
     void buildMenu();
     void updateGridCommands();
-    void rebuildFormStorage();
+    void rebuildWindowStateStore();
     // Runs a command; a data set error goes to the user.
     void run(const std::function<void()> &command);
 

@@ -102,7 +102,7 @@ void WindowStateStore::writeString(const QString &name, const QString &value)
         mStore->writeString(path(name), value);
 }
 
-void WindowStateStore::restoreFormPlacement()
+void WindowStateStore::restoreWindowPlacement()
 {
     if (!mStore)
         return;
@@ -117,7 +117,7 @@ void WindowStateStore::restoreFormPlacement()
     emit restored();
 }
 
-void WindowStateStore::saveFormPlacement()
+void WindowStateStore::saveWindowPlacement()
 {
     if (!mStore)
         return;
@@ -138,7 +138,7 @@ void WindowStateStore::ownerDestroying()
     if (!mOwner)
         return;
     if (mOwner->isVisible() || (!mSaved && mRestored))
-        saveFormPlacement();
+        saveWindowPlacement();
     mOwner->removeEventFilter(this);
     mOwner = nullptr;
     mProperties.clear(); // they refer to the owner's widgets
@@ -232,11 +232,11 @@ bool WindowStateStore::eventFilter(QObject *watched, QEvent *event)
     if (watched == mOwner) {
         if (event->type() == QEvent::Show) {
             if (!mRestored)
-                restoreFormPlacement();
+                restoreWindowPlacement();
             mPlacementKnown = true;
             noteNormalGeometry();
         } else if (event->type() == QEvent::Hide && !event->spontaneous()) {
-            saveFormPlacement();
+            saveWindowPlacement();
         } else if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
             noteNormalGeometry();
         }

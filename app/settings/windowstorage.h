@@ -27,8 +27,8 @@ public:
 
     WindowStateStore(QWidget *owner, const QString &prefix, Placement keep, bool autoManage = true);
 
-    void setAppStorage(SettingsStore *store) { mStore = store; }
-    SettingsStore *appStorage() const { return mStore; }
+    void setSettingsStore(SettingsStore *store) { mStore = store; }
+    SettingsStore *settingsStore() const { return mStore; }
     const QString &prefix() const { return mPrefix; }
 
     // "FormVersion" is written and checked unless this is switched off.
@@ -50,8 +50,8 @@ public:
     QString readString(const QString &name, const QString &defaultValue) const;
     void writeString(const QString &name, const QString &value);
 
-    void restoreFormPlacement();
-    void saveFormPlacement();
+    void restoreWindowPlacement();
+    void saveWindowPlacement();
     // Saves when the owner is still open or has restored without saving,
     // then lets go of the owner; call from the owner's destructor.
     void ownerDestroying();

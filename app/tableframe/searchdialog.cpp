@@ -206,9 +206,9 @@ void SearchDialog::storeCaseOption(const Setting<bool> &setting)
         setting, [this] { return caseSensitive(); }, [this](const bool &on) { setCaseSensitive(on); });
 }
 
-void SearchDialog::setAppStorage(SettingsStore *store)
+void SearchDialog::setSettingsStore(SettingsStore *store)
 {
-    mWindowState->setAppStorage(store);
+    mWindowState->setSettingsStore(store);
 }
 
 QString SearchDialog::searchText() const
@@ -295,7 +295,7 @@ void SearchDialog::showEvent(QShowEvent *event)
 {
     // The store placed the dialog when it holds a position; else the centre
     // of the screen.
-    SettingsStore *store = mWindowState->appStorage();
+    SettingsStore *store = mWindowState->settingsStore();
     if (!store || !store->hasValue(mWindowState->prefix() + QLatin1Char('\\') + settings::placement::normPos)) {
         QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
         if (screen) {

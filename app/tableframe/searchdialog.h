@@ -15,7 +15,7 @@ class QPushButton;
 // "Search Text", the grid's search dialog: the field to search ("All" or
 // one field), the search text with its history and the case option.
 //
-// With a store (setAppStorage before it is shown) it restores the case
+// With a store (setSettingsStore before it is shown) it restores the case
 // option, the history, the text and its placement from the section
 // "TextSearchDialog" when shown and writes them back when it closes. When it
 // closes with OK and a text, the text moves to the top of its history (no
@@ -27,8 +27,8 @@ public:
     explicit SearchDialog(QWidget *parent = nullptr);
     ~SearchDialog() override;
 
-    void setAppStorage(SettingsStore *store);
-    WindowStateStore *formStorage() const { return mWindowState; }
+    void setSettingsStore(SettingsStore *store);
+    WindowStateStore *windowStateStore() const { return mWindowState; }
 
     QString searchText() const;
     void setSearchText(const QString &text);

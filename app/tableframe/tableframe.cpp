@@ -116,7 +116,7 @@ TableFrame::TableFrame(OptionsDialog *options, QWidget *parent)
     setPartialLoad(mOptions && mOptions->partialLoadByDefault());
 
     mWindowState = new WindowStateStore(this, settings::tableframe::prefix, WindowStateStore::KeepNone, false);
-    connect(mWindowState, &WindowStateStore::restored, mWindowState, &WindowStateStore::saveFormPlacement);
+    connect(mWindowState, &WindowStateStore::restored, mWindowState, &WindowStateStore::saveWindowPlacement);
     mSaver = new SaveController(this, mOptions);
 }
 

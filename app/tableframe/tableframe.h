@@ -92,7 +92,7 @@ public:
 
     // The frame's storage (prefix "SQL", only its form version): the host
     // gives it the INI store and restores it, which saves the version.
-    WindowStateStore *formStorage() const { return mWindowState; }
+    WindowStateStore *windowStateStore() const { return mWindowState; }
 
     // Save and Save As of this frame's table (tests answer its dialogs).
     SaveController *saveController() const { return mSaver; }

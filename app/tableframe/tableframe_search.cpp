@@ -71,7 +71,7 @@ void TableFrame::startSearch(bool replace)
     } else {
         dlg = std::make_unique<SearchDialog>(this);
     }
-    dlg->setAppStorage(mWindowState->appStorage());
+    dlg->setSettingsStore(mWindowState->settingsStore());
     if (replaceDlg && !mWalk.ReplaceWith.empty())
         replaceDlg->setReplaceText(fromStd(mWalk.ReplaceWith));
 

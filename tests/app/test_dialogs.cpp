@@ -100,8 +100,8 @@ private slots:
         dlg.show();
         QCOMPARE(child<QWidget>(&dlg, "Panel1")->height(), 41);
         QCOMPARE(child<QWidget>(&dlg, "Panel3")->width(), 194);
-        QCOMPARE(dlg.formStorage()->prefix(), QStringLiteral("DlgFrm"));
-        QCOMPARE(dlg.registryStorage()->rootKey(), QStringLiteral("SOFTWARE\\Tarvell"));
+        QCOMPARE(dlg.windowStateStore()->prefix(), QStringLiteral("DlgFrm"));
+        QCOMPARE(dlg.registryStore()->rootKey(), QStringLiteral("SOFTWARE\\Tarvell"));
     }
 
     void toolbarsAreSizedOnShow()

@@ -660,8 +660,8 @@ private slots:
         // the field grid keeps its layout under G_0 of the dialog's store; the file grid keeps none
         QCOMPARE(dlg.fieldsFrame()->layoutKey(), QStringLiteral("SOFTWARE\\Tarvell\\G_0"));
         QCOMPARE(dlg.fileFrame()->layoutKey(), QString());
-        QCOMPARE(dlg.fieldsFrame()->formStorage()->prefix(), QStringLiteral("MetadataDlgFrm.GFFLD"));
-        QCOMPARE(dlg.fileFrame()->formStorage()->prefix(), QStringLiteral("MetadataDlgFrm.GFFM"));
+        QCOMPARE(dlg.fieldsFrame()->windowStateStore()->prefix(), QStringLiteral("MetadataDlgFrm.GFFLD"));
+        QCOMPARE(dlg.fileFrame()->windowStateStore()->prefix(), QStringLiteral("MetadataDlgFrm.GFFM"));
         // the XML page: the editing commands hidden
         for (const char *name : {"tbOpen", "tbCut", "tbPaste", "tbUndo", "rbRedo", "tbReplace", "tbClear", "miOpen",
                                  "miCut", "miPaste", "miUndo", "Redo1", "miReplace"})

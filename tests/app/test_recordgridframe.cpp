@@ -52,7 +52,7 @@ struct Host
         frame->setTag(tag);
         frame->setDataSet(ds.get());
         if (withStore)
-            frame->setAppStorage(&store);
+            frame->setSettingsStore(&store);
         window.show();
     }
 
@@ -311,10 +311,10 @@ private slots:
     void formStoragePrefix()
     {
         Host h(makePeople(kNames));
-        QCOMPARE(h.frame->formStorage()->prefix(), QStringLiteral("MetadataDlgFrm.GFFLD"));
-        h.frame->formStorage()->restoreFormPlacement();
+        QCOMPARE(h.frame->windowStateStore()->prefix(), QStringLiteral("MetadataDlgFrm.GFFLD"));
+        h.frame->windowStateStore()->restoreWindowPlacement();
         h.action("tbShowGroupping")->trigger();
-        h.frame->formStorage()->saveFormPlacement();
+        h.frame->windowStateStore()->saveWindowPlacement();
         QVERIFY(h.store.readBoolean(QStringLiteral("MetadataDlgFrm.GFFLD\\tbIncS_Down"), false));
         QVERIFY(h.store.readBoolean(QStringLiteral("MetadataDlgFrm.GFFLD\\tbShowGroupping_Down"), false));
         QVERIFY(!h.store.readBoolean(QStringLiteral("MetadataDlgFrm.GFFLD\\tbAutoFormat_Down"), true));
@@ -590,7 +590,7 @@ private slots:
         QCOMPARE(dlg.findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("Hidden Fields:"));
         QCOMPARE(dlg.findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("Visible Fields:"));
         QVERIFY(!dlg.findChild<QWidget *>(QStringLiteral("seFrozen"))->isVisibleTo(&dlg));
-        QVERIFY(!dlg.formStorage()->appStorage());
+        QVERIFY(!dlg.windowStateStore()->settingsStore());
     }
 
     // C and A selected among the visible entries go to the hidden list,

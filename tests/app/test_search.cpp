@@ -554,7 +554,7 @@ private slots:
         TableFrame f(nullptr);
         const QString a = QStringLiteral("a"), b = QStringLiteral("b");
         fill(f, {{a}, {b}});
-        f.formStorage()->setAppStorage(&ini);
+        f.windowStateStore()->setSettingsStore(&ini);
         Script s;
         s.attach(f);
         QString target, ran;
@@ -786,7 +786,7 @@ private slots:
     {
         IniSettingsStore ini(iniName());
         TableFrame f(nullptr);
-        f.formStorage()->setAppStorage(&ini);
+        f.windowStateStore()->setSettingsStore(&ini);
         Script s;
         s.attach(f);
         SearchDialog *seen = nullptr;
@@ -850,7 +850,7 @@ private slots:
             QSKIP("ORVO_SCREENSHOTS not set");
         IniSettingsStore ini(iniName());
         SearchDialog s;
-        s.setAppStorage(&ini);
+        s.setSettingsStore(&ini);
         s.setFieldNames({QStringLiteral("CustomerID"), QStringLiteral("Name")}, QStringLiteral("Name"));
         s.show();
         s.searchTextBox()->addItems({QStringLiteral("Sm?th*"), QStringLiteral("Jones")});
@@ -859,7 +859,7 @@ private slots:
         QTest::qWait(200);
         QVERIFY(s.grab().save(dir + QStringLiteral("/search-dialog.png")));
         ReplaceDialog r;
-        r.setAppStorage(&ini);
+        r.setSettingsStore(&ini);
         r.setFieldNames({QStringLiteral("CustomerID"), QStringLiteral("Name")}, QStringLiteral("All"));
         r.show();
         r.setSearchText(QStringLiteral("jones"));

@@ -32,7 +32,7 @@ struct MainWindowLike
         , fs(&window, settings::mainwindow::prefix,
              WindowStateStore::KeepState | WindowStateStore::KeepSize | WindowStateStore::KeepPosition)
     {
-        fs.setAppStorage(&ini);
+        fs.setSettingsStore(&ini);
         fs.setVersionCheck(false);
         fs.setDefaultShowCmd(settings::mainwindow::showCmd.defaultValue);
         fs.addProperty<bool>(settings::mainwindow::bannerVisible, [this] { return banner; },
@@ -458,7 +458,7 @@ private slots:
         QWidget window;
         window.setGeometry(10, 20, 200, 100);
         WindowStateStore fs(&window, settings::mainwindow::prefix, WindowStateStore::KeepState | WindowStateStore::KeepSize);
-        fs.setAppStorage(&ini);
+        fs.setSettingsStore(&ini);
         window.show();
         QCOMPARE(window.size(), QSize(200, 100));
         QVERIFY(!window.isMaximized());
@@ -471,7 +471,7 @@ private slots:
         IniSettingsStore ini(iniName());
         QWidget window;
         WindowStateStore fs(&window, settings::mainwindow::prefix, WindowStateStore::KeepState | WindowStateStore::KeepSize);
-        fs.setAppStorage(&ini);
+        fs.setSettingsStore(&ini);
         window.show();
         const QSize screens = QGuiApplication::primaryScreen()->availableVirtualGeometry().size();
         QVERIFY2(window.width() <= screens.width() && window.height() <= screens.height(),
@@ -484,18 +484,18 @@ private slots:
         IniSettingsStore ini(iniName());
         QWidget frame;
         WindowStateStore fs(&frame, settings::tableframe::prefix, WindowStateStore::KeepNone, false);
-        fs.setAppStorage(&ini);
+        fs.setSettingsStore(&ini);
         frame.show();
         frame.hide();
         QVERIFY(!fs.hasRestored());
         QVERIFY(!QFile::exists(iniName()));
-        fs.restoreFormPlacement();
-        fs.saveFormPlacement();
+        fs.restoreWindowPlacement();
+        fs.saveWindowPlacement();
         QCOMPARE(readText(iniName()), QStringLiteral("[SQL]\nFormVersion=0\n"));
 
         WindowStateStore none(&frame, QStringLiteral("DIW"), WindowStateStore::KeepNone, false);
-        none.restoreFormPlacement();
-        none.saveFormPlacement();
+        none.restoreWindowPlacement();
+        none.saveWindowPlacement();
         QVERIFY(!none.hasRestored());
     }
 
@@ -582,7 +582,7 @@ private slots:
         MetadataDialog dlg;
         dlg.prepare(QString(), {}, false, 0);
         RecordGridFrame *frame = dlg.fieldsFrame();
-        frame->formStorage()->restoreFormPlacement();
+        frame->windowStateStore()->restoreWindowPlacement();
         // stored unlike the defaults
         QVERIFY(!frame->action(QStringLiteral("tbIncS"))->isChecked());
         QVERIFY(frame->action(QStringLiteral("tbAutoFormat"))->isChecked());

@@ -203,12 +203,12 @@ private slots:
     }
 
     // Restoring the frame's storage writes its form version, nothing else.
-    void formStorage()
+    void windowStateStore()
     {
         IniSettingsStore ini(iniName());
         TableFrame f(nullptr);
-        f.formStorage()->setAppStorage(&ini);
-        f.formStorage()->restoreFormPlacement();
+        f.windowStateStore()->setSettingsStore(&ini);
+        f.windowStateStore()->restoreWindowPlacement();
         QVERIFY(ini.hasValue(settings::tableframe::formVersion.path));
         QCOMPARE(settings::tableframe::formVersion.read(ini), 0);
         const QString text = readText(iniName());
