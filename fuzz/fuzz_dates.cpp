@@ -3,6 +3,7 @@
 // and parses back to itself (parse -> print -> parse), and a date number the
 // grid shows as a date text reads back as the same text.
 #include "qlikfiles/qvdtext.h"
+#include "toolkit/dates.h"
 #include "toolkit/text.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

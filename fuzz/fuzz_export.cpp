@@ -8,7 +8,7 @@
 #include "fuzzfile.h"
 
 #include "tableexport/tableexport.h"
-#include "toolkit/text.h"
+#include "toolkit/utf8.h"
 
 #include <pugixml.hpp>
 

@@ -2,6 +2,8 @@
 #include "qlikfiles/qvdfile.h"
 #include "qlikfiles/qvdsymbol.h"
 
+#include "toolkit/calendar.h"
+#include "toolkit/dates.h"
 #include "toolkit/text.h"
 
 #include <charconv>

@@ -4,7 +4,9 @@
 #include "qlikfiles/qvxcodepage.h"
 #include "qlikfiles/qvxtext.h"
 
+#include "toolkit/calendar.h"
 #include "toolkit/filereader.h"
+#include "toolkit/files.h"
 #include "toolkit/text.h"
 
 #include <algorithm>

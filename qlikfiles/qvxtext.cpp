@@ -1,6 +1,6 @@
 #include "qlikfiles/qvxtext.h"
 
-#include "toolkit/text.h"
+#include "toolkit/utf8.h"
 
 #include <charconv>
 #include <cstring>

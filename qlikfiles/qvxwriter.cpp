@@ -3,7 +3,8 @@
 #include "qlikfiles/qvdsymbol.h"
 
 #include "toolkit/savefile.h"
-#include "toolkit/text.h"
+#include "toolkit/calendar.h"
+#include "toolkit/files.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,7 +3,7 @@
 #include "qlikfiles/qvdintern.h"
 #include "qlikfiles/qvxfile.h"
 #include "tabledoc/parallel.h"
-#include "toolkit/text.h"
+#include "toolkit/files.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -1,7 +1,7 @@
 // Export type by extension; names and values in the text formats.
 #include "tableexport/exportnames.h"
 
-#include "toolkit/text.h"
+#include "toolkit/utf8.h"
 
 #include <cstring>
 #include <unordered_set>

@@ -7,7 +7,7 @@
 #include "tableexport/xlsxsheet.h"
 #include "tableexport/xlswriter.h"
 #include "toolkit/savefile.h"
-#include "toolkit/text.h"
+#include "toolkit/utf8.h"
 
 #include <charconv>
 #include <cmath>

@@ -3,7 +3,7 @@
 
 #include "tableexport/tableexport.h"
 #include "toolkit/savefile.h"
-#include "toolkit/text.h"
+#include "toolkit/files.h"
 
 #include <cerrno>
 #include <climits>

@@ -2,7 +2,7 @@
 #include "tableexport/exportrows.h"
 
 #include "tableexport/tableexport.h"
-#include "toolkit/text.h"
+#include "toolkit/utf8.h"
 
 #include <cstdio>
 

@@ -9,7 +9,7 @@
 #include "qlikfiles/qvdio.h"
 #include "tableexport/safesave.h"
 #include "toolkit/savefile.h"
-#include "toolkit/text.h"
+#include "toolkit/files.h"
 
 #include <cmath>
 #include <cstring>

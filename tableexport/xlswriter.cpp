@@ -1,7 +1,7 @@
 // BIFF8 workbook of text cells in an OLE2 compound file.
 #include "tableexport/xlswriter.h"
 
-#include "toolkit/text.h"
+#include "toolkit/utf8.h"
 
 #include <algorithm>
 #include <cerrno>

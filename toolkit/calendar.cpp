@@ -1,6 +1,6 @@
-// Calendar arithmetic of text.h: civil dates, date-times and their text.
+// Calendar arithmetic (calendar.h): civil dates, date-times and their text.
 
-#include "toolkit/text.h"
+#include "toolkit/calendar.h"
 
 #include <cmath>
 #include <ctime>

@@ -1,6 +1,9 @@
-// The date parser of text.h and the conversion of its result.
+// The date parser (dates.h) and the conversion of its result.
 
+#include "toolkit/calendar.h"
+#include "toolkit/dates.h"
 #include "toolkit/text.h"
+#include "toolkit/utf8.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,7 @@
 #include "toolkit/delimitedwriter.h"
 
-#include "toolkit/text.h"
+#include "toolkit/files.h"
+#include "toolkit/utf8.h"
 
 #include <cerrno>
 #include <cstring>

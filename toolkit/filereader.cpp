@@ -1,6 +1,8 @@
 #include "toolkit/filereader.h"
 
+#include "toolkit/files.h"
 #include "toolkit/text.h"
+#include "toolkit/utf8.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,7 +3,7 @@
 
 #include "toolkit/filereader.h"
 
-#include "toolkit/text.h"
+#include "toolkit/utf8.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
-// File helpers of text.h: names, the documents folder, appending, the
+// File helpers (files.h): names, the documents folder, appending, the
 // in-use test and sizes.
 
-#include "toolkit/text.h"
+#include "toolkit/files.h"
 
 #include <algorithm>
 #include <cerrno>

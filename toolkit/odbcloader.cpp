@@ -1,6 +1,7 @@
 #include "toolkit/odbcloader.h"
 
 #include "toolkit/text.h"
+#include "toolkit/utf8.h"
 
 #include <sql.h>
 #include <sqlext.h>

@@ -1,7 +1,6 @@
 // The file sink of a save, its temporary files and their clean-up.
 #include "toolkit/savefile.h"
 
-#include "toolkit/text.h"
 
 #include <algorithm>
 #include <cerrno>

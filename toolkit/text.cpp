@@ -2,6 +2,7 @@
 // and XML values.
 
 #include "toolkit/text.h"
+#include "toolkit/utf8.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
-// UTF-8 and Windows-1252 helpers of text.h.
+// UTF-8 and Windows-1252 conversions declared in utf8.h.
 
-#include "toolkit/text.h"
+#include "toolkit/utf8.h"
 
 namespace orvo {
 

@@ -1,6 +1,7 @@
 #include "workbook/cellformat.h"
 
 #include "qlikfiles/qvdtext.h"
+#include "toolkit/calendar.h"
 #include "toolkit/text.h"
 
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "tableframe/tableframe.h"
 #include "mainwindow/singleinstance.h"
 #include "common/usermessage.h"
-#include "toolkit/text.h"
+#include "toolkit/files.h"
 
 #include <QAction>
 #include <QApplication>

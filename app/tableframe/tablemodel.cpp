@@ -4,7 +4,6 @@
 #include "common/usermessage.h"
 
 #include "tabledoc/tabledocument.h"
-#include "toolkit/text.h"
 
 #include <QColor>
 

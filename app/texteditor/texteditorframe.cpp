@@ -9,7 +9,7 @@
 
 #include "toolkit/filereader.h"
 #include "toolkit/savefile.h"
-#include "toolkit/text.h"
+#include "toolkit/utf8.h"
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>

@@ -10,7 +10,7 @@
 #include "texteditor/textsearchdialog.h"
 #include "common/usermessage.h"
 
-#include "toolkit/text.h"
+#include "toolkit/utf8.h"
 
 #include <Qsci/qsciscintilla.h>
 

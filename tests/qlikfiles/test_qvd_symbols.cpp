@@ -1,6 +1,8 @@
 // Symbol tables (decoding, shown texts, the writer's encoding) and symbol
 // editing.
 #include "test_qvd_support.h"
+#include "toolkit/dates.h"
+#include "toolkit/text.h"
 
 #include "qlikfiles/qvdgen.h"
 #include "qlikfiles/qvdsymbol.h"

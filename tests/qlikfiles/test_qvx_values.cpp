@@ -1,5 +1,6 @@
 // Every value encoding of the QVX format, from small hand-made files.
 #include "test_qvx_helpers.h"
+#include "toolkit/text.h"
 
 #include <cmath>
 #include <limits>

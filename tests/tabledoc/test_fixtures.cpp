@@ -2,6 +2,7 @@
 // rows against the expected CSV (nulls, row count, names) and against the
 // file read directly (shown texts), and the counts against the rows.
 #include "support.h"
+#include "toolkit/text.h"
 
 #include "../qlikfiles/test_qvd_support.h"   // the expected CSV reader
 #include "qlikfiles/qvxfile.h"

@@ -2,6 +2,7 @@
 // saves: the bytes each cell's symbol has are compared, not the shown texts.
 #include "support.h"
 #include "tableexport/tableexport.h"
+#include "toolkit/text.h"
 
 #include "../qlikfiles/test_qvx_helpers.h"
 #include "qlikfiles/qvdsymbol.h"

@@ -3,7 +3,7 @@
 #include "support.h"
 #include "tableexport/gridexport.h"
 #include "tableexport/tableexport.h"
-#include "toolkit/text.h"
+#include "toolkit/utf8.h"
 #include "workbook/workbook.h"
 
 #include <freexl.h>

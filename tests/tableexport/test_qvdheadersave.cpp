@@ -4,6 +4,7 @@
 #include "tableexport/tableexport.h"
 
 #include "qlikfiles/qvxfile.h"
+#include "toolkit/calendar.h"
 #include "toolkit/text.h"
 
 using namespace exporttest;

@@ -1,7 +1,7 @@
 // Text files: byte-order marks, the encoded line readers, header and footer lines.
 
 #include "toolkit/filereader.h"
-#include "toolkit/text.h"
+#include "toolkit/utf8.h"
 
 #include "tempdir.h"
 

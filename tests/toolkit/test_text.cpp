@@ -1,4 +1,7 @@
+#include "toolkit/dates.h"
+#include "toolkit/files.h"
 #include "toolkit/text.h"
+#include "toolkit/utf8.h"
 
 #include "tempdir.h"
 
