@@ -136,8 +136,9 @@ TEST_P(FixtureRoundTrip, QvdAndQvxReadBackWithTheSameCells)
             EXPECT_EQ(b.Fmt, a.Fmt);
             EXPECT_EQ(b.Dec, a.Dec);
             EXPECT_EQ(b.Thou, a.Thou);
-            if (std::string(ext) == "qvd")
+            if (std::string(ext) == "qvd") {
                 EXPECT_EQ(b.Comment, a.Comment);
+            }
         }
     }
 }

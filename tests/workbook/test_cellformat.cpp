@@ -136,8 +136,9 @@ TEST_F(CellFormat, TimeTextToDays)
     for (const auto &c : cases) {
         double d = -1;
         EXPECT_EQ(TimeTextToDays(c.text, d), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_NEAR(d, c.days, 1e-12) << c.text;
+        }
     }
     FormatSettings fs = DefaultFormatSettings();
     fs.TimeSeparator = ".";
