@@ -71,7 +71,7 @@ QAction *act(GridPrintPreview *w, const char *name)
 
 } // namespace
 
-class TestTools : public QObject
+class TestAppServices : public QObject
 {
     Q_OBJECT
 private slots:
@@ -628,5 +628,5 @@ private:
     QStringList mErrors;
 };
 
-QTEST_MAIN(TestTools)
+QTEST_MAIN(TestAppServices)
 #include "test_appservices.moc"

@@ -58,7 +58,7 @@ const QStringList kCities = words({"Riga", "Oslo", "Riga", "Bern", "Oslo"});
 
 } // namespace
 
-class TestDbGrid : public StoreTest
+class TestRecordGrid : public StoreTest
 {
     Q_OBJECT
 private slots:
@@ -441,5 +441,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDbGrid)
+QTEST_MAIN(TestRecordGrid)
 #include "test_recordgrid.moc"

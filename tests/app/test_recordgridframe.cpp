@@ -116,7 +116,7 @@ struct ToolCalls
 
 } // namespace
 
-class TestGridFrame : public StoreTest
+class TestRecordGridFrame : public StoreTest
 {
     Q_OBJECT
 private slots:
@@ -702,5 +702,5 @@ private:
     }
 };
 
-QTEST_MAIN(TestGridFrame)
+QTEST_MAIN(TestRecordGridFrame)
 #include "test_recordgridframe.moc"

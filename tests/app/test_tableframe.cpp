@@ -141,7 +141,7 @@ int fieldWithType(TableFrame &f, uint8_t type)
 
 } // namespace
 
-class TestQvFrame : public StoreTest
+class TestTableFrame : public StoreTest
 {
     Q_OBJECT
 private slots:
@@ -1127,5 +1127,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestQvFrame)
+QTEST_MAIN(TestTableFrame)
 #include "test_tableframe.moc"

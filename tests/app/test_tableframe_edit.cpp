@@ -169,7 +169,7 @@ void fill(TableFrame &f, const Rows &rows)
 
 } // namespace
 
-class TestFrameEdit : public StoreTest
+class TestTableFrameEdit : public StoreTest
 {
     Q_OBJECT
 private slots:
@@ -845,5 +845,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFrameEdit)
+QTEST_MAIN(TestTableFrameEdit)
 #include "test_tableframe_edit.moc"
