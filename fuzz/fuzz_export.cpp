@@ -52,25 +52,6 @@ bool validUtf8(std::string_view s)
     return true;
 }
 
-// Saves as `ext`; false when the save was refused before it wrote anything.
-bool save(orvo::TableDocument &doc, const std::string &path)
-{
-    bool writing = false;
-    orvo::SaveOptions o;
-    o.Sink = [&](const std::string &target) {
-        writing = true;
-        return std::make_unique<orvo::SaveFile>(target);
-    };
-    try {
-        orvo::SaveToFile(doc, path, o);
-    } catch (const orvo::ExportError &e) {
-        if (writing)
-            fault(std::string("the export failed: ") + e.what());
-        return false;
-    }
-    return true;
-}
-
 void checkXml(const orvo::TableDocument &doc, const std::string &path)
 {
     const std::string xml = readAll(path);
@@ -168,10 +149,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string txt = orvofuzz::ScratchPath("export.txt");
     const std::string xml = orvofuzz::ScratchPath("export.xml");
     const std::string sql = orvofuzz::ScratchPath("export.sql");
-    save(doc, txt);
-    if (save(doc, xml))
+    orvofuzz::SaveAs(doc, txt);
+    if (orvofuzz::SaveAs(doc, xml))
         checkXml(doc, xml);
-    if (save(doc, sql))
+    if (orvofuzz::SaveAs(doc, sql))
         checkSql(doc, sql);
     return 0;
 }

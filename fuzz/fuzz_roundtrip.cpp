@@ -114,23 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const Snapshot loaded = snapshot(doc);
     for (const char *ext : {".qvd", ".qvx"}) {
         const std::string saved = orvofuzz::ScratchPath(std::string("saved") + ext);
-        bool writing = false;
-        orvo::SaveOptions o;
-        o.Sink = [&](const std::string &target) {
-            writing = true;
-            return std::make_unique<orvo::SaveFile>(target);
-        };
-        try {
-            orvo::SaveToFile(doc, saved, o);
-        } catch (const orvo::ExportError &e) {
-            // a table a format cannot hold is refused before anything is
-            // written; a write that fails is a fault
-            if (writing) {
-                std::fprintf(stderr, "the %s save failed: %s\n", ext, e.what());
-                std::abort();
-            }
+        // a table a format cannot hold is refused before anything is written
+        if (!orvofuzz::SaveAs(doc, saved))
             continue;
-        }
         orvo::TableDocument back;
         try {
             back.LoadData(saved);

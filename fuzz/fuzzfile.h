@@ -4,11 +4,15 @@
 // temporary folder) that lives as long as the process.
 
 #include "tabledoc/tabledocument.h"
+#include "tableexport/tableexport.h"
+#include "toolkit/savefile.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -81,6 +85,29 @@ inline size_t TouchCells(orvo::TableDocument &doc)
         for (int32_t c = 0; c < d.FieldsCount(); ++c)
             sum += d.CellText(r, c).size() + d.GetMetaData(r, c).size();
     return sum;
+}
+
+// Saves through the editor's save path (format by the name's extension);
+// false when the save was refused before it wrote anything. A save that
+// fails once it writes is a fault.
+inline bool SaveAs(orvo::TableDocument &doc, const std::string &path)
+{
+    bool writing = false;
+    orvo::SaveOptions o;
+    o.Sink = [&](const std::string &target) {
+        writing = true;
+        return std::make_unique<orvo::SaveFile>(target);
+    };
+    try {
+        orvo::SaveToFile(doc, path, o);
+    } catch (const orvo::ExportError &e) {
+        if (writing) {
+            std::fprintf(stderr, "saving %s failed: %s\n", path.c_str(), e.what());
+            std::abort();
+        }
+        return false;
+    }
+    return true;
 }
 
 } // namespace orvofuzz
