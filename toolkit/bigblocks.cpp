@@ -1,25 +1,27 @@
 #include "toolkit/bigblocks.h"
 
-#include <cstdint>
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
 namespace orvo {
 
-void AdviseHugePages(void *p, size_t bytes)
+namespace {
+
+// Asks for huge pages over a block of whole, aligned huge pages (Linux's
+// transparent huge pages on request; a refusal leaves small pages). Called
+// before the block is written.
+void adviseHugePages(void *p, size_t bytes)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t Huge = HugePageBytes;
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + Huge - 1) & ~(Huge - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(Huge - 1);
-    if (to > from)
-        madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);   // a refusal leaves small pages
+    madvise(p, bytes, MADV_HUGEPAGE);
 #else
     (void)p;
     (void)bytes;
 #endif
 }
+
+} // namespace
 
 void *AllocateBigBlock(size_t bytes, size_t from)
 {
@@ -28,7 +30,7 @@ void *AllocateBigBlock(size_t bytes, size_t from)
     // aligned and rounded up: every page of the block can be a huge one
     const size_t rounded = (bytes + HugePageBytes - 1) & ~(HugePageBytes - 1);
     void *p = ::operator new(rounded, std::align_val_t(HugePageBytes));
-    AdviseHugePages(p, rounded);
+    adviseHugePages(p, rounded);
     return p;
 }
 

@@ -18,11 +18,6 @@ namespace orvo {
 constexpr size_t BigBlockBytes = size_t(4) << 20;
 constexpr size_t HugePageBytes = size_t(2) << 20;
 
-// Asks for huge pages over the whole 2 MiB extents inside [p, p + bytes),
-// where the system offers them (Linux's transparent huge pages on
-// request); elsewhere nothing happens. Call it before the block is written.
-void AdviseHugePages(void *p, size_t bytes);
-
 // A block of `bytes`: from `from` bytes on, whole huge pages, advised
 // before anything is written. FreeBigBlock takes the same sizes.
 void *AllocateBigBlock(size_t bytes, size_t from = BigBlockBytes);
