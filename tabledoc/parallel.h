@@ -1,14 +1,19 @@
 #pragma once
-// Runs fn(0) .. fn(n-1) on up to WorkerCount() threads (the calling thread
-// included) and returns when every call has finished. The first
-// exception, in index order, is rethrown after all threads have joined.
+// The threads of the core: ParallelFor runs fn(0) .. fn(n-1) on up to
+// WorkerCount() threads (the calling thread included) and returns when every
+// call has finished; the first exception, in index order, is rethrown after
+// all threads have joined. SerialWorker runs jobs in order beside the caller.
 
 #include "toolkit/cpus.h"
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <exception>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -61,5 +66,80 @@ void ParallelFor(size_t n, F &&fn)
 {
     ParallelFor(n, std::forward<F>(fn), WorkerCount());
 }
+
+// Runs jobs one after another, in the order they are given, on a thread of
+// its own while the caller goes on (a load interns one batch while it reads
+// the next). Wait returns when at most `pending` jobs are queued or running
+// and rethrows the first failure; the jobs queued after a failure are
+// dropped. The thread ends with the object, after the job it is running:
+// jobs not yet started are dropped.
+class SerialWorker {
+public:
+    ~SerialWorker()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mStop = true;
+        }
+        mWake.notify_all();
+        if (mThread.joinable())
+            mThread.join();
+    }
+    void Start(std::function<void()> work)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mJobs.push_back(std::move(work));
+            ++mPending;
+        }
+        if (!mThread.joinable())
+            mThread = std::thread([this] { run(); });
+        mWake.notify_all();
+    }
+    void Wait(size_t pending = 0)
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mDone.wait(lock, [&] { return mPending <= pending; });
+        if (mError)
+            std::rethrow_exception(std::exchange(mError, nullptr));
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        for (;;) {
+            mWake.wait(lock, [&] { return mStop || !mJobs.empty(); });
+            if (mStop)
+                return;
+            std::function<void()> job = std::move(mJobs.front());
+            mJobs.pop_front();
+            if (!mFailed) {
+                lock.unlock();
+                std::exception_ptr error;
+                try {
+                    job();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                lock.lock();
+                if (error) {
+                    mError = error;
+                    mFailed = true;
+                }
+            }
+            --mPending;
+            mDone.notify_all();
+        }
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mWake, mDone;
+    std::deque<std::function<void()>> mJobs;
+    size_t mPending = 0;
+    bool mStop = false, mFailed = false;
+    std::exception_ptr mError;
+    std::thread mThread;
+};
 
 } // namespace orvo

@@ -6,16 +6,12 @@
 #include "toolkit/files.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 namespace orvo {
@@ -124,80 +120,6 @@ int64_t ExpectedRecords(int64_t records, int32_t position, bool more, int64_t li
     const double ofFile = position > 0 ? double(records) * 10000.0 / double(position) * 17 / 16 : double(limit);
     return int64_t(std::min({ofFile, double(records) * 16, double(limit)}));
 }
-
-// The interning of batches on a thread of its own, one after another in
-// the order they are given, while the next batches are read. Wait returns
-// when at most `pending` of them are queued or running, and passes on the
-// first failure (the work queued after it is dropped). The thread ends with
-// the object, after the work it is running, also when the load fails.
-class QvxInterning {
-public:
-    ~QvxInterning()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            mStop = true;
-        }
-        mWake.notify_all();
-        if (mThread.joinable())
-            mThread.join();
-    }
-    void Start(std::function<void()> work)
-    {
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            mJobs.push_back(std::move(work));
-            ++mPending;
-        }
-        if (!mThread.joinable())
-            mThread = std::thread([this] { run(); });
-        mWake.notify_all();
-    }
-    void Wait(size_t pending = 0)
-    {
-        std::unique_lock<std::mutex> lock(mMutex);
-        mDone.wait(lock, [&] { return mPending <= pending; });
-        if (mError)
-            std::rethrow_exception(std::exchange(mError, nullptr));
-    }
-
-private:
-    void run()
-    {
-        std::unique_lock<std::mutex> lock(mMutex);
-        for (;;) {
-            mWake.wait(lock, [&] { return mStop || !mJobs.empty(); });
-            if (mStop)
-                return;
-            std::function<void()> job = std::move(mJobs.front());
-            mJobs.pop_front();
-            if (!mFailed) {
-                lock.unlock();
-                std::exception_ptr error;
-                try {
-                    job();
-                } catch (...) {
-                    error = std::current_exception();
-                }
-                lock.lock();
-                if (error) {
-                    mError = error;
-                    mFailed = true;
-                }
-            }
-            --mPending;
-            mDone.notify_all();
-        }
-    }
-
-    std::mutex mMutex;
-    std::condition_variable mWake, mDone;
-    std::deque<std::function<void()>> mJobs;
-    size_t mPending = 0;
-    bool mStop = false, mFailed = false;
-    std::exception_ptr mError;
-    std::thread mThread;
-};
 
 // Load errors name the file they come from, unless their text does already.
 [[noreturn]] void RethrowNamingFile(const std::string &fileName, const std::exception &e)
@@ -470,7 +392,7 @@ void TableDocument::LoadQvx(const std::string &fileName, Table &t)
             columns.push_back(varies[j] ? b.idx[j].data() : nullptr);
         dd.AppendColumns(b.rows, columns, same.data(), b.expectedRecords);
     };
-    QvxInterning interning;   // after what it uses: joined before they go
+    SerialWorker interning;   // after what it uses: joined before they go
     int64_t records = 0;
     bool more = true;
     for (size_t cur = 0; more; cur = (cur + 1) % Depth) {
