@@ -248,7 +248,7 @@ public:
 
     // The writer's encoding of one field's symbol table (stored bytes copied,
     // new values encoded from their text). Public for tests and tools.
-    void EncodeSymbolTable(int32_t fieldNo, CArray &out, const WriteToLog &log = {}) const;
+    void EncodeSymbolTable(int32_t fieldNo, CArray &out) const;
 
     // Lets the writer take the symbols of field j from fields[j] (of another
     // table that outlives the writing) instead of Fields[j]: a table is saved
@@ -287,7 +287,6 @@ public:
     std::string FileXmlHeader;
     std::vector<QvdField> Fields;
     QvdDataRecord Indexes;
-    WriteToLog OnWriteToLog;   // optional log of the writing steps
 
 private:
     void ReadHeaderFromFile();
@@ -298,7 +297,6 @@ private:
     // The symbol tables, and rowBytes of the row index into `rows` meanwhile.
     void readTablesAndRows(const CallBackProc &updateProgress, uint8_t *rows, size_t rowBytes);
     void DeleteTempFiles();
-    void Log(const char *status, const std::string &text) const;
 
     std::string mFileName;
     std::string mTmpFileName;

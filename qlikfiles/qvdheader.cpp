@@ -193,16 +193,6 @@ void QvdFile::DeleteTempFiles()
     mTmpFileName.clear();
 }
 
-void QvdFile::Log(const char *status, const std::string &text) const
-{
-    if (!OnWriteToLog)
-        return;
-    LogMessage m;
-    m.Status = status;
-    m.MessageText = text;
-    OnWriteToLog(m);
-}
-
 void QvdFile::ReadHeader()
 {
     if (!qvdio::IsRegularFile(mFileName))

@@ -315,7 +315,7 @@ void QvdFile::readTablesAndRows(const CallBackProc &updateProgress, uint8_t *row
         std::rethrow_exception(err);
 }
 
-void QvdFile::EncodeSymbolTable(int32_t fieldNo, CArray &out, const WriteToLog &log) const
+void QvdFile::EncodeSymbolTable(int32_t fieldNo, CArray &out) const
 {
     const QvdField &f = SymbolsOf(size_t(fieldNo));
     out.clear();
@@ -340,15 +340,6 @@ void QvdFile::EncodeSymbolTable(int32_t fieldNo, CArray &out, const WriteToLog &
         if (number) {
             qvdsym::AppendDouble(out, QvdSymDouble, d);
             continue;
-        }
-        if ((f.ValFieldType == ValueType::dftFloat || f.ValFieldType == ValueType::dftDate) && log) {
-            LogMessage m;
-            m.Status = "E";
-            m.FieldName = f.FieldName;
-            m.MessageText = "Failed to convert value: " + std::string(text) + " to " +
-                            (f.ValFieldType == ValueType::dftDate ? "date" : "number") +
-                            " for field: " + f.FieldName;
-            log(m);
         }
         // a text that is no number is kept as text rather than lost as 0
         qvdsym::AppendText(out, QvdSymText, text);

@@ -68,7 +68,6 @@ void QvdFile::WriteFile(OutputSink &sink, const std::string &target, int64_t row
 
     // symbol tables: a table read from the file and not edited is its stored
     // bytes; others are encoded
-    Log("Information", "Writing list of values");
     std::vector<CArray> encoded(nf);
     std::vector<const CArray *> table(nf);
     std::vector<char> asStored(nf, 0);
@@ -94,7 +93,7 @@ void QvdFile::WriteFile(OutputSink &sink, const std::string &target, int64_t row
             table[j] = &s.ValuesBuffer;
             asStored[j] = 1;
         } else {
-            EncodeSymbolTable(int32_t(j), encoded[j], OnWriteToLog);
+            EncodeSymbolTable(int32_t(j), encoded[j]);
             table[j] = &encoded[j];
         }
         if (table[j]->size() > size_t(INT32_MAX))
@@ -122,7 +121,6 @@ void QvdFile::WriteFile(OutputSink &sink, const std::string &target, int64_t row
     // without Bias -2 turns the rest of the pass into a scan for such fields,
     // and the file is written again with their Bias set.
     for (;;) {
-        Log("Information", "Generating headers");
         const std::string header = BuildXmlHeader(target);   // sets the bit layout and RecordByteSize
         std::vector<int32_t> widths(nf);
         std::vector<uint32_t> add(nf);
@@ -140,8 +138,6 @@ void QvdFile::WriteFile(OutputSink &sink, const std::string &target, int64_t row
         out.Write(&zero, 1);
         for (size_t j = 0; j < nf; ++j)
             out.Write(table[j]->data(), table[j]->size());
-        if (rowCount > 0)
-            Log("Information", "Writing data");
 
         // rows whose every field lies as it is to be written: copied as they are
         bool copy = mOffered.data && mOffered.rows == rowCount && int64_t(rbs) == mOffered.recordByteSize &&
@@ -254,8 +250,6 @@ void QvdFile::WriteFile(OutputSink &sink, const std::string &target, int64_t row
             if (newNull[j])
                 Fields[j].Bias = -2;
     }
-    if (rowCount > 0)
-        Log("Information", "Done writing data");
 }
 
 } // namespace orvo

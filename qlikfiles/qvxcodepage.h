@@ -18,7 +18,6 @@ public:
     CodePageDecoder &operator=(const CodePageDecoder &) = delete;
 
     int32_t CodePage() const { return mCodePage; }
-    bool Converts() const { return mHandle != nullptr; }
     // Appends `bytes` as UTF-8. A byte the code page does not map (or an
     // incomplete sequence at the end) is kept as it is, so nothing is lost
     // and no neighbouring character is touched.

@@ -231,9 +231,4 @@ void SetOdbcLibraryName(std::string_view name)
     u.procs = {};
 }
 
-const std::string &OdbcLibraryName()
-{
-    return unit().libraryName;
-}
-
 } // namespace orvo

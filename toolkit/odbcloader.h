@@ -52,6 +52,5 @@ const SqlServerDriver &DetectedSqlServerDriver();
 // The library LoadOdbcLibrary opens, "libodbc.so.2" by default. Setting it
 // forgets a library loaded before (tests load other libraries through it).
 void SetOdbcLibraryName(std::string_view name);
-const std::string &OdbcLibraryName();
 
 } // namespace orvo

@@ -18,24 +18,13 @@ struct RecordValue {
 };
 using RecordValues = std::vector<RecordValue>;
 
-// Statistics of one load or save, shown in the status bar. Only Time, RecSec,
-// Records, Max and Position are filled; the rest stay empty.
+// Statistics of one load, shown in the status bar.
 struct StatusInfo {
-    bool CurrentObject = false;
-    std::string Source, Target, Started, OperationType, TimeL;
-    std::string Time;
-    std::string RecSec;
-    std::string Records;
-    std::string Inserted, Updated, Deleted, Rejected, Filtered, Errors;
+    std::string Time;      // elapsed, HH:NN:SS
+    std::string RecSec;    // records a second, with the regional decimal separator
+    std::string Records;   // records read so far
     int64_t Max = 0;
     int64_t Position = 0;
-};
-
-struct LogMessage {
-    std::string Status, ObjectName, ObjectType, FunctionName, FunctionType;
-    int32_t FieldNo = 0;
-    std::string FieldName, DataType, ValueBefore, ValueAfter, ExecutionResultType, ActionTaken,
-        MessageText;
 };
 
 // Parse state of one letter of a date/time mask.
@@ -62,7 +51,6 @@ enum class TextEncoding : uint8_t {
 
 // Progress: a caption, a position and a maximum.
 using CallBackProc = std::function<void(const std::string &caption, int64_t position, int64_t max)>;
-using WriteToLog = std::function<void(const LogMessage &)>;
 using WriteData = std::function<void(const std::string &)>;
 using WriteDataRow = std::function<void()>;
 using SaveToStreamEvent = std::function<void(const uint8_t *data, size_t size)>;

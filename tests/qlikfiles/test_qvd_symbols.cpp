@@ -262,17 +262,14 @@ TEST_F(QvdSymbols, WriterEncodesNewValuesAndCopiesStoredOnes)
     q.Fields[1].Values.AddStringToTree("1.5");
     q.Fields[1].Values.AddStringToTree("x");
     q.Fields[2].Values.AddStringToTree("2017-09-22 00:00:00.000");
-    std::vector<std::string> log;
-    const WriteToLog logger = [&](const LogMessage &m) { log.push_back(m.Status + ":" + m.MessageText); };
     CArray out;
-    q.EncodeSymbolTable(0, out, logger);
+    q.EncodeSymbolTable(0, out);
     EXPECT_EQ(out, bytes({4, 'a', 'b', 'c', 0}));
-    q.EncodeSymbolTable(1, out, logger);
+    q.EncodeSymbolTable(1, out);
     EXPECT_EQ(out, concat({bytes({2, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F}), bytes({4, 'x', 0})}));
-    EXPECT_EQ(log, std::vector<std::string>{"E:Failed to convert value: x to number for field: "});
-    q.EncodeSymbolTable(2, out, logger);
+    q.EncodeSymbolTable(2, out);
     EXPECT_EQ(out, bytes({2, 0, 0, 0, 0, 0, 0xFF, 0xE4, 0x40}));
-    q.EncodeSymbolTable(3, out, logger);
+    q.EncodeSymbolTable(3, out);
     EXPECT_EQ(out, q.Fields[3].ValuesBuffer);
     // a stored symbol that does not lie whole in the bytes is refused
     q.Fields[3].Values.SetRecordId(1, 40);
