@@ -24,6 +24,8 @@ bool Application::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
+// Nothing in the program reads the detected SQL Server driver; the detection
+// stays because a missing driver manager stops the start, as users know it to.
 QString initialiseToolkit()
 {
     const QByteArray library = qgetenv("ORVO_ODBC_LIBRARY");

@@ -29,7 +29,8 @@ struct GridCommands
     // Deletes the current record or the selection, after asking.
     std::function<void(RecordGrid *grid)> deleteGridRecord;
     // Hands all rows of an open grid to a spreadsheet program ("Export Data
-    // Into Excel"); without it a workbook file goes to the desktop's program.
+    // Into Excel"): the program's own sends a workbook file to the desktop's
+    // spreadsheet program, as the frame does itself when none is installed.
     std::function<void(RecordGrid *grid)> exportToSpreadsheet;
     // Runs the import wizard on a data set, modal over `parent`.
     std::function<void(QWidget *parent, DataSet *ds)> showImportWizard;

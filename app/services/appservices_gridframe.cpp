@@ -6,6 +6,7 @@
 #include "recordgrid/datasetexport.h"
 #include "recordgrid/recordgrid.h"
 #include "recordgrid/gridcommands.h"
+#include "recordgrid/gridworkbookexport.h"
 #include "printing/gridprintpreview.h"
 
 #include <optional>
@@ -20,6 +21,7 @@ void AppServices::installGridCommands()
     tools.exportGrid = [this](RecordGrid *grid) { exportGrid(grid); };
     tools.optimizeGrid = [this](RecordGrid *grid) { optimizeGrid(grid); };
     tools.deleteGridRecord = [this](RecordGrid *grid) { deleteGridRecord(grid); };
+    tools.exportToSpreadsheet = [](RecordGrid *grid) { sendGridToSpreadsheet(*grid); };
     setGridCommands(tools);
     mGridCommandsInstalled = true;
 }
@@ -32,6 +34,7 @@ void AppServices::uninstallGridCommands()
     tools.exportGrid = nullptr;
     tools.optimizeGrid = nullptr;
     tools.deleteGridRecord = nullptr;
+    tools.exportToSpreadsheet = nullptr;
     setGridCommands(tools);
     mGridCommandsInstalled = false;
 }
