@@ -19,9 +19,9 @@ public:
 
     LoadStatus();
 
-    // Rows := 0, the clock starts, Position := 0, Max := max, texts cleared.
+    // Rows and Position back to 0, Max to max, the texts cleared; the clock starts.
     void Reset(int64_t max);
-    // The throughput rule at `records` rows, then Position := position.
+    // The throughput rule at `records` rows, then Position set to position.
     void Update(int64_t records, int64_t position);
     void Update(int64_t records) { Update(records, records); }
 

@@ -74,7 +74,7 @@ AboutDialog::AboutDialog(QWidget *parent)
     connect(ui->Label1, &QLabel::linkActivated, this, [this] { writeMail(); });
     connect(ui->Button1, &QPushButton::clicked, this, &QDialog::accept);
 
-    // FormCreate: the running program's own version values.
+    // The running program's own version values.
     const QString self = QCoreApplication::applicationFilePath();
     ui->VerLbl->setText(QStringLiteral("Version: ") + getFileVersionValue(self, QStringLiteral("FileVersion")));
     ui->PrLbl->setText(getFileVersionValue(self, QStringLiteral("FileDescription")));

@@ -326,12 +326,12 @@ void ImportWizard::showEvent(QShowEvent *event)
 {
     if (!mShown) {
         mShown = true;
-        formShow();
+        prepareFirstShow();
     }
     QWizard::showEvent(event);
 }
 
-void ImportWizard::formShow()
+void ImportWizard::prepareFirstShow()
 {
     const QString company = getFileVersionValue(QCoreApplication::applicationFilePath(), QStringLiteral("CompanyName"));
     const QString byCompany = QStringLiteral("By ") + company;

@@ -61,7 +61,7 @@ private:
     QWizardPage *makeSheetPage();
     QWizardPage *makeReadyPage();
     QWidget *makeRouteMap();
-    void formShow();
+    void prepareFirstShow();
     void pageChanged(int id);
     void browse();
     bool acceptFilePage();

@@ -104,12 +104,12 @@ void AppServices::setTheme(int themeId)
 {
     mThemeId = themeId;
     if (const std::optional<TmsStyle> style = styleForThemeId(themeId))
-        mAas.setStyle(*style);   // which carries it to every window
+        mStyler.setStyle(*style);   // which carries it to every window
     else
         applyTheme();
 }
 
 void AppServices::applyTheme()
 {
-    mAas.setStyle(mAas.style());
+    mStyler.setStyle(mStyler.style());
 }

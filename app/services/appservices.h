@@ -35,7 +35,7 @@ public:
     static AppServices *instance();
 
     // --- themes
-    ThemeStyler *styler() { return &mAas; }
+    ThemeStyler *styler() { return &mStyler; }
     // The last number given to setTheme, -1 until then.
     int themeId() const { return mThemeId; }
     // Numbers 0 to 11 choose a style (styleForThemeId); any other number
@@ -92,7 +92,7 @@ private:
                          int filter);
     void offerToOpen(QTableView *grid, const QString &fileName);
 
-    ThemeStyler mAas;
+    ThemeStyler mStyler;
     int mThemeId = -1;
     std::unique_ptr<QPrinter> mGridPrinter;
     Prompts mPrompts;
