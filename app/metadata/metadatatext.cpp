@@ -1,7 +1,6 @@
 #include "metadata/metadatatext.h"
 
 #include "common/numbertext.h"
-#include "recordgrid/dataset.h"
 
 #include "toolkit/text.h"
 

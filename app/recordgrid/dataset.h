@@ -253,10 +253,3 @@ private:
 // Insert state (not posted). A field that refuses its value stays null.
 // Does nothing on a closed data set.
 void duplicateRecord(DataSet &ds);
-
-// A number through a mask of '0' (digit always shown), '#' (digit shown when
-// significant), '.' (the decimal point), ',' (thousands separators) and
-// other characters taken literally; the regional separators are used. An
-// integer part of 0 with no '0' before the point is left out, so "###,###"
-// shows 0 as an empty text and 1234567 as "1,234,567".
-QString formatFloat(const QString &mask, double value);

@@ -1,4 +1,5 @@
 #include "recordgrid/dataset.h"
+#include "common/numbertext.h"
 
 #include "toolkit/text.h"
 
