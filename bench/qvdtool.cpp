@@ -153,6 +153,12 @@ const char *formatName(ExportType t, const std::string &path)
     return "?";
 }
 
+// A failure of a file other than the one the command names first.
+struct FileFailure : std::runtime_error {
+    FileFailure(std::string file, const std::string &what) : std::runtime_error(what), File(std::move(file)) {}
+    std::string File;
+};
+
 // Opens IN as the editor does and saves it unedited as the editor's Save As
 // does, the format chosen by OUT's extension.
 int rewrite(const std::string &in, const std::string &outPath)
@@ -167,7 +173,12 @@ int rewrite(const std::string &in, const std::string &outPath)
                 doc.Rows().FieldsCount());
     std::printf("load      %8.3f s  %8.1f MB/s\n", load, load > 0 ? inMb / load : 0.0);
     t = Clock::now();
-    const SaveResult r = SaveToFile(doc, outPath);
+    SaveResult r;
+    try {
+        r = SaveToFile(doc, outPath);
+    } catch (const std::exception &e) {
+        throw FileFailure(outPath, e.what());
+    }
     const double s = since(t);
     const double mb = double(fileSize(r.FileName)) / 1e6;
     std::printf("save      %8.3f s  %8.1f MB/s  (%s, %s, %.1f MB)\n", s, s > 0 ? mb / s : 0.0, formatName(r.Type, outPath),
@@ -258,6 +269,17 @@ int gen(const std::string &path, int argc, char **argv)
     return 0;
 }
 
+// One line, whatever a field name in the message holds.
+int failed(const std::string &file, const std::exception &e)
+{
+    std::string m = e.what();
+    for (char &c : m)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = ' ';
+    std::fprintf(stderr, "qvdtool: %s: %s\n", file.c_str(), m.c_str());
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -281,14 +303,10 @@ int main(int argc, char **argv)
             return gen(path, argc - 3, argv + 3);
         if (cmd == "sheets" && argc <= 4)
             return workbookSheets(path, argc == 4 ? argv[3] : nullptr);
+    } catch (const FileFailure &e) {
+        return failed(e.File, e);
     } catch (const std::exception &e) {
-        // one line, whatever a field name in the message holds
-        std::string m = e.what();
-        for (char &c : m)
-            if (static_cast<unsigned char>(c) < 0x20)
-                c = ' ';
-        std::fprintf(stderr, "qvdtool: %s: %s\n", path.c_str(), m.c_str());
-        return 1;
+        return failed(path, e);
     }
     std::fputs(kUsage, stderr);
     return 2;

@@ -49,6 +49,9 @@ head -c 200 "$dir/esc3.qvd" | grep -q '<QvdTableHeader>' || fail "rewrite of a Q
 head -1 "$dir/esc.txt" | grep -q '"n&m"' || fail "rewrite to .txt did not write the text export"
 expect_error "rewrite of a missing file" "$tool" rewrite "$dir/missing.qvd" "$dir/never.qvd"
 [ ! -e "$dir/never.qvd" ] || fail "a failed rewrite wrote its target"
+# a failed save names its target, not the file read
+"$tool" rewrite "$dir/esc.qvd" /proc/never.qvd >/dev/null 2>"$dir/err" && fail "a failed save exits 0"
+grep -q '^qvdtool: /proc/never.qvd: ' "$dir/err" || fail "a failed save does not name its target: $(cat "$dir/err")"
 
 # files that cannot be read
 expect_error "missing file" "$tool" dump "$dir/missing.qvd"
