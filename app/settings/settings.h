@@ -116,6 +116,16 @@ namespace metadatadialog {
 inline const QString prefix = QStringLiteral("MetaDataDlgFrm");
 } // namespace metadatadialog
 
+// A grid frame's toolbar as the user arranged it, beside the frame's other
+// values under its storage prefix ("MetadataDlgFrm.GFFLD").
+namespace gridframe {
+// Every button and separator by name, in toolbar order.
+Setting<QStringList> buttonOrder(const QString &prefix);
+// The buttons the user took off the toolbar.
+Setting<QStringList> removedButtons(const QString &prefix);
+Setting<bool> largeIcons(const QString &prefix);
+} // namespace gridframe
+
 // ---- per-user registry store ----
 
 // Root key of a grid frame's layouts: the store's root key, "\G_" and the tag.
