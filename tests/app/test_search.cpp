@@ -204,6 +204,15 @@ private slots:
         QCOMPARE(s.fieldBox()->count(), 3);
         QCOMPARE(s.fieldBox()->itemText(0), QStringLiteral("All"));
         QCOMPARE(s.fieldIndex(), 2);
+        {
+            // the remembered item holds another name now: the name decides
+            const QString a = QStringLiteral("A"), b = QStringLiteral("B"), c = QStringLiteral("C");
+            s.setFieldNames({a, b, c}, c, 3);
+            QCOMPARE(s.fieldIndex(), 3);
+            s.setFieldNames({QStringLiteral("X"), a, b, c}, c, 3);
+            QCOMPARE(s.fieldIndex(), 4);
+            QCOMPARE(s.fieldText(), c);
+        }
         s.setFieldNames({QStringLiteral("A"), QStringLiteral("B")}, QStringLiteral("Gone"));
         QCOMPARE(s.fieldIndex(), 0);
         s.fieldBox()->setEditText(QStringLiteral("A"));   // typed: names the first field
