@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -673,6 +674,58 @@ private slots:
         s.steps << fillSearch({QStringLiteral("zz")});
         f.search();
         QVERIFY(f.searchWalk().ReplaceWith.empty());
+    }
+
+    // Yes to all covers the rest of its own walk only: a Repeat later asks
+    // again for every cell, the one answered No before (clicked again) and
+    // values marked since.
+    void yesToAllEndsWithItsWalk()
+    {
+        const QString a = QStringLiteral("a"), b = QStringLiteral("b"), Z = QStringLiteral("Z");
+        {
+            TableFrame f(nullptr);
+            fill(f, {{a}, {a}, {a}, {b}});
+            Script s;
+            s.attach(f);
+            s.steps << fillSearch({a, true, QStringLiteral("F1"), Z}) << answer(ConfirmReplaceDialog::No)
+                    << answer(ConfirmReplaceDialog::YesToAll);
+            f.replace();
+            QCOMPARE(column(f, 1, 4), (QStringList{a, Z, Z, b}));
+            f.setCurrentCell(1, 1);
+            s.steps << answer(ConfirmReplaceDialog::No);
+            f.repeatSearch();
+            QCOMPARE(s.questions.size(), 3);
+            QCOMPARE(column(f, 1, 4), (QStringList{a, Z, Z, b}));
+            QCOMPARE(s.unexpected, 0);
+        }
+
+        // a real table: C000004 replaced with Yes to all, then a C000034
+        // cell clicked and marked
+        const QString orders = QStringLiteral(ORVO_FIXTURES_DIR "/qvd/ae_Orders.qvd");
+        if (!QFileInfo::exists(orders))
+            QSKIP("fixtures folder missing");
+        TableFrame f(nullptr);
+        QVERIFY(f.loadData(orders));
+        const int customer = 4;
+        QCOMPARE(f.gridText(0, customer), QStringLiteral("CustomerID"));
+        const int rows = f.document().Rows().RowCount();
+        const QString before = QStringLiteral("C000004"), marked = QStringLiteral("C000034"), XX = QStringLiteral("XX");
+        const QStringList original = column(f, customer, rows);
+        Script s;
+        s.attach(f);
+        s.steps << fillSearch({before, true, QStringLiteral("CustomerID"), XX})
+                << answer(ConfirmReplaceDialog::YesToAll);
+        f.replace();
+        QCOMPARE(column(f, customer, rows).count(XX), original.count(before));
+        const int row = int(original.indexOf(marked)) + 1;
+        QVERIFY(row > 0);
+        f.setCurrentCell(row, customer);
+        f.markValues();
+        s.steps << answer(ConfirmReplaceDialog::No) << answer(ConfirmReplaceDialog::Cancel);
+        f.repeatSearch();
+        QCOMPARE(s.questions.size(), 3);
+        QCOMPARE(column(f, customer, rows).count(marked), original.count(marked));
+        QCOMPARE(s.unexpected, 0);
     }
 
     // A replace run never writes into cells an earlier search or Mark left
