@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 #include <functional>
@@ -726,6 +727,47 @@ private slots:
         QCOMPARE(s.questions.size(), 3);
         QCOMPARE(column(f, customer, rows).count(marked), original.count(marked));
         QCOMPARE(s.unexpected, 0);
+    }
+
+    // While the question is shown the grid no longer draws the marks the
+    // replace run cleared (column 2 here); those of its own text it does.
+    void questionShowsTheRunsMarksOnly()
+    {
+        TableFrame f(nullptr);
+        f.resize(800, 600);
+        const QString a = QStringLiteral("a"), x = QStringLiteral("x");
+        fill(f, {{a, x}, {a, x}, {a, x}});
+        f.setSelection(QRect(QPoint(2, 1), QPoint(2, 3)));
+        f.markValues();
+        f.setCurrentCell(4, 3);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QTest::qWait(50);
+        TableGrid *grid = f.grid();
+        const auto greenIn = [&f, grid](int c) {
+            QRect cells = grid->visualRect(f.model()->index(1, c - 1)) | grid->visualRect(f.model()->index(2, c - 1));
+            cells.translate(grid->viewport()->mapTo(f.window(), QPoint(0, 0)));
+            const QImage shown = f.window()->screen()->grabWindow(f.window()->winId()).toImage();
+            int green = 0;
+            for (int yy = cells.top(); yy <= cells.bottom(); ++yy)
+                for (int xx = cells.left(); xx <= cells.right(); ++xx)
+                    green += shown.pixelColor(xx, yy) == QColor(0x00, 0x80, 0x00);
+            return green;
+        };
+        QTRY_VERIFY(greenIn(2) > 0);
+        int greenBefore = -1, greenOwn = -1;
+        Script s;
+        s.attach(f);
+        s.steps << fillSearch({a, true, QStringLiteral("F1"), QStringLiteral("R")})
+                << [&](QDialog &d) {
+                       greenBefore = greenIn(2);
+                       greenOwn = greenIn(1);
+                       return answer(ConfirmReplaceDialog::Cancel)(d);
+                   };
+        f.replace();
+        QCOMPARE(s.unexpected, 0);
+        QVERIFY(greenOwn > 0);
+        QCOMPARE(greenBefore, 0);
     }
 
     // A replace run never writes into cells an earlier search or Mark left
