@@ -154,6 +154,8 @@ void TableFrame::findNextMarked()
     };
     hooks.Confirm = [this, &dd, with, &showChanges] {
         showChanges();
+        // the run cleared earlier marks: none may still show while it asks
+        mGrid->viewport()->repaint();
         ConfirmReplaceDialog *confirm = ConfirmReplaceDialog::instance();
         confirm->prepareCentred(with);
         const int answer = runDialog(*confirm);
