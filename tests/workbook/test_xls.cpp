@@ -204,6 +204,8 @@ TEST(Xls, HandMadeRecords)
         {"a cell whose format is one past the last", "", number(0, 0, 5, 45356), {{"45356"}}, nullptr},
         {"shared strings fewer than counted", biff(0x00FC, u32(9) + u32(9) + latin("abc")),
          biff(0x00FD, place(0, 0, 0) + u32(0)), {{"abc"}}, nullptr},
+        {"durations under the built-in [h]:mm:ss", xf(46), number(0, 0, 5, 1.5) + number(0, 1, 5, -0.25),
+         {{"36:00:00", "-06:00:00"}}, nullptr},
         {"encrypted", biff(0x002F, std::string(54, '\0')), "", {}, "protected by a password"},
         {"cell past the last column", "", number(0, 256, 0, 1), {}, "column 257 is past the sheet's last column"},
         {"shared string past the table", "", biff(0x00FD, place(0, 0, 0) + u32(0)), {}, "shared string 0"},
