@@ -130,6 +130,11 @@ const std::vector<Case> &cases()
         {"sheet part no XML", [](const TempDir &d) {
              return zipFile(d, "x.xlsx", xlsxParts("<row><c><v>1</v></c></rox>"));
          }, false, "well-formed"},
+        {"sheet part cut inside a row", [](const TempDir &d) {
+             Parts p = xlsxParts("");
+             p["xl/sheet.xml"] = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>";
+             return zipFile(d, "x.xlsx", p);
+         }, false, "well-formed"},
         {"shared string past the table", [](const TempDir &d) {
              return zipFile(d, "x.xlsx", xlsxParts("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c></row>"));
          }, false, "shared string"},
@@ -139,6 +144,9 @@ const std::vector<Case> &cases()
         {"row 0", [](const TempDir &d) {
              return zipFile(d, "x.xlsx", xlsxParts("<row r=\"0\"><c><v>1</v></c></row>"));
          }, false, "row number"},
+        {"cell in row 0", [](const TempDir &d) {
+             return zipFile(d, "x.xlsx", xlsxParts("<row><c r=\"A0\"><v>1</v></c></row>"));
+         }, false, "cell reference \"A0\""},
         {"cell past the last row", [](const TempDir &d) {
              return zipFile(d, "x.xlsx", xlsxParts("<row><c r=\"A1048577\"><v>1</v></c></row>"));
          }, false, "cell reference"},
