@@ -464,11 +464,11 @@ void TableFrame::showAbout()
 void TableFrame::openSupportForum()
 {
     if (!isLoading())
-        weblinks::open(weblinks::supportForum());
+        weblinks::openOrTell(this, weblinks::supportForum());
 }
 
 void TableFrame::openDonationPage()
 {
     if (!isLoading())
-        weblinks::open(weblinks::donationPage());
+        weblinks::openOrTell(this, weblinks::donationPage());
 }

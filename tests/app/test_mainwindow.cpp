@@ -512,6 +512,11 @@ private slots:
             QCOMPARE(w.banner()->height(), 35);
             QTest::mouseClick(w.banner(), Qt::LeftButton);
             QCOMPARE(caught.pages, QList<QUrl>({weblinks::donationPage()}));
+            // nothing to open the page: the user is told
+            weblinks::setOpener([](const QUrl &) { return false; });
+            QTest::mouseClick(w.banner(), Qt::LeftButton);
+            QCOMPARE(caught.messages,
+                     QStringList{QStringLiteral("No program to open \"https://www.tarvell.com/donate\" was found.")});
             QTest::mouseClick(w.banner()->closeButton(), Qt::LeftButton);
             QVERIFY(!w.isBannerShown());
             QCOMPARE(caught.pages.size(), 1);

@@ -649,6 +649,15 @@ private slots:
                  qPrintable(workbook));
         QVERIFY(QFile::remove(workbook));
         QVERIFY(!f.isModified());
+
+        // a desktop without a browser: each is told, naming the page
+        QStringList errors;
+        usermessage::setErrorShower([&](QWidget *, const QString &t) { errors << t; });
+        const auto restoreErrors = qScopeGuard([] { usermessage::setErrorShower({}); });
+        trigger(f, "tbWeb");
+        trigger(f, "tbDonate");
+        QCOMPARE(errors, QStringList({QStringLiteral("No program to open \"https://www.tarvell.com/forum\" was found."),
+                                      QStringLiteral("No program to open \"https://www.tarvell.com/donate\" was found.")}));
     }
 
     void excelColumnNames()

@@ -356,6 +356,33 @@ TEST(EditedTableRoundTrip, QvdAndQvx)
 
 namespace {
 
+// In a field Qlik wrote with texts and numbers, texts and numbers typed over
+// its texts are taken and kept through a save as QVD and QVX.
+TEST(EditedTableRoundTrip, TextsAndNumbersTypedOverTextsOfAMixedField)
+{
+    TableDocument doc;
+    if (!loadFixture(doc, "qvx/qvx_ManyDataTypes_Qlik.qvx"))
+        GTEST_SKIP() << "no fixtures";
+    RowStore &dd = doc.Rows();
+    ASSERT_EQ(dd.Field(1).FieldName, "name");
+    ASSERT_EQ(dd.CellText(0, 1), "Alan Apple");
+    ASSERT_EQ(dd.CellText(3, 1), "36558");
+    dd.SetCellValue(0, 1, "Alan Changed");
+    dd.SetCellValue(1, 1, "77");
+    EXPECT_EQ(dd.CellText(0, 1), "Alan Changed");
+    EXPECT_EQ(dd.CellText(1, 1), "77");
+    const auto expectedCells = cells(doc);
+    TempDir dir;
+    for (const char *ext : {"qvd", "qvx"}) {
+        SCOPED_TRACE(ext);
+        const std::string out = dir / (std::string("mixed.") + ext);
+        SaveToFile(doc, out);
+        TableDocument back;
+        ASSERT_TRUE(back.LoadData(out));
+        EXPECT_EQ(cells(back), expectedCells);
+    }
+}
+
 // The most rows an XLS sheet holds: the names row and 65,535 rows of data,
 // numbers written as texts, every cell read back.
 TEST(ExcelRoundTrip, XlsAtTheRowLimit)
