@@ -223,6 +223,9 @@ bool TableFrame::loadData(const QString &fileName)
     mGrid->viewport()->update();
     mGrid->horizontalHeader()->viewport()->update();
     mGrid->verticalHeader()->viewport()->update();
+    // what the load changed in the file's values, once, over the table that shows it
+    if (ok && !mDoc.LoadNotice().empty())
+        usermessage::ask(this, usermessage::Kind::Warning, QString::fromStdString(mDoc.LoadNotice()));
     emit loadFinished(ok);
     return ok;
 }
