@@ -294,8 +294,10 @@ TEST_F(SaveFileTest, TemporaryReleasedDuringASaveGoesAtItsCommit)
 // taken for a killed save's.
 std::string gCleanedTarget;
 bool gNoUnnamedFiles = false;
+bool gCleanUpStillHolds = false;   // caught after its unlink, before its close
 int gCleanUpsLeft = 0;
 int gCleanedUp = 0;   // files the clean-up removed
+int gHeldByCleanUp = -1;
 int openThenCleanUp(const char *path, int flags, mode_t mode)
 {
     if (gNoUnnamedFiles && (flags & O_TMPFILE) == O_TMPFILE) {
@@ -303,9 +305,14 @@ int openThenCleanUp(const char *path, int flags, mode_t mode)
         return -1;
     }
     const int fd = ::open(path, flags, mode);
-    if (fd >= 0 && (flags & (O_CREAT | O_TMPFILE)) && gCleanUpsLeft > 0) {
-        --gCleanUpsLeft;
+    if (fd < 0 || !(flags & (O_CREAT | O_TMPFILE)) || gCleanUpsLeft == 0)
+        return fd;
+    --gCleanUpsLeft;
+    if (!gCleanUpStillHolds) {
         gCleanedUp += RemoveStaleTemporaries(gCleanedTarget);
+    } else if ((flags & O_CREAT) && (gHeldByCleanUp = ::open(path, O_RDONLY)) >= 0 &&
+               ::flock(gHeldByCleanUp, LOCK_EX | LOCK_NB) == 0 && ::unlink(path) == 0) {
+        ++gCleanedUp;
     }
     return fd;
 }
@@ -315,9 +322,20 @@ int openThenCleanUp(const char *path, int flags, mode_t mode)
 TEST_F(SaveFileTest, CleanUpOfASecondSaveLeavesTheFirstOnesFile)
 {
     gCleanedTarget = path("t.bin");
-    for (const bool unnamed : {true, false}) {
-        SCOPED_TRACE(unnamed ? "unnamed until locked" : "named, then locked");
-        gNoUnnamedFiles = !unnamed;
+    const struct {
+        const char *name;
+        bool unnamed;
+        bool stillHolds;
+        int cleanedUp;   // a named file seen unlocked is taken and replaced by another
+    } cases[] = {
+        {"unnamed until locked", true, false, 0},
+        {"named, then locked", false, false, 1},
+        {"named, locked by the clean-up", false, true, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        gNoUnnamedFiles = !c.unnamed;
+        gCleanUpStillHolds = c.stillHolds;
         gCleanUpsLeft = 1;
         gCleanedUp = 0;
         const OpenCall old = ReplaceOpenCall(openThenCleanUp);
@@ -330,9 +348,11 @@ TEST_F(SaveFileTest, CleanUpOfASecondSaveLeavesTheFirstOnesFile)
             ADD_FAILURE() << e.what();
         }
         ReplaceOpenCall(old);
+        if (gHeldByCleanUp >= 0)
+            ::close(gHeldByCleanUp);
+        gHeldByCleanUp = -1;
         EXPECT_EQ(gCleanUpsLeft, 0);
-        // a named file was seen unlocked, taken and replaced by another
-        EXPECT_EQ(gCleanedUp, unnamed ? 0 : 1);
+        EXPECT_EQ(gCleanedUp, c.cleanedUp);
         EXPECT_EQ(read(gCleanedTarget), "new");
         EXPECT_EQ(entries(), 1u);
         std::filesystem::remove(gCleanedTarget);
