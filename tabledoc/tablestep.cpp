@@ -22,8 +22,11 @@ public:
 
     void Add(int64_t row, int32_t field, int32_t before, int32_t after)
     {
-        if (mCount % ChunkCells == 0)
+        if (mCount % ChunkCells == 0) {
+            if (mChunks.empty())
+                mBytes.reserve(16);   // one allocation for a step of a cell or a few
             mChunks.push_back({mBytes.size(), mRow, mField, mAfter});
+        }
         const bool fieldChanged = field != mField;
         const bool sameAfter = after == mAfter;
         PutVarint((Zigzag(row - mRow) << 2) | (fieldChanged ? 2u : 0u) | (sameAfter ? 1u : 0u));
@@ -42,8 +45,11 @@ public:
     size_t Bytes() const { return mBytes.capacity() + mChunks.capacity() * sizeof(Chunk); }
     void Shrink()
     {
-        mBytes.shrink_to_fit();
-        mChunks.shrink_to_fit();
+        // a large list gives back what its growth left over
+        if (mBytes.capacity() > 4096 && mBytes.capacity() > mBytes.size() + mBytes.size() / 4)
+            mBytes.shrink_to_fit();
+        if (mChunks.capacity() > 64)
+            mChunks.shrink_to_fit();
     }
 
     template <class F>
@@ -176,24 +182,35 @@ struct TableStep::MarkSet {
 
 struct TableStep::Op {
     enum Kind { Cells, RowsIn, RowsOut, ColumnIn, ColumnsOut, Move, Rename };
+    // What the rarer changes keep; a cell change, the common step, does without.
+    struct More {
+        std::vector<RowMap::Run> runs;
+        std::vector<int32_t> fieldNos;
+        std::unique_ptr<QvdField> field;   // a column inserted, while taken back
+        PoolColumn pool;
+        std::string before, after;
+    };
     Kind kind;
     CellList cells;
     int64_t at = 0, count = 0;
-    std::vector<RowMap::Run> runs;
     int32_t col = 0, to = 0, fieldNo = 0;
-    std::vector<int32_t> fieldNos;
-    std::unique_ptr<QvdField> field;   // a column inserted, while taken back
-    PoolColumn pool;
-    std::string before, after;
+    std::unique_ptr<More> x;
 
-    explicit Op(Kind k) : kind(k) {}
+    explicit Op(Kind k) : kind(k)
+    {
+        if (k != Cells)
+            x = std::make_unique<More>();
+    }
 
     size_t Bytes() const
     {
-        size_t n = sizeof(Op) + cells.Bytes() + fieldNos.capacity() * sizeof(int32_t) + before.capacity() +
-                   after.capacity() + runs.capacity() * sizeof(RowMap::Run);
-        for (const RowMap::Run &r : runs)
-            n += r.refs.capacity() * sizeof(RowMap::Ref);
+        size_t n = sizeof(Op) + cells.Bytes();
+        if (x) {
+            n += sizeof(More) + x->fieldNos.capacity() * sizeof(int32_t) + x->before.capacity() +
+                 x->after.capacity() + x->runs.capacity() * sizeof(RowMap::Run);
+            for (const RowMap::Run &r : x->runs)
+                n += r.refs.capacity() * sizeof(RowMap::Ref);
+        }
         return n;
     }
 };
@@ -270,7 +287,7 @@ void TableStep::RowsDeleted(int64_t at, int64_t count, std::vector<RowMap::Run> 
     Op &op = Last(Op::RowsOut);
     op.at = at;
     op.count = count;
-    op.runs = std::move(runs);
+    op.x->runs = std::move(runs);
 }
 
 void TableStep::ColumnInserted(int32_t col, int32_t fieldNo)
@@ -284,7 +301,7 @@ void TableStep::ColumnsDeleted(int32_t col, std::vector<int32_t> fieldNos)
 {
     Op &op = Last(Op::ColumnsOut);
     op.col = col;
-    op.fieldNos = std::move(fieldNos);
+    op.x->fieldNos = std::move(fieldNos);
 }
 
 void TableStep::ColumnMoved(int32_t from, int32_t to)
@@ -298,8 +315,8 @@ void TableStep::FieldRenamed(int32_t fieldNo, std::string before, std::string af
 {
     Op &op = Last(Op::Rename);
     op.fieldNo = fieldNo;
-    op.before = std::move(before);
-    op.after = std::move(after);
+    op.x->before = std::move(before);
+    op.x->after = std::move(after);
 }
 
 void TableStep::Undo(RowStore &dd)
@@ -319,7 +336,7 @@ void TableStep::Undo(RowStore &dd)
             dd.RemoveRows(op.at, op.count, false);
             break;
         case Op::RowsOut:
-            dd.InsertKeptRows(op.at, op.runs);
+            dd.InsertKeptRows(op.at, op.x->runs);
             break;
         case Op::ColumnIn: {
             auto &order = dd.mFieldOrder;
@@ -328,10 +345,10 @@ void TableStep::Undo(RowStore &dd)
                 order.erase(at);
             // the newest field: moved out whole, so that a redo puts back the very same
             if (size_t(op.fieldNo) + 1 == q.Fields.size() && dd.mPool.size() == q.Fields.size()) {
-                op.field = std::make_unique<QvdField>(std::move(q.Fields.back()));
+                op.x->field = std::make_unique<QvdField>(std::move(q.Fields.back()));
                 q.Fields.pop_back();
                 q.Indexes.resize(q.Fields.size());
-                op.pool = std::move(dd.mPool.back());
+                op.x->pool = std::move(dd.mPool.back());
                 dd.mPool.pop_back();
                 auto &arrays = dd.mArrays;
                 arrays.erase(std::remove(arrays.begin(), arrays.end(), uint32_t(op.fieldNo)), arrays.end());
@@ -339,14 +356,14 @@ void TableStep::Undo(RowStore &dd)
             break;
         }
         case Op::ColumnsOut:
-            dd.mFieldOrder.insert(dd.mFieldOrder.begin() + op.col, op.fieldNos.begin(), op.fieldNos.end());
+            dd.mFieldOrder.insert(dd.mFieldOrder.begin() + op.col, op.x->fieldNos.begin(), op.x->fieldNos.end());
             break;
         case Op::Move:
             dd.MoveColumn(op.to, op.col);
             break;
         case Op::Rename:
             if (size_t(op.fieldNo) < q.Fields.size())
-                q.Fields[size_t(op.fieldNo)].FieldName = op.before;
+                q.Fields[size_t(op.fieldNo)].FieldName = op.x->before;
             break;
         }
     }
@@ -379,16 +396,16 @@ void TableStep::Redo(RowStore &dd)
             dd.RemoveRows(op.at, op.count, true);
             break;
         case Op::ColumnIn:
-            if (op.field) {
-                q.Fields.push_back(std::move(*op.field));
-                op.field.reset();
+            if (op.x->field) {
+                q.Fields.push_back(std::move(*op.x->field));
+                op.x->field.reset();
                 q.Indexes.resize(q.Fields.size(), RowStore::NullIndex);
                 // the pool may have grown while the field was out
-                if (op.pool.IsArray())
-                    while (op.pool.Slots() < dd.mSlots)
-                        op.pool.AddSlot();
-                dd.mPool.push_back(std::move(op.pool));
-                op.pool = PoolColumn();
+                if (op.x->pool.IsArray())
+                    while (op.x->pool.Slots() < dd.mSlots)
+                        op.x->pool.AddSlot();
+                dd.mPool.push_back(std::move(op.x->pool));
+                op.x->pool = PoolColumn();
                 if (dd.mPool.back().IsArray())
                     dd.mArrays.push_back(uint32_t(op.fieldNo));
             }
@@ -398,14 +415,14 @@ void TableStep::Redo(RowStore &dd)
             break;
         case Op::ColumnsOut:
             dd.mFieldOrder.erase(dd.mFieldOrder.begin() + op.col,
-                                 dd.mFieldOrder.begin() + op.col + ptrdiff_t(op.fieldNos.size()));
+                                 dd.mFieldOrder.begin() + op.col + ptrdiff_t(op.x->fieldNos.size()));
             break;
         case Op::Move:
             dd.MoveColumn(op.col, op.to);
             break;
         case Op::Rename:
             if (size_t(op.fieldNo) < q.Fields.size())
-                q.Fields[size_t(op.fieldNo)].FieldName = op.after;
+                q.Fields[size_t(op.fieldNo)].FieldName = op.x->after;
             break;
         }
     }
@@ -424,8 +441,8 @@ void TableStep::Discard(RowStore &dd)
         return;
     for (const auto &op : mOps)
         if (op->kind == Op::RowsOut) {
-            dd.FreeSlots(op->runs);
-            op->runs.clear();
+            dd.FreeSlots(op->x->runs);
+            op->x->runs.clear();
         }
 }
 

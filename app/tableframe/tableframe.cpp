@@ -130,6 +130,7 @@ TableFrame::~TableFrame()
     // model go before the table they show.
     delete mGrid;
     delete mModel;
+    delete mHistory;   // it may still point the table at a step being recorded
 }
 
 // ---- file and loading ---------------------------------------------------------
