@@ -7,6 +7,7 @@
 #include "tableframe/tablegrid.h"
 #include "tableframe/tablemodel.h"
 #include "storefixture.h"
+#include "wmkeys.h"
 #include "common/usermessage.h"
 
 #include <QAction>
@@ -20,33 +21,6 @@
 namespace {
 
 const QString kFixtures = QStringLiteral(ORVO_FIXTURES_DIR);
-
-bool underWindowManager()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb") && qEnvironmentVariableIsSet("ORVO_WM");
-}
-
-void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
-    QWindow *w = QGuiApplication::focusWindow();
-    QVERIFY(w);
-    QTest::keyClick(w, key, mods);
-}
-
-void type(const char *text)
-{
-    for (const char *c = text; *c; ++c) {
-        QWindow *w = QGuiApplication::focusWindow();
-        QVERIFY(w);
-        QTest::keyClick(w, *c);
-    }
-}
-
-bool active(QWidget *w)
-{
-    return QTest::qWaitForWindowActive(w) &&
-           QTest::qWaitFor([w] { return w->windowHandle() == QGuiApplication::focusWindow(); });
-}
 
 // The toolbar button of a frame's command.
 QToolButton *button(TableFrame *f, const char *name)
