@@ -82,6 +82,13 @@ public:
     bool HasUnsavedEdits() const { return mEdited || TableName != mSavedTableName; }
     // A change that does not make the table modified (a field renamed).
     void MarkEdited() { mEdited = true; }
+    bool Edited() const { return mEdited; }
+    // Both flags as they were at an earlier point (an undo back to it).
+    void SetEditState(bool modified, bool edited)
+    {
+        mModified = modified;
+        mEdited = edited;
+    }
     // The table was written to its own file: that file now holds it whole.
     void MarkSaved();
     // The last load was partial and stopped before the end of the file:

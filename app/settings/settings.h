@@ -76,6 +76,8 @@ inline const Setting<int> theme{QStringLiteral("DlgFrm\\cbStyle_ItemIndex"), -1}
 inline const Setting<bool> singleCopy{QStringLiteral("DlgFrm\\cbSingleCopy_Checked"), true};
 inline const Setting<bool> autoFormatGrid{QStringLiteral("DlgFrm\\cbAutoFormatGrid_Checked"), true};
 inline const Setting<bool> partialLoad{QStringLiteral("DlgFrm\\cbPartilalLoad_Checked"), true};
+// The most each tab's undo history keeps, in MiB.
+inline const Setting<int> undoHistoryMiB{QStringLiteral("DlgFrm\\UndoHistoryMiB"), 512};
 } // namespace options
 
 // Grid search dialog: section "TextSearchDialog".

@@ -234,6 +234,8 @@ private slots:
             QStringLiteral("MenuItem9|Cut|Ctrl+X"),
             QStringLiteral("MenuItem6|Copy|Ctrl+C"),
             QStringLiteral("MenuItem8|Paste|Ctrl+V"),
+            QStringLiteral("Undo1|Undo|Ctrl+Z"),
+            QStringLiteral("Redo1|Redo|Ctrl+Y"),
             QStringLiteral("(-)"),
             QStringLiteral("Find1|Search...|Ctrl+F"),
             QStringLiteral("RepeatSearch1|Repeat Search...|F3"),
