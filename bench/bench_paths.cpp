@@ -5,9 +5,18 @@
 //                                number (numbers and duals) or text (texts)
 //   bench_paths save FILE OUT    open, then save to OUT as the editor does (fsync included)
 //   bench_paths qvxparse FILE    read every QVX record and value, nothing kept
+//   bench_paths undo FILE        a replace over every cell of one text field and a
+//                                column deleted, each recorded as a step, then undone
+//                                and redone: seconds, the step's bytes and the
+//                                memory undo and redo add (bench/undo.sh)
+//   bench_paths edits FILE on|off  200,000 single-cell edits, each recorded as a
+//                                step kept in a history (on) or not (off)
 // Lines are "name value unit" so that scripts can pick them up.
 #include "qlikfiles/qvxfile.h"
+#include "tabledoc/searchwalk.h"
 #include "tabledoc/tabledocument.h"
+#include "tabledoc/tablestep.h"
+#include "tabledoc/textmatch.h"
 #include "tableexport/tableexport.h"
 
 #include <chrono>
@@ -16,6 +25,8 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -26,16 +37,17 @@ namespace {
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-// Peak resident memory of this process in KiB.
-long peakKiB()
+// A memory figure of this process in KiB ("VmHWM:" the peak, "VmRSS:" now).
+long statusKiB(const char *key)
 {
     std::ifstream in("/proc/self/status");
     std::string line;
     while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
+        if (line.rfind(key, 0) == 0)
+            return std::atol(line.c_str() + std::strlen(key));
     return 0;
 }
+long peakKiB() { return statusKiB("VmHWM:"); }
 
 double open(TableDocument &doc, const std::string &path)
 {
@@ -171,6 +183,98 @@ int qvxparse(const std::string &path)
     return 0;
 }
 
+// The first display column of text symbols.
+int32_t textColumn(const RowStore &dd)
+{
+    for (int32_t c = 0; c < dd.FieldsCount(); ++c)
+        if (dd.Field(c).Values.Count() > 0 && dd.Field(c).Values.Kind(0) == 4)
+            return c;
+    throw std::runtime_error("no text field");
+}
+
+void undoRedo(RowStore &dd, TableStep &step, const char *what)
+{
+    long rss = statusKiB("VmRSS:");
+    auto t = Clock::now();
+    step.Undo(dd);
+    std::printf("%s.undo %.3f s\n%s.undomem %ld KiB\n", what, since(t), what, statusKiB("VmRSS:") - rss);
+    rss = statusKiB("VmRSS:");
+    t = Clock::now();
+    step.Redo(dd);
+    std::printf("%s.redo %.3f s\n%s.redomem %ld KiB\n", what, since(t), what, statusKiB("VmRSS:") - rss);
+}
+
+int undoSteps(const std::string &path)
+{
+    TableDocument doc;
+    open(doc, path);
+    RowStore &dd = doc.Rows();
+    const int32_t col = textColumn(dd);
+    {
+        TableStep step;
+        step.KeepMarks(dd);
+        dd.SetRecorder(&step);
+        const auto t = Clock::now();
+        MarkSearch(dd, col + 1, TextMatcher("*", false), true);
+        SearchWalk walk;
+        walk.Reset();
+        walk.Replace = true;
+        walk.ReplaceWith = "replaced";
+        walk.StartX = walk.EndX = col + 1;
+        walk.FindNextMarked(dd, {});
+        dd.SetRecorder(nullptr);
+        step.Finish(dd);
+        std::printf("replace.run %.3f s\nreplace.cells %lld\nreplace.stepbytes %zu B\n", since(t),
+                    (long long)step.CellsChanged(), step.Bytes());
+        // the field's row indexes after the replace, as the pool holds them
+        std::printf("replace.fieldbytes %zu B\n",
+                    size_t(dd.RowCount()) * dd.PoolWidth(dd.FieldOrder()[size_t(col)]));
+        undoRedo(dd, step, "replace");
+    }
+    {
+        TableStep step;
+        dd.SetRecorder(&step);
+        auto t = Clock::now();
+        dd.DeleteCols(col, 1);
+        dd.SetRecorder(nullptr);
+        step.Finish(dd);
+        std::printf("deletecol.run %.3f s\ndeletecol.stepbytes %zu B\n", since(t), step.Bytes());
+        undoRedo(dd, step, "deletecol");
+    }
+    return 0;
+}
+
+int edits(const std::string &path, bool record)
+{
+    TableDocument doc;
+    open(doc, path);
+    RowStore &dd = doc.Rows();
+    const int32_t col = textColumn(dd);
+    std::mt19937_64 rng(7);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 50; ++i)
+        texts.push_back("edit " + std::to_string(i));
+    std::vector<std::unique_ptr<TableStep>> history;
+    const int n = 200000;
+    const auto t = Clock::now();
+    for (int i = 0; i < n; ++i) {
+        const int64_t row = int64_t(rng() % uint64_t(dd.RowCount()));
+        const std::string &text = texts[rng() % texts.size()];
+        if (record) {
+            auto step = std::make_unique<TableStep>();
+            dd.SetRecorder(step.get());
+            dd.SetCellValue(row, col, text);
+            dd.SetRecorder(nullptr);
+            step->Finish(dd);
+            history.push_back(std::move(step));
+        } else {
+            dd.SetCellValue(row, col, text);
+        }
+    }
+    std::printf("edits %.3f s\n", since(t));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -185,10 +289,14 @@ int main(int argc, char **argv)
             return save(argv[2], argv[3]);
         if (cmd == "qvxparse")
             return qvxparse(argv[2]);
+        if (cmd == "undo")
+            return undoSteps(argv[2]);
+        if (cmd == "edits" && argc > 3)
+            return edits(argv[2], std::string(argv[3]) == "on");
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_paths: %s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: bench_paths open|cells|qvxparse FILE | save FILE OUT\n");
+    std::fprintf(stderr, "usage: bench_paths open|cells|qvxparse|undo FILE | save FILE OUT | edits FILE on|off\n");
     return 2;
 }

@@ -8,7 +8,9 @@
 #
 # A bench dir holds bench_paths, qvdtool and bench_qvx of one build. WORK_DIR
 # (default /tmp/orvo-paired) gets the 10,000,000 x 12 QVD from qvdtool gen and
-# the 1,000,000-record QVX from bench_qvx unless they are there already.
+# the 1,000,000-record QVX from bench_qvx unless they are there already, and
+# from qvdtool genwide two QVX of 300,000 fields whose values take no bytes:
+# without records, and with 2,000,000 one-byte records.
 set -euo pipefail
 before=$1 after=$2 rounds=${3:-5} work=${4:-/tmp/orvo-paired}
 fixtures=${5:-$(dirname "$0")/../../shared/fixtures}
@@ -17,6 +19,9 @@ qvd=$work/t10m.qvd qvx=$work/q1m.qvx empty=$fixtures/qvd/qvd4js_empty.qvd
 [ -f "$qvd" ] || "$after/qvdtool" gen "$qvd" --rows 10000000 --fields 12 --types 1,2,4,5,6 \
     --distinct 2,10,100,1000,10000,100000,1000000 --order random >/dev/null
 [ -f "$qvx" ] || "$after/bench_qvx" "$qvx" 1000000 >/dev/null
+wide=$work/wide300k.qvx widerec=$work/wide300k-2m.qvx
+[ -f "$wide" ] || "$after/qvdtool" genwide "$wide" 300000 0 >/dev/null
+[ -f "$widerec" ] || "$after/qvdtool" genwide "$widerec" 300000 2000000 >/dev/null
 
 declare -A vals
 add() { vals[$1]="${vals[$1]:-} $2"; }
@@ -35,6 +40,12 @@ for r in $(seq "$rounds"); do
         rm -f "$out"
         add "$side.qvxopen" "$("$dir/bench_paths" open "$qvx" | pick open)"
         add "$side.qvdopen" "$("$dir/bench_paths" open "$qvd" | pick open)"
+        for f in "$wide" "$widerec"; do
+            k=$(basename "$f" .qvx)
+            o=$("$dir/bench_paths" open "$f")
+            add "$side.open.$k" "$(echo "$o" | pick open)"
+            add "$side.peak.$k" "$(echo "$o" | pick peak)"
+        done
         for f in empty "$fixtures/qvd/pyqvd_large_200k.qvd" "$fixtures/qvd/ecom_E-com-customer.qvd" "$qvd"; do
             [ "$f" = empty ] && f=$empty
             k=$(basename "$f" .qvd)
@@ -66,6 +77,12 @@ printf '%-44s %12.2f %12.2f\n' "save throughput / cp + sync" "$(echo "$cps / $(m
     "$(echo "$cps / $(m after.save)" | bc -l)"
 row "open 10M QVD (s)" "$(m before.qvdopen)" "$(m after.qvdopen)"
 row "open 1M-record QVX (s)" "$(m before.qvxopen)" "$(m after.qvxopen)"
+for k in wide300k wide300k-2m; do
+    f=$work/$k.qvx
+    row "open $k.qvx (s)" "$(m before.open.$k)" "$(m after.open.$k)"
+    printf '%-44s %12.2f %12.2f   x file size\n' "peak, editor open, $k.qvx" \
+        "$(echo "$(m before.peak.$k) * 1024 / $(size "$f")" | bc -l)" "$(echo "$(m after.peak.$k) * 1024 / $(size "$f")" | bc -l)"
+done
 qp=$(m qvxparse)
 printf '%-44s %12.3f\n' "QVX parse-only pass (s)" "$qp"
 printf '%-44s %12.2f %12.2f\n' "QVX open / parse-only" "$(echo "$(m before.qvxopen) / $qp" | bc -l)" \

@@ -30,6 +30,8 @@ const char kUsage[] =
     "  qvdtool rewrite IN OUT       open IN as the editor does and save it unedited as its Save As does,\n"
     "                               the format by OUT's extension (prints load and save times)\n"
     "  qvdtool gen OUT [options]    write a synthetic QVD\n"
+    "  qvdtool genwide OUT FIELDS RECORDS   write a QVX of FIELDS fields whose values take no\n"
+    "                               bytes, and RECORDS records of one byte\n"
     "  qvdtool sheets FILE [SHEET]  a workbook's sheets with sizes and read times, or one sheet as TSV\n"
     "gen options:\n"
     "  --rows N           rows (default 1000)\n"
@@ -301,6 +303,8 @@ int main(int argc, char **argv)
             return rewrite(path, argv[3]);
         if (cmd == "gen")
             return gen(path, argc - 3, argv + 3);
+        if (cmd == "genwide" && argc == 5)
+            return qvxGenWide(path, std::atoll(argv[3]), std::atoll(argv[4]));
         if (cmd == "sheets" && argc <= 4)
             return workbookSheets(path, argc == 4 ? argv[3] : nullptr);
     } catch (const FileFailure &e) {

@@ -7,6 +7,7 @@
 #include "fuzzfile.h"
 
 #include "qlikfiles/qvdsymbol.h"
+#include "qlikfiles/qvxtext.h"
 #include "tableexport/tableexport.h"
 
 #include <cstdio>
@@ -26,14 +27,25 @@ struct Snapshot {
     std::vector<std::string> cells;   // per cell: "N" for null, else "S", kind, number, stored text, "\0", shown text
 };
 
-Snapshot snapshot(const orvo::TableDocument &doc)
+// A QVX file is read as UTF-8: what comes back of a text is its mended form.
+std::string utf8(std::string_view text, bool mend)
+{
+    std::string out;
+    if (mend)
+        orvo::qvxtext::AppendMendedUtf8(out, text);
+    else
+        out = text;
+    return out;
+}
+
+Snapshot snapshot(const orvo::TableDocument &doc, bool mend = false)
 {
     const orvo::RowStore &d = doc.Rows();
     Snapshot s;
-    s.table = doc.TableName;
+    s.table = utf8(doc.TableName, mend);
     s.rows = d.RowCount();
     for (int32_t c = 0; c < d.FieldsCount(); ++c)
-        s.names.push_back(d.Field(c).FieldName);
+        s.names.push_back(utf8(d.Field(c).FieldName, mend));
     s.cells.reserve(size_t(s.rows) * s.names.size());
     for (int64_t r = 0; r < s.rows; ++r)
         for (int32_t c = 0; c < d.FieldsCount(); ++c) {
@@ -57,9 +69,9 @@ Snapshot snapshot(const orvo::TableDocument &doc)
             std::string cell = "S";
             cell += char(kind);
             cell.append(reinterpret_cast<const char *>(&number), sizeof number);
-            cell += v.StoredText(i);
+            cell += utf8(v.StoredText(i), mend);
             cell += '\0';
-            cell += shown;
+            cell += utf8(shown, mend);
             s.cells.push_back(std::move(cell));
         }
     return s;
@@ -112,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!orvofuzz::LoadInput(data, size, doc, kMaxCells))
         return 0;
     const Snapshot loaded = snapshot(doc);
+    const Snapshot asUtf8 = snapshot(doc, true);
     for (const char *ext : {".qvd", ".qvx"}) {
         const std::string saved = orvofuzz::ScratchPath(std::string("saved") + ext);
         // a table a format cannot hold is refused before anything is written
@@ -124,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::fprintf(stderr, "a saved %s file does not load: %s\n", ext, e.what());
             std::abort();
         }
-        compare(ext, loaded, snapshot(back));
+        compare(ext, std::string_view(ext) == ".qvx" ? asUtf8 : loaded, snapshot(back));
     }
     return 0;
 }

@@ -26,6 +26,18 @@ uint8_t newSymbolType(const QvdField &f, uint8_t t)
     return QvdSymText;
 }
 
+// Whether appendSymbol converts s for type byte t without an error.
+bool converts(const QvdField &f, uint8_t t, std::string_view s)
+{
+    double d;
+    int32_t i;
+    if (t == QvdSymText)
+        return true;
+    if (t == QvdSymInt || t == QvdSymIntText)
+        return (f.IsDate && QvdTextToDateTime(s, d)) || QvdTextToInt32(s, i);
+    return f.IsDate ? QvdTextToDateTime(s, d) : QvdTextToDouble(s, d);
+}
+
 // The number part of a type 2 or 6 symbol.
 double numberPart(QvdField &f, std::string_view s)
 {
@@ -130,7 +142,12 @@ void QvdFile::EditFieldValue(int32_t fieldNo, int32_t oldValue, std::string_view
                                         " is no symbol position");
             t = f.ValuesBuffer[size_t(oldValue)];
         }
-        const int32_t pos = appendSymbol(f, newSymbolType(f, t), newValue);
+        uint8_t kind = newSymbolType(f, t);
+        // a text typed over a text stays a text where the field's number
+        // kind cannot hold it: the field holds texts already
+        if (oldValue >= 0 && t == QvdSymText && !converts(f, kind, newValue))
+            kind = QvdSymText;
+        const int32_t pos = appendSymbol(f, kind, newValue);
         if (oldValue != -2) {
             cur = f.Values.AddStringToTree(std::string(newValue));
             f.CurrentValueIndex = uint32_t(cur);

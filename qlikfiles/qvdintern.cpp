@@ -47,7 +47,11 @@ QvdSymbolInterner::QvdSymbolInterner(QvdFile &qvd) : mQvd(qvd), mTables(qvd.Fiel
     CArray bytes;
     for (size_t j = 0; j < mTables.size(); ++j) {
         QvdField &f = qvd.Fields[j];
-        Table &t = mTables[j];
+        if (f.Values.Count() == 0 && f.ValuesBuffer.empty()) {
+            QvdDropSymbolBytes(f);
+            continue;
+        }
+        Table &t = table(j);
         t.end = QvdSymbolBytes(f).size();
         for (int32_t i = 0; i < f.Values.Count(); ++i) {
             bytes.clear();
@@ -107,14 +111,14 @@ QvdSymbolInterner::Slot &QvdSymbolInterner::find(Table &t, const QvdField &f, st
 
 int32_t QvdSymbolInterner::Intern(int32_t fieldNo, std::string_view symbol)
 {
-    return intern(mQvd.Fields.at(size_t(fieldNo)), mTables.at(size_t(fieldNo)), symbol, hashOf(symbol));
+    return intern(mQvd.Fields.at(size_t(fieldNo)), table(size_t(fieldNo)), symbol, hashOf(symbol));
 }
 
 void QvdSymbolInterner::InternColumn(int32_t fieldNo, const char *bytes, const uint32_t *ends, size_t count,
                                      int32_t *out)
 {
     QvdField &f = mQvd.Fields.at(size_t(fieldNo));
-    Table &t = mTables.at(size_t(fieldNo));
+    Table &t = table(size_t(fieldNo));
     // the hashes first: the slot of a value some way ahead is fetched from
     // memory while this one is looked up
     t.hashes.resize(count);

@@ -8,6 +8,7 @@
 #include "toolkit/bigblocks.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +39,7 @@ public:
     // bytes, so a text holding zero bytes is kept whole (its symbol's size
     // tells where it ends) and a lookup compares sizes as well. Called while
     // no Intern runs.
-    void KeepZeroBytes(int32_t fieldNo) { mTables.at(size_t(fieldNo)).wholeBytes = true; }
+    void KeepZeroBytes(int32_t fieldNo) { table(size_t(fieldNo)).wholeBytes = true; }
 
     // How many times the values interned so far the caller expects in all
     // (a file's size against the part read): a field of many symbols then
@@ -60,6 +61,15 @@ private:
         std::vector<uint32_t> hashes;   // scratch of InternColumn
         bool wholeBytes = false;   // KeepZeroBytes
     };
+    // The field's table, made when first needed: a file of many fields that
+    // hold nothing or one value needs few.
+    Table &table(size_t fieldNo)
+    {
+        std::unique_ptr<Table> &t = mTables.at(fieldNo);
+        if (!t)
+            t = std::make_unique<Table>();
+        return *t;
+    }
     int32_t intern(QvdField &f, Table &t, std::string_view symbol, uint32_t hash);
     // True when one more symbol would fill the table past 3/4 (a probe
     // then still ends within a few slots, mostly of one cache line).
@@ -71,7 +81,7 @@ private:
     static Slot &find(Table &t, const QvdField &f, std::string_view symbol, uint32_t hash);
 
     QvdFile &mQvd;
-    std::vector<Table> mTables;
+    std::vector<std::unique_ptr<Table>> mTables;   // by field; calls for different fields may make theirs at once
     double mGrowth = 1;
 };
 

@@ -21,15 +21,16 @@
 //     BCD, a double when it prints back as the exact decimal, else a double
 //     with the exact decimal as its text;
 //   - IEEE reals (4 or 8 bytes): a double;
-//   - texts (counted, zero-terminated or fixed): the bytes as they are for
-//     UTF-8 (malformed ones too: a replacement character is drawn only where
-//     a text is shown); UTF-16 (CodePage 1200/1201) and other code pages
-//     (through iconv) converted to UTF-8; fixed texts without their trailing
+//   - texts (counted, zero-terminated or fixed): UTF-8 as it is; UTF-16
+//     (CodePage 1200/1201) and other code pages (through iconv) converted to
+//     UTF-8; every malformed UTF-8 sequence left, also in a dual's text and in
+//     the header, becomes one U+FFFD (a QVD holds UTF-8 only, and other
+//     readers refuse a file that does not), counted in MendedUtf8(); fixed texts without their trailing
 //     zero bytes; zero bytes inside a text kept (the Symbol's size tells
 //     where it ends); an empty text is an empty text, not a null;
 //   - BLOB: a text of its bytes as upper-case hexadecimal;
-//   - duals: exactly as stored (markers 1, 2, 4, 5, 6; an unknown marker is
-//     a text);
+//   - duals: exactly as stored (markers 1, 2, 4, 5, 6; any other marker is
+//     damage, an error naming the record and field);
 //   - a null (dual marker 0, a null flag of 1, a zero length under
 //     QVX_NULL_ZERO_LENGTH): an empty Symbol.
 // RecordValue::StrValue is the shown text of the symbol, by the same rules as a
@@ -160,6 +161,16 @@ public:
     // bytes, not a step per field.
     const std::vector<uint32_t> &FieldsWithBytes() const { return mFieldsWithBytes; }
     int32_t CurrentRecordNo() const { return mCurrentRecordNo; }
+    // Values read since ReadHeader whose text held malformed UTF-8, now
+    // U+FFFD: how many, and the record (from 1) and field (from 0) of the first.
+    struct MendedTexts {
+        int64_t Count = 0;
+        int32_t Record = 0;
+        int32_t Field = -1;
+    };
+    const MendedTexts &MendedUtf8() const { return mMended; }
+    // Whether the header's texts (field and table names) held malformed UTF-8.
+    bool HeaderMended() const { return mHeaderMended; }
     // Share of the file read, in ten-thousandths.
     int32_t SourceFilePosition() const;
 
@@ -201,6 +212,7 @@ private:
     bool takeBufferedDual(QvxSymbolBuffer &out);
     template <class ReadValue> bool readRecord(ReadValue &&readValue);
     std::string recordError(size_t field, const std::string &what) const;
+    std::string_view mendedUtf8(size_t field, std::string_view text, std::string &spare);
     void writeFieldValue(const QvxField &f, std::string_view text, bool isNull);
     void putCountedText(std::string_view text, bool isNull);
     void beginRecord();
@@ -229,6 +241,9 @@ private:
     std::vector<std::unique_ptr<CodePageDecoder>> mDecoders;   // per field; none for Unicode
     std::vector<uint32_t> mFieldsWithBytes;
     bool mSameValuesRead = false;    // a record has set the values of the fields without bytes
+    MendedTexts mMended;
+    bool mHeaderMended = false;
+    std::string mMendScratch;
     size_t mOutUsed = 0;
     std::string mWriteError;         // why the output failed
 };

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <strings.h>
+
 namespace orvo {
 
 namespace {
@@ -62,6 +64,17 @@ void element(std::string &out, const char *tag, std::string_view value)
     out += "</";
     out += tag;
     out += ">\r\n";
+}
+
+// How often `tag` (ASCII) occurs in text, letter case aside.
+size_t countAsciiNoCase(std::string_view text, std::string_view tag)
+{
+    size_t n = 0;
+    for (size_t at = text.find(tag[0]); at != std::string_view::npos && text.size() - at >= tag.size();
+         at = text.find(tag[0], at + 1))
+        if (strncasecmp(text.data() + at, tag.data(), tag.size()) == 0)
+            ++n;
+    return n;
 }
 
 const char *boolText(bool b) { return b ? "true" : "false"; }
@@ -209,8 +222,11 @@ void QvxFile::SetXmlHeader(std::string_view text)
     parseBool(GetXmlValue(text, "UsesSeparatorByte"), UsesSeparatorByte);
     ParseInteger(GetXmlValue(text, "BlockSize"), BlockSize);
 
-    const std::string fields = GetXmlValue(text, "Fields");
+    const std::string_view fields = GetXmlRawValue(text, "Fields");
     static constexpr std::string_view kOpen = "<QvxFieldHeader>", kClose = "</QvxFieldHeader>";
+    // room for them all at once: a list of many fields doubled would hold
+    // three times their room for a moment
+    Fields.reserve(countAsciiNoCase(fields, kOpen));
     size_t pos = 0, close = 0;
     while ((pos = FindNoCase(fields, kOpen, pos)) != std::string_view::npos) {
         const size_t start = pos + kOpen.size();
@@ -220,7 +236,7 @@ void QvxFile::SetXmlHeader(std::string_view text)
             close = FindNoCase(fields, kClose, start);
         const size_t next = FindNoCase(fields, kOpen, start);
         const size_t end = std::min({close, next, fields.size()});
-        Fields.push_back(parseFieldHeader(std::string_view(fields).substr(start, end - start)));
+        Fields.push_back(parseFieldHeader(fields.substr(start, end - start)));
         pos = end == close ? close + kClose.size() : end;
     }
 }
@@ -228,6 +244,8 @@ void QvxFile::SetXmlHeader(std::string_view text)
 void QvxFile::ReadHeader()
 {
     mCurrentRecordNo = 0;
+    mMended = MendedTexts();
+    mHeaderMended = false;
     CloseStreams();
     resetHeader();
     FileXmlHeader.clear();
@@ -252,7 +270,15 @@ void QvxFile::ReadHeader()
     if (len < 0) {
         len = mReader->Size() - mReader->Position();
         if (len > kMaxHeaderSize) {
+            // a QVX header that long (hundreds of thousands of fields) is
+            // refused for its size; anything else is not a QVX file
+            std::string start(4096, '\0');
+            start.resize(mReader->Read(start.data(), start.size()));
             CloseStreams();
+            if (FindNoCase(start, "<QvxTableHeader", 0) != std::string_view::npos)
+                throw std::runtime_error("Cannot open \"" + FileName + "\": its header is larger than " +
+                                         std::to_string(kMaxHeaderSize >> 20) +
+                                         " MB, the most the editor reads (too many fields)");
             throw std::runtime_error("\"" + FileName + "\" is not a QVX file: no end of its header");
         }
     }
@@ -260,8 +286,11 @@ void QvxFile::ReadHeader()
     mReader->ReadBuffer(raw.data(), raw.size());
     if (!mReader->Eof())
         mReader->ReadByte();   // the terminator
-    // names keep their bytes, valid UTF-8 or not, as values do
-    FileXmlHeader = std::move(raw);
+    mHeaderMended = qvxtext::FirstMalformedUtf8(raw) != std::string_view::npos;
+    if (mHeaderMended)
+        qvxtext::AppendMendedUtf8(FileXmlHeader, raw);
+    else
+        FileXmlHeader = std::move(raw);
     SetXmlHeader(FileXmlHeader);
     if (Fields.empty()) {
         CloseStreams();

@@ -167,6 +167,20 @@ bool QvxFile::readRecord(ReadValue &&readValue)
     }
 }
 
+// `text`, or its mended copy in `spare` when it holds malformed UTF-8 (counted).
+std::string_view QvxFile::mendedUtf8(size_t field, std::string_view text, std::string &spare)
+{
+    if (qvxtext::FirstMalformedUtf8(text) == std::string_view::npos)
+        return text;
+    if (mMended.Count++ == 0) {
+        mMended.Record = mCurrentRecordNo;
+        mMended.Field = int32_t(field);
+    }
+    spare.clear();
+    qvxtext::AppendMendedUtf8(spare, text);
+    return spare;
+}
+
 std::string QvxFile::recordError(size_t field, const std::string &what) const
 {
     std::string m = "Cannot read \"" + FileName + "\": record " + std::to_string(mCurrentRecordNo);
@@ -313,9 +327,11 @@ bool QvxFile::takeBufferedDual(QvxSymbolBuffer &out)
     case QvxDualMarker::DoubleAndText:
         head = 9;
         break;
-    default:   // 4, and unknown markers: a text alone
+    case QvxDualMarker::Text:
         head = 1;
         break;
+    default:   // damage, which readFieldValue reports
+        return false;
     }
     if (n <= head)
         return false;
@@ -323,10 +339,10 @@ bool QvxFile::takeBufferedDual(QvxSymbolBuffer &out)
     if (!zero)
         return false;
     const size_t len = size_t(static_cast<const uint8_t *>(zero) - p) + 1;   // with the zero
-    char *dst = out.Reserve(len);
-    std::memcpy(dst, p, len);
-    if (head == 1)
-        dst[0] = char(QvxDualMarker::Text);
+    const std::string_view text(reinterpret_cast<const char *>(p) + head, len - 1 - head);
+    if (qvxtext::FirstMalformedUtf8(text) != std::string_view::npos)
+        return false;   // readFieldValue mends it
+    std::memcpy(out.Reserve(len), p, len);
     out.size += len;
     mReader->Skip(int64_t(len));
     return true;
@@ -365,17 +381,24 @@ void QvxFile::readFieldValue(size_t i)
             std::memcpy(&d, sym.data() + 1, 8);
             f.Number = d;
             break;
-        default:   // 4, and unknown markers: a text alone
-            marker = QvxDualMarker::Text;
+        case QvxDualMarker::Text:
             sym.resize(1);
             break;
+        default:
+            // a byte of some other value: the file is damaged from here on
+            layoutError("the value's type byte is " + std::to_string(marker) +
+                        ", which no value has: the file is damaged");
         }
         sym[0] = char(marker);
         if (marker == QvxDualMarker::Int || marker == QvxDualMarker::Double) {
             f.ValueKind = QvxValueKind::Number;
             return;
         }
+        const size_t head = sym.size();
         readZeroTerminated(r, sym);
+        const std::string_view text(sym.data() + head, sym.size() - head);
+        if (mendedUtf8(i, text, mText).data() == mText.data())
+            sym.replace(head, std::string::npos, mText);
         sym += '\0';
         f.ValueKind = marker == QvxDualMarker::Text ? QvxValueKind::Text : QvxValueKind::Dual;
         return;
@@ -524,10 +547,11 @@ void QvxFile::readFieldValue(size_t i)
             qvxtext::AppendUtf16(text, bytes, f.CodePage == 1201);
             setText(f, text);
         } else if (i < mDecoders.size() && mDecoders[i]) {
+            // the bytes a code page does not map stay as they are
             mDecoders[i]->Append(text, bytes);
-            setText(f, text);
+            setText(f, mendedUtf8(i, text, mMendScratch));
         } else {
-            setText(f, bytes);   // UTF-8: the bytes as they are, valid or not
+            setText(f, mendedUtf8(i, bytes, text));
         }
         f.ValueKind = QvxValueKind::Text;
         return;

@@ -113,4 +113,93 @@ void AppendHex(std::string &out, std::string_view bytes)
     }
 }
 
+namespace {
+
+// The length of the well-formed sequence at p[0..n), or 0 when there is none;
+// `bad` then is the length of the malformed one.
+size_t Utf8Sequence(const uint8_t *p, size_t n, size_t &bad)
+{
+    const uint8_t b0 = p[0];
+    size_t len;
+    uint8_t lo = 0x80, hi = 0xBF;   // the range of the second byte
+    if (b0 < 0x80)
+        return 1;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3;
+        if (b0 == 0xE0)
+            lo = 0xA0;
+        else if (b0 == 0xED)
+            hi = 0x9F;   // no surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4;
+        if (b0 == 0xF0)
+            lo = 0x90;
+        else if (b0 == 0xF4)
+            hi = 0x8F;   // nothing beyond U+10FFFF
+    } else {
+        bad = 1;
+        return 0;
+    }
+    for (size_t k = 1; k < len; ++k) {
+        if (k >= n || p[k] < (k == 1 ? lo : 0x80) || p[k] > (k == 1 ? hi : 0xBF)) {
+            bad = k;
+            return 0;
+        }
+    }
+    return len;
+}
+
+} // namespace
+
+size_t FirstMalformedUtf8(std::string_view bytes)
+{
+    const auto *p = reinterpret_cast<const uint8_t *>(bytes.data());
+    const size_t n = bytes.size();
+    size_t i = 0;
+    while (i < n) {
+        // texts are mostly ASCII: eight bytes at a time
+        while (i + 8 <= n) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if (w & 0x8080808080808080ull)
+                break;
+            i += 8;
+        }
+        if (i >= n)
+            break;
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t bad = 0;
+        const size_t len = Utf8Sequence(p + i, n - i, bad);
+        if (len == 0)
+            return i;
+        i += len;
+    }
+    return std::string_view::npos;
+}
+
+void AppendMendedUtf8(std::string &out, std::string_view bytes)
+{
+    const auto *p = reinterpret_cast<const uint8_t *>(bytes.data());
+    const size_t n = bytes.size();
+    size_t i = 0;
+    while (i < n) {
+        const size_t good = FirstMalformedUtf8(bytes.substr(i));
+        if (good == std::string_view::npos) {
+            out.append(bytes.substr(i));
+            return;
+        }
+        out.append(bytes.substr(i, good));
+        i += good;
+        size_t bad = 1;
+        Utf8Sequence(p + i, n - i, bad);
+        orvo::AppendUtf8(out, char32_t(kReplacement));
+        i += bad;
+    }
+}
+
 } // namespace orvo::qvxtext

@@ -21,4 +21,11 @@ void AppendInt(std::string &out, int64_t v);
 void AppendUtf16(std::string &out, std::string_view bytes, bool bigEndian);
 void AppendHex(std::string &out, std::string_view bytes);
 
+// The offset of the first byte of `bytes` that is not part of well-formed
+// UTF-8, or npos when all of it is.
+size_t FirstMalformedUtf8(std::string_view bytes);
+// Appends `bytes` with every malformed sequence (the longest start of one that
+// a well-formed sequence could have, at least one byte) as one U+FFFD.
+void AppendMendedUtf8(std::string &out, std::string_view bytes);
+
 } // namespace orvo::qvxtext

@@ -8,6 +8,7 @@ packages=(
   cmake g++ ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev
   libxlsxwriter-dev libfreexl-dev libgsf-1-dev unixodbc-dev libodbc2 odbcinst libsqliteodbc sqlite3 libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox xdotool libzip-dev zipcmp zipmerge ziptool libpugixml-dev libexpat1-dev fonts-dejavu-core poppler-utils
+  python3-xlrd
   clang libclang-rt-14-dev
 )
 missing=()

@@ -28,6 +28,8 @@ public:
     int32_t Same() const { return mSame; }
     // Bytes a slot of the array (1, 2 or 4); 0 while the column is no array.
     size_t Width() const { return mWidth; }
+    // Slots of the array (0 while the column is no array).
+    size_t Slots() const { return arraySlots(); }
     int32_t operator[](size_t slot) const
     {
         switch (mWidth) {

@@ -141,48 +141,25 @@ void RowMap::Insert(int64_t row, Ref ref, int64_t count)
     if (count <= 0)
         return;
     row = std::clamp<int64_t>(row, 0, mSize);
-    const bool longNulls = ref == NullRow && count >= RunLength / 2;
+    if (ref == NullRow && count >= RunLength / 2) {
+        // a run of nulls between the two halves of the block there
+        Run nulls;
+        nulls.count = count;
+        InsertRuns(row, {nulls});
+        return;
+    }
     if (mBlocks.empty()) {
-        if (longNulls) {
-            AddRuns(mBlocks, Span::Nulls, 0, count);
-        } else {
-            Block b;
-            b.kind = Span::List;
-            b.refs.assign(size_t(count), ref);
-            b.count = count;
-            mBlocks.push_back(std::move(b));
-            SplitLong(0);
-        }
+        Block b;
+        b.kind = Span::List;
+        b.refs.assign(size_t(count), ref);
+        b.count = count;
+        mBlocks.push_back(std::move(b));
+        SplitLong(0);
         Restart(0);
         return;
     }
     size_t b = row == mSize ? mBlocks.size() - 1 : BlockOf(row);
     int64_t off = row - mStarts[b];
-    if (longNulls) {
-        // split the block at the insertion point and put runs of nulls between
-        std::vector<Block> parts;
-        Block &blk = mBlocks[b];
-        Block left, right;
-        left.kind = right.kind = blk.kind;
-        left.base = blk.base;
-        left.count = off;
-        right.base = blk.kind == Span::Packed ? blk.base + Ref(off) : 0;
-        right.count = blk.count - off;
-        if (blk.kind == Span::List) {
-            left.refs.assign(blk.refs.begin(), blk.refs.begin() + ptrdiff_t(off));
-            right.refs.assign(blk.refs.begin() + ptrdiff_t(off), blk.refs.end());
-        }
-        if (left.count > 0)
-            parts.push_back(std::move(left));
-        AddRuns(parts, Span::Nulls, 0, count);
-        if (right.count > 0)
-            parts.push_back(std::move(right));
-        mBlocks.erase(mBlocks.begin() + ptrdiff_t(b));
-        mBlocks.insert(mBlocks.begin() + ptrdiff_t(b), std::make_move_iterator(parts.begin()),
-                       std::make_move_iterator(parts.end()));
-        Restart(b);
-        return;
-    }
     // at the start of a block, a list block before it takes the rows as cheaply
     if (off == 0 && b > 0 && mBlocks[b - 1].kind == Span::List) {
         --b;
@@ -263,6 +240,74 @@ void RowMap::Erase(int64_t from, int64_t count)
                                  [](const Block &b) { return b.count == 0; }),
                   mBlocks.end());
     Restart(first);
+}
+
+std::vector<RowMap::Run> RowMap::Copy(int64_t from, int64_t count) const
+{
+    std::vector<Run> out;
+    ForEach(from, count, [&](int64_t, const Span &s) {
+        Run r;
+        r.kind = s.kind;
+        r.base = s.kind == Span::Packed ? s.base : 0;
+        r.count = s.count;
+        if (s.kind == Span::List)
+            r.refs.assign(s.refs, s.refs + s.count);
+        out.push_back(std::move(r));
+    });
+    return out;
+}
+
+void RowMap::InsertRuns(int64_t row, const std::vector<Run> &runs)
+{
+    row = std::clamp<int64_t>(row, 0, mSize);
+    std::vector<Block> parts;
+    size_t b = mBlocks.size();
+    if (!mBlocks.empty() && row < mSize) {
+        // the block at the insertion point is split in two around the runs
+        b = BlockOf(row);
+        const int64_t off = row - mStarts[b];
+        Block &blk = mBlocks[b];
+        Block left, right;
+        left.kind = right.kind = blk.kind;
+        left.base = blk.base;
+        left.count = off;
+        right.base = blk.kind == Span::Packed ? blk.base + Ref(off) : 0;
+        right.count = blk.count - off;
+        if (blk.kind == Span::List) {
+            left.refs.assign(blk.refs.begin(), blk.refs.begin() + ptrdiff_t(off));
+            right.refs.assign(blk.refs.begin() + ptrdiff_t(off), blk.refs.end());
+        }
+        if (left.count > 0)
+            parts.push_back(std::move(left));
+        mBlocks.erase(mBlocks.begin() + ptrdiff_t(b));
+        for (const Run &r : runs)
+            AddRun(parts, r);
+        if (right.count > 0)
+            parts.push_back(std::move(right));
+    } else {
+        for (const Run &r : runs)
+            AddRun(parts, r);
+    }
+    mBlocks.insert(mBlocks.begin() + ptrdiff_t(b), std::make_move_iterator(parts.begin()),
+                   std::make_move_iterator(parts.end()));
+    Restart(b);
+}
+
+void RowMap::AddRun(std::vector<Block> &out, const Run &r)
+{
+    if (r.kind != Span::List) {
+        AddRuns(out, r.kind, r.base, r.count);
+        return;
+    }
+    // lists no longer than a split leaves them
+    for (size_t done = 0; done < r.refs.size(); done += size_t(RunLength)) {
+        Block p;
+        p.kind = Span::List;
+        const size_t n = std::min(size_t(RunLength), r.refs.size() - done);
+        p.refs.assign(r.refs.begin() + ptrdiff_t(done), r.refs.begin() + ptrdiff_t(done + n));
+        p.count = int64_t(n);
+        out.push_back(std::move(p));
+    }
 }
 
 } // namespace orvo

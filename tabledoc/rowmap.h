@@ -65,6 +65,19 @@ public:
     // Removes rows from .. from+count-1 (clamped to the map).
     void Erase(int64_t from, int64_t count);
 
+    // Rows taken out and kept to be put back: runs stay runs, so a deleted
+    // stretch of rows as loaded costs a few bytes however long it is.
+    struct Run {
+        Span::Kind kind = Span::Nulls;
+        Ref base = 0;              // Packed
+        int64_t count = 0;
+        std::vector<Ref> refs;     // List
+    };
+    // The rows from .. from+count-1 as runs (clamped to the map).
+    std::vector<Run> Copy(int64_t from, int64_t count) const;
+    // Puts runs back before row `row` (0 .. Size()).
+    void InsertRuns(int64_t row, const std::vector<Run> &runs);
+
     // Calls fn(firstRow, span) for the rows from .. from+count-1, in order.
     template <class F>
     void ForEach(int64_t from, int64_t count, F &&fn) const
@@ -112,6 +125,7 @@ private:
     // Splits a list block that has grown past MaxListLength.
     void SplitLong(size_t b);
     void AddRuns(std::vector<Block> &out, Span::Kind kind, Ref base, int64_t count);
+    void AddRun(std::vector<Block> &out, const Run &r);
 
     std::vector<Block> mBlocks;
     std::vector<int64_t> mStarts;   // first row of each block

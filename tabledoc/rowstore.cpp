@@ -155,6 +155,7 @@ void RowStore::Grow(int64_t row)
     const int64_t n = row + 1 - RowCount();
     if (n <= 0)
         return;
+    NoteRowsInserted(RowCount(), n);
     mMap.Append(RowMap::NullRow, n);
     for (QvdField *f : ShownFields())
         f->NumberOfNulls += int32_t(n);
@@ -166,9 +167,7 @@ void RowStore::SetRowCount(int64_t rows)
     if (rows > RowCount()) {
         Grow(rows - 1);
     } else if (rows < RowCount()) {
-        const int64_t n = RowCount() - rows;
-        ReleaseRows(rows, n);
-        mMap.Erase(rows, n);
+        DeleteRows(rows, RowCount() - rows);
     }
 }
 
@@ -253,6 +252,18 @@ void RowStore::MoveColumn(int32_t from, int32_t to)
         std::rotate(mFieldOrder.begin() + from, mFieldOrder.begin() + from + 1, mFieldOrder.begin() + to + 1);
     else
         std::rotate(mFieldOrder.begin() + to, mFieldOrder.begin() + from, mFieldOrder.begin() + from + 1);
+    if (mStep)
+        mStep->ColumnMoved(from, to);
+}
+
+void RowStore::RenameField(int32_t col, const std::string &name)
+{
+    QvdField *f = Shown(col);
+    if (!f || f->FieldName == name)
+        return;
+    if (mStep)
+        mStep->FieldRenamed(mFieldOrder[size_t(col)], f->FieldName, name);
+    f->FieldName = name;
 }
 
 // ---------------------------------------------------------------------------
@@ -445,9 +456,15 @@ void RowStore::SetData(int64_t row, const DataRecord &value)
 
 void RowStore::InsertRow(int64_t value)
 {
-    mMap.Insert(std::clamp<int64_t>(value, 0, RowCount()), RowMap::NullRow);
+    InsertNullRows(std::clamp<int64_t>(value, 0, RowCount()), 1);
+}
+
+void RowStore::InsertNullRows(int64_t at, int64_t count)
+{
+    NoteRowsInserted(at, count);
+    mMap.Insert(at, RowMap::NullRow, count);
     for (QvdField *f : ShownFields())
-        ++f->NumberOfNulls;
+        f->NumberOfNulls += int32_t(count);
 }
 
 void RowStore::GiveUp(QvdField &f, int32_t index)
@@ -467,6 +484,17 @@ void RowStore::GiveUp(QvdField &f, int32_t index)
 
 void RowStore::ReleaseRows(int64_t from, int64_t count)
 {
+    GiveUpRows(from, count);
+    mMap.ForEach(from, count, [&](int64_t, const RowMap::Span &s) {
+        if (s.kind == RowMap::Span::List)
+            for (int64_t i = 0; i < s.count; ++i)
+                if (RowMap::IsSlot(s.refs[i]))
+                    mFreeSlots.push_back(RowMap::SlotOf(s.refs[i]));
+    });
+}
+
+void RowStore::GiveUpRows(int64_t from, int64_t count)
+{
     for (size_t p = 0; p < mFieldOrder.size(); ++p) {
         QvdField &f = *Shown(int32_t(p));
         const int32_t fieldNo = mFieldOrder[p];
@@ -475,12 +503,6 @@ void RowStore::ReleaseRows(int64_t from, int64_t count)
                 GiveUp(f, ValidIndex(f, IndexAt(s.At(i), fieldNo)));
         });
     }
-    mMap.ForEach(from, count, [&](int64_t, const RowMap::Span &s) {
-        if (s.kind == RowMap::Span::List)
-            for (int64_t i = 0; i < s.count; ++i)
-                if (RowMap::IsSlot(s.refs[i]))
-                    mFreeSlots.push_back(RowMap::SlotOf(s.refs[i]));
-    });
 }
 
 void RowStore::DeleteRows(int64_t fromIndex, int64_t recordsToDelete)
@@ -496,8 +518,18 @@ void RowStore::DeleteRows(int64_t fromIndex, int64_t recordsToDelete)
     recordsToDelete = std::min(recordsToDelete, rows - fromIndex);
     if (recordsToDelete <= 0)
         return;
-    ReleaseRows(fromIndex, recordsToDelete);
-    mMap.Erase(fromIndex, recordsToDelete);
+    if (mStep)
+        mStep->RowsDeleted(fromIndex, recordsToDelete, mMap.Copy(fromIndex, recordsToDelete));
+    RemoveRows(fromIndex, recordsToDelete, mStep != nullptr);
+}
+
+void RowStore::RemoveRows(int64_t at, int64_t count, bool keepSlots)
+{
+    if (keepSlots)
+        GiveUpRows(at, count);
+    else
+        ReleaseRows(at, count);
+    mMap.Erase(at, count);
 }
 
 void RowStore::InsertCol(int64_t value)
@@ -533,6 +565,8 @@ void RowStore::InsertCol(int64_t value)
     mPool.emplace_back(-1);
     const int64_t at = std::clamp<int64_t>(value, 0, FieldsCount());
     mFieldOrder.insert(mFieldOrder.begin() + at, fieldNo);
+    if (mStep)
+        mStep->ColumnInserted(int32_t(at), fieldNo);
 }
 
 bool RowStore::DeleteCols(int64_t fromIndex, int64_t columnsToDelete)
@@ -543,6 +577,9 @@ bool RowStore::DeleteCols(int64_t fromIndex, int64_t columnsToDelete)
     columnsToDelete = std::min(columnsToDelete, n - fromIndex);
     if (n <= 1 || columnsToDelete >= n)
         return false;
+    if (mStep)
+        mStep->ColumnsDeleted(int32_t(fromIndex), std::vector<int32_t>(mFieldOrder.begin() + fromIndex,
+                                                                       mFieldOrder.begin() + fromIndex + columnsToDelete));
     mFieldOrder.erase(mFieldOrder.begin() + fromIndex, mFieldOrder.begin() + fromIndex + columnsToDelete);
     return true;
 }

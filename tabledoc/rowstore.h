@@ -27,6 +27,7 @@
 #include "qlikfiles/qvdfile.h"
 #include "tabledoc/poolcolumn.h"
 #include "tabledoc/rowmap.h"
+#include "tabledoc/tablestep.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -176,6 +177,14 @@ public:
     // Takes display columns out of the display order; refused (false) when it
     // would leave none.
     bool DeleteCols(int64_t fromIndex, int64_t columnsToDelete);
+    // Renames the field of a display column (any name: saving checks them).
+    void RenameField(int32_t col, const std::string &name);
+
+    // --- history ----------------------------------------------------------------
+    // While set, every change to cells, rows, columns and field names is
+    // noted in `step` as it happens (see TableStep); null: none is.
+    void SetRecorder(TableStep *step) { mStep = step; }
+    TableStep *Recorder() const { return mStep; }
 
     // --- statistics -----------------------------------------------------------
     // FieldMaxLength of every field: the longest of its name and its symbol
@@ -196,7 +205,25 @@ public:
     int32_t WriteBias(int32_t col) const;
 
 private:
+    friend class TableStep;
     using Ref = RowMap::Ref;
+    // What a step applies: a cell of a shown field gets a symbol index (-1
+    // null), counts kept.
+    void PutIndex(int64_t row, int32_t fieldNo, int32_t index);
+    void TakeUp(QvdField &f, int32_t index);   // a cell starts holding index
+    // Null rows before `at`, their nulls counted.
+    void InsertNullRows(int64_t at, int64_t count);
+    // Rows kept by a step put back before `at`, their values counted.
+    void InsertKeptRows(int64_t at, const std::vector<RowMap::Run> &runs);
+    // Rows taken out with their counts given up; their pool slots are freed
+    // unless `keepSlots` (a step holds them).
+    void RemoveRows(int64_t at, int64_t count, bool keepSlots);
+    void FreeSlots(const std::vector<RowMap::Run> &runs);
+    void NoteRowsInserted(int64_t at, int64_t count)
+    {
+        if (mStep && count > 0)
+            mStep->RowsInserted(at, count);
+    }
     int32_t IndexAt(Ref ref, int32_t fieldNo) const;
     int32_t ValidIndex(const QvdField &f, int64_t index) const
     {
@@ -215,6 +242,7 @@ private:
     size_t PoolFields() const { return std::min(mPool.size(), mQvd ? mQvd->Fields.size() : 0); }
     void GiveUp(QvdField &f, int32_t index);   // a cell stops holding index
     void ReleaseRows(int64_t from, int64_t count);
+    void GiveUpRows(int64_t from, int64_t count);
     // The field of a display column by its number, never a kept pointer:
     // inserting a column reallocates the fields.
     QvdField *Shown(int32_t col) const
@@ -223,6 +251,7 @@ private:
     }
 
     QvdFile *mQvd = nullptr;
+    TableStep *mStep = nullptr;
     bool mMarked = false;
     std::vector<int32_t> mFieldOrder;
 

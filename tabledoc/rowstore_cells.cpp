@@ -1,5 +1,6 @@
 // Changing a cell from its text.
 #include "tabledoc/rowstore.h"
+#include "tabledoc/fieldkinds.h"
 #include "qlikfiles/qvdtext.h"
 
 #include <stdexcept>
@@ -37,37 +38,20 @@ void TakeKindFrom(QvdField &f, const std::string &value)
 
 // What an edit may change in a field before it fails; put back on failure.
 struct FieldState {
-    bool IsDate, HasUTF8String, Has32BitIntegerPlusString, HasDoublePlusString, Has32BitIntegerPlusDate,
-        Has32bitInteger, HasDoublePlusDate, HasDouble;
-    uint8_t FFieldType;
-    ValueType ValFieldType;
-    int32_t Bias, NumberOfUnusedValues, Symbols;
+    FieldKinds Kinds;
+    int32_t NumberOfUnusedValues, Symbols;
     uint32_t CurrentValueIndex, Index;
     size_t Bytes;
 
     FieldState(const QvdField &f, uint32_t index)
-        : IsDate(f.IsDate), HasUTF8String(f.HasUTF8String), Has32BitIntegerPlusString(f.Has32BitIntegerPlusString),
-          HasDoublePlusString(f.HasDoublePlusString), Has32BitIntegerPlusDate(f.Has32BitIntegerPlusDate),
-          Has32bitInteger(f.Has32bitInteger), HasDoublePlusDate(f.HasDoublePlusDate), HasDouble(f.HasDouble),
-          FFieldType(f.FFieldType), ValFieldType(f.ValFieldType), Bias(f.Bias),
-          NumberOfUnusedValues(f.NumberOfUnusedValues), Symbols(f.Values.Count()),
+        : Kinds(f), NumberOfUnusedValues(f.NumberOfUnusedValues), Symbols(f.Values.Count()),
           CurrentValueIndex(f.CurrentValueIndex), Index(index), Bytes(f.ValuesBuffer.size())
     {
     }
 
     void Restore(QvdField &f, uint32_t &index) const
     {
-        f.IsDate = IsDate;
-        f.HasUTF8String = HasUTF8String;
-        f.Has32BitIntegerPlusString = Has32BitIntegerPlusString;
-        f.HasDoublePlusString = HasDoublePlusString;
-        f.Has32BitIntegerPlusDate = Has32BitIntegerPlusDate;
-        f.Has32bitInteger = Has32bitInteger;
-        f.HasDoublePlusDate = HasDoublePlusDate;
-        f.HasDouble = HasDouble;
-        f.FFieldType = FFieldType;
-        f.ValFieldType = ValFieldType;
-        f.Bias = Bias;
+        Kinds.Restore(f);
         f.CurrentValueIndex = CurrentValueIndex;
         index = Index;
         if (f.ValuesBuffer.size() > Bytes)
@@ -94,6 +78,10 @@ void RowStore::SetCellValue(int64_t row, int64_t col, const std::string &value)
 
     if (value.empty()) {
         if (old >= 0) {
+            if (mStep) {
+                mStep->TouchField(fieldNo, f);
+                mStep->CellChanged(row, fieldNo, old, -1);
+            }
             GiveUp(f, old);
             ++f.NumberOfNulls;
             SetPooled(size_t(fieldNo), slot, -1);
@@ -104,6 +92,8 @@ void RowStore::SetCellValue(int64_t row, int64_t col, const std::string &value)
     std::string scratch;
     if (old >= 0 && f.Values.Text(old, scratch) == value)
         return;
+    if (mStep)
+        mStep->TouchField(fieldNo, f);
 
     uint32_t &current = mQvd->Indexes.at(size_t(fieldNo));
     QvdSymbolBytes(f);   // made before the state to go back to is taken
@@ -119,7 +109,10 @@ void RowStore::SetCellValue(int64_t row, int64_t col, const std::string &value)
         throw;
     }
     GiveUp(f, old);
-    SetPooled(size_t(fieldNo), slot, ValidIndex(f, int64_t(f.CurrentValueIndex)));
+    const int32_t now = ValidIndex(f, int64_t(f.CurrentValueIndex));
+    if (mStep && now != old)
+        mStep->CellChanged(row, fieldNo, old, now);
+    SetPooled(size_t(fieldNo), slot, now);
     f.Bias = f.NumberOfNulls > 0 ? -2 : 0;
 }
 

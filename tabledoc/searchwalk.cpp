@@ -87,6 +87,9 @@ std::vector<uint8_t> markBytes(const SymbolTree &values)
 bool SearchWalk::FindNextMarked(RowStore &dd, const Hooks &hooks)
 {
     EverSearched = true;
+    // Yes to all answered for the walk it was given in: since then the user
+    // may have moved the start onto a cell answered No, or marked more.
+    Action = ReplaceAction::Cancel;
     const int64_t rows = dd.RowCount();
     const int32_t endX = std::min(EndX, dd.FieldsCount());
     // Marks do not change during a walk (a replacement adds an unmarked

@@ -43,7 +43,7 @@ struct SearchWalk
     int32_t EndX = 0;            // last column of the walk
     int64_t FoundY = 0;          // where the walk resumes (the selected cell too)
     int32_t FoundX = 0;
-    ReplaceAction Action = ReplaceAction::Cancel;
+    ReplaceAction Action = ReplaceAction::Cancel;   // last answer within the walk that runs
 
     // A new run: from the top, nothing answered yet.
     void Reset();
@@ -72,6 +72,7 @@ struct SearchWalk
     // or through every remaining marked cell (replace run). A search run
     // that reaches the end rewinds, so the next walk starts at the top; a
     // replace run stays past the end. Cancel ends the walk after its cell.
+    // Every walk asks anew: Yes to all covers the rest of its own walk only.
     // A replacement goes through RowStore::SetCellValue: a value the field
     // refuses ends the walk with that error (the cell keeps its value, and
     // the walk resumes after it). Returns whether a cell was found.

@@ -20,8 +20,10 @@ struct TableDocument::Table {
     std::unique_ptr<QvdFile> qvd = std::make_unique<QvdFile>();
     std::unique_ptr<RowStore> dd = std::make_unique<RowStore>();
     std::string xml;
+    std::string qvxHeader;      // a QVX file's header text as read, instead of xml
     std::string tableName;
     bool rowsLeftOut = false;   // a partial load stopped before the file's end
+    std::string notice;         // what the load changed, after the file's name
 };
 
 namespace {
@@ -29,9 +31,10 @@ namespace {
 // Records of a QVX file as read: per field the symbol bytes of its values one
 // after another (a null takes none), where each ends, and the symbol indexes
 // they become. Fields whose values take no bytes in the file hold the first
-// record's value in every record: nothing of theirs is kept per row.
+// record's value in every record: nothing of theirs is kept per row or per
+// batch (columns and idx are those of the kept fields, in their order).
 struct QvxBatch {
-    static constexpr int64_t MaxRows = 16384;
+    static constexpr int64_t FewestRows = 16384;
     static constexpr size_t MaxBytes = size_t(32) << 20;
 
     struct Column : QvxSymbolBuffer {
@@ -39,15 +42,18 @@ struct QvxBatch {
     };
 
     QvxBatch(size_t fields, const std::vector<uint32_t> &kept)
-        : kept(kept), columns(fields), into(fields, nullptr), idx(fields)
+        : kept(kept), columns(kept.size()), into(fields, nullptr), idx(kept.size()),
+          // a batch costs a step per field besides its values: one of many
+          // fields that take no bytes holds as many rows as it has fields
+          maxRows(std::clamp<int64_t>(int64_t(fields / (kept.size() + 1)), FewestRows, int64_t(1) << 22))
     {
-        for (const uint32_t j : kept)
-            into[j] = &columns[j];
+        for (size_t k = 0; k < kept.size(); ++k)
+            into[kept[k]] = &columns[k];
     }
     void Clear()
     {
-        for (const uint32_t j : kept)
-            columns[j].size = 0;
+        for (Column &c : columns)
+            c.size = 0;
         rows = 0;
         size = 0;
     }
@@ -60,10 +66,10 @@ struct QvxBatch {
         if (rows == room)
             MoreRoom(records, x.SourceFilePosition());
         size_t total = 0;
-        for (const uint32_t j : kept) {
-            Column &c = columns[j];
+        for (size_t k = 0; k < kept.size(); ++k) {
+            Column &c = columns[k];
             if (c.size > UINT32_MAX)
-                throw std::length_error("A value of field \"" + x.Fields[j].FieldName + "\" is too long");
+                throw std::length_error("A value of field \"" + x.Fields[kept[k]].FieldName + "\" is too long");
             c.ends[rows] = uint32_t(c.size);
             total += c.size;
         }
@@ -78,19 +84,18 @@ struct QvxBatch {
     // much as its rows so far tell, rather than doubling them again and again.
     void MoreRoom(int64_t records, int32_t position)
     {
-        const bool large = records >= MaxRows || (position > 0 && double(records + 1) * 10000.0 >= double(MaxRows) * position);
-        const int64_t next = large ? MaxRows : std::min(MaxRows, std::max<int64_t>(1024, room * 2));
-        // a batch of wide rows ends at MaxBytes before it has MaxRows
+        const bool large = records >= maxRows || (position > 0 && double(records + 1) * 10000.0 >= double(maxRows) * position);
+        const int64_t next = large ? maxRows : std::min(maxRows, std::max<int64_t>(1024, room * 2));
+        // a batch of wide rows ends at MaxBytes before it has maxRows
         size_t now = 0;
-        for (const uint32_t j : kept)
-            now += columns[j].size;
+        for (const Column &c : columns)
+            now += c.size;
         const double rowsAhead = std::min(double(next), double(MaxBytes) * double(rows + 1) / double(std::max<size_t>(now, 1)));
-        for (const uint32_t j : kept) {
+        for (Column &c : columns) {
             std::unique_ptr<uint32_t[]> ends = std::make_unique_for_overwrite<uint32_t[]>(size_t(next));
             if (rows > 0)
-                std::memcpy(ends.get(), columns[j].ends.get(), size_t(rows) * sizeof(uint32_t));
-            columns[j].ends = std::move(ends);
-            Column &c = columns[j];
+                std::memcpy(ends.get(), c.ends.get(), size_t(rows) * sizeof(uint32_t));
+            c.ends = std::move(ends);
             const size_t want = size_t(double(c.size) / double(rows + 1) * rowsAhead * 1.125);
             if (large && rows > 0 && want > c.cap)
                 c.Grow(want - c.size);
@@ -102,6 +107,7 @@ struct QvxBatch {
     std::vector<Column> columns;
     std::vector<QvxSymbolBuffer *> into;   // by field: its column; nullptr: read into its Symbol
     std::vector<std::vector<int32_t>> idx;
+    const int64_t maxRows;
     int64_t rows = 0;
     int64_t room = 0;
     size_t size = 0;
@@ -119,6 +125,23 @@ int64_t ExpectedRecords(int64_t records, int32_t position, bool more, int64_t li
         return records;
     const double ofFile = position > 0 ? double(records) * 10000.0 / double(position) * 17 / 16 : double(limit);
     return int64_t(std::min({ofFile, double(records) * 16, double(limit)}));
+}
+
+// The texts the reader mended because they were not UTF-8, as a sentence.
+std::string MendedTextsNotice(const QvxFile &x)
+{
+    const QvxFile::MendedTexts &m = x.MendedUtf8();
+    std::string s;
+    if (m.Count > 0) {
+        s = std::to_string(m.Count) + (m.Count == 1 ? " value held" : " values held") +
+            " bytes that are not UTF-8; each such sequence now reads U+FFFD, the replacement character. The first: record " +
+            std::to_string(m.Record) + ", field " + std::to_string(m.Field + 1) + " \"" +
+            x.Fields[size_t(m.Field)].FieldName + "\".";
+    }
+    if (x.HeaderMended())
+        s += std::string(s.empty() ? "" : " ") +
+             "Its header held bytes that are not UTF-8; each such sequence in its names now reads U+FFFD.";
+    return s;
 }
 
 // Load errors name the file they come from, unless their text does already.
@@ -162,6 +185,7 @@ void TableDocument::NewTable()
     mQvd = std::move(q);
     TableName = "Table";
     mXmlHeader.clear();
+    mQvxHeader.clear();
     mFileName.clear();
     mLoadMode = NotLoadedText;
     mModified = true;
@@ -208,6 +232,17 @@ void TableDocument::RefreshStatus(int64_t records, int64_t position)
         OnShowStatus(Status.Info());
 }
 
+const std::string &TableDocument::XmlHeader() const
+{
+    if (!mQvxHeader.empty()) {
+        QvxFile x;
+        x.SetXmlHeader(mQvxHeader);
+        mXmlHeader = x.GetXmlHeader();
+        mQvxHeader = std::string();
+    }
+    return mXmlHeader;
+}
+
 bool TableDocument::LoadData(const std::string &fileName)
 {
     if (fileName.empty() || mLoading)
@@ -242,10 +277,12 @@ bool TableDocument::LoadData(const std::string &fileName)
     mRows = std::move(t.dd);
     mQvd = std::move(t.qvd);
     mXmlHeader = std::move(t.xml);
+    mQvxHeader = std::move(t.qvxHeader);
     TableName = std::move(t.tableName);
     mModified = false;
     mEdited = false;
     mRowsLeftOut = t.rowsLeftOut;
+    mLoadNotice = t.notice.empty() ? std::string() : "\"" + fileName + "\": " + t.notice;
     mSavedTableName = TableName;
     StepText(DoneText);
     RefreshStatus(Status.Records(), Status.Info().Position);
@@ -302,7 +339,7 @@ void TableDocument::LoadQvx(const std::string &fileName, Table &t)
     x.FileName = fileName;
     StepText(ReadingHeaderText);
     x.ReadHeader();
-    t.xml = x.GetXmlHeader();
+    t.qvxHeader = std::move(x.FileXmlHeader);   // XmlHeader builds the text from it when asked
     t.tableName = x.TableName;
 
     const int32_t nf = x.NumberOfFields();
@@ -341,38 +378,46 @@ void TableDocument::LoadQvx(const std::string &fileName, Table &t)
     std::vector<QvxBatch> batches;
     batches.reserve(Depth);   // they stay where they are
     std::vector<int64_t> nulls(size_t(nf), 0);
-    std::vector<char> varies(size_t(nf), 0);
-    for (const uint32_t j : x.FieldsWithBytes())
-        varies[j] = 1;
-    std::vector<std::string> sameBytes(static_cast<size_t>(nf));   // the first record's, where they do not vary
-    std::vector<int32_t> same(size_t(nf), -2);        // their index; -2 not yet interned
+    // the fields whose values take bytes; the others hold one value throughout
+    const std::vector<uint32_t> &kept = x.FieldsWithBytes();
+    std::vector<uint32_t> constant;
+    {
+        std::vector<char> varies(size_t(nf), 0);
+        for (const uint32_t j : kept)
+            varies[j] = 1;
+        for (uint32_t j = 0; j < uint32_t(nf); ++j)
+            if (!varies[j])
+                constant.push_back(j);
+    }
+    std::vector<std::string> sameBytes(constant.size());   // the first record's values of those
+    std::vector<int32_t> same(size_t(nf), -1);        // their index; -1 null (and for the kept fields)
     std::vector<int32_t> longest(size_t(nf), 0);      // of the symbols' texts, measured as they come
+    bool constantInterned = false;
     int64_t interned = 0;   // records before the batch being interned
     const auto intern = [&](QvxBatch &b) {
         interned += b.rows;
         symbols.ExpectGrowth(double(b.expectedRecords) / double(std::max<int64_t>(interned, 1)));
+        if (!constantInterned && b.rows > 0) {
+            // once: their use is counted when the records are all read
+            ParallelFor(constant.size(), [&](size_t k) {
+                const uint32_t j = constant[k];
+                const QvdField &f = q.Fields[j];
+                if (!sameBytes[k].empty())
+                    same[j] = symbols.Intern(int32_t(j), sameBytes[k]);
+                longest[j] = RowStore::LongestText(f, 0, f.Values.Count());
+            }, constant.size() >= (1 << 14) ? std::min(WorkerCount() - 1, 4u) : 1);
+            constantInterned = true;
+        }
         // a core stays with the reading (more than four took its memory
         // bandwidth); a small batch is done sooner than threads start
-        const size_t threads = b.rows * int64_t(nf) >= (1 << 14) ? std::min(WorkerCount() - 1, 4u) : 1;
-        ParallelFor(size_t(nf), [&](size_t j) {
+        const size_t threads = b.rows * int64_t(kept.size()) >= (1 << 14) ? std::min(WorkerCount() - 1, 4u) : 1;
+        ParallelFor(kept.size(), [&](size_t k) {
+            const uint32_t j = kept[k];
             QvdField &f = q.Fields[j];
-            if (!varies[j]) {
-                if (same[j] == -2) {
-                    same[j] = sameBytes[j].empty() ? -1 : symbols.Intern(int32_t(j), sameBytes[j]);
-                    longest[j] = RowStore::LongestText(f, 0, f.Values.Count());
-                }
-                if (same[j] < 0)
-                    nulls[j] += b.rows;
-                else
-                    f.Values.UseCounts()[same[j]] += int32_t(b.rows);
-                if (nulls[j] > 0)
-                    f.Bias = -2;
-                return;
-            }
-            std::vector<int32_t> &idx = b.idx[j];
+            std::vector<int32_t> &idx = b.idx[k];
             idx.resize(size_t(b.rows));
             const int32_t before = f.Values.Count();
-            symbols.InternColumn(int32_t(j), b.columns[j].bytes.get(), b.columns[j].ends.get(), size_t(b.rows),
+            symbols.InternColumn(int32_t(j), b.columns[k].bytes.get(), b.columns[k].ends.get(), size_t(b.rows),
                                  idx.data());
             longest[j] = std::max(longest[j], RowStore::LongestText(f, before, f.Values.Count()));
             int32_t *counts = f.Values.UseCounts();
@@ -386,10 +431,10 @@ void TableDocument::LoadQvx(const std::string &fileName, Table &t)
                 f.Bias = -2;
         }, threads);
     };
+    std::vector<const int32_t *> columns(size_t(nf), nullptr);   // nullptr: the field's `same` value
     const auto appendRows = [&](const QvxBatch &b) {
-        std::vector<const int32_t *> columns;
-        for (size_t j = 0; j < b.idx.size(); ++j)
-            columns.push_back(varies[j] ? b.idx[j].data() : nullptr);
+        for (size_t k = 0; k < kept.size(); ++k)
+            columns[kept[k]] = b.idx[k].data();
         dd.AppendColumns(b.rows, columns, same.data(), b.expectedRecords);
     };
     SerialWorker interning;   // after what it uses: joined before they go
@@ -397,29 +442,28 @@ void TableDocument::LoadQvx(const std::string &fileName, Table &t)
     bool more = true;
     for (size_t cur = 0; more; cur = (cur + 1) % Depth) {
         if (cur == batches.size())
-            batches.emplace_back(size_t(nf), x.FieldsWithBytes());
+            batches.emplace_back(size_t(nf), kept);
         QvxBatch &b = batches[cur];
         // the batch read into here before is interned and its rows are in the table
         interning.Wait(Depth - 1);
         b.Clear();
-        while (b.rows < QvxBatch::MaxRows && b.size < QvxBatch::MaxBytes) {
+        while (b.rows < b.maxRows && b.size < QvxBatch::MaxBytes) {
             if (records >= limit || !b.Read(x, records)) {
                 more = false;
                 break;
             }
             if (records == 0)
-                for (int32_t j = 0; j < nf; ++j)
-                    if (!varies[size_t(j)])
-                        sameBytes[size_t(j)] = x.Fields[size_t(j)].Symbol;
+                for (size_t k = 0; k < constant.size(); ++k)
+                    sameBytes[k] = x.Fields[constant[k]].Symbol;
             ++records;
             if (records % Status.UpdateFrequency() == 0)
                 RefreshStatus(records, x.SourceFilePosition());
         }
         b.expectedRecords = ExpectedRecords(records, x.SourceFilePosition(), more, limit);
         b.zeroBytes.clear();
-        for (int32_t j = 0; j < nf; ++j)
-            if (x.Fields[size_t(j)].TextHeldZeroByte)
-                b.zeroBytes.push_back(j);
+        for (const uint32_t j : kept)
+            if (x.Fields[j].TextHeldZeroByte)
+                b.zeroBytes.push_back(int32_t(j));
         interning.Start([&symbols, &intern, &appendRows, &b] {
             // a field whose texts hold zero bytes has its symbols told apart
             // by all their bytes from this batch on (no Intern runs now)
@@ -430,6 +474,16 @@ void TableDocument::LoadQvx(const std::string &fileName, Table &t)
         });
     }
     interning.Wait();
+    t.notice = MendedTextsNotice(x);
+    if (records > 0)
+        for (const uint32_t j : constant) {
+            if (same[j] < 0) {
+                nulls[j] = records;
+                q.Fields[j].Bias = -2;
+            } else {
+                q.Fields[j].Values.UseCounts()[same[j]] += int32_t(records);
+            }
+        }
     if (records == limit) {
         // Whether the file goes on: one record more tells. A record that
         // cannot be read there still counts as one left out.

@@ -64,8 +64,9 @@ public:
     QvdFile &Qvd() { return *mQvd; }
     const QvdFile &Qvd() const { return *mQvd; }
     std::string TableName = "Table";
-    // Header text of the last loaded file (QVX: built from its parsed header).
-    const std::string &XmlHeader() const { return mXmlHeader; }
+    // Header text of the last loaded file (QVX: built from its parsed header,
+    // when first asked for: a header of many fields takes much room).
+    const std::string &XmlHeader() const;
 
     const std::string &FileName() const { return mFileName; }
     void SetFileName(const std::string &value);
@@ -81,6 +82,13 @@ public:
     bool HasUnsavedEdits() const { return mEdited || TableName != mSavedTableName; }
     // A change that does not make the table modified (a field renamed).
     void MarkEdited() { mEdited = true; }
+    bool Edited() const { return mEdited; }
+    // Both flags as they were at an earlier point (an undo back to it).
+    void SetEditState(bool modified, bool edited)
+    {
+        mModified = modified;
+        mEdited = edited;
+    }
     // The table was written to its own file: that file now holds it whole.
     void MarkSaved();
     // The last load was partial and stopped before the end of the file:
@@ -90,6 +98,9 @@ public:
     bool PartialLoad = false;   // the partial mode of the next load
     // NotLoadedText, or the mode of the last successful load.
     const std::string &LoadModeText() const { return mLoadMode; }
+    // What the last successful load had to change in what it read, naming
+    // the file, to be told to the user once; empty when it changed nothing.
+    const std::string &LoadNotice() const { return mLoadNotice; }
 
     // --- statistics ---------------------------------------------------------
     LoadStatus Status;
@@ -113,9 +124,11 @@ private:
 
     std::unique_ptr<QvdFile> mQvd;
     std::unique_ptr<RowStore> mRows;
-    std::string mXmlHeader;
+    mutable std::string mXmlHeader;
+    mutable std::string mQvxHeader;   // the QVX file's own header, until XmlHeader builds its text
     std::string mFileName;
     std::string mLoadMode = NotLoadedText;
+    std::string mLoadNotice;
     bool mModified = true;
     bool mEdited = false;
     bool mRowsLeftOut = false;

@@ -27,6 +27,23 @@ std::string quoted(const std::string &s) { return "\"" + s + "\""; }
 
 std::string sysError(int err) { return std::strerror(err); }
 
+// Why an existing target cannot be written, from FileInUseReason.
+std::string inUseReason(int err, const struct stat &st)
+{
+    switch (err) {
+    case EROFS:
+        return "its folder is on a read-only file system";
+    case EACCES:
+    case EPERM:
+        return (st.st_mode & 0222) == 0 ? "the file is read-only"
+                                        : "you have no permission to write the file (" + sysError(err) + ")";
+    case EWOULDBLOCK:
+        return "the file is in use by another program";
+    default:
+        return sysError(err);
+    }
+}
+
 // rename() that never replaces an existing file.
 bool renameNoReplace(const std::string &from, const std::string &to, int &err)
 {
@@ -70,8 +87,8 @@ std::string ResolveTarget(const std::string &fileName)
             fail(target, "it is a folder");
         if (!S_ISREG(st.st_mode))
             fail(target, "it is not a regular file");
-        if (IsFileInUse(target))
-            fail(target, "the file is read-only or in use");
+        if (const int err = FileInUseReason(target))
+            fail(target, inUseReason(err, st));
     } else if (errno != ENOENT) {
         fail(target, sysError(errno));
     }

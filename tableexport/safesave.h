@@ -9,8 +9,9 @@ namespace orvo::exportio {
 
 // The file to write for `fileName`: a symbolic link is followed to the file
 // it names. Throws ExportError when the name is empty, names a folder or
-// anything else that is not a regular file, or a file that is read-only or
-// in use.
+// anything else that is not a regular file, or a file that cannot be
+// written (the message says why: a read-only file system, a read-only file,
+// no permission, in use by another program).
 std::string ResolveTarget(const std::string &fileName);
 
 // The old target kept under its backup name (BackupName of tableexport.h,

@@ -97,6 +97,13 @@ EncodedText encode(std::string_view utf8)
     return t;
 }
 
+// Whether the UTF-16 LE unit at `at` is the first half of a surrogate pair.
+bool isHighSurrogate(const std::vector<uint8_t> &utf16, size_t at)
+{
+    const uint32_t unit = utf16[at] | uint32_t(utf16[at + 1]) << 8;
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
 // ShortXLUnicodeString: 8-bit count, flags, characters.
 void putShortText(std::vector<uint8_t> &v, std::string_view utf8)
 {
@@ -291,6 +298,10 @@ void XlsWriter::WriteCells(OutputSink &sink, std::string_view sheetName, uint32_
         size_t done = 0;
         while (done < t.bytes.size()) {
             size_t n = std::min(g.Room() / unit * unit, t.bytes.size() - done);
+            // each record's piece must hold whole characters: readers decode
+            // them one by one
+            if (t.wide && n >= 2 && done + n < t.bytes.size() && isHighSurrogate(t.bytes, done + n - 2))
+                n -= 2;
             if (n == 0) {
                 g.End();
                 g.Begin(0x003C);

@@ -190,22 +190,38 @@ void AppendFile(std::string_view sourceName, std::string_view targetName)
     out.fd = -1;
 }
 
-bool IsFileInUse(std::string_view fileName)
+namespace {
+int openCall(const char *path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+OpenCall gOpenCall = openCall;
+} // namespace
+
+OpenCall ReplaceOpenCall(OpenCall call)
+{
+    const OpenCall old = gOpenCall;
+    gOpenCall = call ? call : openCall;
+    return old;
+}
+
+int OpenFile(const char *path, int flags, mode_t mode) { return gOpenCall(path, flags, mode); }
+
+bool IsFileInUse(std::string_view fileName) { return FileInUseReason(fileName) != 0; }
+
+int FileInUseReason(std::string_view fileName)
 {
     const std::string name(fileName);
     struct stat st{};
     if (::stat(name.c_str(), &st) != 0)
-        return false;
+        return 0;
     // No share modes here: a file we cannot open read-write, or that someone
     // holds a lock on, counts as in use.
+    Fd fd(OpenFile(name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
+    if (fd.fd < 0)
+        return errno ? errno : EACCES;
     // A file without any write permission is read-only, also for root.
     if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0)
-        return true;
-    Fd fd(::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
-    if (fd.fd < 0)
-        return true;
+        return EACCES;
     if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0)
-        return true;
+        return EWOULDBLOCK;
     ::flock(fd.fd, LOCK_UN);
     struct flock fl{};
     fl.l_type = F_WRLCK;
@@ -213,8 +229,8 @@ bool IsFileInUse(std::string_view fileName)
     fl.l_start = 0;
     fl.l_len = 0;
     if (::fcntl(fd.fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK)
-        return true;
-    return false;
+        return EWOULDBLOCK;
+    return 0;
 }
 
 int64_t FileSizeOf(std::string_view fileName)

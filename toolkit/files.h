@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace orvo {
 
@@ -23,6 +24,17 @@ void AppendFile(std::string_view sourceName, std::string_view targetName);
 // True when the file exists and cannot be opened for reading and writing
 // exclusively (read-only, or locked by another process).
 bool IsFileInUse(std::string_view fileName);
+// Why IsFileInUse holds: 0 when it does not, else the error number of what
+// stands in the way: EROFS (a read-only file system), EACCES (no write
+// permission, or a file without any write bit), EWOULDBLOCK (another
+// process holds a lock on it), or the open's other error.
+int FileInUseReason(std::string_view fileName);
+
+// open(2) as the in-use test and a save's temporary files call it; tests
+// put a failing one in place. Returns the one it replaces (null: open(2)).
+using OpenCall = int (*)(const char *path, int flags, mode_t mode);
+OpenCall ReplaceOpenCall(OpenCall call);
+int OpenFile(const char *path, int flags, mode_t mode = 0);
 
 // Full 64-bit size; throws std::runtime_error when the file cannot be opened.
 int64_t FileSizeOf(std::string_view fileName);

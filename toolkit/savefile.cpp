@@ -1,6 +1,7 @@
 // The file sink of a save, its temporary files and their clean-up.
 #include "toolkit/savefile.h"
 
+#include "toolkit/files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +22,10 @@ namespace orvo {
 namespace {
 
 constexpr size_t kNameMax = 255;
-constexpr size_t kUniqueChars = 6;   // the XXXXXX of mkostemps
+// In every temporary name: no file a user made is taken for a killed save's.
+constexpr std::string_view kMarker = ".~orvo-";
+constexpr size_t kUniqueChars = 6;
+constexpr std::string_view kUniqueAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 std::string folderOf(const std::string &path)
 {
@@ -39,11 +44,12 @@ std::string baseName(const std::string &path)
 }
 
 // The target's name as it stands in its temporary names: cut where "." +
-// name + ".XXXXXX" + suffix would pass the limit of a file name.
+// name + marker + unique characters + suffix would pass the limit of a
+// file name.
 std::string siblingBase(const std::string &target, size_t suffixLen)
 {
     std::string base = baseName(target);
-    const size_t room = kNameMax - std::min(kNameMax, 2 + kUniqueChars + suffixLen);
+    const size_t room = kNameMax - std::min(kNameMax, 1 + kMarker.size() + kUniqueChars + suffixLen);
     if (base.size() > room) {
         size_t cut = room;
         while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80)
@@ -57,6 +63,8 @@ std::string reasonOf(int err)
 {
     if (err == ENOSPC || err == EDQUOT)
         return std::string("the disk is full (") + std::strerror(err) + ")";
+    if (err == EROFS)
+        return "its folder is on a read-only file system";
     return err ? std::strerror(err) : "write error";
 }
 
@@ -69,9 +77,67 @@ std::string userName(uid_t uid)
 
 SyncCall gSyncCall = ::fsync;
 
-bool isUniqueChar(char c)
+bool isUniqueChar(char c) { return kUniqueAlphabet.find(c) != std::string_view::npos; }
+
+// Fresh from the system each time: a generator's state would be shared by
+// forked processes, whose saves would then all try the same names.
+std::string uniqueChars()
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    std::random_device random;
+    uint64_t bits = (uint64_t(random()) << 32) | random();
+    std::string s(kUniqueChars, ' ');
+    for (char &c : s) {
+        c = kUniqueAlphabet[bits % kUniqueAlphabet.size()];
+        bits /= kUniqueAlphabet.size();
+    }
+    return s;
+}
+
+// A new file named `path`, locked before a clean-up of another save can
+// take it for a killed save's; -1 and `err` (EEXIST: try another name).
+int createLocked(const std::string &folder, const std::string &path, int &err)
+{
+    // unnamed until locked, where the file system can do that
+    int fd = OpenFile(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            err = errno;
+            ::close(fd);
+            return -1;
+        }
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return fd;
+        err = errno;
+        ::close(fd);
+        if (err == EEXIST)
+            return -1;
+        // no /proc: a named file as below
+    }
+    fd = OpenFile(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        err = errno;
+        return -1;
+    }
+    // Seen before it is locked: a clean-up may have removed it in between,
+    // and then the name no longer leads to it.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK)
+            err = EEXIST;   // a clean-up holds it and removes it
+        else
+            ::unlink(path.c_str());
+        return -1;
+    }
+    struct stat held, named;
+    if (::fstat(fd, &held) != 0 || ::lstat(path.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
+        held.st_ino != named.st_ino) {
+        ::close(fd);
+        err = EEXIST;
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
@@ -112,25 +178,25 @@ int SyncFolderOf(const std::string &path)
 
 int CreateSiblingFile(const std::string &target, const char *suffix, std::string &path)
 {
-    const std::string s = suffix;
-    std::string pattern = folderOf(target) + "/." + siblingBase(target, s.size()) + "." +
-                          std::string(kUniqueChars, 'X') + s;
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    const int fd = ::mkostemps(buf.data(), int(s.size()), O_CLOEXEC);
-    if (fd < 0)
-        throw MakeSinkError("Cannot create file", target, errno);
-    // the lock tells a later save that this file is not a killed save's
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    path.assign(buf.data());
-    return fd;
+    const std::string folder = folderOf(target);
+    const std::string head = folder + "/." + siblingBase(target, std::strlen(suffix)) + std::string(kMarker);
+    int err = EEXIST;
+    for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+        const std::string name = head + uniqueChars() + suffix;
+        const int fd = createLocked(folder, name, err);
+        if (fd >= 0) {
+            path = name;
+            return fd;
+        }
+    }
+    throw MakeSinkError("Cannot create file", target, err);
 }
 
 int RemoveStaleTemporaries(const std::string &target)
 {
     static constexpr std::string_view kSuffix = ".tmp";
     const std::string folder = folderOf(target);
-    const std::string prefix = "." + siblingBase(target, kSuffix.size()) + ".";
+    const std::string prefix = "." + siblingBase(target, kSuffix.size()) + std::string(kMarker);
     DIR *d = ::opendir(folder.c_str());
     if (!d)
         return 0;
@@ -145,6 +211,7 @@ int RemoveStaleTemporaries(const std::string &target)
             candidates.emplace_back(name);
     }
     ::closedir(d);
+    const uid_t user = ::geteuid();
     int removed = 0;
     for (const std::string &name : candidates) {
         const std::string path = folder + "/" + name;
@@ -153,9 +220,9 @@ int RemoveStaleTemporaries(const std::string &target)
             continue;
         struct stat held, named;
         // a file some process holds keeps its lock; a killed save's has none
-        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
-            ::unlink(path.c_str()) == 0)
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == user &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino && ::unlink(path.c_str()) == 0)
             ++removed;
         ::close(fd);
     }

@@ -3,14 +3,15 @@
 // SaveFile is the sink of a real save, a temporary file next to the target
 // that replaces the target only when Commit() is called.
 //
-//     SaveFile out("/data/t.qvd");        // ".t.qvd.XXXXXX.tmp", locked
+//     SaveFile out("/data/t.qvd");        // ".t.qvd.~orvo-XXXXXX.tmp", locked
 //     out.Write(bytes, n); ...            // throws SinkError
 //     out.Commit();                       // owner, mode, fsync, rename, fsync of the folder
 //
 // Destroying a SaveFile that was not committed removes its temporary file.
 // A process killed mid-save leaves its temporary file behind, but no lock on
 // it: the next save of the same target removes such files before it writes,
-// so that what they hold of a full disk is free again.
+// so that what they hold of a full disk is free again. Only names with the
+// program's marker, owned by the user, are taken for such files.
 
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +40,7 @@ private:
 };
 
 // "<what> <name> (<reason>)" for the system's error number `err`; the reason
-// of a full disk says so.
+// of a full disk or a read-only file system says so.
 SinkError MakeSinkError(const std::string &what, const std::string &name, int err);
 
 class OutputSink {
@@ -94,10 +95,12 @@ private:
     bool mDone = false;
 };
 
-// A uniquely named new file next to `target`: "." + its name + ".XXXXXX" +
-// suffix, the name cut (at a character boundary) where the whole would pass
-// the 255-byte limit of a file name. Returns its descriptor, locked
-// (flock) while it stays open, and sets `path`. Throws SinkError.
+// A uniquely named new file next to `target`: "." + its name + ".~orvo-" +
+// six letters or digits + suffix, the name cut (at a character boundary)
+// where the whole would pass the 255-byte limit of a file name. Returns its
+// descriptor, locked (flock) from before any other process can see the file
+// while it stays open, and sets `path`. Throws SinkError, also when the
+// lock cannot be taken.
 int CreateSiblingFile(const std::string &target, const char *suffix, std::string &path);
 
 // fsync(fd), retried when interrupted; 0 or the error number. Every sync of
@@ -111,8 +114,9 @@ int SyncFolderOf(const std::string &path);
 using SyncCall = int (*)(int fd);
 SyncCall ReplaceSyncCall(SyncCall call);
 
-// Removes the ".<name>.XXXXXX.tmp" files of `target` that no process holds
-// open with a lock (those of killed saves). Returns how many went.
+// Removes the ".<name>.~orvo-XXXXXX.tmp" files of `target` that the user
+// owns and no process holds open with a lock (those of killed saves).
+// Returns how many went.
 int RemoveStaleTemporaries(const std::string &target);
 
 } // namespace orvo

@@ -80,11 +80,76 @@ bool parseTime(std::string_view s, size_t at, double &out)
     return true;
 }
 
+void appendTwoDigits(std::string &s, int64_t n)
+{
+    s += char('0' + n / 10);
+    s += char('0' + n % 10);
+}
+
+// "HH:NN:SS" with all the hours, ".ZZZ" when there are milliseconds.
+std::string durationText(double days)
+{
+    // Beyond the days a date can have, a duration's hours would be noise.
+    if (!std::isfinite(days) || std::fabs(days) > 1e9)
+        return QvdNumberText(days);
+    const int64_t total = int64_t(std::nearbyint(std::fabs(days) * 86400000.0));
+    const std::string &separator = GetFormatSettings().TimeSeparator;
+    std::string s = days < 0 && total != 0 ? "-" : "";
+    const int64_t hours = total / 3600000;
+    if (hours < 10)
+        s += '0';
+    s += std::to_string(hours);
+    s += separator;
+    appendTwoDigits(s, total / 60000 % 60);
+    s += separator;
+    appendTwoDigits(s, total / 1000 % 60);
+    if (const int64_t ms = total % 1000) {
+        s += '.';
+        s += char('0' + ms / 100);
+        appendTwoDigits(s, ms % 100);
+    }
+    return s;
+}
+
+// "HH:NN:SS" or "HH:NN:SS.ZZZ" (the regional time separator): a time of day,
+// or with `duration` also a sign and more hours than a day has.
+bool clockTextToDays(std::string_view s, bool duration, double &out)
+{
+    const bool negative = duration && !s.empty() && s[0] == '-';
+    if (negative)
+        s.remove_prefix(1);
+    const std::string &separator = GetFormatSettings().TimeSeparator;
+    const size_t w = separator.size();
+    size_t hourDigits = 0;
+    while (hourDigits < s.size() && s[hourDigits] >= '0' && s[hourDigits] <= '9')
+        ++hourDigits;
+    // Twelve digits of hours are past any duration a workbook shows.
+    if (hourDigits < 2 || hourDigits > (duration ? 12u : 2u))
+        return false;
+    int64_t h = 0;
+    for (size_t i = 0; i < hourDigits; ++i)
+        h = h * 10 + (s[i] - '0');
+    s.remove_prefix(hourDigits - 2);
+    unsigned m = 0, sec = 0, ms = 0;
+    const size_t seconds = 2 + w + 2 + w;
+    if (s.substr(2, w) != separator || !digits(s, 2 + w, 2, m) || s.substr(4 + w, w) != separator ||
+        !digits(s, seconds, 2, sec))
+        return false;
+    if (s.size() != seconds + 2 && (s.size() != seconds + 6 || s[seconds + 2] != '.' || !digits(s, seconds + 3, 3, ms)))
+        return false;
+    if ((!duration && h > 23) || m > 59 || sec > 59)
+        return false;
+    out = (double(h) * 3600000.0 + m * 60000.0 + sec * 1000.0 + ms) / 86400000.0;
+    if (negative)
+        out = -out;
+    return true;
+}
+
 } // namespace
 
 NumberKind KindOfFormatCode(std::string_view code)
 {
-    bool date = false, time = false, month = false;
+    bool date = false, time = false, month = false, elapsed = false;
     for (size_t i = 0; i < code.size(); ++i) {
         const char c = code[i];
         if (c == ';')
@@ -107,7 +172,7 @@ NumberKind KindOfFormatCode(std::string_view code)
             const std::string_view inner = code.substr(i + 1, end - i - 1);
             if (!inner.empty() && inner.find_first_not_of(inner[0]) == std::string_view::npos &&
                 (lower(inner[0]) == 'h' || lower(inner[0]) == 'm' || lower(inner[0]) == 's'))
-                time = true; // elapsed hours, minutes or seconds
+                elapsed = true; // hours, minutes or seconds past a day
             i = end;
             continue;
         }
@@ -135,8 +200,8 @@ NumberKind KindOfFormatCode(std::string_view code)
             break;
         }
     }
-    if (time)
-        return date ? NumberKind::DateTime : NumberKind::Time;
+    if (time || elapsed)
+        return date ? NumberKind::DateTime : elapsed ? NumberKind::Duration : NumberKind::Time;
     return date || month ? NumberKind::Date : NumberKind::Number;
 }
 
@@ -147,13 +212,17 @@ NumberKind KindOfBuiltInFormat(uint32_t id)
         return NumberKind::Date;
     if (id == 22)
         return NumberKind::DateTime;
-    if ((id >= 18 && id <= 21) || (id >= 32 && id <= 35) || (id >= 45 && id <= 47) || id == 55 || id == 56)
+    if (id == 46) // [h]:mm:ss
+        return NumberKind::Duration;
+    if ((id >= 18 && id <= 21) || (id >= 32 && id <= 35) || id == 45 || id == 47 || id == 55 || id == 56)
         return NumberKind::Time;
     return NumberKind::Number;
 }
 
 std::string NumberText(double value, NumberKind kind)
 {
+    if (kind == NumberKind::Duration)
+        return durationText(value);
     DateTimeParts p;
     if (kind == NumberKind::Number || !SplitDateTime(value, p) || p.Year < 1 || p.Year > kLastYear)
         return QvdNumberText(value);
@@ -169,24 +238,18 @@ std::string NumberText(double value, NumberKind kind)
 
 bool TimeTextToDays(std::string_view s, double &out)
 {
-    const std::string &separator = GetFormatSettings().TimeSeparator;
-    unsigned h = 0, m = 0, sec = 0, ms = 0;
-    const size_t w = separator.size();
-    const size_t seconds = 2 + w + 2 + w;
-    if (!digits(s, 0, 2, h) || s.substr(2, w) != separator || !digits(s, 2 + w, 2, m) ||
-        s.substr(4 + w, w) != separator || !digits(s, seconds, 2, sec))
-        return false;
-    if (s.size() != seconds + 2 && (s.size() != seconds + 6 || s[seconds + 2] != '.' || !digits(s, seconds + 3, 3, ms)))
-        return false;
-    if (h > 23 || m > 59 || sec > 59)
-        return false;
-    out = (h * 3600000.0 + m * 60000.0 + sec * 1000.0 + ms) / 86400000.0;
-    return true;
+    return clockTextToDays(s, false, out);
+}
+
+bool DurationTextToDays(std::string_view s, double &out)
+{
+    return clockTextToDays(s, true, out);
 }
 
 std::string SerialText(double serial, NumberKind kind, bool date1904)
 {
-    if (kind == NumberKind::Number || (kind == NumberKind::Time && serial >= 0 && serial < 1))
+    if (kind == NumberKind::Number || kind == NumberKind::Duration ||
+        (kind == NumberKind::Time && serial >= 0 && serial < 1))
         return NumberText(serial, kind);
     // Serial 60, the 29th that never was, shows as the 28th; times alone (below 1) stay.
     if (date1904)

@@ -12,7 +12,11 @@
 //     shows no time, else "YYYY-MM-DD HH:NN:SS.ZZZ" (the regional time
 //     separator), the texts the editor's date fields read back, for years
 //     1 to 9999; under a format that shows a time and no date, a value below
-//     one day as "HH:NN:SS" (".ZZZ" added when it has milliseconds);
+//     one day as "HH:NN:SS" (".ZZZ" added when it has milliseconds); under
+//     a format of elapsed time ([h]:mm:ss) as "HH:NN:SS" with all its hours
+//     ("36:00:00", "-06:00:00"), whatever the date system;
+//   - an XLSX number past the range of a double as "INF" or "-INF" (too
+//     large) or "0" (too small), as the binary formats' readers show them;
 //   - booleans as "TRUE" or "FALSE", errors as their text ("#N/A").
 // Cells without a value (blank cells that only carry a format) are not kept.
 

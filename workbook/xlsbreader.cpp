@@ -5,7 +5,9 @@
 // are read; all others are skipped by their size.
 #include "workbook/packageworkbook.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace orvo::workbook {
 
@@ -112,46 +114,131 @@ private:
     std::string_view mData;
 };
 
-class Records {
+// Splits a part's bytes, handed over in pieces as they inflate, into
+// records. The records of the wanted types go to `take` whole; the bodies of
+// the others are passed over unkept, so memory stays that of one piece and
+// one record however large the part.
+class RecordSplitter {
 public:
-    Records(std::string_view data, std::string part)
-        : mData(data)
-        , mPart(std::move(part))
+    using Wanted = bool (*)(uint32_t type);
+    using Take = std::function<void(uint32_t type, std::string_view body)>;
+
+    RecordSplitter(std::string part, Wanted wanted, const Take &take)
+        : mPart(std::move(part))
+        , mWanted(wanted)
+        , mTake(take)
     {
     }
-    // The next record; false at the end of the part.
-    bool Next(uint32_t &type, std::string_view &body)
+
+    void Feed(std::string_view in)
     {
-        if (mAt >= mData.size())
-            return false;
-        type = varint(2);
-        const uint32_t size = varint(4);
-        if (size > mData.size() - mAt)
+        while (!in.empty()) {
+            if (mInBody) {
+                const size_t n = size_t(std::min<uint64_t>(mLeft, in.size()));
+                if (mKeep)
+                    mBody.append(in.substr(0, n));
+                in.remove_prefix(n);
+                mLeft -= n;
+                if (mLeft == 0)
+                    endBody();
+                continue;
+            }
+            if (mHeaderBytes == 0)
+                in = wholeRecords(in);
+            // A header split between pieces: gather it byte by byte.
+            while (!in.empty() && !mInBody) {
+                mHeader[mHeaderBytes++] = in[0];
+                in.remove_prefix(1);
+                uint32_t type = 0, size = 0;
+                if (header(std::string_view(mHeader, mHeaderBytes), type, size) > 0)
+                    beginBody(type, size);
+            }
+        }
+    }
+
+    // Throws Damaged when the part ended inside a record.
+    void Finish() const
+    {
+        if (mHeaderBytes > 0)
+            throw Damaged("the part " + mPart + " ends inside a record header");
+        if (mInBody)
             throw Damaged("the part " + mPart + " ends inside a record");
-        body = mData.substr(mAt, size);
-        mAt += size;
-        return true;
     }
 
 private:
-    uint32_t varint(int maxBytes)
+    // The records that lie whole in `in`; the rest of it, from the first
+    // record that does not.
+    std::string_view wholeRecords(std::string_view in)
     {
-        uint32_t v = 0;
-        for (int i = 0; i < maxBytes; ++i) {
-            if (mAt >= mData.size())
-                throw Damaged("the part " + mPart + " ends inside a record header");
-            const uint8_t b = uint8_t(mData[mAt++]);
-            v |= uint32_t(b & 0x7F) << (7 * i);
-            if (!(b & 0x80))
-                return v;
+        for (;;) {
+            uint32_t type = 0, size = 0;
+            const size_t used = header(in, type, size);
+            if (used == 0 || size > in.size() - used)
+                return in;
+            if (mWanted(type))
+                mTake(type, in.substr(used, size));
+            in.remove_prefix(used + size);
         }
-        throw Damaged("the part " + mPart + " holds an invalid record header");
     }
 
-    std::string_view mData;
+    // Reads a record header: the bytes it took, 0 when `in` ends inside it.
+    size_t header(std::string_view in, uint32_t &type, uint32_t &size) const
+    {
+        size_t at = 0;
+        const auto varint = [&](int maxBytes, uint32_t &v) {
+            v = 0;
+            for (int i = 0; i < maxBytes; ++i) {
+                if (at >= in.size())
+                    return false;
+                const uint8_t b = uint8_t(in[at++]);
+                v |= uint32_t(b & 0x7F) << (7 * i);
+                if (!(b & 0x80))
+                    return true;
+            }
+            throw Damaged("the part " + mPart + " holds an invalid record header");
+        };
+        return varint(2, type) && varint(4, size) ? at : 0;
+    }
+
+    void beginBody(uint32_t type, uint32_t size)
+    {
+        mHeaderBytes = 0;
+        mType = type;
+        mLeft = size;
+        mKeep = mWanted(type);
+        mInBody = true;
+        if (size == 0)
+            endBody();
+    }
+
+    void endBody()
+    {
+        mInBody = false;
+        if (mKeep)
+            mTake(mType, mBody);
+        mBody.clear();
+    }
+
     std::string mPart;
-    size_t mAt = 0;
+    Wanted mWanted;
+    const Take &mTake;
+    char mHeader[6] = {};
+    size_t mHeaderBytes = 0;
+    bool mInBody = false;
+    bool mKeep = false;
+    uint32_t mType = 0;
+    uint64_t mLeft = 0;
+    std::string mBody; // a kept record that spans pieces
 };
+
+// Hands the records of `part` of the wanted types to `take`, in order.
+void ReadRecords(const Package &pkg, const std::string &part, RecordSplitter::Wanted wanted,
+                 const RecordSplitter::Take &take)
+{
+    RecordSplitter records(part, wanted, take);
+    pkg.Stream(part, [&](std::string_view piece) { records.Feed(piece); });
+    records.Finish();
+}
 
 // An RK number: 30 bits of an integer or of the top of a double, maybe
 // times 100.
@@ -173,51 +260,46 @@ public:
         : PackageWorkbook(file, std::move(pkg))
     {
         ReadRelationships(mainPart);
-        const std::string data = mPkg->Read(mainPart);
-        Records records(data, mainPart);
-        uint32_t type = 0;
-        std::string_view body;
-        while (records.Next(type, body)) {
+        const auto wanted = [](uint32_t type) { return type == WbProp || type == BundleSh; };
+        ReadRecords(*mPkg, mainPart, wanted, [&](uint32_t type, std::string_view body) {
             Fields f(body);
             if (type == WbProp) {
                 mDate1904 = f.U32() & 1;
-            } else if (type == BundleSh) {
+            } else {
                 f.U32(); // visibility
                 f.U32(); // tab id
                 const std::string relId = f.NullableWideString();
                 AddSheet(f.WideString(), relId);
             }
-        }
+        });
     }
 
 protected:
     Sheet ReadCells(size_t index) override
     {
         const std::string &part = SheetPart(index);
-        const std::string data = mPkg->Read(part);
-        Records records(data, part);
         SheetBuilder cells(SharedStrings());
-        uint32_t type = 0, row = 0, nextColumn = 0;
-        std::string_view body;
+        uint32_t row = 0, nextColumn = 0;
         bool inData = false;
-        while (records.Next(type, body)) {
+        const auto wanted = [](uint32_t type) {
+            return type <= ShortIsst || type == CellRString || type == BeginSheetData || type == EndSheetData;
+        };
+        ReadRecords(*mPkg, part, wanted, [&](uint32_t type, std::string_view body) {
             if (type == BeginSheetData || type == EndSheetData) {
                 inData = type == BeginSheetData;
-                continue;
+                return;
             }
             if (!inData)
-                continue;
+                return;
             Fields f(body);
             if (type == RowHdr) {
                 row = f.U32();
                 nextColumn = 0;
                 if (row >= kMaxRows)
                     throw Damaged("the row number " + std::to_string(row + 1) + " is invalid");
-                continue;
+                return;
             }
             const bool isShort = type >= ShortBlank && type <= ShortIsst;
-            if (!(type <= FmlaError || type == CellRString || isShort))
-                continue;
             const uint32_t column = isShort ? nextColumn : f.U32();
             if (isShort)
                 type -= ShortBlank - CellBlank;
@@ -230,7 +312,7 @@ protected:
                 AddShared(cells, row, column, f.U32());
             else if (type != CellBlank)
                 cells.Add(row, column, valueText(type, f, style));
-        }
+        });
         return cells.Finish();
     }
 
@@ -259,29 +341,23 @@ private:
 
     void LoadSharedStrings(const std::string &part, StringTable &out) override
     {
-        const std::string data = mPkg->Read(part);
-        Records records(data, part);
-        uint32_t type = 0;
-        std::string_view body;
-        while (records.Next(type, body)) {
-            if (type != SstItem)
-                continue;
+        const auto wanted = [](uint32_t type) { return type == SstItem; };
+        ReadRecords(*mPkg, part, wanted, [&](uint32_t, std::string_view body) {
             Fields f(body);
             f.U8(); // flags: rich runs and phonetic text follow the text
             out.Append(f.WideString());
-        }
+        });
     }
 
     void LoadStyles(const std::string &part) override
     {
-        const std::string data = mPkg->Read(part);
-        Records records(data, part);
         std::unordered_map<uint32_t, NumberKind> custom;
         std::vector<uint32_t> xfFormats;
-        uint32_t type = 0;
-        std::string_view body;
         bool inCellXfs = false;
-        while (records.Next(type, body)) {
+        const auto wanted = [](uint32_t type) {
+            return type == Fmt || type == Xf || type == BeginCellXfs || type == EndCellXfs;
+        };
+        ReadRecords(*mPkg, part, wanted, [&](uint32_t type, std::string_view body) {
             Fields f(body);
             if (type == Fmt) {
                 const uint32_t id = f.U16();
@@ -292,7 +368,7 @@ private:
                 f.U16(); // parent
                 xfFormats.push_back(f.U16());
             }
-        }
+        });
         SetCellFormats(custom, xfFormats);
     }
 };

@@ -10,6 +10,9 @@
 #include <gsf/gsf-utils.h>
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
+#include <vector>
 
 namespace orvo::workbook {
 
@@ -44,6 +47,69 @@ struct Error {
     GError *ptr = nullptr;
 };
 
+// A larger Workbook stream is refused rather than read into memory whole.
+constexpr uint64_t kMaxStreamBytes = uint64_t(1) << 31;
+
+uint32_t le32(const uint8_t *p) { return p[0] | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// The size that the compound file's directory gives the "Workbook" stream,
+// read here because libgsf leaves out an entry larger than the file; none
+// when no entry has that name or the directory cannot be followed. Reads
+// at most one sector per sector of the file.
+std::optional<uint64_t> declaredWorkbookSize(GsfInput *file)
+{
+    uint8_t header[512];
+    if (gsf_input_seek(file, 0, G_SEEK_SET) || !gsf_input_read(file, sizeof header, header))
+        return std::nullopt;
+    const unsigned shift = header[30] | unsigned(header[31]) << 8;
+    if (shift != 9 && shift != 12)
+        return std::nullopt;
+    const size_t sectorBytes = size_t(1) << shift;
+    // Sector `index` follows the header, which takes the place of one.
+    const uint64_t sectors = uint64_t(gsf_input_size(file)) >> shift;
+    std::vector<uint8_t> sector(sectorBytes);
+    const auto read = [&](uint32_t index) {
+        return index + uint64_t(1) < sectors &&
+               !gsf_input_seek(file, gsf_off_t((uint64_t(index) + 1) << shift), G_SEEK_SET) &&
+               gsf_input_read(file, sectorBytes, sector.data());
+    };
+    // The sectors of the allocation table: 109 named in the header, the
+    // others in a chain of sectors that each name as many but one.
+    const uint32_t tableSectors = le32(header + 44);
+    std::vector<uint32_t> table;
+    for (size_t i = 0; i < 109 && table.size() < tableSectors; ++i)
+        table.push_back(le32(header + 76 + 4 * i));
+    uint32_t more = le32(header + 68);
+    for (uint64_t step = 0; table.size() < tableSectors && step < sectors && read(more); ++step) {
+        for (size_t i = 0; i + 4 < sectorBytes && table.size() < tableSectors; i += 4)
+            table.push_back(le32(sector.data() + i));
+        more = le32(sector.data() + sectorBytes - 4);
+    }
+    const size_t perSector = sectorBytes / 4;
+    const auto next = [&](uint32_t index) -> std::optional<uint32_t> {
+        if (index / perSector >= table.size() || !read(table[index / perSector]))
+            return std::nullopt;
+        return le32(sector.data() + index % perSector * 4);
+    };
+    // The directory's chain of sectors, 128 bytes an entry: the name in
+    // UTF-16 with its length in bytes (with the final zero), the type
+    // (2: a stream), the size (64 bits in files of 4096-byte sectors).
+    static const char16_t name[] = u"Workbook";
+    std::optional<uint32_t> at = le32(header + 48);
+    for (uint64_t step = 0; at && step < sectors && read(*at); ++step) {
+        for (size_t e = 0; e < sectorBytes; e += 128) {
+            const uint8_t *entry = sector.data() + e;
+            bool same = entry[64] == sizeof name && entry[65] == 0 && entry[66] == 2;
+            for (size_t i = 0; same && i < std::size(name); ++i)
+                same = (entry[2 * i] | entry[2 * i + 1] << 8) == name[i];
+            if (same)
+                return le32(entry + 120) | (shift == 12 ? uint64_t(le32(entry + 124)) << 32 : 0);
+        }
+        at = next(*at);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::string XlsWorkbookStream(const std::string &file)
@@ -68,17 +134,30 @@ std::string XlsWorkbookStream(const std::string &file)
     Ref<GsfInput> encrypted(gsf_infile_child_by_name(ole.ptr, "EncryptedPackage"));
     if (encrypted.ptr)
         throw Unreadable("the workbook is protected by a password");
+    const auto tooLarge = [](uint64_t size) {
+        return Unreadable("its Workbook stream is too large to read (" + std::to_string(size) +
+                          " bytes; at most 2 GB can be read)");
+    };
+    // A stream cannot be larger than its file: no allocation on a size a
+    // damaged directory claims.
+    const auto largerThanFile = [] { return Damaged("its Workbook stream is larger than the file"); };
     Ref<GsfInput> stream(gsf_infile_child_by_name(ole.ptr, "Workbook"));
     if (!stream.ptr) {
         Ref<GsfInput> old(gsf_infile_child_by_name(ole.ptr, "Book"));
-        throw Unreadable(old.ptr ? "it is an Excel 5.0/95 workbook (only Excel 97-2003 XLS files can be read)"
-                                 : "it holds no Excel workbook");
+        if (old.ptr)
+            throw Unreadable("it is an Excel 5.0/95 workbook (only Excel 97-2003 XLS files can be read)");
+        const std::optional<uint64_t> declared = declaredWorkbookSize(input.ptr);
+        if (declared && *declared >= kMaxStreamBytes)
+            throw tooLarge(*declared);
+        if (declared && *declared > uint64_t(gsf_input_size(input.ptr)))
+            throw largerThanFile();
+        throw Unreadable("it holds no Excel workbook");
     }
-    // A stream cannot be larger than its file: no allocation on a size a
-    // damaged directory claims.
     const gsf_off_t size = gsf_input_size(stream.ptr);
+    if (size >= 0 && uint64_t(size) >= kMaxStreamBytes)
+        throw tooLarge(uint64_t(size));
     if (size < 0 || size > gsf_input_size(input.ptr))
-        throw Damaged("its Workbook stream is larger than the file");
+        throw largerThanFile();
     std::string bytes(size_t(size), '\0');
     for (size_t at = 0; at < bytes.size();) {
         const size_t n = std::min<size_t>(bytes.size() - at, 1 << 20);

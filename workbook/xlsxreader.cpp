@@ -6,6 +6,7 @@
 #include "toolkit/text.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace orvo::workbook {
@@ -18,13 +19,50 @@ bool parseUnsigned(std::string_view s, uint32_t &out)
     return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
+// The power of ten of a number's first significant digit ("0.05e3" -> 1),
+// for a number that from_chars found well formed.
+int64_t decimalMagnitude(std::string_view s)
+{
+    int64_t whole = 0, zeros = 0, exponent = 0; // zeros: after the point, before the first significant digit
+    bool point = false, significant = false;
+    size_t i = s[0] == '-' ? 1 : 0;
+    for (; i < s.size() && s[i] != 'e' && s[i] != 'E'; ++i) {
+        if (s[i] == '.') {
+            point = true;
+            continue;
+        }
+        significant = significant || s[i] != '0';
+        if (!point && significant)
+            ++whole;
+        else if (point && !significant)
+            ++zeros;
+    }
+    if (i < s.size()) {
+        const bool negative = i + 1 < s.size() && s[i + 1] == '-';
+        for (++i; i < s.size(); ++i)
+            if (s[i] >= '0' && s[i] <= '9' && exponent < 100000)
+                exponent = exponent * 10 + (s[i] - '0');
+        if (negative)
+            exponent = -exponent;
+    }
+    return (whole > 0 ? whole - 1 : -zeros - 1) + exponent;
+}
+
 bool parseNumber(std::string_view s, double &out)
 {
     s = Trim(s);
     if (!s.empty() && s.front() == '+')
         s.remove_prefix(1);
     const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
+    if (s.empty() || r.ptr != s.data() + s.size())
+        return false;
+    if (r.ec == std::errc::result_out_of_range) {
+        // Writers that round the largest double to 16 digits go just past it:
+        // too large reads as infinity and too small as zero, as other readers do.
+        out = decimalMagnitude(s) <= 0 ? 0.0 : s[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+        return true;
+    }
+    return r.ec == std::errc();
 }
 
 // The text of a shared string item or an inline string, gathered while it

@@ -8,6 +8,12 @@
 
 namespace {
 
+// What a toolbar with large pictures adds to every height.
+int growth(const QWidget *w)
+{
+    return w && w->property("largeIcons").toBool() ? largeToolbarIconSize - 16 : 0;
+}
+
 void fixToolbars(QWidget *owner)
 {
     if (!owner)
@@ -15,14 +21,14 @@ void fixToolbars(QWidget *owner)
     const QList<QWidget *> widgets = owner->findChildren<QWidget *>();
     for (QWidget *w : widgets) {
         if (w->property("dockPanel").toBool())
-            w->setFixedHeight(30);
+            w->setFixedHeight(30 + growth(w));
         if (qobject_cast<QToolBar *>(w))
-            w->setFixedHeight(28);
+            w->setFixedHeight(28 + growth(w));
         const bool onToolbar = qobject_cast<QToolBar *>(w->parentWidget()) != nullptr;
         if (onToolbar && qobject_cast<QToolButton *>(w))
             w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         if (onToolbar)
-            w->setFixedHeight(24);
+            w->setFixedHeight(24 + growth(w->parentWidget()));
     }
 }
 
@@ -60,4 +66,14 @@ void layOutDockedToolbar(QWidget *frame, QWidget *adp, QToolBar *tb, QWidget *bo
     tb->setIconSize(QSize(16, 16));
     tb->setToolButtonStyle(Qt::ToolButtonIconOnly);
     tb->setFixedHeight(28);
+}
+
+void setLargeToolbarIcons(QWidget *adp, QToolBar *tb, bool large)
+{
+    adp->setProperty("largeIcons", large);
+    tb->setProperty("largeIcons", large);
+    const int icon = large ? largeToolbarIconSize : 16;
+    tb->setIconSize(QSize(icon, icon));
+    fixFrameToolbars(adp);
+    adp->setFixedHeight(30 + growth(adp));
 }

@@ -13,6 +13,12 @@ class QWidget;
 void fixFormToolbars(QWidget *form);
 void fixFrameToolbars(QWidget *frame);
 
+// Large pictures on a docked toolbar: the dock panel, the toolbar and
+// everything on it grow by largeToolbarIconSize - 16, and keep that size
+// through the sizing above. The caller sizes its buttons' widths.
+inline constexpr int largeToolbarIconSize = 32;
+void setLargeToolbarIcons(QWidget *adp, QToolBar *tb, bool large);
+
 // A frame's dock panel ("adp", 30 high) holding its toolbar ("tb": locked,
 // small pictures, 28 high), laid out above the frame's body.
 void layOutDockedToolbar(QWidget *frame, QWidget *adp, QToolBar *tb, QWidget *body);

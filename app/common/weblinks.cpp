@@ -1,14 +1,22 @@
 #include "common/weblinks.h"
 
+#include "common/usermessage.h"
+
 #include <QDesktopServices>
+#include <QDir>
 
 namespace weblinks {
 
 namespace {
 
+bool openOnDesktop(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
 Opener &opener()
 {
-    static Opener current = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    static Opener current = openOnDesktop;
     return current;
 }
 
@@ -34,9 +42,23 @@ bool open(const QUrl &url)
     return opener()(url);
 }
 
+bool openOrTell(QWidget *parent, const QUrl &url)
+{
+    if (open(url))
+        return true;
+    usermessage::error(parent, notOpenedMessage(url));
+    return false;
+}
+
+QString notOpenedMessage(const QUrl &url)
+{
+    const QString shown = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
+    return QStringLiteral("No program to open \"%1\" was found.").arg(shown);
+}
+
 void setOpener(Opener newOpener)
 {
-    opener() = std::move(newOpener);
+    opener() = newOpener ? std::move(newOpener) : Opener(openOnDesktop);
 }
 
 } // namespace weblinks

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QWidget;
+
 // The web pages the program opens in the default browser, kept in one place.
 namespace weblinks {
 
@@ -13,8 +15,14 @@ QUrl otherProduct();   // the makers' other product
 
 // Opens a page without waiting for the browser; false when nothing could open it.
 bool open(const QUrl &url);
+// The same, telling the user (in an error box over `parent`, naming the page
+// or file) when nothing could open it.
+bool openOrTell(QWidget *parent, const QUrl &url);
+// That message: "No program to open "<page or file>" was found."
+QString notOpenedMessage(const QUrl &url);
 
-// How pages are opened (QDesktopServices by default); tests swap it.
+// How pages are opened (QDesktopServices by default, also after an empty
+// opener); tests swap it.
 using Opener = std::function<bool(const QUrl &)>;
 void setOpener(Opener opener);
 

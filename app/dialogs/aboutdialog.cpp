@@ -1,7 +1,9 @@
 #include "dialogs/aboutdialog.h"
 #include "ui_aboutdialog.h"
 
+#include "common/usermessage.h"
 #include "common/versioninfo.h"
+#include "common/weblinks.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -102,10 +104,16 @@ void AboutDialog::setUrlOpener(UrlOpener opener)
 
 void AboutDialog::openWebsite()
 {
-    urlOpener()(QUrl(webAddress()));
+    openOrTell(QUrl(webAddress()));
 }
 
 void AboutDialog::writeMail()
 {
-    urlOpener()(QUrl(QStringLiteral("mailto:") + mailAddress()));
+    openOrTell(QUrl(QStringLiteral("mailto:") + mailAddress()));
+}
+
+void AboutDialog::openOrTell(const QUrl &url)
+{
+    if (!urlOpener()(url))
+        usermessage::error(this, weblinks::notOpenedMessage(url));
 }

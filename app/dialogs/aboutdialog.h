@@ -28,6 +28,8 @@ public:
 private:
     void openWebsite();
     void writeMail();
+    // a link nothing opens is told to the user
+    void openOrTell(const QUrl &url);
 
     Ui::AboutDialog *ui;
 };

@@ -21,7 +21,7 @@ OptionsDialog::OptionsDialog(SettingsStore *iniStore, ThemeStyler *styler, QWidg
 {
     ui->setupUi(content());
     setWindowTitle(QStringLiteral("Options"));
-    resize(335, 260);
+    resize(335, 310);
 
     for (const ThemeItem &item : themeItems())
         ui->cbStyle->addItem(item.name);
@@ -39,6 +39,10 @@ OptionsDialog::OptionsDialog(SettingsStore *iniStore, ThemeStyler *styler, QWidg
     storeCheckBox(fs, settings::options::singleCopy, ui->cbSingleCopy);
     storeCheckBox(fs, settings::options::autoFormatGrid, ui->cbAutoFormatGrid);
     storeCheckBox(fs, settings::options::partialLoad, ui->cbPartilalLoad);
+    QSpinBox *history = ui->seUndoHistory;
+    fs->addProperty<int>(
+        settings::options::undoHistoryMiB, [history] { return history->value(); },
+        [history](const int &mib) { history->setValue(mib); });
     connect(fs, &WindowStateStore::restored, this, [this] { applySelectedTheme(); });
 }
 
@@ -66,6 +70,11 @@ bool OptionsDialog::autoFormatGrid() const
 bool OptionsDialog::partialLoadByDefault() const
 {
     return ui->cbPartilalLoad->isChecked();
+}
+
+qint64 OptionsDialog::undoHistoryBytes() const
+{
+    return qint64(ui->seUndoHistory->value()) << 20;
 }
 
 int OptionsDialog::themeIndex() const

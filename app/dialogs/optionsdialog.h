@@ -26,6 +26,8 @@ public:
     bool singleCopy() const;
     bool autoFormatGrid() const;
     bool partialLoadByDefault() const;
+    // The most a table's undo history keeps.
+    qint64 undoHistoryBytes() const;
     int themeIndex() const;
 
     // Reads the stored values and applies the stored theme.

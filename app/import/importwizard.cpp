@@ -71,13 +71,13 @@ QPixmap routeMapPixmap()
     return pm;
 }
 
-// A cell's value for a field: a time alone (a cell under a time format)
-// goes into a date field as the fraction of a day, since date fields read
-// no time without a date; any other cell as its text.
+// A cell's value for a field: a time alone or a duration (a cell under a
+// time or [h]:mm:ss format) goes into a date field as its days, since date
+// fields read no time without a date; any other cell as its text.
 QVariant cellValue(FieldType type, std::string_view text)
 {
     double days = 0;
-    if ((type == FieldType::Date || type == FieldType::DateTime) && orvo::workbook::TimeTextToDays(text, days))
+    if ((type == FieldType::Date || type == FieldType::DateTime) && orvo::workbook::DurationTextToDays(text, days))
         return days;
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }

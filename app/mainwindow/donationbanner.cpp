@@ -69,6 +69,6 @@ QString DonationBanner::text() const
 void DonationBanner::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        weblinks::open(weblinks::donationPage());
+        weblinks::openOrTell(this, weblinks::donationPage());
     QFrame::mouseReleaseEvent(event);
 }

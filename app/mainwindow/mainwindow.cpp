@@ -224,6 +224,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         showBanner(true);
         return true;
     }
+    if (watched == mOpensWaitFor && event->type() == QEvent::Hide)
+        modalClosed();
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -508,6 +510,12 @@ void MainWindow::processOpens()
         return;
     mRunningOpens = true;
     while (!mOpens.isEmpty() && !anyLoading() && !mCloseAfterLoad) {
+        // A modal dialog works on the current tab: a new tab must not slip
+        // in front of it.
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            resumeOpensAfter(modal);
+            break;
+        }
         const PendingOpen open = mOpens.takeFirst();
         try {
             runOpen(open);
@@ -516,6 +524,26 @@ void MainWindow::processOpens()
         }
     }
     mRunningOpens = false;
+}
+
+void MainWindow::resumeOpensAfter(QWidget *modal)
+{
+    if (mOpensWaitFor == modal)
+        return;
+    if (mOpensWaitFor)
+        mOpensWaitFor->removeEventFilter(this);
+    mOpensWaitFor = modal;
+    modal->installEventFilter(this);
+    connect(modal, &QObject::destroyed, this, &MainWindow::modalClosed, Qt::UniqueConnection);
+}
+
+void MainWindow::modalClosed()
+{
+    if (mOpensWaitFor)
+        mOpensWaitFor->removeEventFilter(this);
+    mOpensWaitFor = nullptr;
+    // after the code that ran the dialog has finished with it
+    QTimer::singleShot(0, this, &MainWindow::processOpens);
 }
 
 void MainWindow::runOpen(const PendingOpen &open)

@@ -28,7 +28,8 @@ class SingleInstance;
 //
 // A file load yields to the event loop, so every open that arrives while a
 // tab is loading waits in a queue and runs once the load has ended; closing
-// a loading tab or the window is put off the same way.
+// a loading tab or the window is put off the same way. Opens also wait while
+// a modal dialog is shown, as it works on the tab that is current.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -111,6 +112,9 @@ private:
 
     void requestOpen(Road road, const QString &path);
     void processOpens();
+    // The opens wait while a modal dialog is shown and go on once it closes.
+    void resumeOpensAfter(QWidget *modal);
+    void modalClosed();
     void runOpen(const PendingOpen &open);
     void loadInto(TableFrame *frame, const QString &path);
     // Loads into a tab of its own, closed again when the load fails.
@@ -144,6 +148,7 @@ private:
 
     QList<PendingOpen> mOpens;
     bool mRunningOpens = false;
+    QPointer<QWidget> mOpensWaitFor;
     QList<QPointer<TableFrame>> mClosesAfterLoad;
     bool mCloseAfterLoad = false;
     qint64 mMenuShownAt = 0; // for the double-click on the "File" button

@@ -262,5 +262,5 @@ void MetadataDialog::generateLoadStatement()
 
 void MetadataDialog::openOtherProductPage()
 {
-    weblinks::open(weblinks::otherProduct());
+    weblinks::openOrTell(this, weblinks::otherProduct());
 }

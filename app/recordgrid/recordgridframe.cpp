@@ -4,6 +4,7 @@
 #include "recordgrid/dataset.h"
 #include "recordgrid/recordgrid.h"
 #include "recordgrid/columnchooserdialog.h"
+#include "recordgrid/toolbaroptionsdialog.h"
 #include "settings/windowstorage.h"
 #include "recordgrid/gridworkbookexport.h"
 #include "recordgrid/gridcommands.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QShowEvent>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -73,6 +75,21 @@ QIcon pictureIcon(int picture, const QString &hint)
 }
 
 using Handler = void (RecordGridFrame::*)();
+
+// The stored names the toolbar knows, once each; a name not stored (a
+// button added since) goes after the one it follows in the designed order.
+QStringList mergedOrder(const QStringList &stored, const QStringList &designed)
+{
+    QStringList out;
+    for (const QString &name : stored)
+        if (designed.contains(name) && !out.contains(name))
+            out << name;
+    for (qsizetype i = 0; i < designed.size(); ++i) {
+        if (!out.contains(designed.at(i)))
+            out.insert(i == 0 ? 0 : out.indexOf(designed.at(i - 1)) + 1, designed.at(i));
+    }
+    return out;
+}
 
 } // namespace
 
@@ -171,14 +188,21 @@ void RecordGridFrame::buildToolbar()
             if (it.handler)
                 connect(a, &QAction::triggered, this, it.handler);
             mToolBar->addAction(a);
-            if (auto *b = qobject_cast<QToolButton *>(mToolBar->widgetForAction(a)))
-                b->setFixedSize(24, 24);
+            sizeToolButton(a);
         }
         a->setObjectName(QString::fromLatin1(it.name));
         a->setVisible(it.shown);
         mActions.insert(a->objectName(), a);
         mToolOrder.append(a);
+        mDesignedOrder.append(a->objectName());
     }
+}
+
+void RecordGridFrame::sizeToolButton(QAction *a)
+{
+    const int side = mLargeIcons ? largeToolbarIconSize + 8 : 24;
+    if (auto *b = qobject_cast<QToolButton *>(mToolBar->widgetForAction(a)))
+        b->setFixedSize(side, side);
 }
 
 void RecordGridFrame::buildMenu()
@@ -250,14 +274,120 @@ QMenu *RecordGridFrame::makeToolBarOptionMenu(QWidget *parent)
         item->setCheckable(true);
         item->setChecked(a->isVisible());
         connect(item, &QAction::toggled, this, [this, a](bool on) {
-            if (on)
-                mRemovedByUser.remove(a);
-            else
-                mRemovedByUser.insert(a);
-            a->setVisible(on);
+            setButtonRemoved(a, !on);
+            saveToolBarOptions();
         });
     }
+    menu->addAction(QStringLiteral("Options"), this, &RecordGridFrame::showToolBarOptions);
     return menu;
+}
+
+void RecordGridFrame::setButtonRemoved(QAction *a, bool removed)
+{
+    if (removed)
+        mRemovedByUser.insert(a);
+    else
+        mRemovedByUser.remove(a);
+    a->setVisible(!removed);
+}
+
+ToolBarOptions RecordGridFrame::toolBarOptions() const
+{
+    ToolBarOptions options;
+    for (QAction *a : mToolOrder) {
+        options.order << a->objectName();
+        if (mRemovedByUser.contains(a))
+            options.removed << a->objectName();
+    }
+    options.largeIcons = mLargeIcons;
+    return options;
+}
+
+void RecordGridFrame::applyToolBarOptions(const ToolBarOptions &options)
+{
+    QList<QAction *> order;
+    for (const QString &name : mergedOrder(options.order, mDesignedOrder))
+        order << action(name);
+    if (order != mToolOrder) {
+        mToolOrder = order;
+        mToolBar->clear(); // the toolbar keeps its actions' order: add them again
+        mToolBar->addActions(order);
+    }
+    for (QAction *a : std::as_const(mToolOrder)) {
+        const bool remove = options.removed.contains(a->objectName());
+        // a button the host hid stays the host's
+        if (!a->isSeparator() && remove != mRemovedByUser.contains(a) && (!remove || a->isVisible()))
+            setButtonRemoved(a, remove);
+    }
+    mLargeIcons = options.largeIcons;
+    setLargeToolbarIcons(mDockPanel, mToolBar, mLargeIcons);
+    for (QAction *a : std::as_const(mToolOrder))
+        sizeToolButton(a);
+}
+
+void RecordGridFrame::showToolBarOptions()
+{
+    QList<ToolBarEntry> entries;
+    QSet<QString> listed;
+    for (QAction *a : std::as_const(mToolOrder)) {
+        if (!a->isVisible() && !mRemovedByUser.contains(a))
+            continue;
+        entries << ToolBarEntry{a->objectName(), a->isSeparator() ? QString() : a->text(), a->icon(), a->isVisible()};
+        listed.insert(a->objectName());
+    }
+    QStringList designed;
+    for (const QString &name : std::as_const(mDesignedOrder))
+        if (listed.contains(name))
+            designed << name;
+
+    ToolBarOptionsDialog dialog(window());
+    dialog.setEntries(entries, designed, mLargeIcons);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The listed entries fill the places listed ones had; what the host hid stays put.
+    ToolBarOptions options = toolBarOptions();
+    const QStringList listedOrder = dialog.order();
+    qsizetype next = 0;
+    for (QString &name : options.order)
+        if (listed.contains(name) && next < listedOrder.size())
+            name = listedOrder.at(next++);
+    options.removed = dialog.removed();
+    options.largeIcons = dialog.largeIcons();
+    applyToolBarOptions(options);
+    saveToolBarOptions();
+}
+
+void RecordGridFrame::saveToolBarOptions()
+{
+    if (!mStore)
+        return;
+    const QString prefix = mWindowState->prefix();
+    const ToolBarOptions options = toolBarOptions();
+    settings::gridframe::buttonOrder(prefix).write(*mStore, options.order);
+    settings::gridframe::removedButtons(prefix).write(*mStore, options.removed);
+    settings::gridframe::largeIcons(prefix).write(*mStore, options.largeIcons);
+    mStore->flush(); // a store that cannot be written keeps the choices for this run
+}
+
+void RecordGridFrame::restoreToolBarOptions()
+{
+    if (!mStore)
+        return;
+    const QString prefix = mWindowState->prefix();
+    ToolBarOptions options;
+    options.order = settings::gridframe::buttonOrder(prefix).read(*mStore);
+    options.removed = settings::gridframe::removedButtons(prefix).read(*mStore);
+    options.largeIcons = settings::gridframe::largeIcons(prefix).read(*mStore);
+    applyToolBarOptions(options);
+}
+
+void RecordGridFrame::showEvent(QShowEvent *event)
+{
+    if (!mToolBarRestored) {
+        mToolBarRestored = true;
+        restoreToolBarOptions();
+    }
+    QWidget::showEvent(event);
 }
 
 void RecordGridFrame::updateGridCommands()

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPointer>
 #include <QSet>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -15,6 +16,16 @@ class WindowStateStore;
 class QAction;
 class QMenu;
 class QToolBar;
+
+// How the user arranged a frame's toolbar.
+struct ToolBarOptions
+{
+    QStringList order;   // every button and separator by name
+    QStringList removed; // buttons the user took off
+    bool largeIcons = false;
+
+    bool operator==(const ToolBarOptions &) const = default;
+};
 
 // A frame showing a data set in a RecordGrid under a toolbar of commands:
 // refresh keeping the layout, post, delete, copy of the current record,
@@ -34,6 +45,11 @@ class QToolBar;
 // key <store's root key>\G_<tag>, written by refresh and after the column
 // chooser, read back by refresh. A frame without such a store keeps no
 // layout, so frames never share one by accident.
+//
+// The toolbar's arrangement (order, buttons taken off, large pictures) is the
+// user's: set through the toolbar's own menu, kept in the frame's store under
+// its storage prefix and read back when the frame is first shown, after the
+// host has hidden what it does not want.
 class RecordGridFrame : public QWidget
 {
     Q_OBJECT
@@ -72,9 +88,19 @@ public:
     // Actions in toolbar order (buttons and separators).
     QList<QAction *> toolBarActions() const;
     // The toolbar's own menu (right click on it): "Add or Remove Buttons"
-    // lists the buttons the host shows, each checked while on the toolbar.
-    // Built afresh each time; the caller owns it.
+    // lists the buttons the host shows, each checked while on the toolbar;
+    // "Options" opens the toolbar's options dialog. Built afresh each time;
+    // the caller owns it.
     QMenu *makeToolBarOptionMenu(QWidget *parent);
+
+    // The toolbar's arrangement. Applying it leaves what the host hid alone
+    // and keeps the designed order of names it lacks; it stores nothing.
+    ToolBarOptions toolBarOptions() const;
+    void applyToolBarOptions(const ToolBarOptions &options);
+    // Runs the options dialog; after OK applies and stores its choices.
+    void showToolBarOptions();
+    void saveToolBarOptions();
+    void restoreToolBarOptions();
 
     // Layout storage.
     void saveLayout();
@@ -100,8 +126,13 @@ public:
     // Preview windows opened from this frame and still open.
     QList<QWidget *> openPreviews() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildToolbar();
+    void sizeToolButton(QAction *a);
+    void setButtonRemoved(QAction *a, bool removed);
     void buildMenu();
     void updateGridCommands();
     void rebuildWindowStateStore();
@@ -117,9 +148,12 @@ private:
     QPointer<RecordGrid> mTargetGrid;
     QHash<QString, QAction *> mActions;
     QList<QAction *> mToolOrder;
+    QStringList mDesignedOrder;
     QList<QPointer<QWidget>> mPreviews;
     // Buttons the user took off the toolbar (the host's hidden ones are not listed).
     QSet<QAction *> mRemovedByUser;
     int mTag = 0;
     bool mResetGrid = false;
+    bool mLargeIcons = false;
+    bool mToolBarRestored = false;
 };

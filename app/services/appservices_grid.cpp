@@ -6,10 +6,10 @@
 #include "recordgrid/gridviewsource.h"
 #include "printing/gridprintpreview.h"
 #include "common/usermessage.h"
+#include "common/weblinks.h"
 
 #include "tableexport/gridexport.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QHeaderView>
 #include <QPrinter>
@@ -97,7 +97,7 @@ bool AppServices::writeGridExport(QTableView *grid, const orvo::TypedTable *data
 void AppServices::offerToOpen(QTableView *grid, const QString &fileName)
 {
     if (askYesNo(grid, openFileQuestion(fileName)))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+        weblinks::openOrTell(grid, QUrl::fromLocalFile(fileName));
 }
 
 void AppServices::printGrid(QTableView *grid, const QString &title)

@@ -21,6 +21,33 @@ QString singleLine(const QString &text)
     return line;
 }
 
+bool inQuotes(const QString &v)
+{
+    return v.size() >= 2 && v.front() == QLatin1Char('"') && v.back() == QLatin1Char('"');
+}
+
+// A value whose outer blanks a reader would trim, or whose outer quotes a
+// profile reader would strip, is written in one more pair of quotes.
+bool needsQuotes(const QString &v)
+{
+    return (!v.isEmpty() && (v.front().isSpace() || v.back().isSpace())) || inQuotes(v);
+}
+
+QString writtenValue(const QString &v)
+{
+    return needsQuotes(v) ? QLatin1Char('"') + v + QLatin1Char('"') : v;
+}
+
+// Only quotes the writer added are taken off: a value written plain in
+// quotes ("x") reads as it always did.
+QString readValue(const QString &written)
+{
+    QString v = written.trimmed();
+    if (inQuotes(v) && needsQuotes(v.mid(1, v.size() - 2)))
+        return v.mid(1, v.size() - 2);
+    return v;
+}
+
 } // namespace
 
 IniFile::IniFile(QString fileName)
@@ -112,7 +139,7 @@ QByteArray IniFile::toText() const
             text += QLatin1Char('\n');
         text += QLatin1Char('[') + s.name + QLatin1String("]\n");
         for (const Entry &entry : s.entries)
-            text += entry.key + QLatin1Char('=') + entry.value + QLatin1Char('\n');
+            text += entry.key + QLatin1Char('=') + writtenValue(entry.value) + QLatin1Char('\n');
     }
     return text.toUtf8();
 }
@@ -138,7 +165,7 @@ void IniFile::parse(const QByteArray &text)
         if (!current || eq <= 0)
             continue; // lines outside a section, or without a key, mean nothing
         const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
+        const QString value = readValue(line.mid(eq + 1));
         bool replaced = false;
         for (Entry &entry : current->entries) {
             if (sameName(entry.key, key)) {

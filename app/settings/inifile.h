@@ -8,7 +8,9 @@
 
 // An INI file in the Windows profile style: "[Section]" lines and "Key=Value"
 // lines, sections and keys matched without regard to case, values kept as
-// written (no quoting, no escaping, no folding of names).
+// given (no escaping, no folding of names). A value with blanks at either end,
+// or itself in double quotes, is written in double quotes, which a profile
+// reader strips as this one does; a line break in a value becomes a blank.
 //
 // Changes are kept in memory and remembered; save() reads the file again,
 // replays the remembered changes on top and writes the result, so two stores

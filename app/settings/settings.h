@@ -76,6 +76,8 @@ inline const Setting<int> theme{QStringLiteral("DlgFrm\\cbStyle_ItemIndex"), -1}
 inline const Setting<bool> singleCopy{QStringLiteral("DlgFrm\\cbSingleCopy_Checked"), true};
 inline const Setting<bool> autoFormatGrid{QStringLiteral("DlgFrm\\cbAutoFormatGrid_Checked"), true};
 inline const Setting<bool> partialLoad{QStringLiteral("DlgFrm\\cbPartilalLoad_Checked"), true};
+// The most each tab's undo history keeps, in MiB.
+inline const Setting<int> undoHistoryMiB{QStringLiteral("DlgFrm\\UndoHistoryMiB"), 512};
 } // namespace options
 
 // Grid search dialog: section "TextSearchDialog".
@@ -115,6 +117,16 @@ inline const QString prefix = QStringLiteral("DlgFrm");
 namespace metadatadialog {
 inline const QString prefix = QStringLiteral("MetaDataDlgFrm");
 } // namespace metadatadialog
+
+// A grid frame's toolbar as the user arranged it, beside the frame's other
+// values under its storage prefix ("MetadataDlgFrm.GFFLD").
+namespace gridframe {
+// Every button and separator by name, in toolbar order.
+Setting<QStringList> buttonOrder(const QString &prefix);
+// The buttons the user took off the toolbar.
+Setting<QStringList> removedButtons(const QString &prefix);
+Setting<bool> largeIcons(const QString &prefix);
+} // namespace gridframe
 
 // ---- per-user registry store ----
 

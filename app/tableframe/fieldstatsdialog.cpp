@@ -95,5 +95,5 @@ QString FieldStatsDialog::fieldNameText() const
 
 void FieldStatsDialog::openOtherProductPage()
 {
-    weblinks::open(weblinks::otherProduct());
+    weblinks::openOrTell(this, weblinks::otherProduct());
 }

@@ -6,6 +6,7 @@
 #include "dialogs/optionsdialog.h"
 #include "tableframe/savecontroller.h"
 #include "tableframe/tablemodel.h"
+#include "tableframe/tablehistory.h"
 #include "common/numbertext.h"
 #include "common/themes.h"
 #include "common/usermessage.h"
@@ -86,6 +87,8 @@ TableFrame::TableFrame(OptionsDialog *options, QWidget *parent)
     mModel->setErrorReporter([this](const QString &text) { usermessage::error(this, text); });
     mGrid = new TableGrid(this);
     mGrid->setTableModel(mModel);
+    mHistory = new TableHistory(mDoc, this);
+    mModel->setHistory(mHistory);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -118,6 +121,7 @@ TableFrame::TableFrame(OptionsDialog *options, QWidget *parent)
     mWindowState = new WindowStateStore(this, settings::tableframe::prefix, WindowStateStore::KeepNone, false);
     connect(mWindowState, &WindowStateStore::restored, mWindowState, &WindowStateStore::saveWindowPlacement);
     mSaver = new SaveController(this, mOptions);
+    setUpHistory();
 }
 
 TableFrame::~TableFrame()
@@ -126,6 +130,7 @@ TableFrame::~TableFrame()
     // model go before the table they show.
     delete mGrid;
     delete mModel;
+    delete mHistory;   // it may still point the table at a step being recorded
 }
 
 // ---- file and loading ---------------------------------------------------------
@@ -210,6 +215,7 @@ bool TableFrame::loadData(const QString &fileName)
     }
     if (ok) {
         mLoadedFileName = fileName;
+        mHistory->clear();
         mModel->reload();
         mPanels[CellPanel]->clear();   // the cell it described is gone
         mPanels[LoadModePanel]->setText(fromStd(mDoc.LoadModeText()));
@@ -223,6 +229,9 @@ bool TableFrame::loadData(const QString &fileName)
     mGrid->viewport()->update();
     mGrid->horizontalHeader()->viewport()->update();
     mGrid->verticalHeader()->viewport()->update();
+    // what the load changed in the file's values, once, over the table that shows it
+    if (ok && !mDoc.LoadNotice().empty())
+        usermessage::ask(this, usermessage::Kind::Warning, QString::fromStdString(mDoc.LoadNotice()));
     emit loadFinished(ok);
     return ok;
 }
@@ -277,9 +286,15 @@ bool TableFrame::runSave(bool saveAs)
     // a shortcut leaves an open editor open: what it holds belongs to the table
     mGrid->commitEdits();
     setStatusText(QString());   // no step text of an earlier command stays
+    const bool wasSaving = std::exchange(mSaving, true);
     const bool ok = saveAs ? mSaver->saveAs(mDoc, saveContext()) : mSaver->save(mDoc, saveContext());
+    mSaving = wasSaving;
     if (!ok)
         setStatusText(QString());
+    // the file holds the table now: undoing back to here leaves nothing to save
+    else if (!mDoc.HasUnsavedEdits())
+        mHistory->setClean();
+    updateUndoActions();
     return ok;
 }
 
@@ -464,11 +479,11 @@ void TableFrame::showAbout()
 void TableFrame::openSupportForum()
 {
     if (!isLoading())
-        weblinks::open(weblinks::supportForum());
+        weblinks::openOrTell(this, weblinks::supportForum());
 }
 
 void TableFrame::openDonationPage()
 {
     if (!isLoading())
-        weblinks::open(weblinks::donationPage());
+        weblinks::openOrTell(this, weblinks::donationPage());
 }

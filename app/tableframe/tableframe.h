@@ -27,6 +27,7 @@ class SaveController;
 class SpreadsheetTransfer;
 struct SaveContext;
 class TableModel;
+class TableHistory;
 
 // The document of one tab: one table (TableDocument) shown in a virtual grid,
 // with its toolbar, popup menu and status bar of nine panels.
@@ -140,6 +141,9 @@ public:
     static const qint64 MaxRows;
     static const int MaxColumns;
 
+    // The undo history of the table.
+    TableHistory *history() const { return mHistory; }
+
     // The prepared "Metadata" dialog of the table, or null while loading.
     std::unique_ptr<MetadataDialog> metadataDialog();
 
@@ -175,6 +179,9 @@ public slots:
     void changeSize();
     void renameTable();
     void exportToExcel();
+    // Undo and Redo of the table's changes, one user action a step.
+    void undo();
+    void redo();
     // Searching (tableframe_search.cpp): Search, Replace, Repeat, Mark the
     // values of the selected cells, UnMark all.
     void search();
@@ -216,12 +223,19 @@ private:
     void startSearch(bool replace);
     void findNextMarked();
     int runDialog(QDialog &dialog);
+    void setUpHistory();
+    void moveInHistory(bool forward);
+    void updateUndoActions();
+    void showUndoneTable();
+    void tellStepDropped();
 
     orvo::TableDocument mDoc;
     OptionsDialog *mOptions;
     ThemeStyler *mStyler = nullptr;
     TableModel *mModel = nullptr;
     TableGrid *mGrid = nullptr;
+    TableHistory *mHistory = nullptr;
+    bool mSaving = false;   // Undo and Redo wait for a save to end
     QMenu *mPopup = nullptr;
     QHash<QString, QAction *> mActions;
     QLabel *mPanels[ProgressPanel] = {};

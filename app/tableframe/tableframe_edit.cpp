@@ -6,6 +6,7 @@
 #include "tableframe/tablesizedialog.h"
 #include "common/spreadsheettransfer.h"
 #include "tableframe/tablemodel.h"
+#include "tableframe/tablehistory.h"
 #include "common/usermessage.h"
 
 #include "tabledoc/cellblock.h"
@@ -62,6 +63,7 @@ void TableFrame::cut()
     const QRect s = selection();
     if (s.isNull())
         return;
+    const TableHistory::Recording step(mHistory, QStringLiteral("Cut"));
     orvo::ClearCellBlock(mDoc.Rows(), s.top() - 1, s.left() - 1, s.bottom() - 1, s.right() - 1);
     mDoc.SetModified(true);
     for (int c = s.left() - 1; c < s.right(); ++c)
@@ -81,13 +83,18 @@ void TableFrame::paste()
     const int topRow = mGrid->verticalScrollBar()->value();
     const int leftColumn = mGrid->horizontalScrollBar()->value();
     const QByteArray text = QGuiApplication::clipboard()->text().toUtf8();
+    // the rows and fields it appends belong to the step too
+    mHistory->begin(QStringLiteral("Paste"));
     const orvo::PasteResult r =
         orvo::PasteCellBlock(mDoc.Rows(), top - 1, left - 1, std::string_view(text.constData(), size_t(text.size())));
-    if (r.Lines == 0)
+    if (r.Lines == 0) {
+        mHistory->end();
         return;
+    }
     // also when a refused value stopped it: the cells before it changed
     mDoc.SetModified(true);
     mModel->takeAppended();
+    mHistory->end();   // after the view took the new columns: their widths are the step's
     for (int c = left - 1; c < std::min(left - 1 + r.Columns, mModel->columnCount()); ++c)
         mModel->refreshColumn(c);
     mGrid->setCurrentIndex(mModel->index(top - 1, left - 1));
@@ -160,6 +167,7 @@ void TableFrame::changeSize()
     dlg.setColumns(cols);
     if (runDialog(dlg) != QDialog::Accepted)
         return;
+    const TableHistory::Recording step(mHistory, QStringLiteral("Change Size"));
     resizeRows(dlg.rows());
     resizeColumns(dlg.columns());
 }

@@ -4,6 +4,7 @@
 #include "tableframe/tableframe.h"
 
 #include "tableframe/tablegrid.h"
+#include "tableframe/tablehistory.h"
 #include "tableframe/confirmreplacedialog.h"
 #include "tableframe/replacedialog.h"
 #include "settings/windowstorage.h"
@@ -19,6 +20,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -95,6 +97,10 @@ void TableFrame::startSearch(bool replace)
             usermessage::error(this, QString::fromUtf8(e.what()));
         }
         if (matcher) {
+            // a replace run is one step, the marks it clears and sets included
+            std::optional<TableHistory::Recording> step;
+            if (replace)
+                step.emplace(mHistory, QStringLiteral("Replace"), true);
             mWalk.Reset();
             mWalk.Replace = replace;
             mWalk.ReplaceWith.clear();
@@ -120,6 +126,9 @@ void TableFrame::findNextMarked()
 {
     if (isLoading())
         return;
+    std::optional<TableHistory::Recording> step;
+    if (mWalk.Replace)
+        step.emplace(mHistory, QStringLiteral("Replace"), true);
     orvo::RowStore &dd = mDoc.Rows();
     const QString with = fromStd(mWalk.ReplaceWith);
     // Without questions (Yes to all) the grid follows the walk only now and
@@ -154,6 +163,8 @@ void TableFrame::findNextMarked()
     };
     hooks.Confirm = [this, &dd, with, &showChanges] {
         showChanges();
+        // the run cleared earlier marks: none may still show while it asks
+        mGrid->viewport()->repaint();
         ConfirmReplaceDialog *confirm = ConfirmReplaceDialog::instance();
         confirm->prepareCentred(with);
         const int answer = runDialog(*confirm);

@@ -42,7 +42,9 @@ void TableFrame::buildToolbar()
                          {"tbAddTab", "New", "New", "document-new", nullptr}}},
         {"tb2", "Clipboard", {{"tbPaste", "Paste", "Paste", "edit-paste", &TableFrame::paste},
                               {"tbCopy", "Copy", "Copy", "edit-copy", &TableFrame::copy},
-                              {"tbCut", "Cut", "Cut", "edit-cut", &TableFrame::cut}}},
+                              {"tbCut", "Cut", "Cut", "edit-cut", &TableFrame::cut},
+                              {"tbUndo", "Undo", "Undo", "edit-undo", &TableFrame::undo},
+                              {"tbRedo", "Redo", "Redo", "edit-redo", &TableFrame::redo}}},
         {"tb4", "Layout", {{"tbDeleteRow", "Delete Row(s)", "Delete Row", "list-remove", &TableFrame::deleteRows},
                            {"AddRow", "Add Row  ", "Insert Row", "list-add", &TableFrame::insertRow},
                            {"tbAddCol", "Insert Column", "Insert Column", "insert-object", &TableFrame::insertColumn},
@@ -126,6 +128,8 @@ void TableFrame::buildToolbar()
     fallback("tbMetaData", QStyle::SP_FileDialogDetailedView);
     fallback("tbPartial", QStyle::SP_FileDialogListView);
     fallback("tbAutoFormat", QStyle::SP_TitleBarMaxButton);
+    fallback("tbUndo", QStyle::SP_ArrowBack);
+    fallback("tbRedo", QStyle::SP_ArrowForward);
     for (QAction *a : std::as_const(mActions)) {
         if (a->icon().isNull())
             a->setIcon(letterIcon(a->text()));
@@ -165,6 +169,10 @@ void TableFrame::buildPopup()
     item("MenuItem9", "Cut", QKeySequence(Qt::CTRL | Qt::Key_X), "tbCut", nullptr);
     item("MenuItem6", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C), "tbCopy", nullptr);
     item("MenuItem8", "Paste", QKeySequence(Qt::CTRL | Qt::Key_V), "tbPaste", nullptr);
+    item("Undo1", "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), "tbUndo", nullptr);
+    item("Redo1", "Redo", QKeySequence(Qt::CTRL | Qt::Key_Y), "tbRedo", nullptr);
+    mActions.value(QStringLiteral("Redo1"))
+        ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     mPopup->addSeparator()->setVisible(false);   // MenuItem7
     item("Find1", "Search...", QKeySequence(Qt::CTRL | Qt::Key_F), "tbFind", nullptr);
     item("RepeatSearch1", "Repeat Search...", QKeySequence(Qt::Key_F3), "rbRepeatSearch", nullptr);

@@ -201,6 +201,11 @@ void TableGrid::finishFieldNameEdit(bool cancel)
     editor->deleteLater();
 }
 
+bool TableGrid::editing() const
+{
+    return state() == EditingState || (mNameEditor && mNameEditor->isVisible());
+}
+
 void TableGrid::commitEdits()
 {
     finishFieldNameEdit(false);

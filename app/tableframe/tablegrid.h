@@ -32,6 +32,8 @@ public:
 
     // Stores what an open cell or field-name editor holds and closes it.
     void commitEdits();
+    // A cell or field-name editor is open.
+    bool editing() const;
 
     // Width of a column fitted to `chars` characters of the grid's font.
     int fitWidth(int chars) const;

@@ -1,4 +1,5 @@
 #include "tableframe/tablemodel.h"
+#include "tableframe/tablehistory.h"
 
 #include "common/numbertext.h"
 #include "common/usermessage.h"
@@ -187,6 +188,7 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
     // byte is shown as U+FFFD, not stored as one.
     const std::string shown = dd.CellText(r, c);
     const QString text = value.toString();
+    const TableHistory::Recording step(mHistory, QStringLiteral("Edit Cell"));
     try {
         dd.SetCellValue(r, c, text == fromStd(shown) ? shown : text.toStdString());
     } catch (const std::exception &e) {
@@ -212,9 +214,9 @@ bool TableModel::setHeaderData(int section, Qt::Orientation orientation, const Q
         return false;
     // A name another field has is accepted here; saving refuses it. A name
     // handed back as it is shown keeps its bytes.
-    std::string &name = dd.Field(section).FieldName;
-    if (value.toString() != fromStd(name)) {
-        name = value.toString().toStdString();
+    if (value.toString() != fromStd(dd.Field(section).FieldName)) {
+        const TableHistory::Recording step(mHistory, QStringLiteral("Rename Field"));
+        dd.RenameField(section, value.toString().toStdString());
         mDoc.MarkEdited();   // not "modified": the file's header is still the table's
     }
     emit headerDataChanged(Qt::Horizontal, section, section);
@@ -235,6 +237,7 @@ bool TableModel::moveColumn(int from, int to)
         return false;
     if (!beginMoveColumns(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to))
         return false;
+    const TableHistory::Recording step(mHistory, QStringLiteral("Move Column"));
     mDoc.Rows().MoveColumn(from, to);
     mDoc.SetModified(true);
     endMoveColumns();
@@ -243,6 +246,7 @@ bool TableModel::moveColumn(int from, int to)
 
 bool TableModel::appendRow()
 {
+    const TableHistory::Recording step(mHistory, QStringLiteral("Add Row"));
     return insertRows(mRows, 1);
 }
 

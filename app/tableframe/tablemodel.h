@@ -7,6 +7,7 @@
 namespace orvo {
 class TableDocument;
 }
+class TableHistory;
 
 // The table of a document as a Qt model. Model row r and column c are row r
 // and display column c of the row store; the field names are the horizontal
@@ -76,6 +77,10 @@ public:
 
     bool loading() const;
 
+    // Where each change the model makes is recorded as one undo step
+    // (optional).
+    void setHistory(TableHistory *history) { mHistory = history; }
+
     // The alignment of a data cell of a display column.
     Qt::Alignment columnAlignment(int col) const;
 
@@ -88,6 +93,7 @@ private:
     int mRows = 0;
     int mCols = 0;
     ErrorReporter mReportError;
+    TableHistory *mHistory = nullptr;
 };
 
 // Counts of spaces (U+0020) at the start and at the end of a text; a text of

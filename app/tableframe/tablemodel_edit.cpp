@@ -1,5 +1,6 @@
 // The table model's rows and columns: inserting, deleting, appending.
 #include "tableframe/tablemodel.h"
+#include "tableframe/tablehistory.h"
 
 #include "tabledoc/tabledocument.h"
 
@@ -11,6 +12,7 @@ bool TableModel::insertRows(int row, int count, const QModelIndex &parent)
     if (parent.isValid() || loading() || count <= 0 || row < 0 || row > mRows || mRows > MaxRows - count)
         return false;
     orvo::RowStore &dd = mDoc.Rows();
+    const TableHistory::Recording step(mHistory, QStringLiteral("Insert Row"));
     beginInsertRows(QModelIndex(), row, row + count - 1);
     if (row == dd.RowCount())
         dd.SetRowCount(dd.RowCount() + count);   // null rows at the end, at once
@@ -27,6 +29,7 @@ bool TableModel::removeRows(int row, int count, const QModelIndex &parent)
 {
     if (parent.isValid() || loading() || count <= 0 || row < 0 || row > mRows - count)
         return false;
+    const TableHistory::Recording step(mHistory, QStringLiteral("Delete Row"));
     beginRemoveRows(QModelIndex(), row, row + count - 1);
     mDoc.Rows().DeleteRows(row, count);
     mRows -= count;
@@ -40,6 +43,7 @@ bool TableModel::insertColumns(int col, int count, const QModelIndex &parent)
     if (parent.isValid() || loading() || count <= 0 || col < 0 || col > mCols || mCols > INT_MAX - count)
         return false;
     orvo::RowStore &dd = mDoc.Rows();
+    const TableHistory::Recording step(mHistory, QStringLiteral("Insert Column"));
     beginInsertColumns(QModelIndex(), col, col + count - 1);
     for (int i = 0; i < count; ++i)
         dd.InsertCol(col + i);
@@ -54,6 +58,7 @@ bool TableModel::removeColumns(int col, int count, const QModelIndex &parent)
     // the last column is never deleted
     if (parent.isValid() || loading() || count <= 0 || col < 0 || col > mCols - count || count >= mCols)
         return false;
+    const TableHistory::Recording step(mHistory, QStringLiteral("Delete Column"));
     beginRemoveColumns(QModelIndex(), col, col + count - 1);
     mDoc.Rows().DeleteCols(col, count);
     mCols = mDoc.Rows().FieldsCount();

@@ -350,12 +350,16 @@ QString TextEditorFrame::linesText() const
 {
     // every line ends with CR LF, the last one too
     const QString text = withCrLf(editorText(mEditor));
-    return text.isEmpty() ? text : text + CrLf;
+    if (text.isEmpty())
+        return mNoLines ? text : CrLf;
+    return text + CrLf;
 }
 
 void TextEditorFrame::setLinesText(const QString &text)
 {
     QString t = withCrLf(text);
+    // the editor shows no lines and one empty line alike
+    mNoLines = t.isEmpty();
     if (t.endsWith(CrLf))
         t.chop(2);
     // as the editor's own setText, which ends the text at a U+0000
@@ -422,9 +426,12 @@ bool TextEditorFrame::saveToFile(const QString &fileName)
         }
     }
     if (encoding != TextEncoding::ftAsci) {
-        QStringEncoder encoder(unicodeEncoding(encoding),
-                               bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
-        bytes = encoder.encode(text);
+        // the encoder's own mark is left out before an empty text
+        QString marked = text;
+        if (bom)
+            marked.prepend(QChar(0xFEFF));
+        QStringEncoder encoder(unicodeEncoding(encoding));
+        bytes = encoder.encode(marked);
     }
     // a failed write leaves the old file as it was
     std::string notice;
@@ -509,6 +516,7 @@ void TextEditorFrame::redo()
 void TextEditorFrame::clear()
 {
     mEditor->clear();
+    mNoLines = true;
 }
 
 void TextEditorFrame::find()

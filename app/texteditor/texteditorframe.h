@@ -124,4 +124,6 @@ private:
     // how the file loaded last was written (ftAsci: Windows-1252)
     orvo::TextEncoding mEncoding = orvo::TextEncoding::ftUTF8;
     bool mWriteBom = false;
+    // an empty editor holds no lines (an empty file), else one empty line
+    bool mNoLines = true;
 };

@@ -10,12 +10,14 @@
 #include "printing/printpreviewwindow.h"
 #include "printing/gridprintpreview.h"
 #include "common/usermessage.h"
+#include "common/weblinks.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -345,6 +347,17 @@ private slots:
         target.clear();
         tools.exportGrid(&g.view, nullptr);
         QCOMPARE(questions.asked.size(), 3);
+
+        // Yes with no program for the file: the user is told, naming it
+        weblinks::setOpener([](const QUrl &) { return false; });
+        const auto restoreOpener = qScopeGuard([] { weblinks::setOpener({}); });
+        target = dir.filePath(QStringLiteral("unopened.csv"));
+        entry = 0;
+        questions.yes = true;
+        tools.exportGrid(&g.view, nullptr);
+        QCOMPARE(questions.asked.size(), 4);
+        QCOMPARE(mErrors, QStringList{QStringLiteral("No program to open \"") + QDir::toNativeSeparators(target) +
+                                      QStringLiteral("\" was found.")});
     }
 
     // A failed export shows its error naming the file, keeps the old file

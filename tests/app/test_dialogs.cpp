@@ -1,4 +1,5 @@
 #include "dialogs/aboutdialog.h"
+#include "common/usermessage.h"
 #include "settings/settingsstore.h"
 #include "dialogs/dialogbase.h"
 #include "settings/windowstorage.h"
@@ -324,6 +325,13 @@ private slots:
         QCOMPARE(opened.size(), 2);
         QCOMPARE(opened.at(0), QUrl(AboutDialog::webAddress()));
         QCOMPARE(opened.at(1).scheme(), QStringLiteral("mailto"));
+        // no browser or mail program: the user is told, naming the link
+        QStringList errors;
+        usermessage::setErrorShower([&](QWidget *, const QString &t) { errors << t; });
+        emit child<QLabel>(&about, "Label1")->linkActivated(QString());
+        usermessage::setErrorShower({});
+        QCOMPARE(errors, QStringList{QStringLiteral("No program to open \"mailto:") + AboutDialog::mailAddress() +
+                                     QStringLiteral("\" was found.")});
 
         about.show();
         QTest::mouseClick(child<QPushButton>(&about, "Button1"), Qt::LeftButton);

@@ -453,9 +453,10 @@ private slots:
         QVERIFY(boxes.shown.isEmpty());
     }
 
-    // A workbook's dates go to 9999-12-31, and a time alone goes into a
-    // date field as the time of its day 0.
-    void datesPastYear3000AndTimesAlone()
+    // A workbook's dates go to 9999-12-31, a time alone goes into a date
+    // field as the time of its day 0, and an elapsed time shows all its
+    // hours and goes in unchanged.
+    void datesPastYear3000TimesAloneAndDurations()
     {
         TempDir dir("orvo-wiz");
         const std::string file = dir / "dates.xlsx";
@@ -471,11 +472,16 @@ private slots:
         lxw_datetime later = {3001, 1, 1, 0, 0, 0};
         worksheet_write_datetime(ws, 1, 0, &later, date);
         worksheet_write_number(ws, 1, 1, 0.5, time);
+        lxw_format *elapsed = workbook_add_format(wb);
+        format_set_num_format(elapsed, "[h]:mm:ss");
+        worksheet_write_number(ws, 0, 2, 1.5, elapsed);
+        worksheet_write_number(ws, 1, 2, -30.25, elapsed);
         QCOMPARE(workbook_close(wb), LXW_NO_ERROR);
 
         DataSet ds;
         ds.addField({QStringLiteral("When"), FieldType::Date});
         ds.addField({QStringLiteral("At"), FieldType::DateTime});
+        ds.addField({QStringLiteral("Took"), FieldType::DateTime});
         ds.open();
         Boxes boxes;
         ImportWizard w;
@@ -484,6 +490,8 @@ private slots:
         QVERIFY(toReadyPage(w, QString::fromStdString(file), QStringLiteral("Data")));
         QCOMPARE(w.preview()->cellText(0, 0) ? *w.preview()->cellText(0, 0) : std::string(), std::string("9999-12-31"));
         QCOMPARE(w.preview()->cellText(0, 1) ? *w.preview()->cellText(0, 1) : std::string(), std::string("13:45:30"));
+        QCOMPARE(w.preview()->cellText(0, 2) ? *w.preview()->cellText(0, 2) : std::string(), std::string("36:00:00"));
+        QCOMPARE(w.preview()->cellText(1, 2) ? *w.preview()->cellText(1, 2) : std::string(), std::string("-726:00:00"));
         w.startButton()->click();
         QCOMPARE(statuses(w), (QStringList{QStringLiteral("OK"), QStringLiteral("OK")}));
         QCOMPARE(ds.recordCount(), 2);
@@ -491,6 +499,8 @@ private slots:
         QVERIFY(std::abs(ds.value(0, 1).toDouble() - 0.573263888888889) < 1e-9);
         QCOMPARE(ds.value(1, 0).toDouble(), 402134.0);
         QCOMPARE(ds.value(1, 1).toDouble(), 0.5);
+        QCOMPARE(ds.value(0, 2).toDouble(), 1.5);
+        QCOMPARE(ds.value(1, 2).toDouble(), -30.25);
         QVERIFY(boxes.shown.isEmpty());
     }
 

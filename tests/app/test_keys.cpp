@@ -13,6 +13,7 @@
 #include "tableframe/savecontroller.h"
 #include "tableframe/tablesizedialog.h"
 #include "storefixture.h"
+#include "wmkeys.h"
 #include "tableframe/tablemodel.h"
 
 #include <QApplication>
@@ -30,33 +31,6 @@
 #include <functional>
 
 namespace {
-
-bool underWindowManager()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb") && qEnvironmentVariableIsSet("ORVO_WM");
-}
-
-// A key typed on the keyboard: it reaches the window that has the focus.
-void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
-    QWindow *w = QGuiApplication::focusWindow();
-    QVERIFY(w);
-    QTest::keyClick(w, key, mods);
-}
-
-void type(const char *text)
-{
-    for (const char *c = text; *c; ++c) {
-        QWindow *w = QGuiApplication::focusWindow();
-        QVERIFY(w);
-        QTest::keyClick(w, *c);
-    }
-}
-
-bool active(QWidget *w)
-{
-    return QTest::qWaitForWindowActive(w) && QTest::qWaitFor([w] { return w->windowHandle() == QGuiApplication::focusWindow(); });
-}
 
 // Answers the next modal window once it has the focus.
 void whenModal(std::function<void(QWidget *)> answer)

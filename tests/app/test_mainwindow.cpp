@@ -266,6 +266,37 @@ private slots:
         QCOMPARE(w.frame(0)->document().Rows().RowCount(), 85);
     }
 
+    // A second start while a tab's dialog is open: the dialog's tab stays
+    // current, and the file opens in a new tab once the dialog has closed.
+    void secondStartWaitsForAnOpenDialog()
+    {
+        REQUIRE_FIXTURES();
+        MessageCatcher caught;
+        MainWindow w;
+        QVERIFY(startWith(w, fixture(Orders)));
+        TableFrame *first = w.frame(0);
+        int pagesMeanwhile = -1;
+        TableFrame *currentMeanwhile = nullptr;
+        first->setDialogRunner([&](QDialog &d) {
+            QTimer::singleShot(0, &d, [&] {
+                w.cmdLineReceived({fixture(Geo)});
+                QTest::qWait(100);
+                pagesMeanwhile = w.pageCount();
+                currentMeanwhile = w.activeFrame();
+                d.reject();
+            });
+            return d.exec();
+        });
+        first->search();
+        QCOMPARE(pagesMeanwhile, 1);
+        QCOMPARE(currentMeanwhile, first);
+        QTRY_COMPARE(w.pageCount(), 2);
+        QVERIFY(waitIdle(w));
+        QCOMPARE(w.frame(1)->fileName(), fixture(Geo));
+        QCOMPARE(w.activeFrame(), w.frame(1));
+        QVERIFY(caught.messages.isEmpty());
+    }
+
     // A folder named like a table file is reported as a folder.
     void folderIsReportedAsAFolder()
     {
@@ -481,6 +512,11 @@ private slots:
             QCOMPARE(w.banner()->height(), 35);
             QTest::mouseClick(w.banner(), Qt::LeftButton);
             QCOMPARE(caught.pages, QList<QUrl>({weblinks::donationPage()}));
+            // nothing to open the page: the user is told
+            weblinks::setOpener([](const QUrl &) { return false; });
+            QTest::mouseClick(w.banner(), Qt::LeftButton);
+            QCOMPARE(caught.messages,
+                     QStringList{QStringLiteral("No program to open \"https://www.tarvell.com/donate\" was found.")});
             QTest::mouseClick(w.banner()->closeButton(), Qt::LeftButton);
             QVERIFY(!w.isBannerShown());
             QCOMPARE(caught.pages.size(), 1);

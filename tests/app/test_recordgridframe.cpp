@@ -2,6 +2,7 @@
 #include "recordgrid/recordgrid.h"
 #include "recordgrid/recordgrid_finddialog.h"
 #include "recordgrid/columnchooserdialog.h"
+#include "recordgrid/toolbaroptionsdialog.h"
 #include "settings/windowstorage.h"
 #include "gridfixture.h"
 #include "recordgrid/recordgridframe.h"
@@ -10,6 +11,7 @@
 #include "storefixture.h"
 #include "common/usermessage.h"
 #include "common/weblinks.h"
+#include "common/toolbarsizing.h"
 
 #include "workbook/workbook.h"
 
@@ -25,8 +27,11 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
+#include <QCheckBox>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -40,7 +45,8 @@ const QStringList kNames = {QStringLiteral("bob"), QStringLiteral("Ann"), QStrin
 // its layouts rooted where the metadata dialog roots them.
 struct Host
 {
-    explicit Host(std::unique_ptr<DataSet> data, int tag = 0, bool withStore = true)
+    explicit Host(std::unique_ptr<DataSet> data, int tag = 0, bool withStore = true,
+                  const std::function<void(RecordGridFrame *)> &prepare = {})
         : ds(std::move(data))
         , store(RegistryStandInStore::Hive::LocalMachine)
     {
@@ -53,6 +59,8 @@ struct Host
         frame->setDataSet(ds.get());
         if (withStore)
             frame->setSettingsStore(&store);
+        if (prepare)
+            prepare(frame);
         window.show();
     }
 
@@ -79,6 +87,37 @@ IniFile userHive()
     IniFile ini(storelocations::registryFileName(RegistryStandInStore::Hive::CurrentUser));
     ini.reload();
     return ini;
+}
+
+// The toolbar's entries (or only its visible ones) by name, in order.
+QString toolNames(const RecordGridFrame *frame, bool shownOnly = true)
+{
+    QStringList names;
+    for (QAction *a : frame->toolBarActions())
+        if (a->isVisible() || !shownOnly)
+            names << a->objectName();
+    return names.join(QLatin1Char(' '));
+}
+
+// Runs the frame's "Options" from its toolbar menu, working the dialog with
+// the given steps before it ends with OK (accept) or Cancel.
+bool runToolBarOptions(RecordGridFrame *frame, const std::function<void(ToolBarOptionsDialog *)> &steps, bool accept)
+{
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<ToolBarOptionsDialog *>(QApplication::activeModalWidget());
+        seen = dlg != nullptr;
+        if (!dlg)
+            return;
+        steps(dlg);
+        (accept ? dlg->okButton() : dlg->cancelButton())->click();
+    });
+    std::unique_ptr<QMenu> menu(frame->makeToolBarOptionMenu(nullptr));
+    QAction *options = menu->actions().value(1);
+    if (!options || options->text() != QLatin1String("Options"))
+        return false;
+    options->trigger();
+    return seen;
 }
 
 // Calls of the installed tool routines, with the grid each got.
@@ -210,10 +249,11 @@ private slots:
         Host h(makePeople(kNames));
         h.frame->prepareWithImport();
         std::unique_ptr<QMenu> menu(h.frame->makeToolBarOptionMenu(nullptr));
-        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().size(), 2);
         QMenu *buttons = menu->actions().first()->menu();
         QVERIFY(buttons);
         QCOMPARE(menu->actions().first()->text(), QStringLiteral("Add or Remove Buttons"));
+        QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("Options"));
         QStringList listed;
         QAction *print = nullptr;
         for (QAction *item : buttons->actions()) {
@@ -238,6 +278,164 @@ private slots:
             }
         QVERIFY(offered);
         QVERIFY(h.action("tbPrint")->isVisible());
+    }
+
+    // The options dialog on its own: moves, ticks, large pictures and Reset,
+    // as a list of steps ("select:ROW", "up", "down", "untick:ROW", "large",
+    // "reset") and what it returns afterwards.
+    void toolBarOptionsDialog_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<bool>("large");
+        QTest::newRow("as given") << "" << "c a s b" << "b" << false;
+        QTest::newRow("down from the top") << "select:0 down" << "a c s b" << "b" << false;
+        QTest::newRow("up at the top stays") << "select:0 up" << "c a s b" << "b" << false;
+        QTest::newRow("down at the bottom stays") << "select:3 down" << "c a s b" << "b" << false;
+        QTest::newRow("a separator moves too") << "select:2 up up" << "s c a b" << "b" << false;
+        QTest::newRow("untick and large") << "untick:0 large" << "c a s b" << "c b" << true;
+        QTest::newRow("reset") << "select:0 down untick:0 large reset" << "a b c s" << "" << false;
+    }
+
+    void toolBarOptionsDialog()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, order);
+        QFETCH(QString, removed);
+        QFETCH(bool, large);
+        ToolBarOptionsDialog dlg;
+        QListWidget *list = dlg.buttonList();
+        dlg.setEntries({{QStringLiteral("c"), QStringLiteral("Cut"), {}, true},
+                        {QStringLiteral("a"), QStringLiteral("Add"), {}, true},
+                        {QStringLiteral("s"), QString(), {}, true},
+                        {QStringLiteral("b"), QStringLiteral("Bold"), {}, false}},
+                       words({"a", "b", "c", "s"}), false);
+        QCOMPARE(list->item(2)->text(), QStringLiteral("Separator"));
+        QVERIFY(!(list->item(2)->flags() & Qt::ItemIsUserCheckable));
+        for (const QString &step : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString arg = step.section(QLatin1Char(':'), 1);
+            if (step.startsWith(QLatin1String("select:")))
+                list->setCurrentRow(arg.toInt());
+            else if (step.startsWith(QLatin1String("untick:")))
+                list->item(arg.toInt())->setCheckState(Qt::Unchecked);
+            else if (step == QLatin1String("up"))
+                dlg.moveUp();
+            else if (step == QLatin1String("down"))
+                dlg.moveDown();
+            else if (step == QLatin1String("large"))
+                dlg.findChild<QCheckBox *>(QStringLiteral("LargeIconsBox"))->setChecked(true);
+            else if (step == QLatin1String("reset"))
+                dlg.reset();
+        }
+        QCOMPARE(dlg.order().join(QLatin1Char(' ')), order);
+        QCOMPARE(dlg.removed().join(QLatin1Char(' ')), removed);
+        QCOMPARE(dlg.largeIcons(), large);
+        // The move buttons follow the current row.
+        auto *up = dlg.findChild<QPushButton *>(QStringLiteral("MoveUpBtn"));
+        auto *down = dlg.findChild<QPushButton *>(QStringLiteral("MoveDownBtn"));
+        list->setCurrentRow(0);
+        QVERIFY(!up->isEnabled() && down->isEnabled());
+        list->setCurrentRow(list->count() - 1);
+        QVERIFY(up->isEnabled() && !down->isEnabled());
+    }
+
+    // What the user sets through "Options" and "Add or Remove Buttons" is
+    // applied at once and comes back in a new window; what the host hid
+    // stays hidden and keeps its place.
+    void toolBarOptionsComeBack()
+    {
+        const QString designed = QStringLiteral(
+            "tbRefresh tbAdd tbPost2 tbDelete tbCopyScr s2 tbPrint tbPreview s5 tbIncS s6 tbExport tbImport "
+            "tbExcelExport s7 tbCustGrid tbAutoFormat tbShowGroupping");
+        const QString arranged = QStringLiteral(
+            "tbPrint tbRefresh tbAdd tbPost2 tbDelete tbCopyScr s2 tbPreview s5 tbIncS s6 tbImport "
+            "tbExcelExport s7 tbCustGrid tbAutoFormat tbShowGroupping");
+        ToolBarOptions wanted;
+        {
+            Host h(makePeople(kNames));
+            h.frame->prepareWithImport();
+            QCOMPARE(toolNames(h.frame), designed);
+            QVERIFY(runToolBarOptions(
+                h.frame,
+                [](ToolBarOptionsDialog *dlg) {
+                    QListWidget *list = dlg->buttonList();
+                    QCOMPARE(list->item(0)->text(), QStringLiteral("Refresh")); // the host's hidden ones not listed
+                    list->setCurrentRow(6); // Print
+                    for (int i = 0; i < 6; ++i)
+                        dlg->moveUp();
+                    list->item(11)->setCheckState(Qt::Unchecked); // Export Grid
+                    dlg->findChild<QCheckBox *>(QStringLiteral("LargeIconsBox"))->setChecked(true);
+                },
+                true));
+            QCOMPARE(toolNames(h.frame), arranged);
+            QCOMPARE(h.frame->toolBar()->actions(), h.frame->toolBarActions());
+            // The hidden ones keep their places around the moved ones.
+            QCOMPARE(h.frame->toolBarActions().at(0)->objectName(), QStringLiteral("tbProp"));
+            QCOMPARE(h.frame->toolBarActions().at(2)->objectName(), QStringLiteral("tbPrint"));
+            QCOMPARE(h.frame->toolBar()->iconSize(), QSize(32, 32));
+            QCOMPARE(h.frame->toolBar()->widgetForAction(h.action("tbPrint"))->size(), QSize(40, 40));
+            // Through "Add or Remove Buttons" too.
+            std::unique_ptr<QMenu> menu(h.frame->makeToolBarOptionMenu(nullptr));
+            for (QAction *item : menu->actions().first()->menu()->actions())
+                if (item->text() == QLatin1String("Preview"))
+                    item->setChecked(false);
+            QVERIFY(!h.action("tbPreview")->isVisible());
+            wanted = h.frame->toolBarOptions();
+            QCOMPARE(wanted.removed, words({"tbPreview", "tbExport"}));
+            QVERIFY(wanted.largeIcons);
+        }
+        IniFile hive(storelocations::registryFileName(RegistryStandInStore::Hive::LocalMachine));
+        hive.reload();
+        const QString section = QStringLiteral("SOFTWARE\\Tarvell\\MetadataDlgFrm.GFFLD");
+        QCOMPARE(hive.value(section, QStringLiteral("tb_LargeIcons")), std::optional<QString>(QStringLiteral("TRUE")));
+        QCOMPARE(hive.value(section + QStringLiteral("\\tb_RemovedButtons"), QStringLiteral("Item1")),
+                 std::optional<QString>(QStringLiteral("tbExport")));
+        QCOMPARE(hive.value(section + QStringLiteral("\\tb_ButtonOrder"), QStringLiteral("Count")),
+                 std::optional<QString>(QStringLiteral("25")));
+
+        Host again(makePeople(kNames), 0, true, [](RecordGridFrame *f) { f->prepareWithImport(); });
+        QCOMPARE(again.frame->toolBarOptions(), wanted);
+        QCOMPARE(toolNames(again.frame), QString(arranged).remove(QStringLiteral(" tbPreview")));
+        // The dialogs' own toolbar sizing keeps the large pictures.
+        fixFormToolbars(&again.window);
+        QCOMPARE(again.frame->toolBar()->height(), 44);
+        QCOMPARE(again.frame->dockPanel()->height(), 46);
+        QCOMPARE(again.frame->toolBar()->widgetForAction(again.action("tbPrint"))->size(), QSize(40, 40));
+
+        // Reset, then Cancel: nothing changes; Reset, then OK: as designed.
+        QVERIFY(runToolBarOptions(again.frame, [](ToolBarOptionsDialog *dlg) { dlg->reset(); }, false));
+        QCOMPARE(again.frame->toolBarOptions(), wanted);
+        QVERIFY(runToolBarOptions(again.frame, [](ToolBarOptionsDialog *dlg) { dlg->reset(); }, true));
+        QCOMPARE(toolNames(again.frame), designed);
+        QCOMPARE(again.frame->toolBar()->iconSize(), QSize(16, 16));
+        QCOMPARE(again.frame->toolBar()->widgetForAction(again.action("tbPrint"))->size(), QSize(24, 24));
+        fixFormToolbars(&again.window);
+        QCOMPARE(again.frame->toolBar()->height(), 28);
+    }
+
+    // Stored names from another version or damaged: unknown and repeated
+    // names are dropped, missing ones go after their designed neighbour, and
+    // a stored removal of a button the host hides leaves it the host's.
+    void storedToolBarOrderIsMended()
+    {
+        {
+            RegistryStandInStore store(RegistryStandInStore::Hive::LocalMachine);
+            const QString prefix = QStringLiteral("MetadataDlgFrm.GFFLD");
+            settings::gridframe::buttonOrder(prefix).write(store, words({"tbRefresh", "tbBogus", "tbProp", "tbRefresh"}));
+            settings::gridframe::removedButtons(prefix).write(store, words({"tbExecuteNow", "tbPrint", "tbBogus"}));
+            QVERIFY(store.flush());
+        }
+        Host h(makePeople(kNames), 0, true, [](RecordGridFrame *f) { f->prepareWithImport(); });
+        QCOMPARE(toolNames(h.frame, false),
+                 QStringLiteral("tbRefresh tbAdd tbPost2 tbDelete tbCopyScr s2 tbPrint tbPreview s5 tbIncS s6 "
+                                "tbExport tbImport tbExcelExport s7 tbCustGrid tbResetGrid tbAutoFormat tbShowGroupping "
+                                "s8 tbOpenPackage AdvToolBarSeparator1 tbExecuteNow tbProp s1"));
+        QVERIFY(!h.action("tbPrint")->isVisible());
+        QCOMPARE(h.frame->toolBarOptions().removed, words({"tbPrint"}));
+        std::unique_ptr<QMenu> menu(h.frame->makeToolBarOptionMenu(nullptr));
+        for (QAction *item : menu->actions().first()->menu()->actions())
+            QVERIFY(item->text() != QLatin1String("Execute Now"));
     }
 
     void popupMenu()

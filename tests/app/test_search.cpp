@@ -16,10 +16,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 #include <functional>
@@ -204,6 +206,15 @@ private slots:
         QCOMPARE(s.fieldBox()->count(), 3);
         QCOMPARE(s.fieldBox()->itemText(0), QStringLiteral("All"));
         QCOMPARE(s.fieldIndex(), 2);
+        {
+            // the remembered item holds another name now: the name decides
+            const QString a = QStringLiteral("A"), b = QStringLiteral("B"), c = QStringLiteral("C");
+            s.setFieldNames({a, b, c}, c, 3);
+            QCOMPARE(s.fieldIndex(), 3);
+            s.setFieldNames({QStringLiteral("X"), a, b, c}, c, 3);
+            QCOMPARE(s.fieldIndex(), 4);
+            QCOMPARE(s.fieldText(), c);
+        }
         s.setFieldNames({QStringLiteral("A"), QStringLiteral("B")}, QStringLiteral("Gone"));
         QCOMPARE(s.fieldIndex(), 0);
         s.fieldBox()->setEditText(QStringLiteral("A"));   // typed: names the first field
@@ -664,6 +675,99 @@ private slots:
         s.steps << fillSearch({QStringLiteral("zz")});
         f.search();
         QVERIFY(f.searchWalk().ReplaceWith.empty());
+    }
+
+    // Yes to all covers the rest of its own walk only: a Repeat later asks
+    // again for every cell, the one answered No before (clicked again) and
+    // values marked since.
+    void yesToAllEndsWithItsWalk()
+    {
+        const QString a = QStringLiteral("a"), b = QStringLiteral("b"), Z = QStringLiteral("Z");
+        {
+            TableFrame f(nullptr);
+            fill(f, {{a}, {a}, {a}, {b}});
+            Script s;
+            s.attach(f);
+            s.steps << fillSearch({a, true, QStringLiteral("F1"), Z}) << answer(ConfirmReplaceDialog::No)
+                    << answer(ConfirmReplaceDialog::YesToAll);
+            f.replace();
+            QCOMPARE(column(f, 1, 4), (QStringList{a, Z, Z, b}));
+            f.setCurrentCell(1, 1);
+            s.steps << answer(ConfirmReplaceDialog::No);
+            f.repeatSearch();
+            QCOMPARE(s.questions.size(), 3);
+            QCOMPARE(column(f, 1, 4), (QStringList{a, Z, Z, b}));
+            QCOMPARE(s.unexpected, 0);
+        }
+
+        // a real table: C000004 replaced with Yes to all, then a C000034
+        // cell clicked and marked
+        const QString orders = QStringLiteral(ORVO_FIXTURES_DIR "/qvd/ae_Orders.qvd");
+        if (!QFileInfo::exists(orders))
+            QSKIP("fixtures folder missing");
+        TableFrame f(nullptr);
+        QVERIFY(f.loadData(orders));
+        const int customer = 4;
+        QCOMPARE(f.gridText(0, customer), QStringLiteral("CustomerID"));
+        const int rows = f.document().Rows().RowCount();
+        const QString before = QStringLiteral("C000004"), marked = QStringLiteral("C000034"), XX = QStringLiteral("XX");
+        const QStringList original = column(f, customer, rows);
+        Script s;
+        s.attach(f);
+        s.steps << fillSearch({before, true, QStringLiteral("CustomerID"), XX})
+                << answer(ConfirmReplaceDialog::YesToAll);
+        f.replace();
+        QCOMPARE(column(f, customer, rows).count(XX), original.count(before));
+        const int row = int(original.indexOf(marked)) + 1;
+        QVERIFY(row > 0);
+        f.setCurrentCell(row, customer);
+        f.markValues();
+        s.steps << answer(ConfirmReplaceDialog::No) << answer(ConfirmReplaceDialog::Cancel);
+        f.repeatSearch();
+        QCOMPARE(s.questions.size(), 3);
+        QCOMPARE(column(f, customer, rows).count(marked), original.count(marked));
+        QCOMPARE(s.unexpected, 0);
+    }
+
+    // While the question is shown the grid no longer draws the marks the
+    // replace run cleared (column 2 here); those of its own text it does.
+    void questionShowsTheRunsMarksOnly()
+    {
+        TableFrame f(nullptr);
+        f.resize(800, 600);
+        const QString a = QStringLiteral("a"), x = QStringLiteral("x");
+        fill(f, {{a, x}, {a, x}, {a, x}});
+        f.setSelection(QRect(QPoint(2, 1), QPoint(2, 3)));
+        f.markValues();
+        f.setCurrentCell(4, 3);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QTest::qWait(50);
+        TableGrid *grid = f.grid();
+        const auto greenIn = [&f, grid](int c) {
+            QRect cells = grid->visualRect(f.model()->index(1, c - 1)) | grid->visualRect(f.model()->index(2, c - 1));
+            cells.translate(grid->viewport()->mapTo(f.window(), QPoint(0, 0)));
+            const QImage shown = f.window()->screen()->grabWindow(f.window()->winId()).toImage();
+            int green = 0;
+            for (int yy = cells.top(); yy <= cells.bottom(); ++yy)
+                for (int xx = cells.left(); xx <= cells.right(); ++xx)
+                    green += shown.pixelColor(xx, yy) == QColor(0x00, 0x80, 0x00);
+            return green;
+        };
+        QTRY_VERIFY(greenIn(2) > 0);
+        int greenBefore = -1, greenOwn = -1;
+        Script s;
+        s.attach(f);
+        s.steps << fillSearch({a, true, QStringLiteral("F1"), QStringLiteral("R")})
+                << [&](QDialog &d) {
+                       greenBefore = greenIn(2);
+                       greenOwn = greenIn(1);
+                       return answer(ConfirmReplaceDialog::Cancel)(d);
+                   };
+        f.replace();
+        QCOMPARE(s.unexpected, 0);
+        QVERIFY(greenOwn > 0);
+        QCOMPARE(greenBefore, 0);
     }
 
     // A replace run never writes into cells an earlier search or Mark left

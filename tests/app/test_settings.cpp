@@ -271,6 +271,54 @@ private slots:
         QCOMPARE(again.value(QStringLiteral("P"), QStringLiteral("f1")), QStringLiteral("a b"));
     }
 
+    // Every value comes back exactly, blanks at its ends and quotes
+    // included, and a profile reader (trims, then strips one pair of outer
+    // quotes) reads the written line the same.
+    void iniValuesComeBackExactly_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a blank before") << " lead" << "\" lead\"";
+        QTest::newRow("a blank after") << "trail " << "\"trail \"";
+        QTest::newRow("blanks and a tab") << "  \tboth  " << "\"  \tboth  \"";
+        QTest::newRow("blanks only") << "   " << "\"   \"";
+        QTest::newRow("in quotes") << "\"x\"" << "\"\"x\"\"";
+        QTest::newRow("in quotes with blanks") << "\" x \"" << "\"\" x \"\"";
+        QTest::newRow("two quotes") << "\"\"" << "\"\"\"\"";
+        QTest::newRow("one quote") << "\"" << "\"";
+        QTest::newRow("a quote at one end") << "\"x" << "\"x";
+        QTest::newRow("blanks inside") << "a b" << "a b";
+        QTest::newRow("empty") << "" << "";
+    }
+    void iniValuesComeBackExactly()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, line);
+        IniFile ini(iniName());
+        ini.setValue(QStringLiteral("TextSearchDialog"), QStringLiteral("cbSearchText_Text"), value);
+        QVERIFY(ini.save());
+        QCOMPARE(readText(iniName()), QStringLiteral("[TextSearchDialog]\ncbSearchText_Text=") + line + QLatin1Char('\n'));
+        IniFile again(iniName());
+        QVERIFY(again.reload());
+        QCOMPARE(again.value(QStringLiteral("TextSearchDialog"), QStringLiteral("cbSearchText_Text")), value);
+        QString profile = line.trimmed();
+        if (profile.size() >= 2 && profile.startsWith(QLatin1Char('"')) && profile.endsWith(QLatin1Char('"')))
+            profile = profile.mid(1, profile.size() - 2);
+        QCOMPARE(profile, value);
+    }
+
+    // Values written before blanks and quotes were kept read as they did.
+    void iniReadsEarlierValuesAsBefore()
+    {
+        QVERIFY(writeText(iniName(), "[S]\nquoted=\"x\"\nblanks=  x y  \nhalf=\"x\nempty=\"\"\n"));
+        IniFile ini(iniName());
+        QVERIFY(ini.reload());
+        QCOMPARE(ini.value(QStringLiteral("S"), QStringLiteral("quoted")), QStringLiteral("\"x\""));
+        QCOMPARE(ini.value(QStringLiteral("S"), QStringLiteral("blanks")), QStringLiteral("x y"));
+        QCOMPARE(ini.value(QStringLiteral("S"), QStringLiteral("half")), QStringLiteral("\"x"));
+        QCOMPARE(ini.value(QStringLiteral("S"), QStringLiteral("empty")), QStringLiteral("\"\""));
+    }
+
     // Two stores on one file keep each other's writes.
     void storesOnOneFileMergeTheirWrites()
     {

@@ -7,6 +7,7 @@
 #include "dialogs/optionsdialog.h"
 #include "tableframe/tableframe.h"
 #include "storefixture.h"
+#include "questionfixture.h"
 #include "tableframe/tablemodel.h"
 #include "common/numbertext.h"
 #include "common/themes.h"
@@ -339,6 +340,26 @@ private slots:
             QCOMPARE(f.gridText(1, 1), QStringLiteral("kept"));
             QCOMPARE(f.gridText(0, 1), QStringLiteral("F1"));
             QCOMPARE(f.statusText(TableFrame::LoadModePanel), QStringLiteral("Not Loaded"));
+        }
+    }
+
+    // A load that had to replace bytes that are not UTF-8 says so in one
+    // warning after the table shows; a sound load says nothing.
+    void mendedTextsAreToldOnce()
+    {
+        Questions questions;
+        TableFrame f(nullptr);
+        QVERIFY(f.loadData(QStringLiteral(DAMAGED_QVX_DIR "/texts-not-utf8.qvx")));
+        QCOMPARE(questions.asked.size(), 1);
+        QCOMPARE(questions.asked[0].kind, usermessage::Kind::Warning);
+        QVERIFY2(questions.asked[0].text.contains(QStringLiteral("texts-not-utf8.qvx\": 3 values held")) &&
+                     questions.asked[0].text.contains(QStringLiteral("record 2, field 1 \"Name\"")),
+                 qPrintable(questions.asked[0].text));
+        QCOMPARE(f.gridText(2, 1), QStringLiteral("Ph\uFFFDlipsburg"));
+        const QString sound = kFixtures + QStringLiteral("/qvx/qvx_job_qlik.qvx");
+        if (QFile::exists(sound)) {
+            QVERIFY(f.loadData(sound));
+            QCOMPARE(questions.asked.size(), 1);
         }
     }
 

@@ -234,6 +234,8 @@ private slots:
             QStringLiteral("MenuItem9|Cut|Ctrl+X"),
             QStringLiteral("MenuItem6|Copy|Ctrl+C"),
             QStringLiteral("MenuItem8|Paste|Ctrl+V"),
+            QStringLiteral("Undo1|Undo|Ctrl+Z"),
+            QStringLiteral("Redo1|Redo|Ctrl+Y"),
             QStringLiteral("(-)"),
             QStringLiteral("Find1|Search...|Ctrl+F"),
             QStringLiteral("RepeatSearch1|Repeat Search...|F3"),
@@ -649,6 +651,15 @@ private slots:
                  qPrintable(workbook));
         QVERIFY(QFile::remove(workbook));
         QVERIFY(!f.isModified());
+
+        // a desktop without a browser: each is told, naming the page
+        QStringList errors;
+        usermessage::setErrorShower([&](QWidget *, const QString &t) { errors << t; });
+        const auto restoreErrors = qScopeGuard([] { usermessage::setErrorShower({}); });
+        trigger(f, "tbWeb");
+        trigger(f, "tbDonate");
+        QCOMPARE(errors, QStringList({QStringLiteral("No program to open \"https://www.tarvell.com/forum\" was found."),
+                                      QStringLiteral("No program to open \"https://www.tarvell.com/donate\" was found.")}));
     }
 
     void excelColumnNames()

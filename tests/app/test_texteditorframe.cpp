@@ -193,6 +193,7 @@ private slots:
         QTest::newRow("trailing blanks stay") << "LOAD \r\nFrom \r\n" << "LOAD \r\nFrom " << "LOAD \r\nFrom \r\n";
         QTest::newRow("an empty last line") << "a\r\n\r\n" << "a\r\n" << "a\r\n\r\n";
         QTest::newRow("empty") << "" << "" << "";
+        QTest::newRow("one empty line") << "\r\n" << "" << "\r\n";
     }
     void linesText()
     {
@@ -247,6 +248,13 @@ private slots:
         QTest::newRow("a zero byte is text") << QByteArray("a\0b\r\n\0", 6) << QStringLiteral("a\u0000b\r\n\u0000\r\n")
                                              << QByteArray("a\0b\r\n\0\r\n", 8);
         QTest::newRow("ASCII") << QByteArray("LOAD *") << QStringLiteral("LOAD *\r\n") << QByteArray("LOAD *\r\n");
+        // no lines, one empty line and a mark alone each stay as they are
+        QTest::newRow("empty") << QByteArray() << QString() << QByteArray();
+        QTest::newRow("one empty line") << QByteArray("\r\n") << QStringLiteral("\r\n") << QByteArray("\r\n");
+        QTest::newRow("UTF-8 mark alone") << QByteArray("\xEF\xBB\xBF") << QString() << QByteArray("\xEF\xBB\xBF");
+        QTest::newRow("UTF-8 mark and one empty line")
+            << QByteArray("\xEF\xBB\xBF\r\n") << QStringLiteral("\r\n") << QByteArray("\xEF\xBB\xBF\r\n");
+        QTest::newRow("UTF-16 LE mark alone") << QByteArray("\xFF\xFE") << QString() << QByteArray("\xFF\xFE");
     }
     void openAndSave()
     {

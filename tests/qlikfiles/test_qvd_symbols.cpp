@@ -312,6 +312,7 @@ TEST_F(QvdEdit, NewSymbolKeepsTheKindOfTheValueItReplaces)
         bool date;
         const char *typed;
         CArray appended;
+        CArray others = {};   // the field's other symbols, after the old one
     } cases[] = {
         {"double", sym2(1), false, "12.5", sym2(12.5)},
         {"int and text", sym5(1, "1"), false, "42", sym5(42, "42")},
@@ -327,14 +328,25 @@ TEST_F(QvdEdit, NewSymbolKeepsTheKindOfTheValueItReplaces)
         {"date and time over int and text", sym5(43000, "x"), true, "2020-01-31 06:00:00.000",
          sym6(43861.25, "2020-01-31 06:00:00.000")},
         {"a day number in a date field", sym1(43000), true, "43001", sym5(43001, "43001")},
+        // over a text, the kind the field's other symbols give where the
+        // typed text converts to it, else a text as the one it replaces
+        {"a number over a text, field of texts and duals", sym4("Alan Apple"), false, "42", sym6(42, "42"),
+         sym6(36558, "36558")},
+        {"a text over a text, field of texts and duals", sym4("Alan Apple"), false, "Alan Changed",
+         sym4("Alan Changed"), sym6(36558, "36558")},
+        {"a text over a text, field of texts and integers", sym4("a"), false, "12.5", sym4("12.5"), sym1(7)},
+        {"a text over a text, field of texts and numbers", sym4("a"), false, "1,5", sym4("1,5"), sym2(0.5)},
+        {"a date over a text, date field", sym4("none"), true, "2020-01-31", sym6(43861, "2020-01-31"),
+         sym1(43000)},
+        {"a text over a text, date field", sym4("none"), true, "12.5", sym4("12.5"), sym1(43000)},
     };
     for (const auto &c : cases) {
-        make({c.old}, c.date);
+        make({c.old, c.others}, c.date);
         const size_t size = symbolBytes(f()).size();
         ASSERT_NO_THROW(t.q.EditFieldValue(0, 0, c.typed)) << c.what;
         EXPECT_EQ(tail(size), c.appended) << c.what;
         const int32_t i = int32_t(f().CurrentValueIndex);
-        ASSERT_EQ(i, 1) << c.what;
+        ASSERT_EQ(i, c.others.empty() ? 1 : 2) << c.what;
         EXPECT_EQ(f().Values.RecordId(i), int32_t(size)) << c.what;
         EXPECT_EQ(f().Values.TextOf(i), c.typed) << c.what;
         EXPECT_EQ(f().Values.UseCount(i), 1) << c.what;

@@ -193,6 +193,27 @@ TEST(QvxHeader, ReadHeaderFailures)
     EXPECT_EQ(f.NumberOfFields(), 0);
 }
 
+// Past 64 MB without the header's end: a header of too many fields says so,
+// other bytes are no QVX file.
+TEST(QvxHeader, AHeaderLargerThanTheReaderTakesIsToldFromNoHeader)
+{
+    std::vector<Spec> many(1, Spec{"F"});
+    const std::string field = fieldXml(many[0]);
+    std::string big = headerXml(many, true);
+    big.resize(big.find("</Fields>"));
+    big.reserve((size_t(65) << 20) + field.size());
+    while (big.size() < (size_t(65) << 20))
+        big += field;
+    const std::string junk(big.size(), 'x');
+    QvxFile f;
+    f.FileName = writeFile("wide.qvx", big);
+    EXPECT_EQ(errorOf([&] { f.ReadHeader(); }),
+              "Cannot open \"" + f.FileName + "\": its header is larger than 64 MB, the most the editor reads (too many fields)");
+    f.FileName = writeFile("junk.qvx", junk);
+    EXPECT_EQ(errorOf([&] { f.ReadHeader(); }), "\"" + f.FileName + "\" is not a QVX file: no end of its header");
+    EXPECT_EQ(f.NumberOfFields(), 0);
+}
+
 TEST(QvxHeader, AFileWithoutTerminatorIsAllHeaderAndHasNoRecords)
 {
     const std::string path = writeFile("noterm.qvx", headerXml({Spec{"x"}}, true));

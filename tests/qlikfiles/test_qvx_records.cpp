@@ -123,6 +123,37 @@ TEST_P(QvxHostile, FailsNamingFileRecordAndField)
 INSTANTIATE_TEST_SUITE_P(Damaged, QvxHostile, ::testing::ValuesIn(kHostile),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A dual's first byte that no value starts with is a byte of something else
+// (a file whose line ends were converted holds such): reading stops there,
+// through either way of reading a record.
+TEST(QvxRecords, UnknownDualMarkerIsDamage)
+{
+    for (const int marker : {3, 7, 65, 0x1E, 0xFF}) {
+        const std::string path = writeFile("marker.qvx", headerXml({dual("A"), dual("B")}, true) + '\0' +
+                                                             "\x1E\x01" + le<int32_t>(1) + cstr("\x04" "x") +
+                                                             "\x1E\x01" + le<int32_t>(2) + char(marker) + cstr("x") + "\x1C");
+        const std::string expected = "Cannot read \"" + path + "\": record 2, field 2 \"B\": the value's type byte is " +
+                                     std::to_string(marker) + ", which no value has: the file is damaged";
+        QvxFile plain, into;
+        plain.FileName = into.FileName = path;
+        plain.ReadHeader();
+        into.ReadHeader();
+        RecordValues rec;
+        EXPECT_EQ(errorOf([&] {
+                      while (plain.ReadRecord(rec)) {
+                      }
+                  }),
+                  expected);
+        QvxSymbolBuffer b[2];
+        QvxSymbolBuffer *const buffers[2] = {&b[0], &b[1]};
+        EXPECT_EQ(errorOf([&] {
+                      while (into.ReadRecord(buffers)) {
+                      }
+                  }),
+                  expected);
+    }
+}
+
 // A counted or fixed text keeps its zero bytes (a fixed text drops only its
 // zero padding at the end): its symbol's size tells where it ends.
 TEST(QvxZeroBytes, TextHoldingAZeroByteIsKeptWhole)
@@ -223,7 +254,8 @@ TEST(QvxRecords, ValuesAppendedToBuffersAreTheSymbolsOfAPlainRead)
         {"empty text", cstr("\x04")},
         {"int and text", cstr("\x05" + le<int32_t>(12) + "12")},
         {"double and text", cstr("\x06" + le<double>(1.5) + "1.50")},
-        {"unknown marker", cstr("\x07" "x")},
+        {"malformed text", cstr("\x04" "a\xFF" "b")},
+        {"malformed text after a number", cstr("\x06" + le<double>(1.5) + "\xC3")},
     };
     const std::vector<Spec> fields = {dual("D"), typed("QVX_TEXT", "QVX_COUNTED", 2)};
     const std::string head = headerXml(fields, true) + '\0';

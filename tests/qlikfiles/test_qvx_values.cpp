@@ -73,18 +73,23 @@ const std::vector<ValueCase> kCases = {
      le<uint16_t>(0) + le<uint16_t>(0), {std::nullopt, ""}},
     {"ZeroTerminatedTexts", {field("QVX_TEXT", "QVX_ZERO_TERMINATED", 0), field("QVX_TEXT", "QVX_ZERO_TERMINATED", 0)},
      cstr("line\r\nbreak") + cstr(""), {"line\r\nbreak", ""}},
-    // texts keep their bytes: a replacement character is drawn only where a text is shown
-    {"MalformedUtf8KeepsItsBytes", {kText2, kText2, kDual},
-     le<uint16_t>(3) + bytes({'a', 0xFF, 'b'}) + le<uint16_t>(6) + "caf\xC3\xA9\x80" + bytes({4}) + cstr("Ph\x97lipsburg"),
-     {"a\xFF" "b", "caf\xC3\xA9\x80", "Ph\x97lipsburg"}},
+    // each malformed sequence becomes one U+FFFD: a QVD saved from the table holds UTF-8 only
+    {"MalformedUtf8BecomesReplacementCharacters",
+     {kText2, kText2, kDual, kText2, kText2, field("QVX_TEXT", "QVX_ZERO_TERMINATED", 0), kDual, kDual, field("QVX_TEXT", "QVX_FIX", 3)},
+     le<uint16_t>(3) + bytes({'a', 0xFF, 'b'}) + le<uint16_t>(6) + "caf\xC3\xA9\x80" + bytes({4}) + cstr("Ph\x97lipsburg") +
+         le<uint16_t>(3) + "x\xE2\x82" + le<uint16_t>(3) + "\xED\xA0\x80" + cstr("\xC0\xAF!") +
+         bytes({6}) + le<double>(1.5) + cstr("1\xC3") + bytes({5}) + le<int32_t>(7) + cstr("\xF4\x90\x80\x80") + "\xF0\x9F\x98",
+     {"a\xEF\xBF\xBD" "b", "caf\xC3\xA9\xEF\xBF\xBD", "Ph\xEF\xBF\xBDlipsburg", "x\xEF\xBF\xBD",
+      "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD!", "1\xEF\xBF\xBD",
+      "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD"}},
     {"FixTextsLoseTrailingZeros", {field("QVX_TEXT", "QVX_FIX", 5), field("QVX_TEXT", "QVX_FIX", 3)},
      std::string("ab\0\0\0", 5) + "xyz", {"ab", "xyz"}},
-    // other code pages through iconv; a byte the code page does not map stays as it is
+    // other code pages through iconv; a byte the code page does not map is a U+FFFD
     {"CodePages", {withCodePage(kText2, 1252), withCodePage(field("QVX_TEXT", "QVX_ZERO_TERMINATED", 0), 1252),
                    withCodePage(kText2, 28595), withCodePage(kText2, 1251), withCodePage(kText2, 999999)},
      le<uint16_t>(5) + "Gr\xFC\xDF" "e" + cstr("a\x81\xE9") + le<uint16_t>(2) + "\xB4\xE0" + le<uint16_t>(2) + "\xC4\xE0" +
          le<uint16_t>(2) + "\xFC!",
-     {"Gr\xC3\xBC\xC3\x9F" "e", "a\x81\xC3\xA9", "\xD0\x94\xD1\x80", "\xD0\x94\xD0\xB0", "\xFC!"}},
+     {"Gr\xC3\xBC\xC3\x9F" "e", "a\xEF\xBF\xBD\xC3\xA9", "\xD0\x94\xD1\x80", "\xD0\x94\xD0\xB0", "\xEF\xBF\xBD!"}},
     {"Utf16LittleEndian", {withCodePage(kText2, 1200), withCodePage(field("QVX_TEXT", "QVX_ZERO_TERMINATED", 0), 1200)},
      le<uint16_t>(4) + bytes({'H', 0, 0xE9, 0}) + bytes({0x3D, 0xD8, 0x00, 0xDE, 0, 0}),
      {"H\xC3\xA9", "\xF0\x9F\x98\x80"}},
@@ -178,6 +183,38 @@ TEST(QvxRegional, NumbersAndDatesUseTheRegionalSeparators)
     SetFormatSettings(saved);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], (std::vector<Cell>{"-2,5", "1899-12-30 12.00.00.000", "12,34", "12345"}));
+}
+
+// The reader counts the values it mended and remembers where the first was;
+// the header's names are mended too.
+TEST(QvxMendedUtf8, CountsTheValuesAndNamesTheFirst)
+{
+    Spec bad = kText2;
+    bad.name = "N\xFF";
+    const std::string head = headerXml({kText2, bad, kDual}, true) + '\0';
+    const std::string ok = "\x1E" + le<uint16_t>(1) + "a" + le<uint16_t>(1) + "b" + cstr("\x04" "c");
+    const std::string path = writeFile("mended.qvx", head + ok + "\x1E" + le<uint16_t>(1) + "a" + le<uint16_t>(2) +
+                                                         "\xC3(" + cstr("\x04\x80") + "\x1E" + le<uint16_t>(1) +
+                                                         "\xFE" + le<uint16_t>(1) + "b" + cstr("\x04" "c") + ok);
+    QvxFile f;
+    f.FileName = path;
+    f.ReadHeader();
+    EXPECT_TRUE(f.HeaderMended());
+    EXPECT_EQ(f.Fields[1].FieldName, "N\xEF\xBF\xBD");
+    EXPECT_EQ(f.MendedUtf8().Count, 0);
+    const Rows rows = readAll(f);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1][1], Cell("\xEF\xBF\xBD("));
+    EXPECT_EQ(f.MendedUtf8().Count, 3);
+    EXPECT_EQ(f.MendedUtf8().Record, 2);
+    EXPECT_EQ(f.MendedUtf8().Field, 1);
+    // a file without any: nothing counted, also after the one before
+    f.FileName = writeFile("sound.qvx", headerXml({kText2}, true) + '\0' + "\x1E" + le<uint16_t>(1) + "a");
+    f.ReadHeader();
+    EXPECT_EQ(readAll(f).size(), 1u);
+    EXPECT_FALSE(f.HeaderMended());
+    EXPECT_EQ(f.MendedUtf8().Count, 0);
+    EXPECT_EQ(f.MendedUtf8().Field, -1);
 }
 
 } // namespace

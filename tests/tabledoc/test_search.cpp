@@ -436,8 +436,48 @@ TEST(Search, ReplaceRunResumesAndStopsAtTheEnd)
     EXPECT_EQ(t.dd.CellText(0, 0), "Y");
 }
 
+// Yes to all covers the rest of its own walk only. Over a, a, a, b: No to
+// row 1, Yes to all; then the walk starts again in a way the user can start
+// it (selecting row 1, and marking another value first), and every cell is
+// asked about again: the one answered No stays, the one answered No again too.
+TEST(Search, YesToAllEndsWithItsWalk)
+{
+    const struct {
+        const char *name;
+        bool markB;   // Mark on the b of row 4 before Repeat
+        std::vector<ReplaceAction> answers;
+        std::vector<std::string> column;
+        int questions;
+    } cases[] = {
+        {"selected row 1, No", false, {ReplaceAction::Skip}, {"a", "Z", "Z", "b"}, 1},
+        {"selected row 1, Yes", false, {ReplaceAction::Replace}, {"Z", "Z", "Z", "b"}, 1},
+        {"marked b, No to both", true, {ReplaceAction::Skip, ReplaceAction::Skip}, {"a", "Z", "Z", "b"}, 2},
+        {"marked b, Cancel", true, {ReplaceAction::Cancel}, {"a", "Z", "Z", "b"}, 1},
+    };
+    for (const auto &c : cases) {
+        Table t({{"a"}, {"a"}, {"a"}, {"b"}});
+        ASSERT_TRUE(MarkSearch(t.dd, 1, TextMatcher("a", true), true));
+        Recorder w;
+        w.answers = {ReplaceAction::Skip, ReplaceAction::ReplaceAll};
+        w.start(true, 1, 1, "Z");
+        w.next(t.dd);
+        ASSERT_EQ(w.replaced, (Cells{{2, 1}, {3, 1}})) << c.name;
+        if (c.markB)
+            MarkCells(t.dd, 4, 1, 4, 1);
+        w.walk.CellSelected(1, 1);
+        w.questions = 0;
+        w.answers = c.answers;
+        w.next(t.dd);
+        std::vector<std::string> col;
+        for (int64_t r = 0; r < t.dd.RowCount(); ++r)
+            col.push_back(t.dd.CellText(r, 0));
+        EXPECT_EQ(col, c.column) << c.name;
+        EXPECT_EQ(w.questions, c.questions) << c.name;
+    }
+}
+
 // A replacement the field refuses ends the walk with the field's error; the
-// cell keeps its value and a Repeat goes on after it.
+// cell keeps its value and a Repeat goes on after it, asking again.
 TEST(Search, RefusedReplacementStopsTheWalk)
 {
     Table t({{"12"}, {"13"}, {"12"}});
@@ -456,7 +496,9 @@ TEST(Search, RefusedReplacementStopsTheWalk)
     EXPECT_EQ(w.walk.FoundY, 1);
     EXPECT_EQ(w.walk.FoundX, 2);
     w.walk.ReplaceWith = "7";
+    w.answers = {ReplaceAction::ReplaceAll};
     w.next(t.dd);
+    EXPECT_EQ(w.questions, 2);
     EXPECT_EQ(t.dd.CellText(0, 0), "12");
     EXPECT_EQ(t.dd.CellText(1, 0), "7");
     EXPECT_EQ(t.dd.CellText(2, 0), "7");

@@ -188,6 +188,12 @@ void truncatedQvd(const std::string &path)
     copyPrefix(whole, path, 0.9);
 }
 
+// A small file made by data/make_damaged_qvx.py.
+void damagedQvx(const std::string &path)
+{
+    fs::copy_file(fs::path(TABLEDOC_TEST_DATA) / fs::path(path).filename(), path);
+}
+
 // A real file cut short inside its last record.
 void truncatedQvx(const std::string &path)
 {
@@ -209,12 +215,37 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"garbage.qvd",
                               [](const std::string &p) { std::ofstream(p) << "<QvdTableHeader><Bad"; }, ""},
                       BadFile{"truncated.qvd", truncatedQvd, ""},
-                      BadFile{"truncated.qvx", truncatedQvx, "the file ends inside this value"}),
+                      BadFile{"truncated.qvx", truncatedQvx, "the file ends inside this value"},
+                      // a byte of a double read as the next value's type: stop, not show numbers out of nothing
+                      BadFile{"line-ends-converted.qvx", damagedQvx,
+                              "record 2, field 2 \"B\": the value's type byte is 65, which no value has"}),
     [](const auto &info) {
         std::string n = info.param.name;
         std::replace(n.begin(), n.end(), '.', '_');
+        std::replace(n.begin(), n.end(), '-', '_');
         return n;
     });
+
+// Texts that are not UTF-8 load with U+FFFD for each malformed sequence (a
+// QVD saved from them holds UTF-8 only), and the load says so once.
+TEST(Document, AQvxWithTextsThatAreNotUtf8LoadsThemMendedAndSaysSo)
+{
+    const std::string path = std::string(TABLEDOC_TEST_DATA) + "/texts-not-utf8.qvx";
+    TableDocument doc;
+    ASSERT_TRUE(doc.LoadData(path));
+    EXPECT_EQ(cells(doc.Rows()), (Rows{{"Z\xC3\xBCrich", "ok"},
+                                      {"Ph\xEF\xBF\xBDlipsburg", "ok"},
+                                      {"a\xEF\xBF\xBD", "\xEF\xBF\xBD" "b"}}));
+    EXPECT_EQ(doc.LoadNotice(), "\"" + path +
+                                    "\": 3 values held bytes that are not UTF-8; each such sequence now reads U+FFFD, "
+                                    "the replacement character. The first: record 2, field 1 \"Name\".");
+    // the next load has its own notice: none
+    TempDir dir;
+    const std::string good = dir / "good.qvd";
+    writeQvd(good, {"A"}, {{"a"}});
+    ASSERT_TRUE(doc.LoadData(good));
+    EXPECT_EQ(doc.LoadNotice(), "");
+}
 
 TEST(Document, DamagedFixturesFailAndKeepTheNewTable)
 {

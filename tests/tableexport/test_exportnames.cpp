@@ -90,6 +90,7 @@ TEST(SqlNames, DistinctColumnNames)
         {{"a", "A", "a2"}, {"a", "A3", "a2"}},   // a2 is a field's own name
         {{"Order", "ORDER", "a b", "A B"}, {"\"Order\"", "ORDER2", "\"a b\"", "\"A B2\""}},
         {{"\xC3\xA9", "\xC3\x89"}, {"\"\xC3\xA9\"", "\"\xC3\x89\""}},   // SQLite folds ASCII only
+        {{"ZIP", "zip"}, {"ZIP", "zip2"}},
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(SqlColumnNames(in), out);

@@ -1,8 +1,9 @@
 // Saves whose output fails on the way: a sink that fails at byte N (a full
 // disk) and one that fails at the rename, for every target format; files of
-// killed saves; the owner of a replaced file.
+// killed saves; targets that cannot be written; the owner of a replaced file.
 #include "support.h"
 #include "tableexport/tableexport.h"
+#include "toolkit/files.h"
 #include "toolkit/savefile.h"
 #include "workbook/workbook.h"
 
@@ -208,9 +209,10 @@ TEST(StaleTemporaries, NextSaveRemovesWhatNoProcessHolds)
         // one still being written (its lock held here), and names that are
         // not this target's temporary files
         SaveFile busy(t);
-        const std::vector<std::string> others = {"." + name + ".tmp", "." + name + ".ABC12.tmp",
+        const std::vector<std::string> others = {"." + name + ".tmp",         "." + name + ".ABC12.tmp",
                                                  ".x" + name + ".ABC123.tmp", "." + name + ".ABC123.bak",
-                                                 "." + name + ".AB-123.tmp"};
+                                                 "." + name + ".AB-123.tmp",  "." + name + ".ABC123.tmp",
+                                                 "." + name + ".backup.tmp",  "." + name + ".draft1.tmp"};
         for (const std::string &o : others)
             writeFile(dir / o, "keep");
         SaveToFile(doc, t);
@@ -238,6 +240,70 @@ TEST(StaleTemporaries, LongTargetName)
     SaveToFile(doc, t);
     EXPECT_FALSE(std::filesystem::exists(stale));
     EXPECT_EQ(dir.list().size(), 1u);
+}
+
+// Every open for writing in this folder fails with this error (0: none).
+std::string gRefusedFolder;
+int gRefusedWith = 0;
+int refusingOpen(const char *path, int flags, mode_t mode)
+{
+    if (gRefusedWith && std::string(path).rfind(gRefusedFolder, 0) == 0 && (flags & O_ACCMODE) != O_RDONLY) {
+        errno = gRefusedWith;
+        return -1;
+    }
+    return ::open(path, flags, mode);
+}
+
+// A target that cannot be written is refused with what stands in the way,
+// before anything is written.
+TEST(SaveRefuses, TargetThatCannotBeWrittenSaysWhy)
+{
+    const struct {
+        const char *name;
+        int openError;
+        mode_t mode;   // 0: no target yet
+        bool locked;
+        std::string reason;
+    } cases[] = {
+        {"read-only file system", EROFS, 0644, false, "its folder is on a read-only file system"},
+        {"read-only file system, new file", EROFS, 0, false, "its folder is on a read-only file system"},
+        {"no permission", EACCES, 0644, false,
+         std::string("you have no permission to write the file (") + std::strerror(EACCES) + ")"},
+        {"read-only file", 0, 0444, false, "the file is read-only"},
+        {"locked", 0, 0644, true, "the file is in use by another program"},
+        {"other", ETXTBSY, 0644, false, std::strerror(ETXTBSY)},
+    };
+    TableDocument doc;
+    sampleTable(doc);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string t = dir / "t.qvd";
+        if (c.mode) {
+            writeFile(t, "old content");
+            ASSERT_EQ(::chmod(t.c_str(), c.mode), 0);
+        }
+        const int lock = c.locked ? ::open(t.c_str(), O_RDONLY) : -1;
+        if (c.locked) {
+            ASSERT_EQ(::flock(lock, LOCK_SH), 0);
+        }
+        gRefusedFolder = dir.path.string();
+        gRefusedWith = c.openError;
+        const OpenCall old = ReplaceOpenCall(refusingOpen);
+        try {
+            SaveToFile(doc, t);
+            ADD_FAILURE() << "saved";
+        } catch (const ExportError &e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot save \"" + t + "\": " + c.reason);
+        }
+        ReplaceOpenCall(old);
+        if (lock >= 0)
+            ::close(lock);
+        if (c.mode) {
+            EXPECT_EQ(readFile(t), "old content");
+        }
+        EXPECT_EQ(dir.list(), c.mode ? std::vector<std::string>{"t.qvd"} : std::vector<std::string>{});
+    }
 }
 
 bool isRoot() { return ::geteuid() == 0; }

@@ -136,7 +136,8 @@ std::vector<KindCase> kindCases()
         {"Float", field("V", "QVX_IEEE_REAL", "QVX_FIX", 4), le<float>(0.1f), sym2(double(0.1f)),
          "0.100000001490116"},
         {"EmptyText", kText, le<uint16_t>(0), sym4(""), ""},
-        {"MalformedUtf8", kText, le<uint16_t>(6) + "caf\xC3\xA9\x80", sym4("caf\xC3\xA9\x80"), "caf\xC3\xA9\x80"},
+        // read as UTF-8: a malformed sequence is a U+FFFD
+        {"MalformedUtf8", kText, le<uint16_t>(6) + "caf\xC3\xA9\x80", sym4("caf\xC3\xA9\xEF\xBF\xBD"), "caf\xC3\xA9\xEF\xBF\xBD"},
         {"CodePage1252", withCodePage(kText, 1252), le<uint16_t>(5) + "Gr\xFC\xDF" "e", sym4("Gr\xC3\xBC\xC3\x9F" "e"),
          "Gr\xC3\xBC\xC3\x9F" "e"},
         {"Utf16", withCodePage(kText, 1200), le<uint16_t>(4) + bytes({'H', 0, 0xE9, 0}), sym4("H\xC3\xA9"), "H\xC3\xA9"},
@@ -256,12 +257,19 @@ TEST(TextBytes, MalformedUtf8ThroughQvdAndQvx)
     const auto want = symbols(loaded);
     EXPECT_EQ(want[0][0], sym4("Ph\x97lipsburg"));
     EXPECT_EQ(want[1][0], sym4("caf\xC3\xA9\x80"));
-    expectLosslessSaves(loaded, want);
+    // a QVD keeps the bytes as they are
+    SaveToFile(loaded, dir / "again.qvd");
+    TableDocument again;
+    ASSERT_TRUE(again.LoadData(dir / "again.qvd"));
+    EXPECT_EQ(symbols(again), want);
+    EXPECT_EQ(names(again), std::vector<std::string>{"N\x97me"});
     SaveToFile(loaded, dir / "bad.qvx");
+    // a QVX is read as UTF-8: each malformed sequence comes back as U+FFFD
     TableDocument back;
     ASSERT_TRUE(back.LoadData(dir / "bad.qvx"));
-    EXPECT_EQ(back.TableName, "T\xFF");
-    EXPECT_EQ(names(back), std::vector<std::string>{"N\x97me"});
+    EXPECT_EQ(back.TableName, "T\xEF\xBF\xBD");
+    EXPECT_EQ(names(back), std::vector<std::string>{"N\xEF\xBF\xBDme"});
+    EXPECT_EQ(symbols(back)[0][0], sym4("Ph\xEF\xBF\xBDlipsburg"));
 }
 
 } // namespace

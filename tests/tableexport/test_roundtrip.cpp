@@ -1,11 +1,15 @@
 // Files written from real tables and generated ones, read back: QVD and QVX
-// through the loader, XLSX through libzip and pugixml, XLS through libfreexl.
+// through the loader, XLSX through libzip and pugixml, XLS through libfreexl
+// (and through xlrd and the workbook reader where texts run over records).
 #include "support.h"
 #include "tableexport/tableexport.h"
 
 #include "common/xlsxsheet.h"
+#include "workbook/workbook.h"
 
 #include <freexl.h>
+
+#include <cstdlib>
 
 using namespace exporttest;
 
@@ -192,6 +196,57 @@ TEST(ExcelRoundTrip, GeneratedTable)
     expectSheet(readXlsx(dir / "g.xlsx"), doc);
 }
 
+// What xlrd (Debian's python3-xlrd) reads from a workbook's first sheet:
+// its rows, cells separated by tabs; "failed: " and the error when it
+// refuses the file; none when xlrd is not there.
+std::optional<std::string> readWithXlrd(const TempDir &dir, const std::string &path)
+{
+    if (std::system("/usr/bin/python3 -c 'import xlrd' 2>/dev/null") != 0)
+        return std::nullopt;
+    const std::string script = dir / "read.py", out = dir / "xlrd.out";
+    writeFile(script, "import sys, xlrd\n"
+                      "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                      "rows = ['\\t'.join(str(v) for v in s.row_values(r)) for r in range(s.nrows)]\n"
+                      "sys.stdout.buffer.write('\\n'.join(rows).encode('utf-8'))\n");
+    const int rc = std::system(("/usr/bin/python3 '" + script + "' '" + path + "' > '" + out + "' 2>&1").c_str());
+    return (rc == 0 ? "" : "failed: ") + readFile(out);
+}
+
+// A text over several records goes on in CONTINUE records; they are cut
+// between characters, never between the two halves of one outside the BMP
+// (which a reader decoding each record's piece on its own refuses).
+TEST(ExcelRoundTrip, XlsTextsOverSeveralRecordsKeepTheirCharacters)
+{
+    const auto repeat = [](const std::string &s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    const std::vector<std::string> texts = {
+        repeat(emoji, 4200),                                     // a pair at the second record's cut
+        "a" + repeat(emoji, 4200),                               // at the first record's cut
+        "\xC3\xA9" + repeat(emoji + "\xE2\x82\xAC", 10000) + "z", // three units a step, over eight records
+    };
+    Rows rows;
+    for (const std::string &t : texts)
+        rows.push_back({Cell(t)});
+    TableDocument doc;
+    setTable(doc, {"T"}, rows);
+    TempDir dir;
+    const std::string path = dir / "pairs.xls";
+    SaveToFile(doc, path);
+    // (libfreexl follows no text over more than two records)
+    const orvo::Sheet sheet = orvo::OpenWorkbook(path)->ReadSheet(0);
+    for (size_t r = 0; r < texts.size(); ++r)
+        EXPECT_EQ(sheet.Text(uint32_t(r + 1), 0), texts[r]) << "row " << r;
+    const std::optional<std::string> xlrd = readWithXlrd(dir, path);
+    if (!xlrd)
+        GTEST_SKIP() << "no xlrd";
+    EXPECT_TRUE(*xlrd == "T\n" + texts[0] + "\n" + texts[1] + "\n" + texts[2]) << xlrd->substr(0, 400);
+}
+
 // Control characters are written as _xHHHH_, and a text that holds such a
 // sequence keeps it by escaping its '_'.
 TEST(ExcelRoundTrip, XlsxEscapes)
@@ -300,6 +355,33 @@ TEST(EditedTableRoundTrip, QvdAndQvx)
 } // namespace
 
 namespace {
+
+// In a field Qlik wrote with texts and numbers, texts and numbers typed over
+// its texts are taken and kept through a save as QVD and QVX.
+TEST(EditedTableRoundTrip, TextsAndNumbersTypedOverTextsOfAMixedField)
+{
+    TableDocument doc;
+    if (!loadFixture(doc, "qvx/qvx_ManyDataTypes_Qlik.qvx"))
+        GTEST_SKIP() << "no fixtures";
+    RowStore &dd = doc.Rows();
+    ASSERT_EQ(dd.Field(1).FieldName, "name");
+    ASSERT_EQ(dd.CellText(0, 1), "Alan Apple");
+    ASSERT_EQ(dd.CellText(3, 1), "36558");
+    dd.SetCellValue(0, 1, "Alan Changed");
+    dd.SetCellValue(1, 1, "77");
+    EXPECT_EQ(dd.CellText(0, 1), "Alan Changed");
+    EXPECT_EQ(dd.CellText(1, 1), "77");
+    const auto expectedCells = cells(doc);
+    TempDir dir;
+    for (const char *ext : {"qvd", "qvx"}) {
+        SCOPED_TRACE(ext);
+        const std::string out = dir / (std::string("mixed.") + ext);
+        SaveToFile(doc, out);
+        TableDocument back;
+        ASSERT_TRUE(back.LoadData(out));
+        EXPECT_EQ(cells(back), expectedCells);
+    }
+}
 
 // The most rows an XLS sheet holds: the names row and 65,535 rows of data,
 // numbers written as texts, every cell read back.

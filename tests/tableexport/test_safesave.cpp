@@ -295,7 +295,9 @@ TEST(ExcelLimits, CheckedBeforeWriting)
         SaveToFile(doc, dir / "big.xls");
         ADD_FAILURE();
     } catch (const ExportError &e) {
-        EXPECT_NE(std::string(e.what()).find("65,536 rows"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()), "Cannot save \"" + std::string(dir / "big.xls") +
+                                             "\": an XLS sheet holds at most 65,536 rows (the names row and "
+                                             "65,535 rows of data); the table has 65,536 rows");
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "big.xls"));
 

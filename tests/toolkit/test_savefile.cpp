@@ -2,6 +2,7 @@
 // failed or abandoned save leaves no temporary file, and the writers that
 // go through a sink see its errors.
 #include "toolkit/delimitedwriter.h"
+#include "toolkit/files.h"
 #include "toolkit/savefile.h"
 
 #include "tempdir.h"
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -162,6 +164,38 @@ TEST_F(SyncTest, FailuresAreReported)
     EXPECT_EQ(entries(), 1u);
 }
 
+int gInterruptedSyncs = 0;   // how many syncs still fail with EINTR
+
+int interruptedSync(int fd)
+{
+    if (gInterruptedSyncs > 0) {
+        --gInterruptedSyncs;
+        errno = EINTR;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
+// An interrupted sync is tried again; a folder that is not there is an error.
+TEST_F(SaveFileTest, SyncRetriesWhenInterrupted)
+{
+    const SyncCall old = ReplaceSyncCall(interruptedSync);
+    const std::string t = write("t.bin", "old");
+    for (const int interruptions : {1, 3}) {
+        gInterruptedSyncs = interruptions;
+        SaveFile f(t);
+        f.Write("new", 3);
+        EXPECT_NO_THROW(f.Commit());
+        EXPECT_EQ(gInterruptedSyncs, 0);
+        EXPECT_EQ(read(t), "new");
+    }
+    gInterruptedSyncs = 2;
+    EXPECT_EQ(SyncFolderOf(t), 0);
+    ReplaceSyncCall(old);
+    EXPECT_EQ(SyncFolderOf(path("missing/t.bin")), ENOENT);
+    EXPECT_EQ(entries(), 1u);
+}
+
 // The replaced file keeps every bit of its mode, the set-group-ID bit too.
 TEST_F(SaveFileTest, ReplacedFileKeepsItsSetGroupIdBit)
 {
@@ -192,6 +226,137 @@ TEST_F(SaveFileTest, StaleTemporariesGoBeforeWriting)
     EXPECT_TRUE(std::filesystem::exists(held.TempPath()));
     EXPECT_TRUE(std::filesystem::exists(next.TempPath()));
     EXPECT_EQ(next.Size(), 0u);
+}
+
+// Only a killed save's own temporary goes: a name with the program's
+// marker, of this target, owned by the user and locked by no process.
+TEST_F(SaveFileTest, StaleTemporariesAreOnlyThoseOfKilledSaves)
+{
+    const std::string t = path("t.bin");
+    const auto killedSave = [](const std::string &target) {
+        std::string name;
+        ::close(CreateSiblingFile(target, ".tmp", name));   // closed: no lock, as after a kill
+        return std::filesystem::path(name).filename().string();
+    };
+    const std::string killed = killedSave(t);
+    const std::string otherTargets = killedSave(path("u.bin"));
+    const std::string otherUsers = killedSave(t);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(path(otherUsers).c_str(), 12345, 12345), 0);
+    }
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {killed, true},
+        {otherTargets, false},
+        {otherUsers, !root},
+        // the user's own files, however much they look like temporaries
+        {".t.bin.backup.tmp", false},
+        {".t.bin.draft1.tmp", false},
+        {".t.bin.ABC123.tmp", false},
+        {".t.bin.~orvo-ABC12.tmp", false},
+        {".t.bin.~orvo-ABC1234.tmp", false},
+        {".t.bin.~orvo-AB-123.tmp", false},
+        {".t.bin.~orvo-ABC123.bak", false},
+    };
+    for (const auto &c : cases) {
+        if (!std::filesystem::exists(path(c.name)))
+            write(c.name, "keep");
+    }
+    SaveFile f(t);
+    f.Write("new", 3);
+    f.Commit();
+    for (const auto &c : cases)
+        EXPECT_EQ(std::filesystem::exists(path(c.name)), !c.removed) << c.name;
+    EXPECT_EQ(read(t), "new");
+}
+
+// A temporary locked when a save starts and released before its commit (a
+// save that was killed meanwhile) is gone after the commit.
+TEST_F(SaveFileTest, TemporaryReleasedDuringASaveGoesAtItsCommit)
+{
+    const std::string t = path("t.bin");
+    std::string other;
+    const int held = CreateSiblingFile(t, ".tmp", other);
+    SaveFile f(t);
+    EXPECT_TRUE(std::filesystem::exists(other));
+    ::close(held);
+    f.Write("new", 3);
+    f.Commit();
+    EXPECT_FALSE(std::filesystem::exists(other));
+    EXPECT_EQ(entries(), 1u);
+}
+
+// What a clean-up of another save does right after a temporary file is
+// opened: where the file can already be seen but is not locked yet, it is
+// taken for a killed save's.
+std::string gCleanedTarget;
+bool gNoUnnamedFiles = false;
+bool gCleanUpStillHolds = false;   // caught after its unlink, before its close
+int gCleanUpsLeft = 0;
+int gCleanedUp = 0;   // files the clean-up removed
+int gHeldByCleanUp = -1;
+int openThenCleanUp(const char *path, int flags, mode_t mode)
+{
+    if (gNoUnnamedFiles && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    const int fd = ::open(path, flags, mode);
+    if (fd < 0 || !(flags & (O_CREAT | O_TMPFILE)) || gCleanUpsLeft == 0)
+        return fd;
+    --gCleanUpsLeft;
+    if (!gCleanUpStillHolds) {
+        gCleanedUp += RemoveStaleTemporaries(gCleanedTarget);
+    } else if ((flags & O_CREAT) && (gHeldByCleanUp = ::open(path, O_RDONLY)) >= 0 &&
+               ::flock(gHeldByCleanUp, LOCK_EX | LOCK_NB) == 0 && ::unlink(path) == 0) {
+        ++gCleanedUp;
+    }
+    return fd;
+}
+
+// Two saves of one target at once: the clean-up of the second never takes
+// the first one's file, with or without unnamed files.
+TEST_F(SaveFileTest, CleanUpOfASecondSaveLeavesTheFirstOnesFile)
+{
+    gCleanedTarget = path("t.bin");
+    const struct {
+        const char *name;
+        bool unnamed;
+        bool stillHolds;
+        int cleanedUp;   // a named file seen unlocked is taken and replaced by another
+    } cases[] = {
+        {"unnamed until locked", true, false, 0},
+        {"named, then locked", false, false, 1},
+        {"named, locked by the clean-up", false, true, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        gNoUnnamedFiles = !c.unnamed;
+        gCleanUpStillHolds = c.stillHolds;
+        gCleanUpsLeft = 1;
+        gCleanedUp = 0;
+        const OpenCall old = ReplaceOpenCall(openThenCleanUp);
+        try {
+            SaveFile f(gCleanedTarget);
+            f.Write("new", 3);
+            EXPECT_TRUE(std::filesystem::exists(f.TempPath()));
+            f.Commit();
+        } catch (const SinkError &e) {
+            ADD_FAILURE() << e.what();
+        }
+        ReplaceOpenCall(old);
+        if (gHeldByCleanUp >= 0)
+            ::close(gHeldByCleanUp);
+        gHeldByCleanUp = -1;
+        EXPECT_EQ(gCleanUpsLeft, 0);
+        EXPECT_EQ(gCleanedUp, c.cleanedUp);
+        EXPECT_EQ(read(gCleanedTarget), "new");
+        EXPECT_EQ(entries(), 1u);
+        std::filesystem::remove(gCleanedTarget);
+    }
 }
 
 TEST_F(SaveFileTest, CommitRefusesATargetThatIsNoLongerAFile)

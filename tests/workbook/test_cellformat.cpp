@@ -38,8 +38,11 @@ TEST_F(CellFormat, KindOfFormatCode)
         {"h:mm AM/PM", NumberKind::Time},                // AM/PM's M is no month
         {"mm:ss", NumberKind::Time},
         {"hh:mm:ss", NumberKind::Time},
-        {"[h]:mm", NumberKind::Time},                    // elapsed hours
-        {"[mm]", NumberKind::Time},
+        {"[h]:mm", NumberKind::Duration},                // elapsed hours
+        {"[mm]", NumberKind::Duration},
+        {"[hh]:mm:ss", NumberKind::Duration},            // openpyxl's format of a timedelta
+        {"[Red][ss].00", NumberKind::Duration},
+        {"[hm]", NumberKind::Number},                    // no elapsed unit
         {"dd hh:mm", NumberKind::DateTime},
         {"yyyy-mm-dd hh:mm:ss", NumberKind::DateTime},
         {"0;\"d\"yyyy", NumberKind::Number},             // only the first section counts
@@ -56,8 +59,9 @@ TEST_F(CellFormat, KindOfBuiltInFormat)
     for (uint32_t id : {14u, 15u, 16u, 17u, 27u, 36u, 50u, 57u})
         EXPECT_EQ(KindOfBuiltInFormat(id), NumberKind::Date) << id;
     EXPECT_EQ(KindOfBuiltInFormat(22), NumberKind::DateTime);
-    for (uint32_t id : {18u, 19u, 20u, 21u, 45u, 46u, 47u})
+    for (uint32_t id : {18u, 19u, 20u, 21u, 45u, 47u})
         EXPECT_EQ(KindOfBuiltInFormat(id), NumberKind::Time) << id;
+    EXPECT_EQ(KindOfBuiltInFormat(46), NumberKind::Duration); // [h]:mm:ss
 }
 
 // Day numbers as workbooks count them: from 1904-01-01, or in the 1900
@@ -88,6 +92,17 @@ TEST_F(CellFormat, SerialText)
         {0.573263888888889, NumberKind::Time, true, "13:45:30"},
         {0.127843495370370, NumberKind::Time, false, "03:04:05.678"},
         {1.5, NumberKind::Time, false, "1900-01-01 12:00:00.000"}, // past a day: the day stays
+        // durations are no dates: all their hours, whatever the date system
+        {1.5, NumberKind::Duration, false, "36:00:00"},
+        {1.5, NumberKind::Duration, true, "36:00:00"},
+        {30.25, NumberKind::Duration, false, "726:00:00"},
+        {0.5, NumberKind::Duration, false, "12:00:00"},
+        {0, NumberKind::Duration, false, "00:00:00"},
+        {-1.5, NumberKind::Duration, false, "-36:00:00"},
+        {-1e-9, NumberKind::Duration, false, "00:00:00"},
+        {1.5 + 0.5 / 86400, NumberKind::Duration, false, "36:00:00.500"},
+        {1.5 + 0.05 / 86400, NumberKind::Duration, false, "36:00:00.050"},
+        {1e10, NumberKind::Duration, false, "10000000000"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(SerialText(c.serial, c.kind, c.date1904), c.text) << c.serial << " " << c.date1904;
@@ -113,6 +128,7 @@ TEST_F(CellFormat, NumberText)
     EXPECT_EQ(NumberText(2.25, NumberKind::Number), "2,25");
     EXPECT_EQ(NumberText(45356.75, NumberKind::DateTime), "2024-03-05 18.00.00.000");
     EXPECT_EQ(NumberText(0.75, NumberKind::Time), "18.00.00");
+    EXPECT_EQ(NumberText(1.75, NumberKind::Duration), "42.00.00");
 }
 
 // The times NumberText shows read back; other texts are no times.
@@ -146,6 +162,40 @@ TEST_F(CellFormat, TimeTextToDays)
     double d = 0;
     EXPECT_TRUE(TimeTextToDays("13.45.30", d));
     EXPECT_NEAR(d, 0.573263888888889, 1e-12);
+}
+
+// Durations as NumberText shows them read back, and so do times alone.
+TEST_F(CellFormat, DurationTextToDays)
+{
+    const struct {
+        const char *text;
+        bool ok;
+        double days;
+    } cases[] = {
+        {"36:00:00", true, 1.5},
+        {"726:00:00", true, 30.25},
+        {"-36:00:00", true, -1.5},
+        {"36:00:00.500", true, 1.5 + 0.5 / 86400},
+        {"13:45:30", true, 0.573263888888889},
+        {"24:00:00", true, 1},
+        {"240000000000:00:00", true, 1e10},
+        {"2400000000000:00:00", false, 0}, // more hours than any duration shown
+        {"6:00:00", false, 0},
+        {"36:60:00", false, 0},
+        {"36:00", false, 0},
+        {"--36:00:00", false, 0},
+        {"+36:00:00", false, 0},
+        {"-", false, 0},
+        {"", false, 0},
+    };
+    for (const auto &c : cases) {
+        double d = -1;
+        EXPECT_EQ(DurationTextToDays(c.text, d), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_NEAR(d, c.days, 1e-12) << c.text;
+        }
+        EXPECT_EQ(TimeTextToDays(c.text, d), c.ok && c.days >= 0 && c.days < 1) << c.text;
+    }
 }
 
 TEST_F(CellFormat, IsoDateTimeToSerial)

@@ -6,6 +6,7 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -26,13 +27,13 @@ std::string goodXlsx(const TempDir &dir)
     return path;
 }
 
-std::string goodXls(const TempDir &dir)
+std::string goodXls(const TempDir &dir, uint32_t rows = 1000, uint32_t columns = 1)
 {
     const std::string path = dir / "good.xls";
     XlsWriter w;
     const uint32_t id = w.AddString("hello");
-    w.CountReferences(1000);
-    w.Write(path, "S", 1000, 1, [&](uint32_t, uint32_t *cells) { cells[0] = id; });
+    w.CountReferences(uint64_t(rows) * columns);
+    w.Write(path, "S", rows, columns, [&](uint32_t, uint32_t *cells) { std::fill(cells, cells + columns, id); });
     return path;
 }
 
@@ -75,6 +76,39 @@ std::string zipFile(const TempDir &dir, const std::string &name, const Parts &pa
     return path;
 }
 
+// Our writer's XLS whose directory gives its Workbook stream `size` bytes.
+std::string xlsDeclaring(const TempDir &dir, uint32_t size, uint32_t rows = 1000, uint32_t columns = 1)
+{
+    std::string bytes = orvotest::readBytes(goodXls(dir, rows, columns));
+    const size_t entry = bytes.rfind(std::string("W\0o\0r\0k\0b\0o\0o\0k\0\0\0", 18));
+    for (int i = 0; i < 4; ++i)
+        bytes.at(entry + 120 + size_t(i)) = char(size >> (8 * i));
+    return bytesFile(dir, "declared.xls", bytes);
+}
+
+// The same with the directory in two sectors, the Workbook entry in the
+// second: the first takes the place of the stream's last sector. (Our
+// writer puts the directory after the stream, then the allocation table.)
+std::string xlsDeclaringInTwoSectors(const TempDir &dir, uint32_t size, uint32_t rows = 1000, uint32_t columns = 1)
+{
+    std::string bytes = orvotest::readBytes(xlsDeclaring(dir, size, rows, columns));
+    const auto get = [&](size_t at) {
+        return uint32_t(uint8_t(bytes.at(at))) | uint32_t(uint8_t(bytes.at(at + 1))) << 8 |
+               uint32_t(uint8_t(bytes.at(at + 2))) << 16 | uint32_t(uint8_t(bytes.at(at + 3))) << 24;
+    };
+    const auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.at(at + size_t(i)) = char(v >> (8 * i));
+    };
+    const auto sectorAt = [](uint32_t sector) { return (size_t(sector) + 1) * 512; };
+    const uint32_t directory = get(48), table = get(76), first = directory - 1;
+    bytes.replace(sectorAt(first), 512, bytes.substr(sectorAt(directory), 512));
+    std::fill_n(bytes.begin() + long(sectorAt(first) + 128), 128, '\0');
+    put(sectorAt(table + first / 128) + first % 128 * 4, directory);
+    put(48, first);
+    return bytesFile(dir, "moved.xls", bytes);
+}
+
 std::string xlsbFile(const TempDir &dir, const std::string &sheet, const std::string &strings = "")
 {
     XlsbPackage pkg;
@@ -106,6 +140,20 @@ const std::vector<Case> &cases()
         {"xls whose directory is damaged", [](const TempDir &) {
              return std::string(WORKBOOK_TEST_DATA "/damaged-strings.xls");
          }, true, "holds no Excel workbook"},
+        // libgsf leaves out a stream larger than the file
+        {"xls whose stream declares 2 GB", [](const TempDir &d) { return xlsDeclaring(d, 0x80000000u); }, true,
+         "its Workbook stream is too large to read (2147483648 bytes"},
+        {"xls whose stream declares 4 GB", [](const TempDir &d) { return xlsDeclaring(d, 0xFFFFFFFFu); }, true,
+         "too large to read (4294967295 bytes"},
+        {"xls whose stream declares 2 GB less a byte", [](const TempDir &d) { return xlsDeclaring(d, 0x7FFFFFFFu); },
+         true, "its Workbook stream is larger than the file"},
+        {"xls whose stream declares 2 GB in a second directory sector",
+         [](const TempDir &d) { return xlsDeclaringInTwoSectors(d, 0x80000000u); }, true, "too large to read"},
+        // the sector that follows the directory's first is found through
+        // the allocation table's sectors that the header does not list
+        {"xls of 9 MB whose stream declares 2 GB in a second directory sector",
+         [](const TempDir &d) { return xlsDeclaringInTwoSectors(d, 0x80000000u, 30000, 20); }, true,
+         "too large to read"},
         {"xlsx cut short", [](const TempDir &d) {
              const std::string bytes = orvotest::readBytes(goodXlsx(d));
              return bytesFile(d, "cut.xlsx", bytes.substr(0, bytes.size() / 2));
@@ -130,6 +178,11 @@ const std::vector<Case> &cases()
         {"sheet part no XML", [](const TempDir &d) {
              return zipFile(d, "x.xlsx", xlsxParts("<row><c><v>1</v></c></rox>"));
          }, false, "well-formed"},
+        {"sheet part cut inside a row", [](const TempDir &d) {
+             Parts p = xlsxParts("");
+             p["xl/sheet.xml"] = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>";
+             return zipFile(d, "x.xlsx", p);
+         }, false, "well-formed"},
         {"shared string past the table", [](const TempDir &d) {
              return zipFile(d, "x.xlsx", xlsxParts("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c></row>"));
          }, false, "shared string"},
@@ -139,6 +192,9 @@ const std::vector<Case> &cases()
         {"row 0", [](const TempDir &d) {
              return zipFile(d, "x.xlsx", xlsxParts("<row r=\"0\"><c><v>1</v></c></row>"));
          }, false, "row number"},
+        {"cell in row 0", [](const TempDir &d) {
+             return zipFile(d, "x.xlsx", xlsxParts("<row><c r=\"A0\"><v>1</v></c></row>"));
+         }, false, "cell reference \"A0\""},
         {"cell past the last row", [](const TempDir &d) {
              return zipFile(d, "x.xlsx", xlsxParts("<row><c r=\"A1048577\"><v>1</v></c></row>"));
          }, false, "cell reference"},

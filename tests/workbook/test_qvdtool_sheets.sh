@@ -37,6 +37,9 @@ printf 'a\tb\tsum\t\\N\n1\t2\t\\N\t\\N\n3\t4.5\t\\N\t\\N\n\\N\t\\N\t\\N\tafter\n
 "$tool" sheets "$data/openpyxl-formulas.xlsx" Dates >"$dir/xdates" || fail "xlsx dates: exit code $?"
 printf '%s\n' 1900-01-01 1900-02-28 1900-03-01 2100-03-01 9999-12-31 '2024-03-05 03:04:05.678' 13:45:30 |
   cmp -s - "$dir/xdates" || fail "xlsx dates: $(cat "$dir/xdates")"
+# openpyxl's elapsed times show all their hours
+"$tool" sheets "$data/openpyxl-durations.xlsx" Durations | head -2 >"$dir/durations" || fail "durations: exit code $?"
+printf '36:00:00\n726:00:00\n' | cmp -s - "$dir/durations" || fail "durations: $(cat "$dir/durations")"
 
 "$tool" sheets "$data/sheetjs.xlsb" Nope >"$dir/out" 2>"$dir/err" && fail "unknown sheet: exit code 0"
 printf 'no workbook' >"$dir/t.xlsx"

@@ -199,6 +199,13 @@ TEST(Xls, HandMadeRecords)
              biff(0x04BC, std::string(8, '\0')) + biff(0x0207, u16(4) + u8(0) + "ab") + biff(0x003C, u8(1) + std::string("c\0d\0", 4)) +
              biff(0x0204, place(0, 1, 0) + latin("label")),
          {{"abcd", "label"}}, nullptr},
+        {"a label in UTF-16", "", biff(0x0204, place(0, 0, 0) + u16(2) + u8(1) + std::string("\xE9\x00\xAC\x20", 4)),
+         {{"\xC3\xA9\xE2\x82\xAC"}}, nullptr},
+        {"a cell whose format is one past the last", "", number(0, 0, 5, 45356), {{"45356"}}, nullptr},
+        {"shared strings fewer than counted", biff(0x00FC, u32(9) + u32(9) + latin("abc")),
+         biff(0x00FD, place(0, 0, 0) + u32(0)), {{"abc"}}, nullptr},
+        {"durations under the built-in [h]:mm:ss", xf(46), number(0, 0, 5, 1.5) + number(0, 1, 5, -0.25),
+         {{"36:00:00", "-06:00:00"}}, nullptr},
         {"encrypted", biff(0x002F, std::string(54, '\0')), "", {}, "protected by a password"},
         {"cell past the last column", "", number(0, 256, 0, 1), {}, "column 257 is past the sheet's last column"},
         {"shared string past the table", "", biff(0x00FD, place(0, 0, 0) + u32(0)), {}, "shared string 0"},

@@ -3,6 +3,10 @@
 
 #include "toolkit/text.h"
 
+#include <sys/resource.h>
+
+#include <fstream>
+
 using namespace orvo;
 using namespace workbooktest;
 using orvotest::TempDir;
@@ -145,6 +149,95 @@ TEST_F(Xlsb, WorkbookOfAnotherWriter)
                                           {"-", "-", "-", "-", "2024-03-05 18:00:00.000"},
                                       }));
     EXPECT_EQ(grid(wb->ReadSheet(1)), (Rows{{"1", "2"}, {"3", "4"}}));
+}
+
+// A part is read in pieces as it inflates (of 256 KiB): records whose
+// header or body runs from one piece into the next read as any other. Each
+// sheet puts the header of a long text cell at a given distance before the
+// end of the first piece; the shared strings (1 MB) run over several pieces
+// and the last sheet shows every one of them.
+TEST_F(Xlsb, RecordsRunningOverThePiecesOfAPart)
+{
+    constexpr size_t kPiece = 256 << 10;
+    constexpr uint32_t kStrings = 40000;
+    XlsbPackage pkg;
+    std::string strings = record(159, u32(kStrings) + u32(kStrings)), all;
+    for (uint32_t i = 0; i < kStrings; ++i) {
+        strings += record(19, u8(0) + wide("item " + std::to_string(i)));
+        all += rowHeader(i) + record(7, cell(0) + u32(i));
+    }
+    pkg.sharedStrings = strings + record(160, "");
+    const std::string longText(30000, 'x');
+    const std::string textCell = record(6, cell(0) + wide(longText)); // a header of 4 bytes
+    const std::vector<size_t> before = {1, 2, 3, 4, 5, 100, 30000};
+    for (size_t k : before) {
+        const std::string start = record(129, "") + record(145, "") + rowHeader(0);
+        // A skipped record (5 bytes of header) fills up to the text cell.
+        const std::string filler = record(0x1FFF, std::string(kPiece - k - start.size() - 5, '\x5A'));
+        ASSERT_EQ(start.size() + filler.size(), kPiece - k);
+        const std::string rows = textCell + record(13, u16(0) + u8(0) + u8(0) + u32(rkInt(int32_t(k)))) +
+                                 rowHeader(1) + record(7, cell(2) + u32(kStrings - 1));
+        pkg.sheets.push_back({"S" + std::to_string(k), start + filler + rows + record(146, "") + record(130, "")});
+    }
+    const std::string path = dir / "pieces.xlsb";
+    pkg.write(path);
+    const auto wb = OpenWorkbook(path);
+    for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(before[i]);
+        EXPECT_EQ(grid(wb->ReadSheet(i)), (Rows{{longText, std::to_string(before[i]), "-"}, {"-", "-", "item 39999"}}));
+    }
+    pkg.sheets = {{"All", sheetPart(all)}};
+    pkg.write(path);
+    const Sheet s = OpenWorkbook(path)->ReadSheet(0);
+    ASSERT_EQ(s.CellCount(), kStrings);
+    for (const SheetCellView c : s.Cells())
+        ASSERT_EQ(c.text, "item " + std::to_string(c.row));
+}
+
+// The peak memory of the process so far.
+size_t peakBytes()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return size_t(u.ru_maxrss) * 1024;
+}
+
+// A sheet part of 64 MiB of records the reader passes over (stored, not
+// deflated, as a zip bomb would be refused) and a few cells: reading it
+// keeps no copy of the part. The part comes from a file, so that making
+// the workbook needs no such memory either.
+TEST_F(Xlsb, ASheetIsNotHeldInMemoryWhole)
+{
+    XlsbPackage pkg;
+    pkg.sheets = {{"Big", sheetPart("")}};
+    const std::string path = dir / "big.xlsb";
+    pkg.write(path);
+    const std::string raw = dir / "sheet.bin";
+    {
+        std::ofstream out(raw, std::ios::binary);
+        out << record(129, "") << record(145, "") << rowHeader(0) << record(5, cell(0) + f64(1.5));
+        const std::string skipped = record(0x1FFF, std::string((1 << 20) - 5, '\x33'));
+        for (int i = 0; i < 64; ++i)
+            out << skipped;
+        out << rowHeader(7) << record(5, cell(3) + f64(2.5)) << record(146, "") << record(130, "");
+    }
+    int err = 0;
+    zip_t *z = zip_open(path.c_str(), 0, &err);
+    ASSERT_NE(z, nullptr);
+    const zip_int64_t at = zip_name_locate(z, "xl/worksheets/sheet1.bin", 0);
+    zip_source_t *src = zip_source_file(z, raw.c_str(), 0, -1);
+    ASSERT_TRUE(at >= 0 && src);
+    ASSERT_EQ(zip_file_replace(z, zip_uint64_t(at), src, 0), 0);
+    ASSERT_EQ(zip_set_file_compression(z, zip_uint64_t(at), ZIP_CM_STORE, 0), 0);
+    ASSERT_EQ(zip_close(z), 0);
+    std::filesystem::remove(raw);
+
+    const size_t peak = peakBytes();
+    const Sheet s = OpenWorkbook(path)->ReadSheet(0);
+    EXPECT_EQ(s.CellCount(), 2u);
+    EXPECT_EQ(*s.Text(0, 0), "1.5");
+    EXPECT_EQ(*s.Text(7, 3), "2.5");
+    EXPECT_LT(peakBytes() - peak, size_t(16) << 20);
 }
 
 } // namespace

@@ -220,6 +220,52 @@ TEST_F(Xlsx, FormulasWithoutResultsAndThreeLetterColumns)
     EXPECT_EQ(*s.Text(1, 702), "5");
 }
 
+// Sheet data as other producers write it, one table row per sheet part.
+TEST_F(Xlsx, HandMadeSheetData)
+{
+    const struct {
+        const char *name;
+        std::string sheetData;
+        Rows cells;
+    } cases[] = {
+        {"rows and cells without numbers: each row starts at column A",
+         "<row><c><v>1</v></c><c><v>2</v></c></row><row><c><v>3</v></c></row>", {{"1", "2"}, {"3", "-"}}},
+        {"a formula whose result is the empty text",
+         "<row><c t=\"str\"><f>\"\"</f><v></v></c><c><v>1</v></c></row>", {{"", "1"}}},
+        {"booleans as words", "<row><c t=\"b\"><v>true</v></c><c t=\"b\"><v>false</v></c></row>", {{"TRUE", "FALSE"}}},
+        {"prefixed attributes",
+         "<row x:r=\"2\" xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+         "<c x:r=\"C2\" x:t=\"b\"><v>1</v></c></row>",
+         {{"-", "-", "-"}, {"-", "-", "TRUE"}}},
+        {"numbers past the range of a double",
+         "<row><c><v>1.797693134862316E+308</v></c><c><v>-1.797693134862316e+308</v></c><c><v>1e-400</v></c>"
+         "<c><v>-0.001e-322</v></c><c><v>0.001e309</v></c><c><v>1" + std::string(400, '0') + "e-10</v></c>"
+         "<c><v>0." + std::string(400, '0') + "1e10</v></c><c><v>4</v></c></row>",
+         {{"INF", "-INF", "0", "0", "1E306", "INF", "0", "4"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                  "<sheetData>" + c.sheetData + "</sheetData></worksheet>";
+        const std::string path = dir / "data.xlsx";
+        writeZip(path, handMade(kBook, sheet));
+        EXPECT_EQ(grid(OpenWorkbook(path)->ReadSheet(0)), c.cells);
+    }
+}
+
+// openpyxl's elapsed times show all their hours, whatever their format's
+// layout, and keep their value; openpyxl and XlsxWriter write the largest
+// doubles a little past them, which read as infinite (xlrd, LibreOffice).
+TEST_F(Xlsx, DurationsAndLargestNumbersOfOtherPrograms)
+{
+    const auto openpyxl = OpenWorkbook(WORKBOOK_TEST_DATA "/openpyxl-durations.xlsx");
+    EXPECT_EQ(grid(openpyxl->ReadSheet(0)), (Rows{{"36:00:00"}, {"726:00:00"}, {"12:00:00"}, {"-36:00:00"},
+                                                   {"36:00:00.500"}, {"48:00:00"}, {"73:02:03"}}));
+    const Rows largest = {{"before", "-", "-", "-"}, {"INF", "-INF", "4.94065645841247E-324", "1"}, {"after", "-", "-", "-"}};
+    EXPECT_EQ(grid(openpyxl->ReadSheet(1)), largest);
+    EXPECT_EQ(grid(OpenWorkbook(WORKBOOK_TEST_DATA "/xlsxwriter-largest.xlsx")->ReadSheet(0)), largest);
+}
+
 // Excel counts a 29 February 1900: days before March 1900 are one lower
 // than ours, later ones agree.
 TEST_F(Xlsx, DatesOfEarly1900)
