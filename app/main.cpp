@@ -1,6 +1,7 @@
 #include "mainwindow/application.h"
 #include "import/importwizard.h"
 #include "services/appservices.h"
+#include "services/apptheme.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/singleinstance.h"
 #include "texteditor/texteditorcommands.h"
@@ -27,11 +28,12 @@ int main(int argc, char *argv[])
         return 0;
     instance.registerInstance();
 
-    AppServices tools; // made before the main window; its styler carries the theme
-    tools.installGridCommands();
+    AppTheme theme;   // made before the main window; its styler carries the theme
+    AppServices services;
+    services.installGridCommands();
     TextEditorCommands textCommands;   // search values shared by every text editor
     installImportWizard();
-    MainWindow window(tools.styler());
+    MainWindow window(theme.styler());
     window.setSingleInstance(&instance);
     window.setStartupFileName(args.value(0));
     window.setWindowTitle(MainWindow::applicationTitle());

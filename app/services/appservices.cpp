@@ -1,4 +1,4 @@
-// The tools module: themes, prompts and the module's one instance.
+// The shared grid commands: prompts and the one instance.
 #include "services/appservices.h"
 
 #include "common/usermessage.h"
@@ -98,18 +98,4 @@ AppServices::~AppServices()
 AppServices *AppServices::instance()
 {
     return current();
-}
-
-void AppServices::setTheme(int themeId)
-{
-    mThemeId = themeId;
-    if (const std::optional<TmsStyle> style = styleForThemeId(themeId))
-        mStyler.setStyle(*style);   // which carries it to every window
-    else
-        applyTheme();
-}
-
-void AppServices::applyTheme()
-{
-    mStyler.setStyle(mStyler.style());
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "common/themes.h"
-
 #include <QObject>
 #include <QStringList>
 
@@ -18,9 +16,8 @@ namespace orvo {
 class TypedTable;
 }
 
-// The tools module: what the windows share. It carries the theme from the
-// application styler to every window and offers the grid commands: optimal
-// column widths, export, printing and print preview, record deletion.
+// The grid commands the windows share: optimal column widths, export,
+// printing and print preview, record deletion (the theme: AppTheme).
 //
 // The program makes one at start-up, before the main window (instance()).
 // Dialogs and system calls go through prompts(), which tests replace.
@@ -34,18 +31,8 @@ public:
     // The module made last and still alive, or null.
     static AppServices *instance();
 
-    // --- themes
-    ThemeStyler *styler() { return &mStyler; }
-    // The last number given to setTheme, -1 until then.
-    int themeId() const { return mThemeId; }
-    // Numbers 0 to 11 choose a style (styleForThemeId); any other number
-    // keeps the style. The style is carried to every window either way.
-    void setTheme(int themeId);
-    // Carries the application styler's style to every window.
-    void applyTheme();
-
     // --- the grids' commands (the grid frames reach them through their grid
-    // tools, which installGridCommands() sets)
+    // commands, which installGridCommands() sets)
     void installGridCommands();
     // Every column as wide as its widest text (every row measured); one wider
     // than the grid then gets half the grid's width.
@@ -92,8 +79,6 @@ private:
                          int filter);
     void offerToOpen(QTableView *grid, const QString &fileName);
 
-    ThemeStyler mStyler;
-    int mThemeId = -1;
     std::unique_ptr<QPrinter> mGridPrinter;
     Prompts mPrompts;
     bool mGridCommandsInstalled = false;

@@ -1,4 +1,4 @@
-// The tools module's commands on the grid frames' grids, and their
+// The shared commands on the grid frames' grids, and their
 // installation as the frames' grid commands.
 #include "services/appservices.h"
 
@@ -13,29 +13,29 @@
 
 void AppServices::installGridCommands()
 {
-    GridCommands tools = gridCommands();   // what other parts installed stays
-    tools.printGrid = [this](RecordGrid *grid, const QString &title) { printGrid(grid, title); };
-    tools.printPreviewGrid = [this](RecordGrid *grid, const QString &title) -> QWidget * {
+    GridCommands commands = gridCommands();   // what other parts installed stays
+    commands.printGrid = [this](RecordGrid *grid, const QString &title) { printGrid(grid, title); };
+    commands.printPreviewGrid = [this](RecordGrid *grid, const QString &title) -> QWidget * {
         return printPreviewGrid(grid, title);
     };
-    tools.exportGrid = [this](RecordGrid *grid) { exportGrid(grid); };
-    tools.optimizeGrid = [this](RecordGrid *grid) { optimizeGrid(grid); };
-    tools.deleteGridRecord = [this](RecordGrid *grid) { deleteGridRecord(grid); };
-    tools.exportToSpreadsheet = [](RecordGrid *grid) { sendGridToSpreadsheet(*grid); };
-    setGridCommands(tools);
+    commands.exportGrid = [this](RecordGrid *grid) { exportGrid(grid); };
+    commands.optimizeGrid = [this](RecordGrid *grid) { optimizeGrid(grid); };
+    commands.deleteGridRecord = [this](RecordGrid *grid) { deleteGridRecord(grid); };
+    commands.exportToSpreadsheet = [](RecordGrid *grid) { sendGridToSpreadsheet(*grid); };
+    setGridCommands(commands);
     mGridCommandsInstalled = true;
 }
 
 void AppServices::uninstallGridCommands()
 {
-    GridCommands tools = gridCommands();
-    tools.printGrid = nullptr;
-    tools.printPreviewGrid = nullptr;
-    tools.exportGrid = nullptr;
-    tools.optimizeGrid = nullptr;
-    tools.deleteGridRecord = nullptr;
-    tools.exportToSpreadsheet = nullptr;
-    setGridCommands(tools);
+    GridCommands commands = gridCommands();
+    commands.printGrid = nullptr;
+    commands.printPreviewGrid = nullptr;
+    commands.exportGrid = nullptr;
+    commands.optimizeGrid = nullptr;
+    commands.deleteGridRecord = nullptr;
+    commands.exportToSpreadsheet = nullptr;
+    setGridCommands(commands);
     mGridCommandsInstalled = false;
 }
 

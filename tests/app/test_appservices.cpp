@@ -4,6 +4,7 @@
 #include "recordgrid/datasetexport.h"
 #include "recordgrid/recordgrid.h"
 #include "services/appservices.h"
+#include "services/apptheme.h"
 #include "gridfixture.h"
 #include "questionfixture.h"
 #include "recordgrid/recordgridframe.h"
@@ -84,37 +85,38 @@ private slots:
         mErrors.clear();
     }
 
-    // The tools module's numbering: 1 is Olive (not Silver), 12 and beyond
+    // The theme numbering: 1 is Olive (not Silver), 12 and beyond
     // keep the style but still restyle every window.
     void themeNumbers()
     {
         AppServices tools;
         QCOMPARE(AppServices::instance(), &tools);
-        QCOMPARE(tools.themeId(), -1);
-        QSignalSpy changed(tools.styler(), &ThemeStyler::changed);
-        tools.setTheme(1);
-        QCOMPARE(tools.styler()->style(), TmsStyle::Office2003Olive);
-        tools.setTheme(9);
-        QCOMPARE(tools.styler()->style(), TmsStyle::WindowsVista);
-        tools.setTheme(12);
-        QCOMPARE(tools.themeId(), 12);
-        QCOMPARE(tools.styler()->style(), TmsStyle::WindowsVista);
+        AppTheme theme;
+        QCOMPARE(theme.themeId(), -1);
+        QSignalSpy changed(theme.styler(), &ThemeStyler::changed);
+        theme.setTheme(1);
+        QCOMPARE(theme.styler()->style(), TmsStyle::Office2003Olive);
+        theme.setTheme(9);
+        QCOMPARE(theme.styler()->style(), TmsStyle::WindowsVista);
+        theme.setTheme(12);
+        QCOMPARE(theme.themeId(), 12);
+        QCOMPARE(theme.styler()->style(), TmsStyle::WindowsVista);
         QCOMPARE(changed.size(), 3);
-        tools.setTheme(-5);
-        QCOMPARE(tools.themeId(), -5);
+        theme.setTheme(-5);
+        QCOMPARE(theme.themeId(), -5);
         QCOMPARE(changed.size(), 4);
     }
 
     // A theme reaches the windows already open and those made afterwards.
     void themeReachesOldAndNewWindows()
     {
-        AppServices tools;
+        AppTheme theme;
         QMainWindow before;
         QToolBar *bar = before.addToolBar(QStringLiteral("T"));
         bar->addAction(QStringLiteral("A"));
         before.show();
         QVERIFY(QTest::qWaitForWindowExposed(&before));
-        tools.setTheme(6);   // Office 2010 Black
+        theme.setTheme(6);   // Office 2010 Black
         const QColor window = QColor::fromRgb(themeLook(TmsStyle::Office2010Black).window);
         QCOMPARE(before.palette().color(QPalette::Window), window);
         QWidget after;
