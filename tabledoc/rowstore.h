@@ -52,12 +52,12 @@ public:
     // --- table --------------------------------------------------------------
     QvdFile *Qvd() const { return mQvd; }
     // Takes the table; the display order becomes every field in field order
-    // (each field's ID := its number). Rows are not touched.
+    // (each field's ID set to its number). Rows are not touched.
     void SetQvd(QvdFile *qvd);
     // Drops every row (counts are not touched).
     void Clear();
     // Takes packed rows read from the QVD file; every other row is dropped
-    // and RowCount := rows.Rows(). Each field decodes them with the RowLayout
+    // and RowCount becomes rows.Rows(). Each field decodes them with the RowLayout
     // it has now.
     void SetPackedRows(QvdPackedRows rows);
     // Appends one row from one index per field of the QvdFile (-1 null), as a

@@ -104,9 +104,9 @@ public:
 
     // --- statistics ---------------------------------------------------------
     LoadStatus Status;
-    // Starts the statistics of a load or export (Max := RowCount).
+    // Starts the statistics of a load or export (Max set to RowCount).
     void ResetStatus();
-    // Throughput rule at `records`, Position := position, OnShowStatus.
+    // Throughput rule at `records`, Position set to position, OnShowStatus.
     void RefreshStatus(int64_t records, int64_t position);
     void RefreshStatus(int64_t records) { RefreshStatus(records, records); }
 
