@@ -1,5 +1,6 @@
 #include "common/numbertext.h"
 
+#include "common/stdtext.h"
 #include "qlikfiles/qvdtext.h"
 #include "toolkit/text.h"
 
@@ -37,7 +38,7 @@ QString groupedNumber(qint64 n)
 {
     QString digits = QString::number(n < 0 ? -n : n);
     const std::string &sep = orvo::GetFormatSettings().ThousandSeparator;
-    const QString separator = QString::fromUtf8(sep.data(), qsizetype(sep.size()));
+    const QString separator = fromStd(sep);
     for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
         digits.insert(i, separator);
     return n < 0 ? QLatin1Char('-') + digits : digits;
@@ -46,7 +47,7 @@ QString groupedNumber(qint64 n)
 QString formatFloat(const QString &mask, double value)
 {
     if (!std::isfinite(value))
-        return QString::fromStdString(orvo::QvdNumberText(value));
+        return fromStd(orvo::QvdNumberText(value));
     const auto isCore = [](QChar c) {
         return c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char('.') || c == QLatin1Char(',');
     };
@@ -104,7 +105,7 @@ QString formatFloat(const QString &mask, double value)
     QString intText;
     for (size_t i = 0; i < whole.size(); ++i) {
         if (thousands && i > 0 && (whole.size() - i) % 3 == 0)
-            intText += QString::fromStdString(fs.ThousandSeparator);
+            intText += fromStd(fs.ThousandSeparator);
         intText += QLatin1Char(whole[i]);
     }
     const bool nonZero = (whole + frac).find_first_not_of('0') != std::string::npos;
@@ -113,6 +114,6 @@ QString formatFloat(const QString &mask, double value)
         out += QLatin1Char('-');
     out += prefix + intText;
     if (!frac.empty())
-        out += QString::fromStdString(fs.DecimalSeparator) + QString::fromStdString(frac);
+        out += fromStd(fs.DecimalSeparator) + fromStd(frac);
     return out + suffix;
 }

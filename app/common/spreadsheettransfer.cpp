@@ -1,5 +1,6 @@
 #include "common/spreadsheettransfer.h"
 
+#include "common/stdtext.h"
 #include "common/usermessage.h"
 #include "common/weblinks.h"
 
@@ -68,7 +69,7 @@ bool WorkbookFileTransfer::sendWorkbook(QWidget *parent, const std::function<voi
         write(QFile::encodeName(path).toStdString());
     } catch (const std::exception &e) {
         QFile::remove(path);
-        usermessage::error(parent, QString::fromStdString(e.what()));
+        usermessage::error(parent, fromStd(e.what()));
         return false;
     }
     mLastFile = path;

@@ -1,5 +1,7 @@
 #include "import/importpreviewmodel.h"
 
+#include "common/stdtext.h"
+
 void ImportPreviewModel::setSheet(orvo::Sheet sheet)
 {
     beginResetModel();
@@ -48,7 +50,7 @@ QVariant ImportPreviewModel::data(const QModelIndex &index, int role) const
     if (index.column() == statusColumn())
         return status(index.row());
     const std::optional<std::string_view> text = cellText(index.row(), index.column());
-    return text ? QString::fromUtf8(text->data(), qsizetype(text->size())) : QString();
+    return text ? fromStd(*text) : QString();
 }
 
 QVariant ImportPreviewModel::headerData(int section, Qt::Orientation orientation, int role) const

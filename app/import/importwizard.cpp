@@ -1,5 +1,6 @@
 #include "import/importwizard.h"
 
+#include "common/stdtext.h"
 #include "recordgrid/dataset.h"
 #include "recordgrid/gridcommands.h"
 #include "import/importpreviewmodel.h"
@@ -79,7 +80,7 @@ QVariant cellValue(FieldType type, std::string_view text)
     double days = 0;
     if ((type == FieldType::Date || type == FieldType::DateTime) && orvo::workbook::DurationTextToDays(text, days))
         return days;
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return fromStd(text);
 }
 
 } // namespace
@@ -381,7 +382,7 @@ bool ImportWizard::acceptFilePage()
     }
     QStringList names;
     for (const std::string &n : mWorkbook->SheetNames())
-        names << QString::fromStdString(n);
+        names << fromStd(n);
     // The list keeps itself sorted: not necessarily the workbook's order.
     std::stable_sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         const int c = a.compare(b, Qt::CaseInsensitive);
@@ -414,10 +415,10 @@ bool ImportWizard::acceptSheetPage()
     mSheetId = -1;
     const auto &names = mWorkbook->SheetNames();
     for (size_t i = 0; i < names.size() && mSheetId < 0; ++i)
-        if (QString::fromStdString(names[i]) == mSheetName)
+        if (fromStd(names[i]) == mSheetName)
             mSheetId = int(i) + 1;
     for (size_t i = 0; i < names.size() && mSheetId < 0; ++i)
-        if (QString::fromStdString(names[i]).compare(mSheetName, Qt::CaseInsensitive) == 0)
+        if (fromStd(names[i]).compare(mSheetName, Qt::CaseInsensitive) == 0)
             mSheetId = int(i) + 1;
     if (mSheetId < 0) {
         inform(QStringLiteral("Wrong selection: ") + typed);
@@ -536,7 +537,7 @@ void showImportWizard(QWidget *parent, DataSet *ds)
 
 void installImportWizard()
 {
-    GridCommands tools = gridCommands(); // what other parts installed stays
-    tools.showImportWizard = &showImportWizard;
-    setGridCommands(tools);
+    GridCommands commands = gridCommands(); // what other parts installed stays
+    commands.showImportWizard = &showImportWizard;
+    setGridCommands(commands);
 }

@@ -84,7 +84,7 @@ MainWindow::MainWindow(ThemeStyler *styler, QWidget *parent)
     createActions();
     createMenu();
 
-    // FormCreate: the options live as long as the window.
+    // The options live as long as the window.
     mOptions = new OptionsDialog(mIniStore.get(), mStyler, this);
     mOptions->restoreSettings();
     setAcceptDrops(true);
@@ -400,11 +400,11 @@ void MainWindow::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!mShown) {
         mShown = true;
-        formShow();
+        prepareFirstShow();
     }
 }
 
-void MainWindow::formShow()
+void MainWindow::prepareFirstShow()
 {
     mOptions->restoreSettings();
     if (mInstance)

@@ -106,7 +106,7 @@ private:
 
     void createActions();
     void createMenu();
-    void formShow();
+    void prepareFirstShow();
     void updateRecentMenu();
     void bringToFront();
 

@@ -1,5 +1,6 @@
 #include "metadata/metadatadialog.h"
 
+#include "common/stdtext.h"
 #include "recordgrid/dataset.h"
 #include "recordgrid/recordgrid.h"
 #include "settings/windowstorage.h"
@@ -31,10 +32,6 @@ namespace {
 
 constexpr int MaxColumnWidth = 480;
 
-QString fromStd(const std::string &s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
 
 FieldDef column(const char *name, const char *title, FieldType type, int size = 0, const char *format = nullptr)
 {

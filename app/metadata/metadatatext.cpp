@@ -2,6 +2,7 @@
 
 #include "common/numbertext.h"
 
+#include "common/stdtext.h"
 #include "toolkit/text.h"
 
 #include <string>
@@ -13,10 +14,6 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 
-QString fromStd(const std::string &s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
 
 // Delphi's "%n": thousands separators and two decimals.
 QString percentText(double percent)

@@ -1,5 +1,6 @@
 #include "printing/textprinter.h"
 
+#include "common/stdtext.h"
 #include "toolkit/text.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -53,7 +54,7 @@ QFont sized(const QFont &font, int points)
 
 TextPrinter::TextPrinter(PrinterMode mode)
     : QsciPrinter(mode)
-    , mUserName(QString::fromStdString(orvo::UserName()))
+    , mUserName(fromStd(orvo::UserName()))
     , mHeaderFont(QStringLiteral("Arial"), 10)
     , mFooterFont(QStringLiteral("Arial"), 10)
     , mTextFont(QStringLiteral("MS Sans Serif"), 8)

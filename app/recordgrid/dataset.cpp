@@ -2,6 +2,7 @@
 
 #include "common/numbertext.h"
 
+#include "common/stdtext.h"
 #include "qlikfiles/qvdtext.h"
 #include "toolkit/text.h"
 
@@ -89,7 +90,7 @@ qint64 integerOf(const QVariant &v, qint64 lo, qint64 hi)
         if (std::isfinite(d) && d == std::trunc(d) && d >= double(lo) && d <= double(hi) &&
             d < 9223372036854775808.0)
             return qint64(d);
-        refuse(QString::fromStdString(orvo::QvdNumberText(d)), "integer");
+        refuse(fromStd(orvo::QvdNumberText(d)), "integer");
     }
     const QString text = v.toString();
     const std::string s = text.trimmed().toStdString();
@@ -426,15 +427,15 @@ QString DataSet::valueText(int field, const QVariant &v) const
     case FieldType::LargeInt:
         return QString::number(v.toLongLong());
     case FieldType::Float:
-        return QString::fromStdString(orvo::QvdNumberText(v.toDouble()));
+        return fromStd(orvo::QvdNumberText(v.toDouble()));
     case FieldType::Boolean:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case FieldType::Date:
     case FieldType::DateTime: {
         std::string s;
         if (!orvo::QvdDateText(v.toDouble(), s))
-            return QString::fromStdString(orvo::QvdNumberText(v.toDouble()));
-        return QString::fromStdString(f.type == FieldType::Date ? s.substr(0, 10) : s);
+            return fromStd(orvo::QvdNumberText(v.toDouble()));
+        return fromStd(f.type == FieldType::Date ? s.substr(0, 10) : s);
     }
     case FieldType::String:
         break;

@@ -1,5 +1,6 @@
 #include "tableframe/savecontroller.h"
 
+#include "common/stdtext.h"
 #include "dialogs/optionsdialog.h"
 #include "tabledoc/tabledocument.h"
 #include "tableexport/tableexport.h"
@@ -82,18 +83,16 @@ QString SaveController::savedFileName(const QString &fileName, int filterIndex)
 }
 
 SaveController::SaveController(QWidget *parent, OptionsDialog *options)
-    : QObject(parent), mParent(parent), mOptions(options), mMessage(usermessage::ask), mDialog(saveDialog)
+    : QObject(parent), mParent(parent), mOptions(options), mDialog(saveDialog)
 {
 }
-
-void SaveController::setMessageFunction(MessageFunction f) { mMessage = f ? std::move(f) : usermessage::Asker(usermessage::ask); }
 
 void SaveController::setSaveDialogFunction(SaveDialogFunction f) { mDialog = f ? std::move(f) : saveDialog; }
 
 void SaveController::error(const QString &text)
 {
     mLastError = text;
-    mMessage(mParent, usermessage::Kind::Error, text, QMessageBox::Ok, QMessageBox::Ok);
+    usermessage::ask(mParent, usermessage::Kind::Error, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 QString SaveController::overwriteQuestion(const QString &fileName)
@@ -106,7 +105,7 @@ bool SaveController::askPartial(const orvo::TableDocument &doc)
     // Only when the table really lacks rows of its file; No is the safe answer.
     if (!doc.RowsLeftOut())
         return true;
-    return mMessage(mParent, usermessage::Kind::Warning, partialQuestion(), QMessageBox::Yes | QMessageBox::No,
+    return usermessage::ask(mParent, usermessage::Kind::Warning, partialQuestion(), QMessageBox::Yes | QMessageBox::No,
                     QMessageBox::No) == QMessageBox::Yes;
 }
 
@@ -116,7 +115,7 @@ bool SaveController::confirmOverwrite(const QString &chosen, const QString &name
     // extension rule names instead was never shown to the user.
     if (QFileInfo(chosen).absoluteFilePath() == QFileInfo(name).absoluteFilePath() || !QFileInfo::exists(name))
         return true;
-    return mMessage(mParent, usermessage::Kind::Warning, overwriteQuestion(name), QMessageBox::Yes | QMessageBox::No,
+    return usermessage::ask(mParent, usermessage::Kind::Warning, overwriteQuestion(name), QMessageBox::Yes | QMessageBox::No,
                     QMessageBox::No) == QMessageBox::Yes;
 }
 
@@ -127,7 +126,7 @@ bool SaveController::checkNames(const orvo::TableDocument &doc, const SaveContex
         return true;
     if (problem->Column >= 0 && ctx.showColumn)
         ctx.showColumn(problem->Column);
-    error(QString::fromStdString(problem->Message));
+    error(fromStd(problem->Message));
     return false;
 }
 
@@ -141,13 +140,13 @@ bool SaveController::write(orvo::TableDocument &doc, const QString &fileName, bo
     try {
         r = orvo::SaveToFile(doc, fileName.toStdString(), o);
     } catch (const std::exception &e) {
-        error(QString::fromStdString(e.what()));
+        error(fromStd(e.what()));
         return false;
     }
     type = r.Type;
     // saved, but the user should know (an owner that could not be kept)
     if (!r.Notice.empty())
-        mMessage(mParent, usermessage::Kind::Warning, QString::fromStdString(r.Notice), QMessageBox::Ok,
+        usermessage::ask(mParent, usermessage::Kind::Warning, fromStd(r.Notice), QMessageBox::Ok,
                  QMessageBox::Ok);
     mLastError.clear();
     if (plainSave)
@@ -167,7 +166,7 @@ bool SaveController::save(orvo::TableDocument &doc, const SaveContext &ctx)
     if (!checkNames(doc, ctx))
         return false;
     orvo::ExportType type;
-    return write(doc, QString::fromStdString(doc.FileName()), true, type);   // never reloads
+    return write(doc, fromStd(doc.FileName()), true, type);   // never reloads
 }
 
 bool SaveController::saveAs(orvo::TableDocument &doc, const SaveContext &ctx)
@@ -186,7 +185,7 @@ bool SaveController::saveAsImpl(orvo::TableDocument &doc, const SaveContext &ctx
         return false;
     // the dialog starts at the frame's file, or at the name last chosen
     // while the frame kept its file
-    const QString docName = QString::fromStdString(doc.FileName());
+    const QString docName = fromStd(doc.FileName());
     if (docName != mDocName) {
         mDocName = docName;
         mDialogName = docName;

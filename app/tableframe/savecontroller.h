@@ -57,7 +57,6 @@ public:
     static QString savedFileName(const QString &fileName, int filterIndex);
 
     // Box: kind, text, buttons, default button; returns the button pressed.
-    using MessageFunction = usermessage::Asker;
     // Save dialog: the name to start with and the entry selected (1 .. 7,
     // updated to the user's); returns the chosen name, empty on Cancel.
     using SaveDialogFunction =
@@ -66,7 +65,6 @@ public:
     // options: read for "Make a backup" at each save; may be null (no backup).
     SaveController(QWidget *parent, OptionsDialog *options);
 
-    void setMessageFunction(MessageFunction f);       // empty: usermessage::ask
     void setSaveDialogFunction(SaveDialogFunction f); // empty: QFileDialog
 
     // The Save command: false when nothing was written. A table written to
@@ -99,7 +97,6 @@ private:
 
     QWidget *mParent;
     OptionsDialog *mOptions;
-    MessageFunction mMessage;
     SaveDialogFunction mDialog;
     int mFilterIndex = 1;
     QString mDialogName;

@@ -1,5 +1,6 @@
 #include "tableframe/tableframe.h"
 
+#include "common/stdtext.h"
 #include "dialogs/aboutdialog.h"
 #include "tableframe/tablegrid.h"
 #include "settings/windowstorage.h"
@@ -32,10 +33,6 @@
 
 namespace {
 
-QString fromStd(const std::string &s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
 
 // "#,##0.00" with the regional separators.
 QString formatRate(double rate)
@@ -84,7 +81,7 @@ TableFrame::TableFrame(OptionsDialog *options, QWidget *parent)
 {
     setObjectName(QStringLiteral("QvFrame"));
     mModel = new TableModel(mDoc, this);
-    mModel->setErrorReporter([this](const QString &text) { usermessage::error(this, text); });
+    mModel->setMessageParent(this);
     mGrid = new TableGrid(this);
     mGrid->setTableModel(mModel);
     mHistory = new TableHistory(mDoc, this);
@@ -174,7 +171,7 @@ void TableFrame::showStatus(const orvo::StatusInfo &info)
     double rate = 0;
     orvo::QvdTextToDouble(info.RecSec, rate);
     mPanels[RatePanel]->setText(formatRate(rate));
-    mPanels[RecordsPanel]->setText(groupedNumber(QString::fromStdString(info.Records).toLongLong()));
+    mPanels[RecordsPanel]->setText(groupedNumber(fromStd(info.Records).toLongLong()));
     setProgress(mProgress, info.Position, info.Max);
 }
 
@@ -231,7 +228,7 @@ bool TableFrame::loadData(const QString &fileName)
     mGrid->verticalHeader()->viewport()->update();
     // what the load changed in the file's values, once, over the table that shows it
     if (ok && !mDoc.LoadNotice().empty())
-        usermessage::ask(this, usermessage::Kind::Warning, QString::fromStdString(mDoc.LoadNotice()));
+        usermessage::ask(this, usermessage::Kind::Warning, fromStd(mDoc.LoadNotice()));
     emit loadFinished(ok);
     return ok;
 }
@@ -353,9 +350,9 @@ void TableFrame::noteSelectedCell(int row, int col)
     mWalk.CellSelected(row + 1, col + 1);
     if (isLoading())
         return;
-    orvo::RowStore &dd = mDoc.Rows();
-    if (row >= 0 && col >= 0 && row < dd.RowCount() && col < dd.FieldsCount())
-        mPanels[CellPanel]->setText(fromStd(dd.GetMetaData(row, col)));
+    orvo::RowStore &rowStore = mDoc.Rows();
+    if (row >= 0 && col >= 0 && row < rowStore.RowCount() && col < rowStore.FieldsCount())
+        mPanels[CellPanel]->setText(fromStd(rowStore.GetMetaData(row, col)));
     else
         mPanels[CellPanel]->clear();
 }
@@ -368,10 +365,10 @@ void TableFrame::moveColumn(int from, int to)
 
 void TableFrame::fitColumn(int k)
 {
-    const orvo::RowStore &dd = mDoc.Rows();
-    if (k < 0 || k >= dd.FieldsCount())
+    const orvo::RowStore &rowStore = mDoc.Rows();
+    if (k < 0 || k >= rowStore.FieldsCount())
         return;
-    mGrid->setColumnWidth(k, mGrid->fitWidth(dd.Field(k).FieldMaxLength + 1));
+    mGrid->setColumnWidth(k, mGrid->fitWidth(rowStore.Field(k).FieldMaxLength + 1));
 }
 
 void TableFrame::fitToContent()
@@ -414,23 +411,23 @@ void TableFrame::setCurrentCell(int r, int c)
 
 std::optional<FieldStats> TableFrame::fieldStats(int r, int c)
 {
-    orvo::RowStore &dd = mDoc.Rows();
-    if (isLoading() || dd.RowCount() == 0 || r < 1 || c < 1 || r > dd.RowCount() || c > dd.FieldsCount())
+    orvo::RowStore &rowStore = mDoc.Rows();
+    if (isLoading() || rowStore.RowCount() == 0 || r < 1 || c < 1 || r > rowStore.RowCount() || c > rowStore.FieldsCount())
         return std::nullopt;
     const int64_t row = r - 1;
     const int32_t col = c - 1;
-    const orvo::QvdField &f = dd.Field(col);
+    const orvo::QvdField &f = rowStore.Field(col);
     FieldStats s;
     s.fieldName = fromStd(f.FieldName);
-    s.selectedValue = fromStd(dd.CellText(row, col));
+    s.selectedValue = fromStd(rowStore.CellText(row, col));
     s.length = int(s.selectedValue.size());
     s.leadingSpaces = leadingSpaces(s.selectedValue);
     s.trailingSpaces = trailingSpaces(s.selectedValue);
-    s.selectedValueCount = dd.GetCellValuesCount(row, col);
-    s.dataType = fromStd(dd.GetDataType(row, col));
+    s.selectedValueCount = rowStore.GetCellValuesCount(row, col);
+    s.dataType = fromStd(rowStore.GetDataType(row, col));
     s.uniqueValues = qint64(f.Values.Count()) - f.NumberOfUnusedValues;
     s.nullValues = f.NumberOfNulls;
-    s.uniqueness = uniquenessText(double(s.uniqueValues) / double(dd.RowCount()) * 100.0);
+    s.uniqueness = uniquenessText(double(s.uniqueValues) / double(rowStore.RowCount()) * 100.0);
     s.bitWidth = f.BitWidth;
     s.sizeBytes = f.FieldLength;
     s.xmlType = fromStd(f.FTypeName);

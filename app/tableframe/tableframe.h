@@ -191,7 +191,7 @@ public slots:
     void unmarkAll();
 
 signals:
-    // A new file name (TWriteData of the frame): the host updates its recent
+    // A new file name of the frame: the host updates its recent
     // files and the tab caption.
     void fileNameChanged(const QString &fileName);
     void loadFinished(bool ok);

@@ -2,6 +2,7 @@
 // table's size and name, and the spreadsheet transfer.
 #include "tableframe/tableframe.h"
 
+#include "common/stdtext.h"
 #include "tableframe/tablegrid.h"
 #include "tableframe/tablesizedialog.h"
 #include "common/spreadsheettransfer.h"
@@ -52,7 +53,7 @@ void TableFrame::copy()
         return;
     const std::string text =
         orvo::CellBlockText(mDoc.Rows(), s.top() - 1, s.left() - 1, s.bottom() - 1, s.right() - 1);
-    QGuiApplication::clipboard()->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    QGuiApplication::clipboard()->setText(fromStd(text));
 }
 
 void TableFrame::cut()
@@ -103,7 +104,7 @@ void TableFrame::paste()
     showCurrentCell();
     refreshGrid();
     if (!r.Error.empty())
-        usermessage::error(this, QString::fromUtf8(r.Error.data(), qsizetype(r.Error.size())));
+        usermessage::error(this, fromStd(r.Error));
 }
 
 // ---- rows and columns -------------------------------------------------------------
@@ -204,7 +205,7 @@ void TableFrame::renameTable()
         return;
     bool ok = false;
     const QString name = QInputDialog::getText(this, QStringLiteral("Table Name"), QString(), QLineEdit::Normal,
-                                               QString::fromStdString(mDoc.TableName), &ok);
+                                               fromStd(mDoc.TableName), &ok);
     // an empty name too; saving asks for one
     if (ok)
         mDoc.TableName = name.toStdString();

@@ -3,6 +3,7 @@
 // cells; a replace run asks before each cell takes the replacement text.
 #include "tableframe/tableframe.h"
 
+#include "common/stdtext.h"
 #include "tableframe/tablegrid.h"
 #include "tableframe/tablehistory.h"
 #include "tableframe/confirmreplacedialog.h"
@@ -21,15 +22,6 @@
 #include <exception>
 #include <memory>
 #include <optional>
-
-namespace {
-
-QString fromStd(const std::string &s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-} // namespace
 
 int TableFrame::runDialog(QDialog &dialog)
 {
@@ -77,10 +69,10 @@ void TableFrame::startSearch(bool replace)
     if (replaceDlg && !mWalk.ReplaceWith.empty())
         replaceDlg->setReplaceText(fromStd(mWalk.ReplaceWith));
 
-    orvo::RowStore &dd = mDoc.Rows();
+    orvo::RowStore &rowStore = mDoc.Rows();
     QStringList names;
-    for (int c = 0; c < dd.FieldsCount(); ++c)
-        names << fromStd(dd.Field(c).FieldName);
+    for (int c = 0; c < rowStore.FieldsCount(); ++c)
+        names << fromStd(rowStore.Field(c).FieldName);
     dlg->setFieldNames(names, mSearchField, mSearchFieldItem);
 
     // Only a confirmed dialog starts a new run: after Cancel, Repeat goes on
@@ -129,7 +121,7 @@ void TableFrame::findNextMarked()
     std::optional<TableHistory::Recording> step;
     if (mWalk.Replace)
         step.emplace(mHistory, QStringLiteral("Replace"), true);
-    orvo::RowStore &dd = mDoc.Rows();
+    orvo::RowStore &rowStore = mDoc.Rows();
     const QString with = fromStd(mWalk.ReplaceWith);
     // Without questions (Yes to all) the grid follows the walk only now and
     // then: moving the current cell costs far more than a replacement.
@@ -161,7 +153,7 @@ void TableFrame::findNextMarked()
         else
             setCurrentCell(int(r), c);
     };
-    hooks.Confirm = [this, &dd, with, &showChanges] {
+    hooks.Confirm = [this, &rowStore, with, &showChanges] {
         showChanges();
         // the run cleared earlier marks: none may still show while it asks
         mGrid->viewport()->repaint();
@@ -169,7 +161,7 @@ void TableFrame::findNextMarked()
         confirm->prepareCentred(with);
         const int answer = runDialog(*confirm);
         // the question let events through: a load may have replaced the table
-        if (&mDoc.Rows() != &dd || isLoading())
+        if (&mDoc.Rows() != &rowStore || isLoading())
             return orvo::ReplaceAction::Cancel;
         switch (answer) {
         case ConfirmReplaceDialog::Yes:
@@ -198,7 +190,7 @@ void TableFrame::findNextMarked()
         sincePaint.restart();
     };
     try {
-        mWalk.FindNextMarked(dd, hooks);
+        mWalk.FindNextMarked(rowStore, hooks);
     } catch (const std::exception &e) {
         // a value the field refuses: that field's message, the cell unchanged
         showFound();

@@ -1,4 +1,5 @@
 #include "tableframe/tablemodel.h"
+#include "common/stdtext.h"
 #include "tableframe/tablehistory.h"
 
 #include "common/numbertext.h"
@@ -22,10 +23,6 @@ int clampToInt(int64_t n)
     return int(std::min<int64_t>(n, INT_MAX));
 }
 
-QString fromStd(const std::string &s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
 
 // The brush of a cell whose value carries a search mark.
 const QColor kMarkColour(0x00, 0x80, 0x00);
@@ -51,7 +48,6 @@ int trailingSpaces(const QString &s)
 TableModel::TableModel(orvo::TableDocument &doc, QObject *parent)
     : QAbstractTableModel(parent)
     , mDoc(doc)
-    , mReportError([](const QString &text) { usermessage::error(nullptr, text); })
 {
     mRows = clampToInt(mDoc.Rows().RowCount());
     mCols = mDoc.Rows().FieldsCount();
@@ -74,10 +70,10 @@ int TableModel::columnCount(const QModelIndex &parent) const
 
 Qt::Alignment TableModel::columnAlignment(int col) const
 {
-    const RowStore &dd = mDoc.Rows();
-    if (col < 0 || col >= dd.FieldsCount())
+    const RowStore &rowStore = mDoc.Rows();
+    if (col < 0 || col >= rowStore.FieldsCount())
         return Qt::AlignLeft | Qt::AlignVCenter;
-    const QvdField &f = dd.Field(col);
+    const QvdField &f = rowStore.Field(col);
     if (f.IsDate)
         return Qt::AlignCenter;
     switch (f.FFieldType) {
@@ -93,19 +89,19 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
     // The table may be swapped under a running load: read nothing then.
     if (!index.isValid() || loading())
         return {};
-    const RowStore &dd = mDoc.Rows();
+    const RowStore &rowStore = mDoc.Rows();
     const int r = index.row(), c = index.column();
-    if (r >= dd.RowCount() || c >= dd.FieldsCount())
+    if (r >= rowStore.RowCount() || c >= rowStore.FieldsCount())
         return {};
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return fromStd(dd.CellText(r, c));
+        return fromStd(rowStore.CellText(r, c));
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(columnAlignment(c));
     case Qt::BackgroundRole: {
-        const int32_t i = dd.CellIndex(r, c);
-        if (i >= 0 && dd.Field(c).Values.Selected(i))
+        const int32_t i = rowStore.CellIndex(r, c);
+        if (i >= 0 && rowStore.Field(c).Values.Selected(i))
             return kMarkColour;
         return {};
     }
@@ -118,11 +114,11 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
 
 QString TableModel::cellHint(int row, int col) const
 {
-    RowStore &dd = mDoc.Rows();
-    if (loading() || row < 0 || col < 0 || row >= dd.RowCount() || col >= dd.FieldsCount())
+    RowStore &rowStore = mDoc.Rows();
+    if (loading() || row < 0 || col < 0 || row >= rowStore.RowCount() || col >= rowStore.FieldsCount())
         return {};
-    const QString v = fromStd(dd.CellText(row, col));
-    const QString name = fromStd(dd.Field(col).FieldName);
+    const QString v = fromStd(rowStore.CellText(row, col));
+    const QString name = fromStd(rowStore.Field(col).FieldName);
     // Rich text: the value and the name are escaped, so a value that looks
     // like markup is shown as typed; the value keeps its spaces.
     return QStringLiteral("<b>Field Name: %1</b>"
@@ -131,7 +127,7 @@ QString TableModel::cellHint(int row, int col) const
                           "<b>Length:</b> %4<br/>"
                           "<b>Leading Spaces:</b> %5<br/>"
                           "<b>Trailing Spaces:</b> %6")
-        .arg(name.toHtmlEscaped(), v.toHtmlEscaped(), fromStd(dd.GetDataType(row, col)).toHtmlEscaped())
+        .arg(name.toHtmlEscaped(), v.toHtmlEscaped(), fromStd(rowStore.GetDataType(row, col)).toHtmlEscaped())
         .arg(v.size())
         .arg(leadingSpaces(v))
         .arg(trailingSpaces(v));
@@ -145,12 +141,12 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
         return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
-    const RowStore &dd = mDoc.Rows();
+    const RowStore &rowStore = mDoc.Rows();
     if (orientation == Qt::Vertical)
-        return section >= 0 && section < dd.RowCount() ? QVariant(groupedNumber(qint64(section) + 1)) : QVariant();
-    if (section < 0 || section >= dd.FieldsCount())
+        return section >= 0 && section < rowStore.RowCount() ? QVariant(groupedNumber(qint64(section) + 1)) : QVariant();
+    if (section < 0 || section >= rowStore.FieldsCount())
         return {};
-    return fromStd(dd.Field(section).FieldName);
+    return fromStd(rowStore.Field(section).FieldName);
 }
 
 QString TableModel::gridText(int r, int c) const
@@ -178,26 +174,26 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
 {
     if (role != Qt::EditRole || !index.isValid() || loading())
         return false;
-    RowStore &dd = mDoc.Rows();
+    RowStore &rowStore = mDoc.Rows();
     const int r = index.row(), c = index.column();
-    if (r >= dd.RowCount() || c >= dd.FieldsCount())
+    if (r >= rowStore.RowCount() || c >= rowStore.FieldsCount())
         return false;
-    const uint8_t typeBefore = dd.Field(c).FFieldType;
-    const bool dateBefore = dd.Field(c).IsDate;
+    const uint8_t typeBefore = rowStore.Field(c).FFieldType;
+    const bool dateBefore = rowStore.Field(c).IsDate;
     // A text handed back as it is shown keeps its bytes: a malformed UTF-8
     // byte is shown as U+FFFD, not stored as one.
-    const std::string shown = dd.CellText(r, c);
+    const std::string shown = rowStore.CellText(r, c);
     const QString text = value.toString();
     const TableHistory::Recording step(mHistory, QStringLiteral("Edit Cell"));
     try {
-        dd.SetCellValue(r, c, text == fromStd(shown) ? shown : text.toStdString());
+        rowStore.SetCellValue(r, c, text == fromStd(shown) ? shown : text.toStdString());
     } catch (const std::exception &e) {
-        mReportError(QString::fromUtf8(e.what()));
+        usermessage::error(mMessageParent, QString::fromUtf8(e.what()));
         return false;
     }
     mDoc.SetModified(true);
     // The first value of a new column types it: its alignment changes.
-    if (dd.Field(c).FFieldType != typeBefore || dd.Field(c).IsDate != dateBefore)
+    if (rowStore.Field(c).FFieldType != typeBefore || rowStore.Field(c).IsDate != dateBefore)
         refreshColumn(c);
     else
         emit dataChanged(index, index);
@@ -209,14 +205,14 @@ bool TableModel::setHeaderData(int section, Qt::Orientation orientation, const Q
 {
     if (orientation != Qt::Horizontal || role != Qt::EditRole || loading())
         return false;
-    RowStore &dd = mDoc.Rows();
-    if (section < 0 || section >= dd.FieldsCount())
+    RowStore &rowStore = mDoc.Rows();
+    if (section < 0 || section >= rowStore.FieldsCount())
         return false;
     // A name another field has is accepted here; saving refuses it. A name
     // handed back as it is shown keeps its bytes.
-    if (value.toString() != fromStd(dd.Field(section).FieldName)) {
+    if (value.toString() != fromStd(rowStore.Field(section).FieldName)) {
         const TableHistory::Recording step(mHistory, QStringLiteral("Rename Field"));
-        dd.RenameField(section, value.toString().toStdString());
+        rowStore.RenameField(section, value.toString().toStdString());
         mDoc.MarkEdited();   // not "modified": the file's header is still the table's
     }
     emit headerDataChanged(Qt::Horizontal, section, section);

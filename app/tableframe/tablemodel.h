@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace orvo {
 class TableDocument;
 }
@@ -71,9 +73,8 @@ public:
     // at the end of the table (a paste).
     void takeAppended();
 
-    // Where edit errors go; the default shows a message box.
-    using ErrorReporter = std::function<void(const QString &text)>;
-    void setErrorReporter(ErrorReporter reporter) { mReportError = std::move(reporter); }
+    // The window an edit error's box belongs to.
+    void setMessageParent(QWidget *parent) { mMessageParent = parent; }
 
     bool loading() const;
 
@@ -92,7 +93,7 @@ private:
     orvo::TableDocument &mDoc;
     int mRows = 0;
     int mCols = 0;
-    ErrorReporter mReportError;
+    QWidget *mMessageParent = nullptr;
     TableHistory *mHistory = nullptr;
 };
 

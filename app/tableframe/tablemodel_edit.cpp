@@ -11,14 +11,14 @@ bool TableModel::insertRows(int row, int count, const QModelIndex &parent)
 {
     if (parent.isValid() || loading() || count <= 0 || row < 0 || row > mRows || mRows > MaxRows - count)
         return false;
-    orvo::RowStore &dd = mDoc.Rows();
+    orvo::RowStore &rowStore = mDoc.Rows();
     const TableHistory::Recording step(mHistory, QStringLiteral("Insert Row"));
     beginInsertRows(QModelIndex(), row, row + count - 1);
-    if (row == dd.RowCount())
-        dd.SetRowCount(dd.RowCount() + count);   // null rows at the end, at once
+    if (row == rowStore.RowCount())
+        rowStore.SetRowCount(rowStore.RowCount() + count);   // null rows at the end, at once
     else
         for (int i = 0; i < count; ++i)
-            dd.InsertRow(row);
+            rowStore.InsertRow(row);
     mRows += count;
     mDoc.SetModified(true);
     endInsertRows();
@@ -42,11 +42,11 @@ bool TableModel::insertColumns(int col, int count, const QModelIndex &parent)
 {
     if (parent.isValid() || loading() || count <= 0 || col < 0 || col > mCols || mCols > INT_MAX - count)
         return false;
-    orvo::RowStore &dd = mDoc.Rows();
+    orvo::RowStore &rowStore = mDoc.Rows();
     const TableHistory::Recording step(mHistory, QStringLiteral("Insert Column"));
     beginInsertColumns(QModelIndex(), col, col + count - 1);
     for (int i = 0; i < count; ++i)
-        dd.InsertCol(col + i);
+        rowStore.InsertCol(col + i);
     mCols += count;
     mDoc.SetModified(true);
     endInsertColumns();
@@ -69,16 +69,16 @@ bool TableModel::removeColumns(int col, int count, const QModelIndex &parent)
 
 void TableModel::takeAppended()
 {
-    const orvo::RowStore &dd = mDoc.Rows();
-    const int rows = int(std::min<int64_t>(dd.RowCount(), INT_MAX));
+    const orvo::RowStore &rowStore = mDoc.Rows();
+    const int rows = int(std::min<int64_t>(rowStore.RowCount(), INT_MAX));
     if (rows > mRows) {
         beginInsertRows(QModelIndex(), mRows, rows - 1);
         mRows = rows;
         endInsertRows();
     }
-    if (dd.FieldsCount() > mCols) {
-        beginInsertColumns(QModelIndex(), mCols, dd.FieldsCount() - 1);
-        mCols = dd.FieldsCount();
+    if (rowStore.FieldsCount() > mCols) {
+        beginInsertColumns(QModelIndex(), mCols, rowStore.FieldsCount() - 1);
+        mCols = rowStore.FieldsCount();
         endInsertColumns();
     }
 }

@@ -1,5 +1,6 @@
 #include "texteditor/texteditorframe.h"
 
+#include "common/stdtext.h"
 #include "texteditor/completionproposal.h"
 #include "texteditor/texteditorcommands.h"
 #include "common/icons.h"
@@ -442,13 +443,13 @@ bool TextEditorFrame::saveToFile(const QString &fileName)
         notice = out.Notice();
     } catch (const orvo::SinkError &e) {
         usermessage::error(this, QStringLiteral("Cannot write file \"%1\". %2")
-                                     .arg(fileName, QString::fromStdString(e.Reason())));
+                                     .arg(fileName, fromStd(e.Reason())));
         return false;
     }
     mEncoding = encoding;
     mWriteBom = bom;
     if (!notice.empty())
-        usermessage::ask(this, usermessage::Kind::Warning, QString::fromStdString(notice));
+        usermessage::ask(this, usermessage::Kind::Warning, fromStd(notice));
     return true;
 }
 

@@ -37,9 +37,11 @@ struct Script {
     QStringList reloads;
     QList<int> columns;
 
+    ~Script() { usermessage::setAsker({}); }
+
     void attach(SaveController &c)
     {
-        c.setMessageFunction([this](QWidget *, Kind kind, const QString &text, QMessageBox::StandardButtons buttons,
+        usermessage::setAsker([this](QWidget *, Kind kind, const QString &text, QMessageBox::StandardButtons buttons,
                                     QMessageBox::StandardButton defaultButton) {
             messages.append({kind, text, defaultButton});
             if (buttons & QMessageBox::Yes)

@@ -18,6 +18,7 @@
 
 #include "common/fixtures.h"
 
+#include <QScopeGuard>
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
@@ -163,7 +164,8 @@ private slots:
             return target;
         });
         QStringList questions;
-        f.saveController()->setMessageFunction(
+        const auto restoreBoxes = qScopeGuard([] { usermessage::setAsker({}); });
+        usermessage::setAsker(
             [&](QWidget *, usermessage::Kind, const QString &text, QMessageBox::StandardButtons,
                 QMessageBox::StandardButton) {
                 questions << text;
@@ -563,7 +565,8 @@ private slots:
             filterIndex = 1;
             return target;
         });
-        f.saveController()->setMessageFunction(
+        const auto restoreBoxes = qScopeGuard([] { usermessage::setAsker({}); });
+        usermessage::setAsker(
             [](QWidget *, usermessage::Kind, const QString &, QMessageBox::StandardButtons, QMessageBox::StandardButton) {
                 return QMessageBox::Yes;
             });
