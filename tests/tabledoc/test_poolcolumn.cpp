@@ -2,12 +2,12 @@
 // takes follow the largest index so far, and widening keeps every value.
 #include "tabledoc/poolcolumn.h"
 
+#include "support.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -96,21 +96,6 @@ TEST(PoolColumn, SlotsWidenWithTheirIndexesAndKeepEveryValue)
     }
 }
 
-namespace {
-
-// Resident memory of this process in KiB; 0 where the system does not say.
-long residentKiB()
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
-}
-
-} // namespace
-
 // A table of many fields of few values at a million rows: a byte a slot, not
 // the whole huge pages that the columns' ends touch.
 TEST(PoolColumn, ManyColumnsOfAMillionSlotsTakeAByteASlot)
@@ -119,14 +104,14 @@ TEST(PoolColumn, ManyColumnsOfAMillionSlotsTakeAByteASlot)
     std::vector<int32_t> batch(Batch);
     for (size_t k = 0; k < Batch; ++k)
         batch[k] = int32_t(k * 7 % 50);
-    const long before = residentKiB();
+    const long before = doctest::statusKiB("VmRSS");
     if (before == 0)
         GTEST_SKIP() << "no resident memory figure here";
     std::vector<PoolColumn> columns(Columns);
     for (PoolColumn &c : columns)
         for (size_t at = 0; at < Slots; at += Batch)
             c.Append(batch.data(), std::min(Batch, Slots - at), at, Slots + Slots / 16);
-    const double bytesPerSlot = double(residentKiB() - before) * 1024.0 / double(Columns * Slots);
+    const double bytesPerSlot = double(doctest::statusKiB("VmRSS") - before) * 1024.0 / double(Columns * Slots);
     EXPECT_LE(bytesPerSlot, 1.1);
     EXPECT_EQ(columns[5][Slots - 1], batch[(Slots - 1) % Batch]);
 }
