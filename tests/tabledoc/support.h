@@ -60,10 +60,23 @@ inline void writeQvd(const std::string &path, const std::vector<std::string> &na
 using orvotest::cells;
 using orvotest::names;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVO_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVO_TEST_UNDER_ASAN 1
+#endif
+#endif
+
 // A memory figure of this process from /proc/self/status in KiB ("VmRSS" now,
-// "VmHWM" its peak); 0 where the system does not say.
+// "VmHWM" its peak); 0 where the system does not say, or under
+// AddressSanitizer, whose shadow memory and quarantine swell every figure.
 inline long statusKiB(const std::string &key)
 {
+#ifdef ORVO_TEST_UNDER_ASAN
+    (void)key;
+    return 0;
+#endif
     std::ifstream in("/proc/self/status");
     std::string line;
     while (std::getline(in, line))

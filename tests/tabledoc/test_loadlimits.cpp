@@ -132,7 +132,7 @@ TEST(LoadLimits, RecordsReadAheadCostLittleBesideTheTable)
     file = std::string();
     // the peak from here on: writing 5 to clear_refs resets it
     if (!std::ofstream("/proc/self/clear_refs").write("5", 1) || statusKiB("VmHWM") == 0)
-        GTEST_SKIP() << "no peak memory figure here";
+        GTEST_SKIP() << "no memory figure here";
     const long before = statusKiB("VmRSS");
     TableDocument doc;
     ASSERT_TRUE(doc.LoadData(path));

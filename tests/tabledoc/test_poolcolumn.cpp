@@ -106,7 +106,7 @@ TEST(PoolColumn, ManyColumnsOfAMillionSlotsTakeAByteASlot)
         batch[k] = int32_t(k * 7 % 50);
     const long before = doctest::statusKiB("VmRSS");
     if (before == 0)
-        GTEST_SKIP() << "no resident memory figure here";
+        GTEST_SKIP() << "no memory figure here";
     std::vector<PoolColumn> columns(Columns);
     for (PoolColumn &c : columns)
         for (size_t at = 0; at < Slots; at += Batch)
