@@ -208,8 +208,10 @@ private:
     }
 
     int32_t mSame;
-    // A column of a million rows takes 1 to 4 MB: huge pages from 1 MiB on.
-    static constexpr size_t HugeFrom = size_t(1) << 20;
+    // The last huge page of a column is resident whole once a slot in it is
+    // written: a table of many fields of a few MB each would pay up to 2 MiB
+    // a column. Huge pages only where that is a sixteenth at most.
+    static constexpr size_t HugeFrom = size_t(32) << 20;
     size_t mWidth = 0;                      // bytes a slot; 0: no array
     BigVector<uint8_t, HugeFrom> mBytes;   // the slots once they differ
 };

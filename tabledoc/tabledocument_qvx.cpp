@@ -25,7 +25,11 @@ namespace {
 // batch (columns and idx are those of the kept fields, in their order).
 struct QvxBatch {
     static constexpr int64_t FewestRows = 16384;
-    static constexpr size_t MaxBytes = size_t(32) << 20;
+    // All a batch holds, the ends and indexes of its rows included: the
+    // batches read ahead cost the same whatever the table's size, so they
+    // stay small beside a table of a million rows of a hundred fields.
+    static constexpr size_t MaxBytes = size_t(2) << 20;
+    static constexpr size_t BytesPerValue = sizeof(uint32_t) + sizeof(int32_t);   // its end and its index
 
     struct Column : QvxSymbolBuffer {
         std::unique_ptr<uint32_t[]> ends;   // room for `room` rows, as many as were read
@@ -63,8 +67,8 @@ struct QvxBatch {
             c.ends[rows] = uint32_t(c.size);
             total += c.size;
         }
-        size = total;
         ++rows;
+        size = total + size_t(rows) * RowBytes();
         return true;
     }
 
@@ -75,9 +79,11 @@ struct QvxBatch {
     void MoreRoom(int64_t records, int32_t position)
     {
         const bool large = records >= maxRows || (position > 0 && double(records + 1) * 10000.0 >= double(maxRows) * position);
-        const int64_t next = large ? maxRows : std::min(maxRows, std::max<int64_t>(1024, room * 2));
         // a batch of wide rows ends at MaxBytes before it has maxRows
-        size_t now = 0;
+        const int64_t fit = int64_t((MaxBytes + RowBytes() - 1) / RowBytes());
+        const int64_t wanted = large ? maxRows : std::min(maxRows, std::max<int64_t>(1024, room * 2));
+        const int64_t next = std::max(rows + 1, std::min(wanted, fit));
+        size_t now = size_t(rows + 1) * RowBytes();
         for (const Column &c : columns)
             now += c.size;
         const double rowsAhead = std::min(double(next), double(MaxBytes) * double(rows + 1) / double(std::max<size_t>(now, 1)));
@@ -92,6 +98,8 @@ struct QvxBatch {
         }
         room = next;
     }
+
+    size_t RowBytes() const { return std::max<size_t>(kept.size() * BytesPerValue, 1); }
 
     const std::vector<uint32_t> &kept;
     std::vector<Column> columns;
@@ -177,10 +185,11 @@ void TableDocument::LoadQvx(const std::string &fileName, Table &t)
     // fields are independent), and each use is counted as it is met.
     QvdSymbolInterner symbols(q);
     const int64_t limit = PartialLoad ? PartialRows : std::numeric_limits<int64_t>::max();
-    // batches read ahead of the interning: a step that takes longer (a
-    // field's lookup table or value lists growing) does not hold the reading
-    // up. They are made as they are first needed: a small file takes one.
-    constexpr size_t Depth = 4;
+    // batches read ahead of the interning: one is read while the other is
+    // interned: two of MaxBytes take the memory of four of half as much and
+    // start the interning's threads half as often. They are made as they
+    // are first needed: a small file takes one.
+    constexpr size_t Depth = 2;
     std::vector<QvxBatch> batches;
     batches.reserve(Depth);   // they stay where they are
     std::vector<int64_t> nulls(size_t(nf), 0);

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +59,31 @@ inline void writeQvd(const std::string &path, const std::vector<std::string> &na
 
 using orvotest::cells;
 using orvotest::names;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVO_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVO_TEST_UNDER_ASAN 1
+#endif
+#endif
+
+// A memory figure of this process from /proc/self/status in KiB ("VmRSS" now,
+// "VmHWM" its peak); 0 where the system does not say, or under
+// AddressSanitizer, whose shadow memory and quarantine swell every figure.
+inline long statusKiB(const std::string &key)
+{
+#ifdef ORVO_TEST_UNDER_ASAN
+    (void)key;
+    return 0;
+#endif
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key + ":", 0) == 0)
+            return std::atol(line.c_str() + key.size() + 1);
+    return 0;
+}
 
 // The counts of the display fields as they stand.
 struct Counts {

@@ -107,6 +107,43 @@ TEST(LoadLimits, ValuesOfNoBytesCostNothing)
     EXPECT_EQ(d.Field(8).Values.UseCount(0), 100000);
 }
 
+// 100 fields of 50 texts of 10 bytes over 20,000 records (a 20 MB file, 2
+// million cells of a byte each): the records read ahead of the table took
+// up to 30 MB a batch whatever the table's size.
+TEST(LoadLimits, RecordsReadAheadCostLittleBesideTheTable)
+{
+    constexpr int Fields = 100, Records = 20000;
+    TempDir dir;
+    std::string fx;
+    for (int i = 0; i < Fields; ++i)
+        fx += "<QvxFieldHeader><FieldName>F" + std::to_string(i) +
+              "</FieldName><Type>QVX_TEXT</Type><Extent>QVX_FIX</Extent><ByteWidth>10</ByteWidth></QvxFieldHeader>";
+    std::string file = "<QvxTableHeader><TableName>T</TableName><UsesSeparatorByte>true</UsesSeparatorByte><Fields>" +
+                       fx + "</Fields></QvxTableHeader>" + std::string(1, '\0');
+    file.reserve(file.size() + size_t(Records) * (Fields * 10 + 1) + 1);
+    for (int r = 0; r < Records; ++r) {
+        file += '\x1E';
+        for (int i = 0; i < Fields; ++i)
+            file += "value " + std::to_string(1000 + (r * 7 + i) % 50);
+    }
+    file += '\x1C';
+    const std::string path = dir / "wide.qvx";
+    orvotest::writeBytes(path, file);
+    file = std::string();
+    // the peak from here on: writing 5 to clear_refs resets it
+    if (!std::ofstream("/proc/self/clear_refs").write("5", 1) || statusKiB("VmHWM") == 0)
+        GTEST_SKIP() << "no memory figure here";
+    const long before = statusKiB("VmRSS");
+    TableDocument doc;
+    ASSERT_TRUE(doc.LoadData(path));
+    const double bytesPerCell = double(statusKiB("VmHWM") - before) * 1024.0 / (double(Fields) * Records);
+    const RowStore &d = doc.Rows();
+    ASSERT_EQ(d.RowCount(), Records);
+    EXPECT_EQ(d.CellText(Records - 1, Fields - 1), "value " + std::to_string(1000 + ((Records - 1) * 7 + Fields - 1) % 50));
+    EXPECT_EQ(d.Field(3).Values.Count(), 50);
+    EXPECT_LE(bytesPerCell, 8.0);
+}
+
 // Fields of no bytes beside fields that vary: every record is read whole and
 // the fields of no bytes keep the first record's value.
 TEST(LoadLimits, FieldsOfNoBytesBesideFieldsThatVary)

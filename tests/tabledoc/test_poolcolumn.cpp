@@ -2,8 +2,11 @@
 // takes follow the largest index so far, and widening keeps every value.
 #include "tabledoc/poolcolumn.h"
 
+#include "support.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -53,6 +56,7 @@ TEST(PoolColumn, SlotsWidenWithTheirIndexesAndKeepEveryValue)
         {"the largest index", {{Step::Append, {0, 1}}, {Step::Append, {Most - 1, -1, Most}}}, 4},
         {"an edit widens", {{Step::Append, run(0, 500, 1, 3)}, {Step::Set, {17, 100000}}, {Step::Set, {0, -1}}}, 4},
         {"a fill widens", {{Step::Append, run(0, 50)}, {Step::Fill, {300, 20}}, {Step::Append, run(0, 10)}}, 2},
+        {"a first fill's index is kept when smaller ones follow", {{Step::Fill, {300, 10}}, {Step::Append, {0, 1}}}, 2},
         {"a same column becomes an array", {{Step::Fill, {3, 100}}, {Step::Fill, {70000, 5}}}, 4},
         {"an edit makes the array", {{Step::Append, {9, 9, 9, 9}}, {Step::Set, {2, 300}}}, 2},
         {"slots added one by one", {{Step::Append, {1, 2}}, {Step::AddSlot, {40}}, {Step::AddSlot, {-1}},
@@ -90,4 +94,24 @@ TEST(PoolColumn, SlotsWidenWithTheirIndexesAndKeepEveryValue)
             wrong += col[k] != model[k];
         EXPECT_EQ(wrong, 0u) << c.what;
     }
+}
+
+// A table of many fields of few values at a million rows: a byte a slot, not
+// the whole huge pages that the columns' ends touch.
+TEST(PoolColumn, ManyColumnsOfAMillionSlotsTakeAByteASlot)
+{
+    constexpr size_t Columns = 16, Slots = 1000000, Batch = 16384;
+    std::vector<int32_t> batch(Batch);
+    for (size_t k = 0; k < Batch; ++k)
+        batch[k] = int32_t(k * 7 % 50);
+    const long before = doctest::statusKiB("VmRSS");
+    if (before == 0)
+        GTEST_SKIP() << "no memory figure here";
+    std::vector<PoolColumn> columns(Columns);
+    for (PoolColumn &c : columns)
+        for (size_t at = 0; at < Slots; at += Batch)
+            c.Append(batch.data(), std::min(Batch, Slots - at), at, Slots + Slots / 16);
+    const double bytesPerSlot = double(doctest::statusKiB("VmRSS") - before) * 1024.0 / double(Columns * Slots);
+    EXPECT_LE(bytesPerSlot, 1.1);
+    EXPECT_EQ(columns[5][Slots - 1], batch[(Slots - 1) % Batch]);
 }
