@@ -28,10 +28,10 @@ int main(int argc, char *argv[])
         return 0;
     instance.registerInstance();
 
-    AppTheme theme;   // made before the main window; its styler carries the theme
+    AppTheme theme; // made before the main window; its styler carries the theme
     AppServices services;
     services.installGridCommands();
-    TextEditorCommands textCommands;   // search values shared by every text editor
+    TextEditorCommands textCommands; // search values shared by every text editor
     installImportWizard();
     MainWindow window(theme.styler());
     window.setSingleInstance(&instance);

@@ -43,7 +43,7 @@ void fill(DataSet &ds, int records, bool insert)
     }
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {
@@ -74,8 +74,8 @@ int main(int argc, char **argv)
         t.restart();
         grid.deleteSelection();
         const qint64 deleted = t.restart();
-        std::printf("%d records by %s: fill %lld ms, sort %lld ms, filter %lld ms, delete a tenth %lld ms\n",
-                    records, insert ? "insert" : "append", filled, sorted, filtered, deleted);
+        std::printf("%d records by %s: fill %lld ms, sort %lld ms, filter %lld ms, delete a tenth %lld ms\n", records,
+                    insert ? "insert" : "append", filled, sorted, filtered, deleted);
         std::fflush(stdout);
     }
     return 0;

@@ -20,7 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double since(Clock::time_point t)
+{
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 bool load(TableDocument &doc, const std::string &path)
 {
@@ -39,13 +42,13 @@ void save(TableDocument &doc, const std::string &dir, const char *ext)
     const SaveResult r = SaveToFile(doc, out);
     const double s = since(t);
     const double mb = double(fs::file_size(out)) / 1e6;
-    std::printf("  %-5s %10lld rows %9.1f MB %7.2f s %8.1f MB/s %10.0f rows/s\n", ext, (long long)r.Rows, mb, s,
-                mb / s, double(r.Rows) / s);
+    std::printf("  %-5s %10lld rows %9.1f MB %7.2f s %8.1f MB/s %10.0f rows/s\n", ext, (long long)r.Rows, mb, s, mb / s,
+                double(r.Rows) / s);
     std::fflush(stdout);
     fs::remove(out);
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

@@ -26,7 +26,10 @@ using namespace orvo;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double since(Clock::time_point t)
+{
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 QRect cells(int top, int left, int bottom, int right)
 {
@@ -41,7 +44,7 @@ double run(TableFrame &f, const char *command)
     return since(t);
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

@@ -44,9 +44,8 @@ void timeStartReading(const char *label, const std::string &path)
     const auto t0 = Clock::now();
     r.StartReading();
     const double s = seconds(t0, Clock::now());
-    std::printf("%-34s %8.1f MiB  %8.3f s  %8.0f MiB/s  (last line at %lld)\n", label,
-                double(r.Size()) / 1048576.0, s, double(r.Size()) / 1048576.0 / s,
-                static_cast<long long>(r.LastLinePosition()));
+    std::printf("%-34s %8.1f MiB  %8.3f s  %8.0f MiB/s  (last line at %lld)\n", label, double(r.Size()) / 1048576.0, s,
+                double(r.Size()) / 1048576.0 / s, static_cast<long long>(r.LastLinePosition()));
 }
 
 // The old scan: 64 KiB more each round, each round read to the end.
@@ -71,7 +70,7 @@ void timeFixedSteps(const std::string &path)
     std::printf("%-34s %8.1f MiB  %8.3f s\n", "ANSI, fixed 64 KiB steps (old)", double(size) / 1048576.0, s);
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

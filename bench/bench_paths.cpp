@@ -35,7 +35,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double since(Clock::time_point t)
+{
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 // A memory figure of this process in KiB ("VmHWM:" the peak, "VmRSS:" now).
 long statusKiB(const char *key)
@@ -47,7 +50,10 @@ long statusKiB(const char *key)
             return std::atol(line.c_str() + std::strlen(key));
     return 0;
 }
-long peakKiB() { return statusKiB("VmHWM:"); }
+long peakKiB()
+{
+    return statusKiB("VmHWM:");
+}
 
 double open(TableDocument &doc, const std::string &path)
 {
@@ -227,8 +233,7 @@ int undoSteps(const std::string &path)
         std::printf("replace.run %.3f s\nreplace.cells %lld\nreplace.stepbytes %zu B\n", since(t),
                     (long long)step.CellsChanged(), step.Bytes());
         // the field's row indexes after the replace, as the pool holds them
-        std::printf("replace.fieldbytes %zu B\n",
-                    size_t(dd.RowCount()) * dd.PoolWidth(dd.FieldOrder()[size_t(col)]));
+        std::printf("replace.fieldbytes %zu B\n", size_t(dd.RowCount()) * dd.PoolWidth(dd.FieldOrder()[size_t(col)]));
         undoRedo(dd, step, "replace");
     }
     {
@@ -275,7 +280,7 @@ int edits(const std::string &path, bool record)
     return 0;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

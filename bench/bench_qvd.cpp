@@ -103,6 +103,6 @@ void BM_LoadAndSave(benchmark::State &state)
 }
 BENCHMARK(BM_LoadAndSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-} // namespace
+}   // namespace
 
 BENCHMARK_MAIN();

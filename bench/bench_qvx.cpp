@@ -42,8 +42,8 @@ void setNumber(Sample &s, int field, double d, const char *fmt)
 // A pool of distinct records, so that the timed loop measures writing, not formatting.
 std::vector<Sample> makeSamples(size_t count)
 {
-    static const std::array<const char *, 8> kCities = {"Berlin", "Lyon", "Porto", "Gda\xC5\x84sk",
-                                                         "Malm\xC3\xB6", "Napoli", "Leeds", "Bergen"};
+    static const std::array<const char *, 8> kCities = {"Berlin",       "Lyon",   "Porto", "Gda\xC5\x84sk",
+                                                        "Malm\xC3\xB6", "Napoli", "Leeds", "Bergen"};
     static const std::array<const char *, 5> kStatus = {"open", "closed", "pending", "shipped", "returned"};
     std::vector<Sample> samples(count);
     unsigned rnd = 12345;
@@ -73,8 +73,8 @@ void writeTable(const std::string &path, long long records)
     w.FileName = path;
     w.TableName = "Generated";
     w.SetNumberOfFields(kFields);
-    const char *names[kFields] = {"OrderID", "CustomerNo", "Amount", "OrderDate", "City", "Status",
-                                  "Quantity", "Discount", "Comment", "Weight", "ShippedAt", "Code"};
+    const char *names[kFields] = {"OrderID",  "CustomerNo", "Amount",  "OrderDate", "City",      "Status",
+                                  "Quantity", "Discount",   "Comment", "Weight",    "ShippedAt", "Code"};
     for (int i = 0; i < kFields; ++i)
         w.Fields[size_t(i)].FieldName = names[i];
     w.SetDualType(true);
@@ -126,11 +126,11 @@ void readTable(const std::string &path)
     }
     f.CloseStreams();
     const double t = seconds(t0, Clock::now());
-    std::printf("read:  %lld records (%zu text bytes, %zu nulls) in %.3f s: %.0f records/second\n", records,
-                bytes, nulls, t, double(records) / t);
+    std::printf("read:  %lld records (%zu text bytes, %zu nulls) in %.3f s: %.0f records/second\n", records, bytes,
+                nulls, t, double(records) / t);
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

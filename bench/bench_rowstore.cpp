@@ -21,7 +21,10 @@ using namespace orvo;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double since(Clock::time_point t)
+{
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 void generate(const std::string &path, const QvdGenSpec &spec)
 {
@@ -72,7 +75,7 @@ void randomReads(TableDocument &doc, const char *label)
                 s / cellsRead * 1e9, bytes);
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {
@@ -107,8 +110,8 @@ int main(int argc, char **argv)
             const auto t = Clock::now();
             for (int64_t r = 0; r < doc.Rows().RowCount(); r += 4096)
                 doc.Rows().SetCellValue(r, 2, "x");
-            std::printf("  %lld edits, one per 4096 rows: %.3f s\n",
-                        (long long)((doc.Rows().RowCount() + 4095) / 4096), since(t));
+            std::printf("  %lld edits, one per 4096 rows: %.3f s\n", (long long)((doc.Rows().RowCount() + 4095) / 4096),
+                        since(t));
             randomReads(doc, "after edits");
         }
 
@@ -141,8 +144,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < 10000; ++i)
             d.InsertRow(d.RowCount() / 2);
         s = since(t);
-        std::printf("  10,000 rows inserted one by one into the middle: %.3f s (%.2f us per row)\n", s,
-                    s / 1e4 * 1e6);
+        std::printf("  10,000 rows inserted one by one into the middle: %.3f s (%.2f us per row)\n", s, s / 1e4 * 1e6);
 
         t = Clock::now();
         const int64_t mid = d.RowCount() / 3;

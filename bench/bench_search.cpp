@@ -23,7 +23,10 @@ using namespace orvo;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double since(Clock::time_point t)
+{
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 int64_t markedValues(const RowStore &d, int32_t col)
 {
@@ -45,7 +48,7 @@ void search(RowStore &d, int32_t fieldItem, const char *text, bool caseSensitive
                 fieldItem == 0 ? "all" : "field 1", s, found ? "yes" : "no", (long long)markedValues(d, 0));
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

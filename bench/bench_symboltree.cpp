@@ -27,8 +27,8 @@ const std::vector<std::string> &sortedTexts()
         v.reserve(kTexts);
         char buf[32];
         for (int i = 0; i < kTexts; ++i) {
-            std::snprintf(buf, sizeof buf, "2026-%02d-%02d %02d:%02d:%02d", 1 + i / 100000 % 12,
-                          1 + i / 10000 % 10, i / 1000 % 10, i / 100 % 10 * 5, i % 100 % 60);
+            std::snprintf(buf, sizeof buf, "2026-%02d-%02d %02d:%02d:%02d", 1 + i / 100000 % 12, 1 + i / 10000 % 10,
+                          i / 1000 % 10, i / 100 % 10 * 5, i % 100 % 60);
             v.emplace_back(std::string(buf) + "#" + std::to_string(i));
         }
         std::sort(v.begin(), v.end());
@@ -97,7 +97,7 @@ void BM_RebuildAfterOneAppend(benchmark::State &state)
     }
 }
 
-} // namespace
+}   // namespace
 
 BENCHMARK(BM_SortedArrayRebuildLookup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RandomArrayRebuildLookup)->Unit(benchmark::kMillisecond);

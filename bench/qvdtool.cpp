@@ -47,7 +47,10 @@ const char kUsage[] =
 
 using Clock = std::chrono::steady_clock;
 
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double since(Clock::time_point t)
+{
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 int64_t fileSize(const std::string &path)
 {
@@ -183,8 +186,8 @@ int rewrite(const std::string &in, const std::string &outPath)
     }
     const double s = since(t);
     const double mb = double(fileSize(r.FileName)) / 1e6;
-    std::printf("save      %8.3f s  %8.1f MB/s  (%s, %s, %.1f MB)\n", s, s > 0 ? mb / s : 0.0, formatName(r.Type, outPath),
-                r.FileName.c_str(), mb);
+    std::printf("save      %8.3f s  %8.1f MB/s  (%s, %s, %.1f MB)\n", s, s > 0 ? mb / s : 0.0,
+                formatName(r.Type, outPath), r.FileName.c_str(), mb);
     if (!r.Notice.empty())
         std::printf("notice    %s\n", r.Notice.c_str());
     return 0;
@@ -197,8 +200,8 @@ int64_t number(const std::string &opt, const char *s, int64_t lo, int64_t hi)
     errno = 0;
     const long long x = std::strtoll(s, &end, 10);
     if (end == s || *end || errno == ERANGE || x < lo || x > hi)
-        throw std::runtime_error("option " + opt + ": '" + s + "' is not a whole number from " +
-                                 std::to_string(lo) + " to " + std::to_string(hi));
+        throw std::runtime_error("option " + opt + ": '" + s + "' is not a whole number from " + std::to_string(lo) +
+                                 " to " + std::to_string(hi));
     return x;
 }
 
@@ -282,7 +285,7 @@ int failed(const std::string &file, const std::exception &e)
     return 1;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

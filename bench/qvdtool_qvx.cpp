@@ -18,7 +18,7 @@ int fail(const std::string &path, const std::exception &e)
     return 1;
 }
 
-} // namespace
+}   // namespace
 
 int qvxDump(const std::string &path)
 {

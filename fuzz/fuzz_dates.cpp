@@ -49,7 +49,7 @@ void textRoundTrip(double d)
     check(orvo::QvdDateText(back, again) && again == text, "a shown date reads back as another", text, again);
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

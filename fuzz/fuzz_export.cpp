@@ -139,7 +139,7 @@ void checkSql(const orvo::TableDocument &doc, const std::string &path)
         fault("the SQL column list does not name every field");
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -116,7 +116,7 @@ void compare(const char *format, const Snapshot &a, const Snapshot &b)
                      a, b);
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -34,9 +34,11 @@ int main(int argc, char **argv)
     // one's changed text through a QVX file for a fault.
     {
         const std::string header =
-            "<QvdTableHeader><QvBuildNo>50668</QvBuildNo><TableName>T</TableName><Fields><QvdFieldHeader><FieldName>D</FieldName>"
+            "<QvdTableHeader><QvBuildNo>50668</QvBuildNo><TableName>T</TableName><Fields><QvdFieldHeader><FieldName>D</"
+            "FieldName>"
             "<BitOffset>0</BitOffset><BitWidth>8</BitWidth><Bias>0</Bias><NumberFormat><Type>TIME</Type>"
-            "<nDec>0</nDec><UseThou>0</UseThou></NumberFormat><NoOfSymbols>2</NoOfSymbols><Offset>0</Offset><Length>18</Length></QvdFieldHeader>"
+            "<nDec>0</nDec><UseThou>0</UseThou></NumberFormat><NoOfSymbols>2</NoOfSymbols><Offset>0</"
+            "Offset><Length>18</Length></QvdFieldHeader>"
             "</Fields><RecordByteSize>1</RecordByteSize><NoOfRecords>2</NoOfRecords><Offset>18</Offset>"
             "<Length>2</Length></QvdTableHeader>\r\n";
         std::string bytes = header + std::string(1, '\0');
@@ -55,14 +57,16 @@ int main(int argc, char **argv)
         const auto field = [](const std::string &name, const char *type, const char *extent, int width) {
             return "<QvxFieldHeader><FieldName>" + name + "</FieldName><Type>" + type + "</Type><Extent>" + extent +
                    "</Extent><NullRepresentation>QVX_NULL_NEVER</NullRepresentation><BigEndian>false</BigEndian>"
-                   "<CodePage>65001</CodePage><ByteWidth>" + std::to_string(width) +
+                   "<CodePage>65001</CodePage><ByteWidth>" +
+                   std::to_string(width) +
                    "</ByteWidth><FixPointDecimals>0</FixPointDecimals><FieldFormat><Type>UNKNOWN</Type>"
                    "</FieldFormat></QvxFieldHeader>";
         };
         const auto header = [](const std::string &fields) {
             return "<?xml version=\"1.0\"?><QvxTableHeader><MajorVersion>1</MajorVersion><MinorVersion>0</MinorVersion>"
                    "<TableName>T</TableName><UsesSeparatorByte>true</UsesSeparatorByte><BlockSize>0</BlockSize>"
-                   "<Fields>" + fields + "</Fields></QvxTableHeader>" + std::string(1, '\0');
+                   "<Fields>" +
+                   fields + "</Fields></QvxTableHeader>" + std::string(1, '\0');
         };
         const auto counted = [](const std::string &text) {
             return std::string(1, char(text.size())) + std::string(1, '\0') + text;   // 2-byte length
@@ -75,12 +79,14 @@ int main(int argc, char **argv)
         const Hand hand[] = {
             {"counted_zero_byte.qvx",
              header(field("A", "QVX_TEXT", "QVX_COUNTED", 2) + field("B", "QVX_TEXT", "QVX_COUNTED", 2)) + "\x1E" +
-                 counted(std::string("a\0b", 3)) + counted("x") + "\x1E" + counted("a") + counted(std::string("\0", 1)) +
-                 "\x1C"},
+                 counted(std::string("a\0b", 3)) + counted("x") + "\x1E" + counted("a") +
+                 counted(std::string("\0", 1)) + "\x1C"},
             {"control_characters.qvx",
              header(field("C", "QVX_QV_DUAL", "QVX_QV_SPECIAL", 0) + field("D", "QVX_TEXT", "QVX_COUNTED", 2)) +
-                 "\x1E" + dual("c\x01" "d") + counted("\x1F\t\r\n") + "\x1E" + dual("\xEF\xBF\xBE") +
-                 counted(std::string("e\x08\0f", 4)) + "\x1C"},
+                 "\x1E" +
+                 dual("c\x01"
+                      "d") +
+                 counted("\x1F\t\r\n") + "\x1E" + dual("\xEF\xBF\xBE") + counted(std::string("e\x08\0f", 4)) + "\x1C"},
             {"names_alike.qvx",
              header(field("Id", "QVX_QV_DUAL", "QVX_QV_SPECIAL", 0) + field("ID", "QVX_QV_DUAL", "QVX_QV_SPECIAL", 0) +
                     field("[x]", "QVX_QV_DUAL", "QVX_QV_SPECIAL", 0) + field("x", "QVX_QV_DUAL", "QVX_QV_SPECIAL", 0) +

@@ -63,7 +63,7 @@ bool writePackage(const std::string &path, const std::array<std::string_view, 3>
     return true;
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 for (const orvo::SheetCellView c : s.Cells()) {
                     const std::optional<std::string_view> again = s.Text(c.row, c.column);
                     if (!again || *again != c.text)
-                        std::abort(); // a cell not found at its own place
+                        std::abort();   // a cell not found at its own place
                     sum += c.text.size();
                 }
             } catch (const orvo::WorkbookError &) {

@@ -44,7 +44,10 @@ inline const std::string &ScratchDir()
     return dir;
 }
 
-inline std::string ScratchPath(const std::string &name) { return ScratchDir() + "/" + name; }
+inline std::string ScratchPath(const std::string &name)
+{
+    return ScratchDir() + "/" + name;
+}
 
 // Writes the bytes to the scratch file `name` and returns its path.
 inline std::string WriteScratch(const std::string &name, const uint8_t *data, size_t size)
@@ -110,4 +113,4 @@ inline bool SaveAs(orvo::TableDocument &doc, const std::string &path)
     return true;
 }
 
-} // namespace orvofuzz
+}   // namespace orvofuzz

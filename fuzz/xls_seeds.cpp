@@ -20,7 +20,7 @@ bool save(const std::string &path, const std::string &bytes)
     return f && std::fclose(f) == 0 && ok;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {
@@ -47,7 +47,7 @@ int main(int argc, char **argv)
         try {
             stream = orvo::workbook::XlsWorkbookStream(file);
         } catch (const std::exception &e) {
-            std::fprintf(stderr, "%s: no seed (%s)\n", file.c_str(), e.what()); // a damaged test file
+            std::fprintf(stderr, "%s: no seed (%s)\n", file.c_str(), e.what());   // a damaged test file
             continue;
         }
         const std::string seed = dir + "/" + std::filesystem::path(file).stem().string() + ".biff";

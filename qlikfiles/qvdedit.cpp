@@ -109,7 +109,7 @@ int32_t appendSymbol(QvdField &f, uint8_t t, std::string_view s)
     return int32_t(pos);
 }
 
-} // namespace
+}   // namespace
 
 void QvdFile::EditFieldValue(int32_t fieldNo, int32_t oldValue, std::string_view newValue)
 {
@@ -176,4 +176,4 @@ void QvdFile::AssignFieldValueString(int32_t fieldNo, std::string_view value)
     Indexes[size_t(fieldNo)] = uint32_t(cur);
 }
 
-} // namespace orvo
+}   // namespace orvo

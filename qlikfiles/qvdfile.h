@@ -35,8 +35,16 @@
 namespace orvo {
 
 enum class QvdFieldAttrType : uint8_t {
-    qvdFAT_UNKNOWN, qvdFAT_ASCII, qvdFAT_INTEGER, qvdFAT_REAL, qvdFAT_FIX, qvdFAT_MONEY,
-    qvdFAT_DATE, qvdFAT_TIME, qvdFAT_TIMESTAMP, qvdFAT_INTERVAL
+    qvdFAT_UNKNOWN,
+    qvdFAT_ASCII,
+    qvdFAT_INTEGER,
+    qvdFAT_REAL,
+    qvdFAT_FIX,
+    qvdFAT_MONEY,
+    qvdFAT_DATE,
+    qvdFAT_TIME,
+    qvdFAT_TIMESTAMP,
+    qvdFAT_INTERVAL
 };
 
 // Symbol type bytes.
@@ -51,21 +59,21 @@ enum : uint8_t {
 // One field. The row store reads and writes these members directly.
 struct QvdField {
     std::string FieldName;
-    int32_t BitOffset = 0;      // bit position in a packed row
-    int32_t BitWidth = 0;       // bits in a packed row
-    int32_t Bias = 0;           // 0, or -2 for a field that holds nulls
-    int32_t StartByteNo = 0;    // BitOffset div 8
-    int32_t ShiftLeft = 0;      // 32 - (BitOffset mod 8) - BitWidth
-    int32_t ShiftRight = 0;     // 32 - BitWidth
-    int32_t NoOfSymbols = 0;    // as the header states it
-    int64_t Offset = 0;         // symbol table position from the data start
-    int32_t FieldLength = 0;    // symbol table bytes
+    int32_t BitOffset = 0;     // bit position in a packed row
+    int32_t BitWidth = 0;      // bits in a packed row
+    int32_t Bias = 0;          // 0, or -2 for a field that holds nulls
+    int32_t StartByteNo = 0;   // BitOffset div 8
+    int32_t ShiftLeft = 0;     // 32 - (BitOffset mod 8) - BitWidth
+    int32_t ShiftRight = 0;    // 32 - BitWidth
+    int32_t NoOfSymbols = 0;   // as the header states it
+    int64_t Offset = 0;        // symbol table position from the data start
+    int32_t FieldLength = 0;   // symbol table bytes
     std::string Comment;
-    std::string Tags;           // comma list, e.g. "$numeric,$integer"
+    std::string Tags;   // comma list, e.g. "$numeric,$integer"
     bool IsDate = false;
     QvdFieldAttrType FType = QvdFieldAttrType::qvdFAT_UNKNOWN;
-    std::string FTypeName;      // NumberFormat Type as read; written back when set
-    uint8_t FFieldType = 0;     // type byte of the first symbol
+    std::string FTypeName;    // NumberFormat Type as read; written back when set
+    uint8_t FFieldType = 0;   // type byte of the first symbol
     bool FFieldTypeStable = false;
     bool HasUTF8String = false;
     bool Has32BitIntegerPlusString = false;
@@ -74,10 +82,10 @@ struct QvdField {
     bool Has32bitInteger = false;
     bool HasDoublePlusDate = false;
     bool HasDouble = false;
-    int32_t NumberOfNulls = 0;          // row store statistics
+    int32_t NumberOfNulls = 0;   // row store statistics
     int32_t NumberOfUnusedValues = 0;
     int32_t FieldMaxLength = 0;
-    int32_t nDec = 0, UseThou = 0;      // NumberFormat
+    int32_t nDec = 0, UseThou = 0;   // NumberFormat
     std::string Fmt, Dec, Thou;
     // True when the number format and tags came from a file's header: they are
     // then written back as read; otherwise they follow ValFieldType.
@@ -88,10 +96,10 @@ struct QvdField {
     // makes them again where an edit needs them.
     CArray ValuesBuffer;
     bool SymbolBytesDropped = false;
-    SymbolTree Values;       // the symbols in symbol order: type byte as kind, number, text, RecordId, Count
+    SymbolTree Values;   // the symbols in symbol order: type byte as kind, number, text, RecordId, Count
     ValueType ValFieldType = ValueType::dftUnknown;
-    uint32_t CurrentValueIndex = 0;     // left by a value change; 0xFFFFFFFF null
-    int32_t ID = 0;             // the row store's field number
+    uint32_t CurrentValueIndex = 0;   // left by a value change; 0xFFFFFFFF null
+    int32_t ID = 0;                   // the row store's field number
     // Layout of the packed rows read from the file: the bias and symbol count
     // they were written with. Decode packed rows with this, never with the
     // current Bias/BitWidth.
@@ -113,8 +121,7 @@ struct QvdField {
 // f.ValuesBuffer. Returns its index. The symbol is not looked for first.
 // With `size`, the symbol's bytes (its text may then hold zero bytes);
 // without, its text ends at its first zero byte.
-int32_t QvdAddSymbol(QvdField &f, const uint8_t *symbol, int32_t recordId, std::string &scratch,
-                     size_t size = 0);
+int32_t QvdAddSymbol(QvdField &f, const uint8_t *symbol, int32_t recordId, std::string &scratch, size_t size = 0);
 
 // The field's ValuesBuffer, made from its symbols first when they were dropped.
 CArray &QvdSymbolBytes(QvdField &f);
@@ -260,8 +267,7 @@ public:
     // outlives the writing). When every field is written with that very
     // layout and its symbol table as stored, the rows are copied whole
     // instead of being packed again. The row source is still needed.
-    void OfferRowsAsStored(const uint8_t *data, int64_t rows, int64_t recordByteSize,
-                           std::vector<QvdRowLayout> layouts)
+    void OfferRowsAsStored(const uint8_t *data, int64_t rows, int64_t recordByteSize, std::vector<QvdRowLayout> layouts)
     {
         mOffered = {data, rows, recordByteSize, std::move(layouts)};
     }
@@ -279,11 +285,11 @@ public:
     double CreateUtcTime = 0;
     std::string TableName;
     std::string TableComment;
-    std::string TableTags;     // comma list, as the field tags
+    std::string TableTags;   // comma list, as the field tags
     std::string Compression;
     int64_t NoOfRecords = 0;
-    int64_t Offset = 0;        // row index position from the data start
-    int64_t DataLength = 0;    // the table-level Length
+    int64_t Offset = 0;       // row index position from the data start
+    int64_t DataLength = 0;   // the table-level Length
     std::string FileXmlHeader;
     std::vector<QvdField> Fields;
     QvdDataRecord Indexes;
@@ -300,16 +306,16 @@ private:
 
     std::string mFileName;
     std::string mTmpFileName;
-    int mTmpFd = -1;              // the reserved temporary file (its name already removed)
+    int mTmpFd = -1;   // the reserved temporary file (its name already removed)
     std::string mValuesMapFileName;
-    int mFd = -1;                 // the open QVD file while reading
+    int mFd = -1;   // the open QVD file while reading
     int64_t mFileSize = 0;
     std::FILE *mValuesMap = nullptr;   // row-values file while writing row by row
     int64_t mRowsWritten = 0;
     int64_t mRecordByteSize = 0;
     int64_t mFileRecordByteSize = 0;
     int64_t mFileNoOfRecords = 0;
-    int64_t mFileRowsStart = 0;    // file position of row 0
+    int64_t mFileRowsStart = 0;   // file position of row 0
     int64_t mDataStart = 0;
     int64_t mCurrentRecordNo = 0;
     std::vector<const QvdField *> mLent;
@@ -320,4 +326,4 @@ private:
     } mOffered;
 };
 
-} // namespace orvo
+}   // namespace orvo

@@ -23,9 +23,12 @@ int32_t distinctOf(const QvdGenSpec &s, int32_t j)
     return s.Distinct.empty() ? 1 : s.Distinct[size_t(j) % s.Distinct.size()];
 }
 
-uint8_t typeOf(const QvdGenSpec &s, int32_t j) { return s.Types.empty() ? 4 : s.Types[size_t(j) % s.Types.size()]; }
+uint8_t typeOf(const QvdGenSpec &s, int32_t j)
+{
+    return s.Types.empty() ? 4 : s.Types[size_t(j) % s.Types.size()];
+}
 
-} // namespace
+}   // namespace
 
 int32_t QvdGenIndex(const QvdGenSpec &s, int64_t row, int32_t field)
 {
@@ -112,4 +115,4 @@ QvdRowSource QvdGenerate(QvdFile &q, const QvdGenSpec &spec)
     };
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -27,4 +27,4 @@ QvdRowSource QvdGenerate(QvdFile &q, const QvdGenSpec &spec);
 // Symbol index of cell (row, field) of a generated table, -1 for null.
 int32_t QvdGenIndex(const QvdGenSpec &spec, int64_t row, int32_t field);
 
-} // namespace orvo
+}   // namespace orvo

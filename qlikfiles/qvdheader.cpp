@@ -88,11 +88,16 @@ struct TypeName {
     bool date;
 };
 constexpr TypeName kTypes[] = {
-    {"UNKNOWN", QvdFieldAttrType::qvdFAT_UNKNOWN, false}, {"ASCII", QvdFieldAttrType::qvdFAT_ASCII, false},
-    {"INTEGER", QvdFieldAttrType::qvdFAT_INTEGER, false}, {"REAL", QvdFieldAttrType::qvdFAT_REAL, false},
-    {"FIX", QvdFieldAttrType::qvdFAT_FIX, false},         {"MONEY", QvdFieldAttrType::qvdFAT_MONEY, false},
-    {"DATE", QvdFieldAttrType::qvdFAT_DATE, true},        {"TIME", QvdFieldAttrType::qvdFAT_TIME, true},
-    {"TIMESTAMP", QvdFieldAttrType::qvdFAT_TIMESTAMP, true}, {"INTERVAL", QvdFieldAttrType::qvdFAT_INTERVAL, false},
+    {"UNKNOWN", QvdFieldAttrType::qvdFAT_UNKNOWN, false},
+    {"ASCII", QvdFieldAttrType::qvdFAT_ASCII, false},
+    {"INTEGER", QvdFieldAttrType::qvdFAT_INTEGER, false},
+    {"REAL", QvdFieldAttrType::qvdFAT_REAL, false},
+    {"FIX", QvdFieldAttrType::qvdFAT_FIX, false},
+    {"MONEY", QvdFieldAttrType::qvdFAT_MONEY, false},
+    {"DATE", QvdFieldAttrType::qvdFAT_DATE, true},
+    {"TIME", QvdFieldAttrType::qvdFAT_TIME, true},
+    {"TIMESTAMP", QvdFieldAttrType::qvdFAT_TIMESTAMP, true},
+    {"INTERVAL", QvdFieldAttrType::qvdFAT_INTERVAL, false},
 };
 
 void line(std::string &out, const char *tag, std::string_view value)
@@ -106,7 +111,10 @@ void line(std::string &out, const char *tag, std::string_view value)
     out += ">\r\n";
 }
 
-void line(std::string &out, const char *tag, int64_t value) { line(out, tag, std::to_string(value)); }
+void line(std::string &out, const char *tag, int64_t value)
+{
+    line(out, tag, std::to_string(value));
+}
 
 // The tags of a comma list as read.
 std::vector<std::string> splitTags(std::string_view list)
@@ -124,7 +132,7 @@ std::vector<std::string> splitTags(std::string_view list)
     return tags;
 }
 
-} // namespace
+}   // namespace
 
 std::string QvdField::SymbolText(int32_t index) const
 {
@@ -293,8 +301,8 @@ void QvdFile::SetXmlHeader(std::string_view value)
     }
 
     const size_t endFields = FindNoCase(value, "</Fields>");
-    const std::string_view rest = endFields == std::string_view::npos ? std::string_view{}
-                                                                       : value.substr(endFields + 9);
+    const std::string_view rest =
+        endFields == std::string_view::npos ? std::string_view{} : value.substr(endFields + 9);
     Compression = qvdxml::Value(rest, "Compression");
     mRecordByteSize = int32Of(rest, "RecordByteSize");
     NoOfRecords = int32Of(rest, "NoOfRecords");
@@ -491,7 +499,10 @@ std::vector<std::string> QvdFieldTags(const QvdField &f)
     return splitTags(f.Tags);   // a field read from a file keeps its tags
 }
 
-std::string QvdFile::GetXmlHeader() { return BuildXmlHeader(mFileName); }
+std::string QvdFile::GetXmlHeader()
+{
+    return BuildXmlHeader(mFileName);
+}
 
 std::string QvdFile::BuildXmlHeader(const std::string &target)
 {
@@ -533,4 +544,4 @@ std::string QvdFile::BuildXmlHeader(const std::string &target)
     return x;
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -37,10 +37,11 @@ bool holds(const SymbolTree &values, int32_t i, std::string_view symbol)
         if (std::memcmp(&d, symbol.data() + 1, 8) != 0)
             return false;
     }
-    return !text || (symbol.back() == '\0' && values.StoredText(i) == symbol.substr(1 + fixed, symbol.size() - 2 - fixed));
+    return !text ||
+           (symbol.back() == '\0' && values.StoredText(i) == symbol.substr(1 + fixed, symbol.size() - 2 - fixed));
 }
 
-} // namespace
+}   // namespace
 
 QvdSymbolInterner::QvdSymbolInterner(QvdFile &qvd) : mQvd(qvd), mTables(qvd.Fields.size())
 {
@@ -77,7 +78,7 @@ namespace {
 // does not use.
 constexpr size_t GrowAheadFrom = size_t(64) << 10;
 
-} // namespace
+}   // namespace
 
 void QvdSymbolInterner::grow(Table &t) const
 {
@@ -98,8 +99,7 @@ void QvdSymbolInterner::grow(Table &t) const
     }
 }
 
-QvdSymbolInterner::Slot &QvdSymbolInterner::find(Table &t, const QvdField &f, std::string_view symbol,
-                                                 uint32_t hash)
+QvdSymbolInterner::Slot &QvdSymbolInterner::find(Table &t, const QvdField &f, std::string_view symbol, uint32_t hash)
 {
     const size_t mask = t.slots.size() - 1;
     for (size_t k = hash & mask;; k = (k + 1) & mask) {
@@ -157,8 +157,8 @@ int32_t QvdSymbolInterner::intern(QvdField &f, Table &t, std::string_view symbol
         throw std::runtime_error("The symbols of field \"" + f.FieldName + "\" exceed 2 GiB");
     if (size_t(f.Values.Count()) >= t.reserved)
         reserveAhead(f, t);
-    const int32_t index = QvdAddSymbol(f, reinterpret_cast<const uint8_t *>(symbol.data()), int32_t(at), t.text,
-                                       symbol.size());
+    const int32_t index =
+        QvdAddSymbol(f, reinterpret_cast<const uint8_t *>(symbol.data()), int32_t(at), t.text, symbol.size());
     t.end = at + symbol.size();
     s = {index, h};
     ++t.used;
@@ -178,4 +178,4 @@ void QvdSymbolInterner::reserveAhead(QvdField &f, Table &t) const
                      f.Values.TextBytes() ? ahead(double(f.Values.TextBytes()), double(UINT32_MAX)) : 0);
 }
 
-} // namespace orvo
+}   // namespace orvo

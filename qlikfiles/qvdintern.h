@@ -55,11 +55,11 @@ private:
     struct Table {
         std::vector<Slot, BigBlockAllocator<Slot>> slots;   // a power of two, at most 3/4 full
         size_t used = 0;
-        std::string text;          // scratch of QvdAddSymbol
-        size_t end = 0;            // the bytes of the field's symbols
-        size_t reserved = 0;       // symbols the lists have room for, as far as reserveAhead knows
+        std::string text;               // scratch of QvdAddSymbol
+        size_t end = 0;                 // the bytes of the field's symbols
+        size_t reserved = 0;            // symbols the lists have room for, as far as reserveAhead knows
         std::vector<uint32_t> hashes;   // scratch of InternColumn
-        bool wholeBytes = false;   // KeepZeroBytes
+        bool wholeBytes = false;        // KeepZeroBytes
     };
     // The field's table, made when first needed: a file of many fields that
     // hold nothing or one value needs few.
@@ -85,4 +85,4 @@ private:
     double mGrowth = 1;
 };
 
-} // namespace orvo
+}   // namespace orvo

@@ -14,9 +14,12 @@ namespace orvo::qvdio {
 
 namespace {
 
-std::string sysError() { return std::strerror(errno); }
+std::string sysError()
+{
+    return std::strerror(errno);
+}
 
-} // namespace
+}   // namespace
 
 bool IsRegularFile(const std::string &path)
 {
@@ -58,7 +61,10 @@ void ReadAt(int fd, void *buffer, size_t count, int64_t pos)
     }
 }
 
-void Close(int fd) { ::close(fd); }
+void Close(int fd)
+{
+    ::close(fd);
+}
 
 void RemoveQuietly(const std::string &path)
 {
@@ -117,4 +123,4 @@ void QvdOutput::Write(const void *data, size_t size)
     }
 }
 
-} // namespace orvo::qvdio
+}   // namespace orvo::qvdio

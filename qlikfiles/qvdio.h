@@ -14,7 +14,7 @@
 namespace orvo::qvdio {
 
 bool IsRegularFile(const std::string &path);
-int OpenRead(const std::string &path);          // throws "File open error: ..."
+int OpenRead(const std::string &path);   // throws "File open error: ..."
 int64_t SizeOf(int fd);
 // Exactly `count` bytes at `pos`, in large reads; throws "Read error" when short.
 void ReadAt(int fd, void *buffer, size_t count, int64_t pos);
@@ -48,4 +48,4 @@ private:
     size_t mUsed = 0;
 };
 
-} // namespace orvo::qvdio
+}   // namespace orvo::qvdio

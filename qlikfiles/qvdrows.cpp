@@ -16,7 +16,7 @@ namespace {
 
 constexpr int64_t kGiB = int64_t(1) << 30;
 
-} // namespace
+}   // namespace
 
 QvdPackedRows::QvdPackedRows(int64_t rows, int64_t recordByteSize)
     : mSize(size_t(rows) * size_t(recordByteSize)), mRows(rows), mRecordByteSize(recordByteSize)
@@ -27,7 +27,8 @@ QvdPackedRows::QvdPackedRows(int64_t rows, int64_t recordByteSize)
     mData.reset(new uint8_t[mSize ? mSize : 1]);
 }
 
-QvdRowPacker::QvdRowPacker(const int32_t *widths, size_t count) : mWidths(new uint32_t[count ? count : 1]), mCount(count)
+QvdRowPacker::QvdRowPacker(const int32_t *widths, size_t count)
+    : mWidths(new uint32_t[count ? count : 1]), mCount(count)
 {
     uint64_t bits = 0;
     for (size_t i = 0; i < count; ++i) {
@@ -139,4 +140,4 @@ void QvdFile::FinishWriting()
     mValuesMapFileName.clear();
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -85,8 +85,9 @@ inline void QvdForEachIndex(const uint8_t *data, size_t size, int64_t recordByte
     if (f.Width > 0 && first >= 0 && recordByteSize >= 0) {
         const uint64_t start = uint64_t(first) * uint64_t(recordByteSize) + f.StartByte;
         if (start + 8 <= size)
-            fast = recordByteSize == 0 ? count
-                                       : std::min<int64_t>(count, int64_t((size - 8 - start) / uint64_t(recordByteSize)) + 1);
+            fast = recordByteSize == 0
+                       ? count
+                       : std::min<int64_t>(count, int64_t((size - 8 - start) / uint64_t(recordByteSize)) + 1);
         const uint8_t *p = data + start;
         const uint32_t shift = f.Shift;
         const uint64_t mask = f.Mask;
@@ -112,7 +113,7 @@ public:
 
     uint8_t *Data() { return mData.get(); }
     const uint8_t *Data() const { return mData.get(); }
-    size_t Size() const { return mSize; }          // bytes
+    size_t Size() const { return mSize; }   // bytes
     int64_t Rows() const { return mRows; }
     int64_t RecordByteSize() const { return mRecordByteSize; }
     const uint8_t *Row(int64_t r) const { return mData.get() + size_t(r) * size_t(mRecordByteSize); }
@@ -171,4 +172,4 @@ private:
     size_t mRecordByteSize = 0;
 };
 
-} // namespace orvo
+}   // namespace orvo

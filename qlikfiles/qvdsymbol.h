@@ -15,13 +15,17 @@ namespace orvo::qvdsym {
 inline size_t FixedBytes(uint8_t type)
 {
     switch (type) {
-    case 1: case 5: return 4;
+    case 1:
+    case 5: return 4;
     case 4: return 0;
     default: return 8;   // 2, 6 and unknown bytes read as a double
     }
 }
 
-inline bool HasText(uint8_t type) { return type == 4 || type == 5 || type == 6; }
+inline bool HasText(uint8_t type)
+{
+    return type == 4 || type == 5 || type == 6;
+}
 
 // Length of the complete symbol at `pos`, or 0 when it does not lie whole in `buf`.
 inline size_t SymbolSize(const uint8_t *buf, size_t size, size_t pos)
@@ -41,7 +45,10 @@ inline size_t SymbolSize(const uint8_t *buf, size_t size, size_t pos)
     }
     return p - pos;
 }
-inline size_t SymbolSize(const CArray &buf, size_t pos) { return SymbolSize(buf.data(), buf.size(), pos); }
+inline size_t SymbolSize(const CArray &buf, size_t pos)
+{
+    return SymbolSize(buf.data(), buf.size(), pos);
+}
 
 // The number of a complete symbol, type byte first (0 for a text).
 inline double NumberOf(const uint8_t *sym)
@@ -92,4 +99,4 @@ inline void AppendText(CArray &out, uint8_t type, std::string_view s)
     AppendTextWhole(out, type, s.substr(0, s.find('\0')));   // a symbol's text ends at its first zero byte
 }
 
-} // namespace orvo::qvdsym
+}   // namespace orvo::qvdsym

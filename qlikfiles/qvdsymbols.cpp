@@ -98,7 +98,7 @@ size_t madeSymbolSize(const SymbolTree &v, int32_t i)
     return 1 + qvdsym::FixedBytes(t) + (qvdsym::HasText(t) ? v.StoredText(i).size() + 1 : 0);
 }
 
-} // namespace
+}   // namespace
 
 int32_t QvdAddSymbol(QvdField &f, const uint8_t *sym, int32_t recordId, std::string &text, size_t size)
 {
@@ -106,9 +106,7 @@ int32_t QvdAddSymbol(QvdField &f, const uint8_t *sym, int32_t recordId, std::str
     if (f.Values.Count() == 0) {
         f.FFieldType = t;
         f.FFieldTypeStable = true;
-        f.ValFieldType = f.IsDate ? ValueType::dftDate
-                         : t == QvdSymText ? ValueType::dftString
-                                           : ValueType::dftFloat;
+        f.ValFieldType = f.IsDate ? ValueType::dftDate : t == QvdSymText ? ValueType::dftString : ValueType::dftFloat;
         f.Values.SetTextMaker(QvdNumberTexts(f.IsDate));
     } else if (t != f.FFieldType) {
         f.FFieldTypeStable = false;
@@ -326,8 +324,7 @@ void QvdFile::EncodeSymbolTable(int32_t fieldNo, CArray &out) const
         if (recordId >= 0) {
             if (QvdAppendSymbolBytes(f, i, out) == 0)
                 throw std::runtime_error("Symbol " + std::to_string(i + 1) + " of field \"" + f.FieldName +
-                                         "\" has no complete symbol bytes at position " +
-                                         std::to_string(recordId));
+                                         "\" has no complete symbol bytes at position " + std::to_string(recordId));
             continue;
         }
         const std::string_view text = f.Values.Text(i, scratch);
@@ -346,4 +343,4 @@ void QvdFile::EncodeSymbolTable(int32_t fieldNo, CArray &out) const
     }
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -30,7 +30,7 @@ bool appendDateText(std::string &out, double dateTime)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 void QvdAppendNumberText(std::string &out, double d)
 {
@@ -224,8 +224,8 @@ double QvdStrToDateTime(std::string_view s)
     StrToSQLTimeStamp(ts, s, kValueMask);   // throws the parser's own message
     double v = 0;
     if (!SQLTimeStampToDateTime(ts, v))
-        throw std::runtime_error("'" + std::string(s) + "' is not a valid date and/or time (format: " +
-                                 kValueMask + ")");
+        throw std::runtime_error("'" + std::string(s) + "' is not a valid date and/or time (format: " + kValueMask +
+                                 ")");
     return v;
 }
 
@@ -245,4 +245,4 @@ double QvdNow()
     return NowDateTime();
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -56,4 +56,4 @@ bool QvdParseHeaderTime(std::string_view s, double &out);
 // Local date and time now, as a date-time.
 double QvdNow();
 
-} // namespace orvo
+}   // namespace orvo

@@ -22,10 +22,9 @@ std::string cellLabel(int64_t row, const QvdField &f)
     return "row " + std::to_string(row + 1) + ", field \"" + f.FieldName + "\"";
 }
 
-} // namespace
+}   // namespace
 
-void QvdFile::WriteFile(int64_t rowCount, const QvdRowSource &rows, const CallBackProc &progress,
-                        bool scanForNulls)
+void QvdFile::WriteFile(int64_t rowCount, const QvdRowSource &rows, const CallBackProc &progress, bool scanForNulls)
 {
     WriteFile(mFileName, rowCount, rows, progress, scanForNulls);
 }
@@ -43,7 +42,7 @@ struct PackedBlock {
     bool scanning = false;
 };
 
-} // namespace
+}   // namespace
 
 void QvdFile::WriteFile(const std::string &target, int64_t rowCount, const QvdRowSource &rows,
                         const CallBackProc &progress, bool scanForNulls)
@@ -112,9 +111,9 @@ void QvdFile::WriteFile(OutputSink &sink, const std::string &target, int64_t row
     // packed side by side as there are workers, then written in order
     const int64_t blockRows = std::max<int64_t>(
         1, std::min<int64_t>({65536, int64_t((size_t(1) << 20) / std::max<size_t>(nf, 1)), rowCount}));
-    const size_t workers = std::min<size_t>(
-        ParallelRows ? std::max<size_t>(1, std::min<size_t>(UsableCpuCount(), 16)) : 1,
-        size_t((std::max<int64_t>(rowCount, 1) + blockRows - 1) / blockRows));
+    const size_t workers =
+        std::min<size_t>(ParallelRows ? std::max<size_t>(1, std::min<size_t>(UsableCpuCount(), 16)) : 1,
+                         size_t((std::max<int64_t>(rowCount, 1) + blockRows - 1) / blockRows));
 
     // A field that holds a null is written with Bias -2, whatever it had. The
     // rows are packed with the biases as they stand; a null met in a field
@@ -191,8 +190,7 @@ void QvdFile::WriteFile(OutputSink &sink, const std::string &target, int64_t row
                         } else {
                             if (v < 0 || v >= counts[j])
                                 throw std::runtime_error("Cannot write " + cellLabel(b.first + r, Fields[j]) +
-                                                         ": symbol index " + std::to_string(v) +
-                                                         " is out of range");
+                                                         ": symbol index " + std::to_string(v) + " is out of range");
                             st[j] = uint32_t(v) + add[j];
                         }
                     }
@@ -252,4 +250,4 @@ void QvdFile::WriteFile(OutputSink &sink, const std::string &target, int64_t row
     }
 }
 
-} // namespace orvo
+}   // namespace orvo

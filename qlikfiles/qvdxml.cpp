@@ -10,7 +10,10 @@ namespace orvo::qvdxml {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 [[noreturn]] void fail(std::string_view xml, size_t pos, const std::string &what)
 {
@@ -23,8 +26,8 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
             ++col;
         }
     }
-    throw std::runtime_error("Malformed QVD header (line " + std::to_string(line) + ", column " +
-                             std::to_string(col) + "): " + what);
+    throw std::runtime_error("Malformed QVD header (line " + std::to_string(line) + ", column " + std::to_string(col) +
+                             "): " + what);
 }
 
 std::string shown(std::string_view name)
@@ -35,9 +38,12 @@ std::string shown(std::string_view name)
     return s;
 }
 
-} // namespace
+}   // namespace
 
-std::string Value(std::string_view xml, std::string_view tag) { return XmlDecode(GetXmlRawValue(xml, tag)); }
+std::string Value(std::string_view xml, std::string_view tag)
+{
+    return XmlDecode(GetXmlRawValue(xml, tag));
+}
 
 void CheckWellFormed(std::string_view xml)
 {
@@ -131,4 +137,4 @@ void CheckWellFormed(std::string_view xml)
         fail(xml, n, "<" + shown(open.back()) + "> is not closed");
 }
 
-} // namespace orvo::qvdxml
+}   // namespace orvo::qvdxml

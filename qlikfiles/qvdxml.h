@@ -16,4 +16,4 @@ std::string Value(std::string_view xml, std::string_view tag);
 // and "Not a QVD file: ..." when the root is not QvdTableHeader.
 void CheckWellFormed(std::string_view xml);
 
-} // namespace orvo::qvdxml
+}   // namespace orvo::qvdxml

@@ -38,7 +38,7 @@ std::string nameOf(int32_t cp, int attempt)
     }
 }
 
-} // namespace
+}   // namespace
 
 bool CodePageDecoder::IsUnicode(int32_t cp)
 {
@@ -103,4 +103,4 @@ void CodePageDecoder::Append(std::string &out, std::string_view bytes)
         out.append(tail, sizeof tail - dstLeft);
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -32,4 +32,4 @@ private:
     void *mHandle = nullptr;   // iconv_t
 };
 
-} // namespace orvo
+}   // namespace orvo

@@ -12,20 +12,35 @@ namespace orvo {
 
 // How a value is stored. Header text forms: "QVX_SIGNED_INTEGER" ... "QVX_QV_DUAL".
 enum class QvFieldType : uint8_t {
-    qvQVX_SIGNED_INTEGER, qvQVX_UNSIGNED_INTEGER, qvQVX_IEEE_REAL, qvQVX_PACKED_BCD,
-    qvQVX_BLOB, qvQVX_TEXT, qvQVX_QV_DUAL
+    qvQVX_SIGNED_INTEGER,
+    qvQVX_UNSIGNED_INTEGER,
+    qvQVX_IEEE_REAL,
+    qvQVX_PACKED_BCD,
+    qvQVX_BLOB,
+    qvQVX_TEXT,
+    qvQVX_QV_DUAL
 };
 // How a value's length is known. "QVX_FIX" ... "QVX_QV_SPECIAL".
 enum class QvFieldExtent : uint8_t { qvQVX_FIX, qvQVX_COUNTED, qvQVX_ZERO_TERMINATED, qvQVX_QV_SPECIAL };
 // How a null is marked. "QVX_NULL_NEVER" ... "QVX_NULL_FLAG_SUPPRESS_DATA".
 enum class QvFieldNullRepresentation : uint8_t {
-    qvQVX_NULL_NEVER, qvQVX_NULL_ZERO_LENGTH, qvQVX_NULL_FLAG_WITH_UNDEFINED_DATA,
+    qvQVX_NULL_NEVER,
+    qvQVX_NULL_ZERO_LENGTH,
+    qvQVX_NULL_FLAG_WITH_UNDEFINED_DATA,
     qvQVX_NULL_FLAG_SUPPRESS_DATA
 };
 // Number format type (FieldFormat/Type). "UNKNOWN" ... "INTERVAL".
 enum class QvFieldAttrType : uint8_t {
-    qvFAT_UNKNOWN, qvFAT_ASCII, qvFAT_INTEGER, qvFAT_REAL, qvFAT_FIX, qvFAT_MONEY, qvFAT_DATE,
-    qvFAT_TIME, qvFAT_TIMESTAMP, qvFAT_INTERVAL
+    qvFAT_UNKNOWN,
+    qvFAT_ASCII,
+    qvFAT_INTEGER,
+    qvFAT_REAL,
+    qvFAT_FIX,
+    qvFAT_MONEY,
+    qvFAT_DATE,
+    qvFAT_TIME,
+    qvFAT_TIMESTAMP,
+    qvFAT_INTERVAL
 };
 
 // DATE, TIME and TIMESTAMP: the numbers of such a field are shown as dates.
@@ -49,7 +64,7 @@ constexpr uint8_t Double = 2;          // an IEEE double
 constexpr uint8_t Text = 4;            // a zero-terminated text
 constexpr uint8_t IntAndText = 5;      // a 32-bit integer, then a zero-terminated text
 constexpr uint8_t DoubleAndText = 6;   // a double, then a zero-terminated text
-}
+}   // namespace QvxDualMarker
 
 // What the last value read from a field was.
 enum class QvxValueKind : uint8_t {
@@ -71,19 +86,19 @@ struct QvxField {
     int32_t ByteWidth = 2;          // width of fixed values and of a counted value's length prefix
     int32_t FixPointDecimals = 0;   // integers and BCD: the stored value times 10^-n
     QvFieldAttrType FType = QvFieldAttrType::qvFAT_UNKNOWN;
-    std::string FTypeName;          // the field's Type text as found in a header
+    std::string FTypeName;   // the field's Type text as found in a header
     int32_t nDec = 0;
     int32_t UseThou = 0;
     std::string Fmt, Dec, Thou;
-    bool BigEndian = false;         // integers, reals, BCD and length prefixes of non-dual fields
+    bool BigEndian = false;   // integers, reals, BCD and length prefixes of non-dual fields
 
     // Writing: the field is written as a dual; ValFieldType picks its form.
     bool DualType = false;
     ValueType ValFieldType = ValueType::dftUnknown;
-    std::string QVX_TEXTUTF8;       // the text written for the field (AssignFieldValue2)
-    double FieldValue = 0;          // the number written with it (AssignFieldValue)
-    bool HasFieldValue = false;     // FieldValue holds a number for this record
-    bool FieldIsNull = false;       // write the null marker instead
+    std::string QVX_TEXTUTF8;     // the text written for the field (AssignFieldValue2)
+    double FieldValue = 0;        // the number written with it (AssignFieldValue)
+    bool HasFieldValue = false;   // FieldValue holds a number for this record
+    bool FieldIsNull = false;     // write the null marker instead
 
     // Reading: the last value read, as its kind and number and as Symbol: the
     // value in the dual layout (marker 1, 2, 4, 5 or 6; a 32-bit integer or a
@@ -91,12 +106,12 @@ struct QvxField {
     // layout of a QVD symbol. Empty for a null. A text may hold zero bytes
     // (a counted or fixed one): its Symbol's size tells where it ends.
     QvxValueKind ValueKind = QvxValueKind::Null;
-    double Number = 0;              // for Number and Dual
+    double Number = 0;   // for Number and Dual
     std::string Symbol;
-    bool TextHeldZeroByte = false;  // some text read so far holds a zero byte
+    bool TextHeldZeroByte = false;   // some text read so far holds a zero byte
 };
 
 // The default description: a counted UTF-8 text with a 2-byte length and no nulls.
 QvxField DefaultQvxField();
 
-} // namespace orvo
+}   // namespace orvo

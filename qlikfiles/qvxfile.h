@@ -103,13 +103,13 @@ public:
     // Header values.
     std::string MajorVersion = "1";
     std::string MinorVersion = "0";
-    double CreateUtcTime = 0;        // days since 1899-12-30; local time of creation unless read
+    double CreateUtcTime = 0;   // days since 1899-12-30; local time of creation unless read
     std::string TableName;
     bool UsesSeparatorByte = true;
     int32_t BlockSize = 0;
     std::string FileName;
     std::vector<QvxField> Fields;
-    std::string FileXmlHeader;       // the header text as read from the file
+    std::string FileXmlHeader;   // the header text as read from the file
 
     // Stream mode: WriteHeader, WriteRecord and FinishWriting hand their bytes
     // to onWriteToStream instead of writing FileName (records every 2048th
@@ -210,7 +210,8 @@ private:
     void readFieldValue(size_t i);
     void readFieldValue(size_t i, QvxSymbolBuffer &out);
     bool takeBufferedDual(QvxSymbolBuffer &out);
-    template <class ReadValue> bool readRecord(ReadValue &&readValue);
+    template <class ReadValue>
+    bool readRecord(ReadValue &&readValue);
     std::string recordError(size_t field, const std::string &what) const;
     std::string_view mendedUtf8(size_t field, std::string_view text, std::string &spare);
     void writeFieldValue(const QvxField &f, std::string_view text, bool isNull);
@@ -228,24 +229,24 @@ private:
     int32_t mCurrentRecordNo = 0;
     int32_t mRecordsOut = 0;
     std::unique_ptr<BufferedFileReader> mReader;
-    int64_t mFileSize = 0;           // of the file being read, taken when it is opened
+    int64_t mFileSize = 0;   // of the file being read, taken when it is opened
     std::FILE *mOut = nullptr;
-    bool mWriting = false;           // WriteHeader ran and FinishWriting has not
-    bool mWriteFailed = false;       // the output is incomplete: closing removes it
+    bool mWriting = false;       // WriteHeader ran and FinishWriting has not
+    bool mWriteFailed = false;   // the output is incomplete: closing removes it
     std::string mOutPath;
-    bool mOutIsFile = false;         // the output is a regular file (removable on failure)
+    bool mOutIsFile = false;   // the output is a regular file (removable on failure)
     ByteBuffer mOutBuf;
-    std::string mScratch;            // reused by value decoding
+    std::string mScratch;   // reused by value decoding
     std::string mText;
     std::string mBcdDigits;
     std::vector<std::unique_ptr<CodePageDecoder>> mDecoders;   // per field; none for Unicode
     std::vector<uint32_t> mFieldsWithBytes;
-    bool mSameValuesRead = false;    // a record has set the values of the fields without bytes
+    bool mSameValuesRead = false;   // a record has set the values of the fields without bytes
     MendedTexts mMended;
     bool mHeaderMended = false;
     std::string mMendScratch;
     size_t mOutUsed = 0;
-    std::string mWriteError;         // why the output failed
+    std::string mWriteError;   // why the output failed
 };
 
-} // namespace orvo
+}   // namespace orvo

@@ -77,7 +77,10 @@ size_t countAsciiNoCase(std::string_view text, std::string_view tag)
     return n;
 }
 
-const char *boolText(bool b) { return b ? "true" : "false"; }
+const char *boolText(bool b)
+{
+    return b ? "true" : "false";
+}
 
 std::string intText(int64_t v)
 {
@@ -114,7 +117,7 @@ QvxField parseFieldHeader(std::string_view xml)
     return f;
 }
 
-} // namespace
+}   // namespace
 
 QvxFile::QvxFile() : CreateUtcTime(NowDateTime()) {}
 
@@ -325,4 +328,4 @@ void QvxFile::CloseStreams()
     closeOutput(mWriteFailed);
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -61,7 +61,7 @@ bool isUtf16(const QvxField &f)
     return f.CodePage == 1200 || f.CodePage == 1201;
 }
 
-} // namespace
+}   // namespace
 
 void QvxFile::PrepareRecord(RecordValues &rec) const
 {
@@ -91,8 +91,7 @@ bool QvxFile::ReadRecord(RecordValues &rec)
         v.StrValue.clear();
         v.ValueIsNull = f.Symbol.empty();
         if (!v.ValueIsNull)
-            QvdAppendSymbolText(v.StrValue, reinterpret_cast<const uint8_t *>(f.Symbol.data()),
-                                IsDateFormat(f.FType));
+            QvdAppendSymbolText(v.StrValue, reinterpret_cast<const uint8_t *>(f.Symbol.data()), IsDateFormat(f.FType));
     }
     return true;
 }
@@ -161,9 +160,8 @@ bool QvxFile::readRecord(ReadValue &&readValue)
         throw std::runtime_error(recordError(i, "the file ends inside this value"));
     } catch (const std::exception &e) {
         // the reader's own "Read error" is the end of the file as well
-        throw std::runtime_error(recordError(i, std::string(e.what()) == "Read error"
-                                                    ? "the file ends inside this value"
-                                                    : e.what()));
+        throw std::runtime_error(
+            recordError(i, std::string(e.what()) == "Read error" ? "the file ends inside this value" : e.what()));
     }
 }
 
@@ -237,8 +235,14 @@ void setNumber(QvxField &f, uint8_t marker, T v)
     f.Number = double(v);
 }
 
-void setInt(QvxField &f, int32_t v) { setNumber(f, QvxDualMarker::Int, v); }
-void setDouble(QvxField &f, double v) { setNumber(f, QvxDualMarker::Double, v); }
+void setInt(QvxField &f, int32_t v)
+{
+    setNumber(f, QvxDualMarker::Int, v);
+}
+void setDouble(QvxField &f, double v)
+{
+    setNumber(f, QvxDualMarker::Double, v);
+}
 
 void setText(QvxField &f, std::string_view text)
 {
@@ -284,7 +288,7 @@ void setExactNumber(QvxField &f, double v, std::string_view exact)
     f.Number = v;
 }
 
-} // namespace
+}   // namespace
 
 void QvxFile::readFieldValue(size_t i, QvxSymbolBuffer &out)
 {
@@ -308,9 +312,7 @@ bool QvxFile::takeBufferedDual(QvxSymbolBuffer &out)
         return false;
     size_t head;   // the marker and the number
     switch (p[0]) {
-    case QvxDualMarker::Null:
-        mReader->Skip(1);
-        return true;
+    case QvxDualMarker::Null: mReader->Skip(1); return true;
     case QvxDualMarker::Int:
     case QvxDualMarker::Double: {
         const size_t len = p[0] == QvxDualMarker::Int ? 5 : 9;
@@ -321,15 +323,9 @@ bool QvxFile::takeBufferedDual(QvxSymbolBuffer &out)
         mReader->Skip(int64_t(len));
         return true;
     }
-    case QvxDualMarker::IntAndText:
-        head = 5;
-        break;
-    case QvxDualMarker::DoubleAndText:
-        head = 9;
-        break;
-    case QvxDualMarker::Text:
-        head = 1;
-        break;
+    case QvxDualMarker::IntAndText: head = 5; break;
+    case QvxDualMarker::DoubleAndText: head = 9; break;
+    case QvxDualMarker::Text: head = 1; break;
     default:   // damage, which readFieldValue reports
         return false;
     }
@@ -364,9 +360,7 @@ void QvxFile::readFieldValue(size_t i)
         double d = 0;
         int32_t n = 0;
         switch (marker) {
-        case QvxDualMarker::Null:
-            f.ValueKind = QvxValueKind::Null;
-            return;
+        case QvxDualMarker::Null: f.ValueKind = QvxValueKind::Null; return;
         case QvxDualMarker::Int:
         case QvxDualMarker::IntAndText:
             sym.resize(5);
@@ -381,9 +375,7 @@ void QvxFile::readFieldValue(size_t i)
             std::memcpy(&d, sym.data() + 1, 8);
             f.Number = d;
             break;
-        case QvxDualMarker::Text:
-            sym.resize(1);
-            break;
+        case QvxDualMarker::Text: sym.resize(1); break;
         default:
             // a byte of some other value: the file is damaged from here on
             layoutError("the value's type byte is " + std::to_string(marker) +
@@ -455,8 +447,7 @@ void QvxFile::readFieldValue(size_t i)
         else
             readZeroTerminated(r, raw);
         break;
-    default:
-        layoutError("QVX_QV_SPECIAL is for QVX_QV_DUAL fields only");
+    default: layoutError("QVX_QV_SPECIAL is for QVX_QV_DUAL fields only");
     }
     if (isNull) {
         setNull();
@@ -482,8 +473,8 @@ void QvxFile::readFieldValue(size_t i)
         char digits[24];
         const auto end = isSigned ? std::to_chars(digits, digits + sizeof digits, sv).ptr
                                   : std::to_chars(digits, digits + sizeof digits, uv).ptr;
-        const double v = qvxtext::ScaledDecimal(std::string_view(digits, size_t(end - digits)), f.FixPointDecimals,
-                                                &text);
+        const double v =
+            qvxtext::ScaledDecimal(std::string_view(digits, size_t(end - digits)), f.FixPointDecimals, &text);
         setExactNumber(f, v, text);
         return;
     }
@@ -559,4 +550,4 @@ void QvxFile::readFieldValue(size_t i)
     }
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -12,7 +12,7 @@ namespace {
 constexpr int kMaxExactScale = 64;   // beyond this a scaled value goes through a double
 constexpr uint32_t kReplacement = 0xFFFD;
 
-} // namespace
+}   // namespace
 
 void AppendInt(std::string &out, int64_t v)
 {
@@ -151,7 +151,7 @@ size_t Utf8Sequence(const uint8_t *p, size_t n, size_t &bad)
     return len;
 }
 
-} // namespace
+}   // namespace
 
 size_t FirstMalformedUtf8(std::string_view bytes)
 {
@@ -202,4 +202,4 @@ void AppendMendedUtf8(std::string &out, std::string_view bytes)
     }
 }
 
-} // namespace orvo::qvxtext
+}   // namespace orvo::qvxtext

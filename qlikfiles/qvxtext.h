@@ -28,4 +28,4 @@ size_t FirstMalformedUtf8(std::string_view bytes);
 // a well-formed sequence could have, at least one byte) as one U+FFFD.
 void AppendMendedUtf8(std::string &out, std::string_view bytes);
 
-} // namespace orvo::qvxtext
+}   // namespace orvo::qvxtext

@@ -26,7 +26,7 @@ double wholeSeconds(double dt)
     return double(s) / 86400.0 + double(UnixDateDelta);
 }
 
-} // namespace
+}   // namespace
 
 void QvxFile::WriteHeader()
 {
@@ -58,7 +58,7 @@ void QvxFile::WriteHeader()
     if (!mOut)
         throw std::runtime_error("Cannot create file \"" + FileName + "\": " + std::strerror(errno));
     // Only a regular file is removed when the write fails; never a device or the like.
-    struct stat st{};
+    struct stat st {};
     mOutIsFile = ::fstat(fileno(mOut), &st) == 0 && S_ISREG(st.st_mode);
     mWriting = true;
     put(h.data(), h.size());
@@ -129,12 +129,10 @@ void QvxFile::writeFieldValue(const QvxField &f, std::string_view text, bool isN
     }
     // A zero byte ends the text on reading: what follows it would desynchronise the records.
     text = text.substr(0, std::min(text.size(), text.find('\0')));
-    const bool numeric = (f.ValFieldType == ValueType::dftFloat ||
-                          f.ValFieldType == ValueType::dftDate) &&
-                         f.HasFieldValue;
+    const bool numeric =
+        (f.ValFieldType == ValueType::dftFloat || f.ValFieldType == ValueType::dftDate) && f.HasFieldValue;
     if (numeric) {
-        const double d = f.ValFieldType == ValueType::dftDate ? wholeSeconds(f.FieldValue)
-                                                                 : f.FieldValue;
+        const double d = f.ValFieldType == ValueType::dftDate ? wholeSeconds(f.FieldValue) : f.FieldValue;
         uint64_t u;
         std::memcpy(&u, &d, 8);
         uint8_t b[9];
@@ -315,8 +313,7 @@ void QvxFile::writeFailed()
 {
     const int err = errno;
     mWriteFailed = true;
-    mWriteError = "Cannot write file \"" + FileName + "\": " +
-                  (err ? std::strerror(err) : "write error");
+    mWriteError = "Cannot write file \"" + FileName + "\": " + (err ? std::strerror(err) : "write error");
     // Nothing incomplete stays behind; later writes repeat the error.
     if (mOut) {
         std::fclose(mOut);
@@ -354,4 +351,4 @@ void QvxFile::closeOutput(bool removeFile)
         throw std::runtime_error("Cannot write file \"" + FileName + "\": " + std::strerror(err));
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -106,4 +106,4 @@ void ClearCellBlock(RowStore &dd, int64_t top, int32_t left, int64_t bottom, int
                 dd.SetCellValue(r, c, std::string());
 }
 
-} // namespace orvo
+}   // namespace orvo

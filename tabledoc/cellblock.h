@@ -46,4 +46,4 @@ PasteResult PasteCellBlock(RowStore &dd, int64_t top, int32_t left, std::string_
 // Makes null every cell of the rectangle whose text is not empty (Cut).
 void ClearCellBlock(RowStore &dd, int64_t top, int32_t left, int64_t bottom, int32_t right);
 
-} // namespace orvo
+}   // namespace orvo

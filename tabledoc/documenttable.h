@@ -15,10 +15,10 @@ struct TableDocument::Table {
     std::unique_ptr<QvdFile> qvd = std::make_unique<QvdFile>();
     std::unique_ptr<RowStore> dd = std::make_unique<RowStore>();
     std::string xml;
-    std::string qvxHeader;      // a QVX file's header text as read, instead of xml
+    std::string qvxHeader;   // a QVX file's header text as read, instead of xml
     std::string tableName;
     bool rowsLeftOut = false;   // a partial load stopped before the file's end
     std::string notice;         // what the load changed, after the file's name
 };
 
-} // namespace orvo
+}   // namespace orvo

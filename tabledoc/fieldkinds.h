@@ -38,4 +38,4 @@ struct FieldKinds {
     }
 };
 
-} // namespace orvo
+}   // namespace orvo

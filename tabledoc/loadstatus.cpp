@@ -8,9 +8,7 @@
 namespace orvo {
 
 LoadStatus::LoadStatus()
-    : Clock([] {
-          return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-      })
+    : Clock([] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); })
 {
 }
 
@@ -47,4 +45,4 @@ double LoadStatus::Apply(StatusInfo &info, int64_t records, double elapsedSecond
     return rate;
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -45,4 +45,4 @@ private:
     int32_t mUpdateFrequency = DefaultUpdateFrequency;
 };
 
-} // namespace orvo
+}   // namespace orvo

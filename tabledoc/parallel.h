@@ -142,4 +142,4 @@ private:
     std::thread mThread;
 };
 
-} // namespace orvo
+}   // namespace orvo

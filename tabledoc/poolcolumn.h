@@ -212,8 +212,8 @@ private:
     // written: a table of many fields of a few MB each would pay up to 2 MiB
     // a column. Huge pages only where that is a sixteenth at most.
     static constexpr size_t HugeFrom = size_t(32) << 20;
-    size_t mWidth = 0;                      // bytes a slot; 0: no array
+    size_t mWidth = 0;                     // bytes a slot; 0: no array
     BigVector<uint8_t, HugeFrom> mBytes;   // the slots once they differ
 };
 
-} // namespace orvo
+}   // namespace orvo

@@ -236,9 +236,9 @@ void RowMap::Erase(int64_t from, int64_t count)
         off = 0;
         ++i;
     }
-    mBlocks.erase(std::remove_if(mBlocks.begin() + ptrdiff_t(first), mBlocks.end(),
-                                 [](const Block &b) { return b.count == 0; }),
-                  mBlocks.end());
+    mBlocks.erase(
+        std::remove_if(mBlocks.begin() + ptrdiff_t(first), mBlocks.end(), [](const Block &b) { return b.count == 0; }),
+        mBlocks.end());
     Restart(first);
 }
 
@@ -310,4 +310,4 @@ void RowMap::AddRun(std::vector<Block> &out, const Run &r)
     }
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -36,17 +36,14 @@ public:
     struct Span {
         enum Kind : uint8_t { Packed, Nulls, List };
         Kind kind = Nulls;
-        Ref base = 0;              // Packed: the first row's packed row number
+        Ref base = 0;   // Packed: the first row's packed row number
         int64_t count = 0;
-        const Ref *refs = nullptr; // List: count references
-        Ref At(int64_t i) const
-        {
-            return kind == Packed ? base + Ref(i) : kind == Nulls ? NullRow : refs[i];
-        }
+        const Ref *refs = nullptr;   // List: count references
+        Ref At(int64_t i) const { return kind == Packed ? base + Ref(i) : kind == Nulls ? NullRow : refs[i]; }
     };
 
-    static constexpr int64_t RunLength = 4096;      // rows of a run cut out to become a list
-    static constexpr int64_t MaxListLength = 8192;  // a longer block is split
+    static constexpr int64_t RunLength = 4096;       // rows of a run cut out to become a list
+    static constexpr int64_t MaxListLength = 8192;   // a longer block is split
 
     void Clear();
     // Rows 0 .. packedRows-1 are packed rows 0 .. packedRows-1.
@@ -69,9 +66,9 @@ public:
     // stretch of rows as loaded costs a few bytes however long it is.
     struct Run {
         Span::Kind kind = Span::Nulls;
-        Ref base = 0;              // Packed
+        Ref base = 0;   // Packed
         int64_t count = 0;
-        std::vector<Ref> refs;     // List
+        std::vector<Ref> refs;   // List
     };
     // The rows from .. from+count-1 as runs (clamped to the map).
     std::vector<Run> Copy(int64_t from, int64_t count) const;
@@ -132,4 +129,4 @@ private:
     int64_t mSize = 0;
 };
 
-} // namespace orvo
+}   // namespace orvo

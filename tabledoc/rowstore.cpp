@@ -26,7 +26,7 @@ int64_t numberOfFieldNameF(std::string_view name)
     return n;
 }
 
-} // namespace
+}   // namespace
 
 std::string FieldNameF(int64_t n)
 {
@@ -132,12 +132,15 @@ void RowStore::AppendColumns(int64_t count, const std::vector<const int32_t *> &
     // the columns are independent: a large batch is copied on several cores
     std::vector<char> madeArray(mPool.size(), 0);
     const size_t fields = PoolFields();
-    ParallelFor(mPool.size(), [&](size_t j) {
-        PoolColumn &c = mPool[j];
-        const bool given = j < columns.size() && j < fields;
-        madeArray[j] = given && columns[j] ? c.Append(columns[j], size_t(count), first, expected)
-                                           : c.Fill(given && same ? same[j] : -1, size_t(count), first, expected);
-    }, uint64_t(count) * mPool.size() >= (uint64_t(1) << 18) ? WorkerCount() : 1);
+    ParallelFor(
+        mPool.size(),
+        [&](size_t j) {
+            PoolColumn &c = mPool[j];
+            const bool given = j < columns.size() && j < fields;
+            madeArray[j] = given && columns[j] ? c.Append(columns[j], size_t(count), first, expected)
+                                               : c.Fill(given && same ? same[j] : -1, size_t(count), first, expected);
+        },
+        uint64_t(count) * mPool.size() >= (uint64_t(1) << 18) ? WorkerCount() : 1);
     for (size_t j = 0; j < mPool.size(); ++j)
         if (madeArray[j])
             mArrays.push_back(uint32_t(j));
@@ -324,8 +327,8 @@ void RowStore::ReadBlock(int64_t first, int64_t count, int32_t left, int32_t rig
                     continue;
                 }
                 const int32_t symbols = symbolCounts[p];
-                QvdForEachIndex(mPacked.Data(), mPacked.Size(), mStride, int64_t(s.base), s.count,
-                                mLayouts[fieldNo], [&](int64_t i, int32_t v) { o[size_t(i) * nf] = v < symbols ? v : -1; });
+                QvdForEachIndex(mPacked.Data(), mPacked.Size(), mStride, int64_t(s.base), s.count, mLayouts[fieldNo],
+                                [&](int64_t i, int32_t v) { o[size_t(i) * nf] = v < symbols ? v : -1; });
             }
             out += size_t(s.count) * nf;
             done += s.count;
@@ -578,8 +581,9 @@ bool RowStore::DeleteCols(int64_t fromIndex, int64_t columnsToDelete)
     if (n <= 1 || columnsToDelete >= n)
         return false;
     if (mStep)
-        mStep->ColumnsDeleted(int32_t(fromIndex), std::vector<int32_t>(mFieldOrder.begin() + fromIndex,
-                                                                       mFieldOrder.begin() + fromIndex + columnsToDelete));
+        mStep->ColumnsDeleted(
+            int32_t(fromIndex),
+            std::vector<int32_t>(mFieldOrder.begin() + fromIndex, mFieldOrder.begin() + fromIndex + columnsToDelete));
     mFieldOrder.erase(mFieldOrder.begin() + fromIndex, mFieldOrder.begin() + fromIndex + columnsToDelete);
     return true;
 }
@@ -589,4 +593,4 @@ int32_t RowStore::WriteBias(int32_t col) const
     return Field(col).NumberOfNulls > 0 ? -2 : 0;
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -145,7 +145,7 @@ public:
     uint32_t GetCellID(int64_t row, int64_t col);
     std::string GetCellValue(int64_t row, int64_t col);
     std::string GetCellValueD(const DataRecord &d, int32_t col) const;
-    int32_t GetCellValuesCount(int64_t row, int64_t col);    // Count, or NumberOfNulls for null
+    int32_t GetCellValuesCount(int64_t row, int64_t col);   // Count, or NumberOfNulls for null
     bool GetCellValueMarked(int64_t row, int64_t col);
     void SetCellValueMarked(int64_t row, int64_t col, bool value);
     bool GetRowMarked(int64_t row);
@@ -229,7 +229,7 @@ private:
     {
         return index >= 0 && index < f.Values.Count() ? int32_t(index) : -1;
     }
-    void Grow(int64_t row);   // RowCount > row afterwards
+    void Grow(int64_t row);         // RowCount > row afterwards
     uint32_t Unpack(int64_t row);   // the row's pool slot (made when needed)
     uint32_t NewSlot();             // a free pool slot, its contents undefined
     // The symbol index of a cell, or -1 for a null cell or a field without
@@ -267,4 +267,4 @@ private:
     std::vector<uint32_t> mFreeSlots;
 };
 
-} // namespace orvo
+}   // namespace orvo

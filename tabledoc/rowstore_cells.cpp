@@ -61,7 +61,7 @@ struct FieldState {
     }
 };
 
-} // namespace
+}   // namespace
 
 void RowStore::SetCellValue(int64_t row, int64_t col, const std::string &value)
 {
@@ -116,4 +116,4 @@ void RowStore::SetCellValue(int64_t row, int64_t col, const std::string &value)
     f.Bias = f.NumberOfNulls > 0 ? -2 : 0;
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -54,4 +54,4 @@ void RowStore::FreeSlots(const std::vector<RowMap::Run> &runs)
                 mFreeSlots.push_back(RowMap::SlotOf(ref));
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -20,9 +20,9 @@ int32_t Utf16Length(std::string_view s)
     int32_t n = 0;
     for (unsigned char c : s) {
         if ((c & 0xC0) != 0x80)
-            ++n;          // a lead byte or ASCII
+            ++n;   // a lead byte or ASCII
         if (c >= 0xF0)
-            ++n;          // outside the basic plane: a surrogate pair
+            ++n;   // outside the basic plane: a surrogate pair
     }
     return n;
 }
@@ -59,7 +59,7 @@ const char *KindName(uint8_t type)
 // Cells or symbols below which counting stays on the calling thread.
 constexpr int64_t kThreadsFrom = 1 << 16;
 
-} // namespace
+}   // namespace
 
 int32_t RowStore::LongestText(const QvdField &f, int32_t from, int32_t to)
 {
@@ -78,9 +78,10 @@ void RowStore::CalculateLength()
     for (const QvdField &f : mQvd->Fields)
         symbols += f.Values.Count();
     std::vector<int32_t> longest(mQvd->Fields.size());
-    ParallelFor(mQvd->Fields.size(), [&](size_t j) {
-        longest[j] = LongestText(mQvd->Fields[j], 0, mQvd->Fields[j].Values.Count());
-    }, symbols >= kThreadsFrom ? WorkerCount() : 1);
+    ParallelFor(
+        mQvd->Fields.size(),
+        [&](size_t j) { longest[j] = LongestText(mQvd->Fields[j], 0, mQvd->Fields[j].Values.Count()); },
+        symbols >= kThreadsFrom ? WorkerCount() : 1);
     CalculateLength(longest);
 }
 
@@ -140,23 +141,26 @@ void RowStore::CountValues()
         bool packed = false;   // some listed row is a packed one
     };
     std::vector<Listed> listed(chunks);
-    ParallelFor(chunks, [&](size_t c) {
-        const int64_t a = rows * int64_t(c) / int64_t(chunks), b = rows * int64_t(c + 1) / int64_t(chunks);
-        Listed &l = listed[c];
-        mMap.ForEach(a, b - a, [&](int64_t, const RowMap::Span &s) {
-            if (s.kind != RowMap::Span::List)
-                return;
-            for (int64_t i = 0; i < s.count; ++i) {
-                const Ref ref = s.refs[i];
-                if (RowMap::IsSlot(ref))
-                    ++l.slots;
-                else if (RowMap::IsNull(ref))
-                    ++l.nulls;
-                else
-                    l.packed = true;
-            }
-        });
-    }, threads);
+    ParallelFor(
+        chunks,
+        [&](size_t c) {
+            const int64_t a = rows * int64_t(c) / int64_t(chunks), b = rows * int64_t(c + 1) / int64_t(chunks);
+            Listed &l = listed[c];
+            mMap.ForEach(a, b - a, [&](int64_t, const RowMap::Span &s) {
+                if (s.kind != RowMap::Span::List)
+                    return;
+                for (int64_t i = 0; i < s.count; ++i) {
+                    const Ref ref = s.refs[i];
+                    if (RowMap::IsSlot(ref))
+                        ++l.slots;
+                    else if (RowMap::IsNull(ref))
+                        ++l.nulls;
+                    else
+                        l.packed = true;
+                }
+            });
+        },
+        threads);
 
     // Each chunk of rows counts every field, a block of rows at a time, so
     // that the packed rows are read from memory once, not once a field.
@@ -164,103 +168,109 @@ void RowStore::CountValues()
         int32_t *cnt = Shown(int32_t(p))->Values.UseCounts();
         std::fill(cnt, cnt + symbols[p], 0);
     }
-    ParallelFor(chunks, [&](size_t c) {
-        const int64_t a = rows * int64_t(c) / int64_t(chunks), b = rows * int64_t(c + 1) / int64_t(chunks);
-        struct Counter {
-            int32_t fieldNo, nsym;
-            int32_t *cnt;
-            bool shared;
-            bool same;   // a pool column of one index: the listed rows of the chunk at once
-            int64_t nulls = 0;
-            void Add(int32_t i)
-            {
-                if (i < 0 || i >= nsym)
-                    ++nulls;
-                else if (shared)
-                    std::atomic_ref<int32_t>(cnt[i]).fetch_add(1, std::memory_order_relaxed);
-                else
-                    ++cnt[i];
+    ParallelFor(
+        chunks,
+        [&](size_t c) {
+            const int64_t a = rows * int64_t(c) / int64_t(chunks), b = rows * int64_t(c + 1) / int64_t(chunks);
+            struct Counter {
+                int32_t fieldNo, nsym;
+                int32_t *cnt;
+                bool shared;
+                bool same;   // a pool column of one index: the listed rows of the chunk at once
+                int64_t nulls = 0;
+                void Add(int32_t i)
+                {
+                    if (i < 0 || i >= nsym)
+                        ++nulls;
+                    else if (shared)
+                        std::atomic_ref<int32_t>(cnt[i]).fetch_add(1, std::memory_order_relaxed);
+                    else
+                        ++cnt[i];
+                }
+                void Add(int32_t i, int64_t n)
+                {
+                    if (i < 0 || i >= nsym)
+                        nulls += n;
+                    else if (shared)
+                        std::atomic_ref<int32_t>(cnt[i]).fetch_add(int32_t(n), std::memory_order_relaxed);
+                    else
+                        cnt[i] += int32_t(n);
+                }
+            };
+            std::vector<Counter> counters;
+            counters.reserve(nf);
+            for (size_t p = 0; p < nf; ++p) {
+                const int32_t fieldNo = mFieldOrder[p];
+                Counter k{fieldNo, symbols[p], Shown(int32_t(p))->Values.UseCounts(), shared[p] != 0,
+                          !listed[c].packed && (size_t(fieldNo) >= mPool.size() || !mPool[size_t(fieldNo)].IsArray())};
+                if (!k.shared && c > 0) {
+                    Part &part = parts[p * chunks + c];
+                    part.counts.assign(size_t(k.nsym), 0);
+                    k.cnt = part.counts.data();
+                }
+                if (k.same) {
+                    k.Add(size_t(fieldNo) < mPool.size() ? mPool[size_t(fieldNo)].Same() : -1, listed[c].slots);
+                    k.nulls += listed[c].nulls;
+                }
+                counters.push_back(k);
             }
-            void Add(int32_t i, int64_t n)
-            {
-                if (i < 0 || i >= nsym)
-                    nulls += n;
-                else if (shared)
-                    std::atomic_ref<int32_t>(cnt[i]).fetch_add(int32_t(n), std::memory_order_relaxed);
-                else
-                    cnt[i] += int32_t(n);
-            }
-        };
-        std::vector<Counter> counters;
-        counters.reserve(nf);
-        for (size_t p = 0; p < nf; ++p) {
-            const int32_t fieldNo = mFieldOrder[p];
-            Counter k{fieldNo, symbols[p], Shown(int32_t(p))->Values.UseCounts(), shared[p] != 0,
-                      !listed[c].packed && (size_t(fieldNo) >= mPool.size() || !mPool[size_t(fieldNo)].IsArray())};
-            if (!k.shared && c > 0) {
-                Part &part = parts[p * chunks + c];
-                part.counts.assign(size_t(k.nsym), 0);
-                k.cnt = part.counts.data();
-            }
-            if (k.same) {
-                k.Add(size_t(fieldNo) < mPool.size() ? mPool[size_t(fieldNo)].Same() : -1, listed[c].slots);
-                k.nulls += listed[c].nulls;
-            }
-            counters.push_back(k);
-        }
-        constexpr int64_t BlockRows = 1 << 14;
-        mMap.ForEach(a, b - a, [&](int64_t, const RowMap::Span &s) {
-            if (s.kind == RowMap::Span::Packed) {
-                for (int64_t from = 0; from < s.count; from += BlockRows) {
-                    const int64_t n = std::min(BlockRows, s.count - from);
-                    for (Counter &k : counters) {
-                        if (size_t(k.fieldNo) >= mLayouts.size()) {
-                            for (int64_t i = 0; i < n; ++i)
-                                k.Add(IndexAt(s.At(from + i), k.fieldNo));
-                        } else if (mLayouts[size_t(k.fieldNo)].Width == 0) {
-                            // a field of no bits holds the same value in every
-                            // packed row: a run costs one step however long
-                            k.Add(QvdDecodeIndex(nullptr, 0, mLayouts[size_t(k.fieldNo)]), n);
-                        } else {
-                            QvdForEachIndex(mPacked.Data(), mPacked.Size(), mStride, int64_t(s.base) + from, n,
-                                            mLayouts[size_t(k.fieldNo)], [&k](int64_t, int32_t i) { k.Add(i); });
+            constexpr int64_t BlockRows = 1 << 14;
+            mMap.ForEach(a, b - a, [&](int64_t, const RowMap::Span &s) {
+                if (s.kind == RowMap::Span::Packed) {
+                    for (int64_t from = 0; from < s.count; from += BlockRows) {
+                        const int64_t n = std::min(BlockRows, s.count - from);
+                        for (Counter &k : counters) {
+                            if (size_t(k.fieldNo) >= mLayouts.size()) {
+                                for (int64_t i = 0; i < n; ++i)
+                                    k.Add(IndexAt(s.At(from + i), k.fieldNo));
+                            } else if (mLayouts[size_t(k.fieldNo)].Width == 0) {
+                                // a field of no bits holds the same value in every
+                                // packed row: a run costs one step however long
+                                k.Add(QvdDecodeIndex(nullptr, 0, mLayouts[size_t(k.fieldNo)]), n);
+                            } else {
+                                QvdForEachIndex(mPacked.Data(), mPacked.Size(), mStride, int64_t(s.base) + from, n,
+                                                mLayouts[size_t(k.fieldNo)], [&k](int64_t, int32_t i) { k.Add(i); });
+                            }
                         }
                     }
+                    return;
                 }
-                return;
-            }
-            for (Counter &k : counters) {
-                if (k.same && s.kind == RowMap::Span::List)
-                    continue;
-                if (s.kind == RowMap::Span::Nulls)
-                    k.nulls += s.count;
-                else
-                    for (int64_t i = 0; i < s.count; ++i)
-                        k.Add(IndexAt(s.At(i), k.fieldNo));
-            }
-        });
-        for (size_t p = 0; p < nf; ++p)
-            parts[p * chunks + c].nulls = counters[p].nulls;
-    }, threads);
+                for (Counter &k : counters) {
+                    if (k.same && s.kind == RowMap::Span::List)
+                        continue;
+                    if (s.kind == RowMap::Span::Nulls)
+                        k.nulls += s.count;
+                    else
+                        for (int64_t i = 0; i < s.count; ++i)
+                            k.Add(IndexAt(s.At(i), k.fieldNo));
+                }
+            });
+            for (size_t p = 0; p < nf; ++p)
+                parts[p * chunks + c].nulls = counters[p].nulls;
+        },
+        threads);
 
-    ParallelFor(nf, [&](size_t p) {
-        QvdField &f = *Shown(int32_t(p));
-        int32_t *sum = f.Values.UseCounts();
-        const size_t nsym = size_t(symbols[p]);
-        int64_t nulls = parts[p * chunks].nulls;
-        for (size_t c = 1; c < chunks; ++c) {
-            const Part &other = parts[p * chunks + c];
-            nulls += other.nulls;
-            if (!other.counts.empty())
-                for (size_t i = 0; i < nsym; ++i)
-                    sum[i] += other.counts[i];
-        }
-        int32_t unused = 0;
-        for (size_t i = 0; i < nsym; ++i)
-            unused += sum[i] == 0;
-        f.NumberOfNulls = int32_t(nulls);
-        f.NumberOfUnusedValues = unused;
-    }, threads);
+    ParallelFor(
+        nf,
+        [&](size_t p) {
+            QvdField &f = *Shown(int32_t(p));
+            int32_t *sum = f.Values.UseCounts();
+            const size_t nsym = size_t(symbols[p]);
+            int64_t nulls = parts[p * chunks].nulls;
+            for (size_t c = 1; c < chunks; ++c) {
+                const Part &other = parts[p * chunks + c];
+                nulls += other.nulls;
+                if (!other.counts.empty())
+                    for (size_t i = 0; i < nsym; ++i)
+                        sum[i] += other.counts[i];
+            }
+            int32_t unused = 0;
+            for (size_t i = 0; i < nsym; ++i)
+                unused += sum[i] == 0;
+            f.NumberOfNulls = int32_t(nulls);
+            f.NumberOfUnusedValues = unused;
+        },
+        threads);
 }
 
 std::string RowStore::DescribeCell(int64_t row, int64_t col, bool withValue)
@@ -295,4 +305,4 @@ std::string RowStore::GetDataType(int64_t row, int64_t col)
     return DescribeCell(row, col, false);
 }
 
-} // namespace orvo
+}   // namespace orvo

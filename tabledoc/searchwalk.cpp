@@ -82,7 +82,7 @@ std::vector<uint8_t> markBytes(const SymbolTree &values)
     return marks;
 }
 
-} // namespace
+}   // namespace
 
 bool SearchWalk::FindNextMarked(RowStore &dd, const Hooks &hooks)
 {
@@ -156,4 +156,4 @@ bool SearchWalk::FindNextMarked(RowStore &dd, const Hooks &hooks)
     return found;
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -33,8 +33,7 @@ bool MarkSearch(RowStore &dd, int32_t fieldItem, const TextMatcher &matcher, boo
 void MarkCells(RowStore &dd, int64_t top, int32_t left, int64_t bottom, int32_t right);
 
 // One table's search run and the walk over its marked cells.
-struct SearchWalk
-{
+struct SearchWalk {
     bool Replace = false;        // the run replaces (else it searches)
     bool EverSearched = false;   // a walk has run: Repeat walks on
     std::string ReplaceWith;     // the replacement text of a replace run
@@ -54,8 +53,7 @@ struct SearchWalk
         FoundX = col;
     }
 
-    struct Hooks
-    {
+    struct Hooks {
         // Makes a found cell the grid's current cell (it must call CellSelected
         // or leave the position alone).
         std::function<void(int64_t row, int32_t col)> Select;
@@ -79,4 +77,4 @@ struct SearchWalk
     bool FindNextMarked(RowStore &dd, const Hooks &hooks);
 };
 
-} // namespace orvo
+}   // namespace orvo

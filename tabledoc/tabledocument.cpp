@@ -23,7 +23,7 @@ namespace {
     throw std::runtime_error("Cannot open \"" + fileName + "\": " + what);
 }
 
-} // namespace
+}   // namespace
 
 TableDocument::TableDocument()
 {
@@ -200,4 +200,4 @@ void TableDocument::LoadQvd(const std::string &fileName, Table &t)
     q.CloseStreams();
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -74,7 +74,11 @@ public:
 
     bool Modified() const { return mModified; }
     // Also marks the table as edited (or, false, as holding no edits).
-    void SetModified(bool value) { mModified = value; mEdited = value; }
+    void SetModified(bool value)
+    {
+        mModified = value;
+        mEdited = value;
+    }
 
     // The user changed the table (cells, rows, columns, field or table names)
     // since it was loaded, made or saved to its file: closing or reloading it
@@ -136,4 +140,4 @@ private:
     bool mLoading = false;
 };
 
-} // namespace orvo
+}   // namespace orvo

@@ -78,7 +78,8 @@ struct QvxBatch {
     // much as its rows so far tell, rather than doubling them again and again.
     void MoreRoom(int64_t records, int32_t position)
     {
-        const bool large = records >= maxRows || (position > 0 && double(records + 1) * 10000.0 >= double(maxRows) * position);
+        const bool large =
+            records >= maxRows || (position > 0 && double(records + 1) * 10000.0 >= double(maxRows) * position);
         // a batch of wide rows ends at MaxBytes before it has maxRows
         const int64_t fit = int64_t((MaxBytes + RowBytes() - 1) / RowBytes());
         const int64_t wanted = large ? maxRows : std::min(maxRows, std::max<int64_t>(1024, room * 2));
@@ -86,7 +87,8 @@ struct QvxBatch {
         size_t now = size_t(rows + 1) * RowBytes();
         for (const Column &c : columns)
             now += c.size;
-        const double rowsAhead = std::min(double(next), double(MaxBytes) * double(rows + 1) / double(std::max<size_t>(now, 1)));
+        const double rowsAhead =
+            std::min(double(next), double(MaxBytes) * double(rows + 1) / double(std::max<size_t>(now, 1)));
         for (Column &c : columns) {
             std::unique_ptr<uint32_t[]> ends = std::make_unique_for_overwrite<uint32_t[]>(size_t(next));
             if (rows > 0)
@@ -109,7 +111,7 @@ struct QvxBatch {
     int64_t rows = 0;
     int64_t room = 0;
     size_t size = 0;
-    int64_t expectedRecords = 0;   // in the whole load, as far as the part read tells
+    int64_t expectedRecords = 0;      // in the whole load, as far as the part read tells
     std::vector<int32_t> zeroBytes;   // fields whose texts held zero bytes up to this batch
 };
 
@@ -132,7 +134,8 @@ std::string MendedTextsNotice(const QvxFile &x)
     std::string s;
     if (m.Count > 0) {
         s = std::to_string(m.Count) + (m.Count == 1 ? " value held" : " values held") +
-            " bytes that are not UTF-8; each such sequence now reads U+FFFD, the replacement character. The first: record " +
+            " bytes that are not UTF-8; each such sequence now reads U+FFFD, the replacement character. The first: "
+            "record " +
             std::to_string(m.Record) + ", field " + std::to_string(m.Field + 1) + " \"" +
             x.Fields[size_t(m.Field)].FieldName + "\".";
     }
@@ -142,7 +145,7 @@ std::string MendedTextsNotice(const QvxFile &x)
     return s;
 }
 
-} // namespace
+}   // namespace
 
 void TableDocument::LoadQvx(const std::string &fileName, Table &t)
 {
@@ -205,8 +208,8 @@ void TableDocument::LoadQvx(const std::string &fileName, Table &t)
                 constant.push_back(j);
     }
     std::vector<std::string> sameBytes(constant.size());   // the first record's values of those
-    std::vector<int32_t> same(size_t(nf), -1);        // their index; -1 null (and for the kept fields)
-    std::vector<int32_t> longest(size_t(nf), 0);      // of the symbols' texts, measured as they come
+    std::vector<int32_t> same(size_t(nf), -1);             // their index; -1 null (and for the kept fields)
+    std::vector<int32_t> longest(size_t(nf), 0);           // of the symbols' texts, measured as they come
     bool constantInterned = false;
     int64_t interned = 0;   // records before the batch being interned
     const auto intern = [&](QvxBatch &b) {
@@ -214,37 +217,43 @@ void TableDocument::LoadQvx(const std::string &fileName, Table &t)
         symbols.ExpectGrowth(double(b.expectedRecords) / double(std::max<int64_t>(interned, 1)));
         if (!constantInterned && b.rows > 0) {
             // once: their use is counted when the records are all read
-            ParallelFor(constant.size(), [&](size_t k) {
-                const uint32_t j = constant[k];
-                const QvdField &f = q.Fields[j];
-                if (!sameBytes[k].empty())
-                    same[j] = symbols.Intern(int32_t(j), sameBytes[k]);
-                longest[j] = RowStore::LongestText(f, 0, f.Values.Count());
-            }, constant.size() >= (1 << 14) ? std::min(WorkerCount() - 1, 4u) : 1);
+            ParallelFor(
+                constant.size(),
+                [&](size_t k) {
+                    const uint32_t j = constant[k];
+                    const QvdField &f = q.Fields[j];
+                    if (!sameBytes[k].empty())
+                        same[j] = symbols.Intern(int32_t(j), sameBytes[k]);
+                    longest[j] = RowStore::LongestText(f, 0, f.Values.Count());
+                },
+                constant.size() >= (1 << 14) ? std::min(WorkerCount() - 1, 4u) : 1);
             constantInterned = true;
         }
         // a core stays with the reading (more than four took its memory
         // bandwidth); a small batch is done sooner than threads start
         const size_t threads = b.rows * int64_t(kept.size()) >= (1 << 14) ? std::min(WorkerCount() - 1, 4u) : 1;
-        ParallelFor(kept.size(), [&](size_t k) {
-            const uint32_t j = kept[k];
-            QvdField &f = q.Fields[j];
-            std::vector<int32_t> &idx = b.idx[k];
-            idx.resize(size_t(b.rows));
-            const int32_t before = f.Values.Count();
-            symbols.InternColumn(int32_t(j), b.columns[k].bytes.get(), b.columns[k].ends.get(), size_t(b.rows),
-                                 idx.data());
-            longest[j] = std::max(longest[j], RowStore::LongestText(f, before, f.Values.Count()));
-            int32_t *counts = f.Values.UseCounts();
-            for (const int32_t i : idx) {
-                if (i < 0)
-                    ++nulls[j];
-                else
-                    ++counts[i];
-            }
-            if (nulls[j] > 0)
-                f.Bias = -2;
-        }, threads);
+        ParallelFor(
+            kept.size(),
+            [&](size_t k) {
+                const uint32_t j = kept[k];
+                QvdField &f = q.Fields[j];
+                std::vector<int32_t> &idx = b.idx[k];
+                idx.resize(size_t(b.rows));
+                const int32_t before = f.Values.Count();
+                symbols.InternColumn(int32_t(j), b.columns[k].bytes.get(), b.columns[k].ends.get(), size_t(b.rows),
+                                     idx.data());
+                longest[j] = std::max(longest[j], RowStore::LongestText(f, before, f.Values.Count()));
+                int32_t *counts = f.Values.UseCounts();
+                for (const int32_t i : idx) {
+                    if (i < 0)
+                        ++nulls[j];
+                    else
+                        ++counts[i];
+                }
+                if (nulls[j] > 0)
+                    f.Bias = -2;
+            },
+            threads);
     };
     std::vector<const int32_t *> columns(size_t(nf), nullptr);   // nullptr: the field's `same` value
     const auto appendRows = [&](const QvxBatch &b) {
@@ -325,4 +334,4 @@ void TableDocument::LoadQvx(const std::string &fileName, Table &t)
     Status.Info().Max = records;
 }
 
-} // namespace orvo
+}   // namespace orvo

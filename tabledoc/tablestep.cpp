@@ -128,7 +128,7 @@ private:
     int32_t mField = 0, mAfter = -1;
 };
 
-} // namespace
+}   // namespace
 
 // A field's kinds before the step's first change of it and after the step.
 struct TableStep::FieldChange {
@@ -206,8 +206,8 @@ struct TableStep::Op {
     {
         size_t n = sizeof(Op) + cells.Bytes();
         if (x) {
-            n += sizeof(More) + x->fieldNos.capacity() * sizeof(int32_t) + x->before.capacity() +
-                 x->after.capacity() + x->runs.capacity() * sizeof(RowMap::Run);
+            n += sizeof(More) + x->fieldNos.capacity() * sizeof(int32_t) + x->before.capacity() + x->after.capacity() +
+                 x->runs.capacity() * sizeof(RowMap::Run);
             for (const RowMap::Run &r : x->runs)
                 n += r.refs.capacity() * sizeof(RowMap::Ref);
         }
@@ -332,12 +332,8 @@ void TableStep::Undo(RowStore &dd)
         case Op::Cells:
             op.cells.Backward([&](const CellList::Cell &c) { dd.PutIndex(c.row, c.field, c.before); });
             break;
-        case Op::RowsIn:
-            dd.RemoveRows(op.at, op.count, false);
-            break;
-        case Op::RowsOut:
-            dd.InsertKeptRows(op.at, op.x->runs);
-            break;
+        case Op::RowsIn: dd.RemoveRows(op.at, op.count, false); break;
+        case Op::RowsOut: dd.InsertKeptRows(op.at, op.x->runs); break;
         case Op::ColumnIn: {
             auto &order = dd.mFieldOrder;
             const auto at = std::find(order.begin(), order.end(), op.fieldNo);
@@ -358,9 +354,7 @@ void TableStep::Undo(RowStore &dd)
         case Op::ColumnsOut:
             dd.mFieldOrder.insert(dd.mFieldOrder.begin() + op.col, op.x->fieldNos.begin(), op.x->fieldNos.end());
             break;
-        case Op::Move:
-            dd.MoveColumn(op.to, op.col);
-            break;
+        case Op::Move: dd.MoveColumn(op.to, op.col); break;
         case Op::Rename:
             if (size_t(op.fieldNo) < q.Fields.size())
                 q.Fields[size_t(op.fieldNo)].FieldName = op.x->before;
@@ -386,15 +380,9 @@ void TableStep::Redo(RowStore &dd)
     for (auto &opp : mOps) {
         Op &op = *opp;
         switch (op.kind) {
-        case Op::Cells:
-            op.cells.Forward([&](const CellList::Cell &c) { dd.PutIndex(c.row, c.field, c.after); });
-            break;
-        case Op::RowsIn:
-            dd.InsertNullRows(op.at, op.count);
-            break;
-        case Op::RowsOut:
-            dd.RemoveRows(op.at, op.count, true);
-            break;
+        case Op::Cells: op.cells.Forward([&](const CellList::Cell &c) { dd.PutIndex(c.row, c.field, c.after); }); break;
+        case Op::RowsIn: dd.InsertNullRows(op.at, op.count); break;
+        case Op::RowsOut: dd.RemoveRows(op.at, op.count, true); break;
         case Op::ColumnIn:
             if (op.x->field) {
                 q.Fields.push_back(std::move(*op.x->field));
@@ -417,9 +405,7 @@ void TableStep::Redo(RowStore &dd)
             dd.mFieldOrder.erase(dd.mFieldOrder.begin() + op.col,
                                  dd.mFieldOrder.begin() + op.col + ptrdiff_t(op.x->fieldNos.size()));
             break;
-        case Op::Move:
-            dd.MoveColumn(op.col, op.to);
-            break;
+        case Op::Move: dd.MoveColumn(op.col, op.to); break;
         case Op::Rename:
             if (size_t(op.fieldNo) < q.Fields.size())
                 q.Fields[size_t(op.fieldNo)].FieldName = op.x->after;
@@ -446,4 +432,4 @@ void TableStep::Discard(RowStore &dd)
         }
 }
 
-} // namespace orvo
+}   // namespace orvo

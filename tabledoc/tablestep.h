@@ -80,4 +80,4 @@ private:
     bool mDone = true;                 // the change is in the table
 };
 
-} // namespace orvo
+}   // namespace orvo

@@ -42,7 +42,7 @@ bool sameChar(std::string_view a, std::string_view b, bool foldAZ)
     return a == b;
 }
 
-} // namespace
+}   // namespace
 
 bool HasWildcards(std::string_view s)
 {
@@ -89,9 +89,7 @@ bool WildcardMatch(std::string_view pattern, std::string_view text, bool foldAZ)
 }
 
 TextMatcher::TextMatcher(std::string searchText, bool caseSensitive)
-    : mText(std::move(searchText))
-    , mFold(!caseSensitive)
-    , mExact(caseSensitive && !HasWildcards(mText))
+    : mText(std::move(searchText)), mFold(!caseSensitive), mExact(caseSensitive && !HasWildcards(mText))
 {
     if (!mExact && mText.empty())
         throw BlankSearchError();
@@ -132,4 +130,4 @@ bool MarkMatchingValues(SymbolTree &values, const TextMatcher &matcher)
     return found.load();
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -23,8 +23,7 @@ namespace orvo {
 inline constexpr const char *BlankSearchText = "Search string cannot be blank";
 
 // The error of an empty pattern (message BlankSearchText).
-class BlankSearchError : public std::invalid_argument
-{
+class BlankSearchError : public std::invalid_argument {
 public:
     BlankSearchError() : std::invalid_argument(BlankSearchText) {}
 };
@@ -35,8 +34,7 @@ bool HasWildcards(std::string_view s);
 // O(pattern x text) at worst, without recursion.
 bool WildcardMatch(std::string_view pattern, std::string_view text, bool foldAZ);
 
-class TextMatcher
-{
+class TextMatcher {
 public:
     // Throws BlankSearchError for an empty text in the modes that match a
     // pattern; an exact search for the empty text looks for the empty value.
@@ -59,4 +57,4 @@ private:
 // several threads, each value once. The index is rebuilt first.
 bool MarkMatchingValues(SymbolTree &values, const TextMatcher &matcher);
 
-} // namespace orvo
+}   // namespace orvo

@@ -22,7 +22,7 @@ std::string withCommas(int64_t n)
 
 const char *const kSheetName = "Data";
 
-} // namespace
+}   // namespace
 
 void CheckSheetSize(int64_t dataRows, int64_t columns, bool xls, const std::string &target)
 {
@@ -32,8 +32,7 @@ void CheckSheetSize(int64_t dataRows, int64_t columns, bool xls, const std::stri
     const std::string head = "Cannot save \"" + target + "\": ";
     if (dataRows + 1 > maxRows)
         throw ExportError(head + kind + " holds at most " + withCommas(maxRows) + " rows (the names row and " +
-                          withCommas(maxRows - 1) + " rows of data); the table has " + withCommas(dataRows) +
-                          " rows");
+                          withCommas(maxRows - 1) + " rows of data); the table has " + withCommas(dataRows) + " rows");
     if (columns > maxCols)
         throw ExportError(head + kind + " holds at most " + withCommas(maxCols) + " columns; the table has " +
                           withCommas(columns));
@@ -135,14 +134,17 @@ void WriteXlsx(const RowStore &dd, OutputSink &out, const std::string &target, E
     uint32_t row = 0;
     const RowTexts texts(dd);
     std::string cell;   // the sheet takes zero-terminated texts
-    ForEachRow(dd, progress, [&](const int32_t *idx) {
-        ++row;
-        for (int32_t c = 0; c < nf; ++c) {
-            const std::string_view text = texts.Text(size_t(c), idx[c]);
-            if (!text.empty())
-                sheet.Text(row, uint16_t(c), cell.assign(text));
-        }
-    }, &texts);
+    ForEachRow(
+        dd, progress,
+        [&](const int32_t *idx) {
+            ++row;
+            for (int32_t c = 0; c < nf; ++c) {
+                const std::string_view text = texts.Text(size_t(c), idx[c]);
+                if (!text.empty())
+                    sheet.Text(row, uint16_t(c), cell.assign(text));
+            }
+        },
+        &texts);
     sheet.Close(out);
 }
 
@@ -163,4 +165,4 @@ void WriteWorkbook(const RowStore &dd, const std::string &path)
     }
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -46,7 +46,7 @@ bool isXmlChar(char32_t c)
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-} // namespace
+}   // namespace
 
 ExportType ExportTypeOf(std::string_view fileName)
 {
@@ -64,7 +64,10 @@ ExportType ExportTypeOf(std::string_view fileName)
     return ExportType::Qvd;
 }
 
-bool IsXlsFile(std::string_view fileName) { return upperExtension(fileName) == ".XLS"; }
+bool IsXlsFile(std::string_view fileName)
+{
+    return upperExtension(fileName) == ".XLS";
+}
 
 std::string_view StripBrackets(std::string_view name)
 {
@@ -102,7 +105,10 @@ std::string XmlElementName(std::string_view fieldName)
 
 namespace {
 
-std::string sameName(std::string_view s) { return std::string(s); }
+std::string sameName(std::string_view s)
+{
+    return std::string(s);
+}
 
 // Names as SQL compares them: ASCII letters in one case (SQLite folds no others).
 std::string sqlNameKey(std::string_view s)
@@ -135,7 +141,7 @@ std::vector<std::string> numberRepeats(std::vector<std::string> names, std::stri
     return names;
 }
 
-} // namespace
+}   // namespace
 
 std::vector<std::string> XmlElementNames(const std::vector<std::string_view> &fieldNames)
 {
@@ -166,8 +172,8 @@ void AppendXmlText(std::string &out, std::string_view value)
         size_t j = i;
         while (j < value.size()) {
             const auto b = static_cast<unsigned char>(value[j]);
-            if (b >= 0x80 || (b < 0x20 && b != 0x9 && b != 0xA) || b == '&' || b == '<' || b == '>' ||
-                b == '\'' || b == '"')
+            if (b >= 0x80 || (b < 0x20 && b != 0x9 && b != 0xA) || b == '&' || b == '<' || b == '>' || b == '\'' ||
+                b == '"')
                 break;
             ++j;
         }
@@ -177,12 +183,30 @@ void AppendXmlText(std::string &out, std::string_view value)
         i = j;
         const auto b = static_cast<unsigned char>(value[i]);
         switch (b) {
-        case '&': out += "&amp;"; ++i; continue;
-        case '<': out += "&lt;"; ++i; continue;
-        case '>': out += "&gt;"; ++i; continue;
-        case '\'': out += "&apos;"; ++i; continue;
-        case '"': out += "&quot;"; ++i; continue;
-        case '\r': out += "&#13;"; ++i; continue;
+        case '&':
+            out += "&amp;";
+            ++i;
+            continue;
+        case '<':
+            out += "&lt;";
+            ++i;
+            continue;
+        case '>':
+            out += "&gt;";
+            ++i;
+            continue;
+        case '\'':
+            out += "&apos;";
+            ++i;
+            continue;
+        case '"':
+            out += "&quot;";
+            ++i;
+            continue;
+        case '\r':
+            out += "&#13;";
+            ++i;
+            continue;
         default: break;
         }
         if (b < 0x80) {   // a forbidden control character
@@ -240,7 +264,7 @@ void appendDoubled(std::string &out, std::string_view value, char quote)
     out += quote;
 }
 
-} // namespace
+}   // namespace
 
 void AppendSqlValue(std::string &out, std::string_view value)
 {
@@ -250,7 +274,10 @@ void AppendSqlValue(std::string &out, std::string_view value)
         appendDoubled(out, value, '\'');
 }
 
-void AppendQuotedText(std::string &out, std::string_view value) { appendDoubled(out, value, '"'); }
+void AppendQuotedText(std::string &out, std::string_view value)
+{
+    appendDoubled(out, value, '"');
+}
 
 int64_t Utf16Length(std::string_view utf8)
 {
@@ -267,4 +294,4 @@ int64_t Utf16Length(std::string_view utf8)
     return n;
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -69,4 +69,4 @@ void AppendQuotedText(std::string &out, std::string_view value);
 // Length of a UTF-8 text in UTF-16 code units (what Excel counts).
 int64_t Utf16Length(std::string_view utf8);
 
-} // namespace orvo
+}   // namespace orvo

@@ -172,4 +172,4 @@ void WriteXls(const RowStore &dd, OutputSink &out, ExportProgress &progress);
 // then copied into `out`.
 void WriteXlsx(const RowStore &dd, OutputSink &out, const std::string &target, ExportProgress &progress);
 
-} // namespace orvo
+}   // namespace orvo

@@ -99,8 +99,8 @@ const char *htmlAlign(ShownGrid::Align a)
 void writeHtml(const ShownGrid &grid, TextOut &out)
 {
     const size_t nc = grid.ColumnCount();
-    out << "<!DOCTYPE html>" << kCrLf << "<html>" << kCrLf << "<head>" << kCrLf
-        << "<meta charset=\"utf-8\"/>" << kCrLf
+    out << "<!DOCTYPE html>" << kCrLf << "<html>" << kCrLf << "<head>" << kCrLf << "<meta charset=\"utf-8\"/>"
+        << kCrLf
         // spaces and line breaks inside a value show as the grid shows them
         << "<style>th, td { white-space: pre-wrap; }</style>" << kCrLf << "</head>" << kCrLf << "<body>" << kCrLf
         << "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">" << kCrLf << "<tr>";
@@ -240,15 +240,9 @@ BookCell bookCell(FieldKind kind, const FieldValue &v, std::string &scratch)
         number(d, BookCell::Number);
         break;
     }
-    case FieldKind::Float:
-        number(v.Number, BookCell::Number);
-        break;
-    case FieldKind::DateTime:
-        number(v.Number, BookCell::Date);
-        break;
-    case FieldKind::Text:
-        text(v.Text);
-        break;
+    case FieldKind::Float: number(v.Number, BookCell::Number); break;
+    case FieldKind::DateTime: number(v.Number, BookCell::Date); break;
+    case FieldKind::Text: text(v.Text); break;
     }
     return cell;
 }
@@ -272,8 +266,8 @@ void checkCellText(const TypedTable &table, bool xls, const std::string &target,
         throw ExportError(CellTooLongMessage(target, r, table.FieldTitle(f)));
     const BookTexts rule = bookTexts(xls);
     if (const std::string fault = rule.fault(text); !fault.empty())
-        throw ExportError(TextFaultMessage(target, "row " + std::to_string(r) + " of field \"" +
-                                                       table.FieldTitle(f) + "\"", fault, rule.format));
+        throw ExportError(TextFaultMessage(
+            target, "row " + std::to_string(r) + " of field \"" + table.FieldTitle(f) + "\"", fault, rule.format));
 }
 
 void checkBook(const TypedTable &table, bool xls, const std::string &target)
@@ -287,8 +281,8 @@ void checkBook(const TypedTable &table, bool xls, const std::string &target)
             throw ExportError("Cannot save \"" + target + "\": the name of field " + std::to_string(f + 1) +
                               " is longer than the 32,767 characters a cell holds");
         if (const std::string fault = rule.fault(title); !fault.empty())
-            throw ExportError(TextFaultMessage(target, "the name of field " + std::to_string(f + 1), fault,
-                                               rule.format));
+            throw ExportError(
+                TextFaultMessage(target, "the name of field " + std::to_string(f + 1), fault, rule.format));
     }
 }
 
@@ -372,7 +366,7 @@ void writeXlsx(const TypedTable &table, OutputSink &out, const std::string &targ
     sheet.Close(out);
 }
 
-} // namespace
+}   // namespace
 
 std::string CsvValue(std::string_view text, char separator)
 {
@@ -461,4 +455,4 @@ void ExportDataSet(const TypedTable &table, GridExportFormat format, const std::
     });
 }
 
-} // namespace orvo
+}   // namespace orvo

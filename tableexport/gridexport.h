@@ -81,4 +81,4 @@ std::string CsvValue(std::string_view text, char separator);
 std::string HtmlText(std::string_view text);
 std::string RtfText(std::string_view text);
 
-} // namespace orvo
+}   // namespace orvo

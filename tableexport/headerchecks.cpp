@@ -28,7 +28,7 @@ std::string codePoint(unsigned char c)
     return buf;
 }
 
-} // namespace
+}   // namespace
 
 void CheckHeaderTexts(const TableDocument &doc, ExportType type, const std::string &target)
 {
@@ -63,4 +63,4 @@ void CheckHeaderTexts(const TableDocument &doc, ExportType type, const std::stri
     }
 }
 
-} // namespace orvo
+}   // namespace orvo

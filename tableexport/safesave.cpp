@@ -18,29 +18,32 @@ namespace orvo::exportio {
 
 namespace {
 
-std::string quoted(const std::string &s) { return "\"" + s + "\""; }
+std::string quoted(const std::string &s)
+{
+    return "\"" + s + "\"";
+}
 
 [[noreturn]] void fail(const std::string &target, const std::string &why)
 {
     throw ExportError("Cannot save " + quoted(target) + ": " + why);
 }
 
-std::string sysError(int err) { return std::strerror(err); }
+std::string sysError(int err)
+{
+    return std::strerror(err);
+}
 
 // Why an existing target cannot be written, from FileInUseReason.
 std::string inUseReason(int err, const struct stat &st)
 {
     switch (err) {
-    case EROFS:
-        return "its folder is on a read-only file system";
+    case EROFS: return "its folder is on a read-only file system";
     case EACCES:
     case EPERM:
         return (st.st_mode & 0222) == 0 ? "the file is read-only"
                                         : "you have no permission to write the file (" + sysError(err) + ")";
-    case EWOULDBLOCK:
-        return "the file is in use by another program";
-    default:
-        return sysError(err);
+    case EWOULDBLOCK: return "the file is in use by another program";
+    default: return sysError(err);
     }
 }
 
@@ -67,7 +70,7 @@ bool sameFile(const std::string &path, unsigned long long dev, unsigned long lon
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == dev && st.st_ino == ino;
 }
 
-} // namespace
+}   // namespace
 
 std::string ResolveTarget(const std::string &fileName)
 {
@@ -123,8 +126,8 @@ Backup::Backup(const std::string &target, std::time_t now) : mTarget(target)
             if (err == EEXIST)
                 continue;
         }
-        throw ExportError("Cannot make the backup " + quoted(name) + " of " + quoted(target) + ": " +
-                          sysError(err) + "; nothing was saved");
+        throw ExportError("Cannot make the backup " + quoted(name) + " of " + quoted(target) + ": " + sysError(err) +
+                          "; nothing was saved");
     }
     throw ExportError("Cannot make a backup of " + quoted(target) + ": too many backups of this second");
 }
@@ -136,12 +139,15 @@ void Backup::keep()
     if (const int err = SyncFolderOf(mTarget)) {
         const std::string name = mName;
         Undo();
-        throw ExportError("Cannot make the backup " + quoted(name) + " of " + quoted(mTarget) + ": " +
-                          sysError(err) + "; nothing was saved");
+        throw ExportError("Cannot make the backup " + quoted(name) + " of " + quoted(mTarget) + ": " + sysError(err) +
+                          "; nothing was saved");
     }
 }
 
-Backup::Backup(Backup &&other) noexcept { *this = std::move(other); }
+Backup::Backup(Backup &&other) noexcept
+{
+    *this = std::move(other);
+}
 
 Backup &Backup::operator=(Backup &&other) noexcept
 {
@@ -169,4 +175,4 @@ void Backup::Undo() noexcept
     mName.clear();
 }
 
-} // namespace orvo::exportio
+}   // namespace orvo::exportio

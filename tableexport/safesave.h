@@ -41,4 +41,4 @@ private:
     unsigned long long mDev = 0, mIno = 0;
 };
 
-} // namespace orvo::exportio
+}   // namespace orvo::exportio

@@ -42,7 +42,7 @@ std::string firstFault(std::string_view s, bool zeroBytes, Forbidden &&forbidden
     return {};
 }
 
-} // namespace
+}   // namespace
 
 std::string ZeroByteFault(std::string_view text)
 {
@@ -111,13 +111,22 @@ void CheckStoredTexts(const RowStore &dd, const std::string &tableName, ExportTy
     const char *format = nullptr;
     TextFault fault = nullptr;
     switch (type) {
-    case ExportType::Qvd: format = "a QVD file"; fault = ZeroByteFault; break;
-    case ExportType::Qvx: format = "a QVX file"; fault = ZeroByteFault; break;
+    case ExportType::Qvd:
+        format = "a QVD file";
+        fault = ZeroByteFault;
+        break;
+    case ExportType::Qvx:
+        format = "a QVX file";
+        fault = ZeroByteFault;
+        break;
     case ExportType::Excel:
         format = xls ? "an XLS workbook" : "an XLSX workbook";
         fault = xls ? XlsTextFault : XlsxTextFault;
         break;
-    case ExportType::Xml: format = "an XML file"; fault = XmlTextFault; break;
+    case ExportType::Xml:
+        format = "an XML file";
+        fault = XmlTextFault;
+        break;
     case ExportType::Text:
     case ExportType::Sql: return;
     }
@@ -166,4 +175,4 @@ void CheckStoredTexts(const RowStore &dd, const std::string &tableName, ExportTy
         refuse("a value of field \"" + dd.Field(unusedIn).FieldName + "\" that no row uses", unusedFault);
 }
 
-} // namespace orvo
+}   // namespace orvo

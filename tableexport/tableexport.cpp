@@ -19,7 +19,10 @@ namespace orvo {
 
 namespace {
 
-std::string quoted(const std::string &s) { return "\"" + s + "\""; }
+std::string quoted(const std::string &s)
+{
+    return "\"" + s + "\"";
+}
 
 // A QVD target: the display fields with their names, biases, value kinds and
 // symbols; the rows come straight from the row store.
@@ -175,7 +178,7 @@ int32_t roundHalfEven(double v)
     return int32_t(std::nearbyint(v));   // the default rounding mode rounds halves to even
 }
 
-} // namespace
+}   // namespace
 
 std::optional<NameProblem> CheckFieldNames(const TableDocument &doc)
 {
@@ -273,20 +276,13 @@ SaveResult SaveToFile(TableDocument &doc, const std::string &fileName, const Sav
     doc.Status.SetUpdateFrequency(std::max(1, roundHalfEven(double(dd.RowCount()) / 10.0)));
     ExportProgress progress(doc);
     try {
-        std::unique_ptr<OutputSink> out =
-            options.Sink ? options.Sink(target) : std::make_unique<SaveFile>(target);
+        std::unique_ptr<OutputSink> out = options.Sink ? options.Sink(target) : std::make_unique<SaveFile>(target);
         switch (result.Type) {
         case ExportType::Text:
         case ExportType::Xml:
-        case ExportType::Sql:
-            WriteTextExport(doc, result.Type, *out, progress);
-            break;
-        case ExportType::Qvx:
-            writeQvx(doc, *out, progress);
-            break;
-        case ExportType::Qvd:
-            writeQvd(doc, *out, target, progress);
-            break;
+        case ExportType::Sql: WriteTextExport(doc, result.Type, *out, progress); break;
+        case ExportType::Qvx: writeQvx(doc, *out, progress); break;
+        case ExportType::Qvd: writeQvd(doc, *out, target, progress); break;
         case ExportType::Excel:
             if (doc.OnStatusText)
                 doc.OnStatusText("Writing File: " + target);
@@ -315,4 +311,4 @@ SaveResult SaveToFile(TableDocument &doc, const std::string &fileName, const Sav
     return result;
 }
 
-} // namespace orvo
+}   // namespace orvo

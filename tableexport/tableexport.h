@@ -113,4 +113,4 @@ SaveResult SaveToFile(TableDocument &doc, const std::string &fileName, const Sav
 // holds a text an XLSX sheet cannot store, or the file cannot be written.
 void WriteWorkbook(const RowStore &dd, const std::string &path);
 
-} // namespace orvo
+}   // namespace orvo

@@ -9,9 +9,15 @@
 
 namespace orvo {
 
-int64_t ExportProgress::Frequency() const { return std::max<int64_t>(1, mDoc.Status.UpdateFrequency()); }
+int64_t ExportProgress::Frequency() const
+{
+    return std::max<int64_t>(1, mDoc.Status.UpdateFrequency());
+}
 
-void ExportProgress::Refresh() { mDoc.RefreshStatus(mRecords); }
+void ExportProgress::Refresh()
+{
+    mDoc.RefreshStatus(mRecords);
+}
 
 void ExportProgress::Reached(int64_t records)
 {
@@ -88,13 +94,16 @@ void WriteTextExport(TableDocument &doc, ExportType type, OutputSink &out, Expor
             line += i + 1 < nf ? "\t" : "\r\n";
         }
         flushLine();
-        ForEachRow(dd, progress, [&](const int32_t *idx) {
-            for (int32_t i = 0; i < nf; ++i) {
-                AppendQuotedText(line, texts.Text(size_t(i), idx[i]));
-                line += i + 1 < nf ? "\t" : "\r\n";
-            }
-            flushLine();
-        }, &texts);
+        ForEachRow(
+            dd, progress,
+            [&](const int32_t *idx) {
+                for (int32_t i = 0; i < nf; ++i) {
+                    AppendQuotedText(line, texts.Text(size_t(i), idx[i]));
+                    line += i + 1 < nf ? "\t" : "\r\n";
+                }
+                flushLine();
+            },
+            &texts);
         break;
     }
     case ExportType::Xml: {
@@ -107,21 +116,24 @@ void WriteTextExport(TableDocument &doc, ExportType type, OutputSink &out, Expor
             empty[size_t(i)] = "<" + n + "/>";
         }
         w.Write("<TableTag>\r\n");
-        ForEachRow(dd, progress, [&](const int32_t *idx) {
-            line += "<Row>";
-            for (int32_t i = 0; i < nf; ++i) {
-                const std::string_view text = texts.Text(size_t(i), idx[i]);
-                if (text.empty()) {
-                    line += empty[size_t(i)];
-                } else {
-                    line += open[size_t(i)];
-                    AppendXmlText(line, text);
-                    line += close[size_t(i)];
+        ForEachRow(
+            dd, progress,
+            [&](const int32_t *idx) {
+                line += "<Row>";
+                for (int32_t i = 0; i < nf; ++i) {
+                    const std::string_view text = texts.Text(size_t(i), idx[i]);
+                    if (text.empty()) {
+                        line += empty[size_t(i)];
+                    } else {
+                        line += open[size_t(i)];
+                        AppendXmlText(line, text);
+                        line += close[size_t(i)];
+                    }
                 }
-            }
-            line += "</Row>\r\n";
-            flushLine();
-        }, &texts);
+                line += "</Row>\r\n";
+                flushLine();
+            },
+            &texts);
         w.Write("</TableTag>\r\n");
         break;
     }
@@ -134,21 +146,23 @@ void WriteTextExport(TableDocument &doc, ExportType type, OutputSink &out, Expor
             insert += columns[size_t(i)];
         }
         insert += ")\r\n Values \r\n (";
-        ForEachRow(dd, progress, [&](const int32_t *idx) {
-            line += insert;
-            for (int32_t i = 0; i < nf; ++i) {
-                AppendSqlValue(line, texts.Text(size_t(i), idx[i]));
-                line += i + 1 < nf ? "," : ");";
-            }
-            line += "\r\n";
-            flushLine();
-        }, &texts);
+        ForEachRow(
+            dd, progress,
+            [&](const int32_t *idx) {
+                line += insert;
+                for (int32_t i = 0; i < nf; ++i) {
+                    AppendSqlValue(line, texts.Text(size_t(i), idx[i]));
+                    line += i + 1 < nf ? "," : ");";
+                }
+                line += "\r\n";
+                flushLine();
+            },
+            &texts);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     w.Close();
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -19,8 +19,8 @@ constexpr uint32_t kMaxChars = 32767;
 constexpr uint16_t kCellXf = 15, kDateXf = 16;
 constexpr uint16_t kDateFormat = 164;   // the first number format a workbook may define
 constexpr uint32_t kSector = 512;
-constexpr uint32_t kEndOfChain = 0xFFFFFFFEu, kFreeSect = 0xFFFFFFFFu, kFatSect = 0xFFFFFFFDu,
-                   kDifSect = 0xFFFFFFFCu, kNoStream = 0xFFFFFFFFu;
+constexpr uint32_t kEndOfChain = 0xFFFFFFFEu, kFreeSect = 0xFFFFFFFFu, kFatSect = 0xFFFFFFFDu, kDifSect = 0xFFFFFFFCu,
+                   kNoStream = 0xFFFFFFFFu;
 
 void put16(std::vector<uint8_t> &v, uint32_t x)
 {
@@ -125,24 +125,24 @@ std::vector<uint8_t> bof(uint16_t dt)
     put16(d, 0x0DBB);   // build
     put16(d, 0x07CC);   // year
     put32(d, 0);
-    put32(d, 6);        // lowest BIFF version
+    put32(d, 6);   // lowest BIFF version
     return d;
 }
 
 std::vector<uint8_t> xf(bool style, uint16_t format = 0)
 {
     std::vector<uint8_t> d;
-    put16(d, 0);                       // font
-    put16(d, format);                  // number format, 0 "General"
-    put16(d, style ? 0xFFF5 : 0x0001); // style XF (parent none) or cell XF of style 0, locked
-    d.push_back(0x20);                 // bottom aligned
+    put16(d, 0);                         // font
+    put16(d, format);                    // number format, 0 "General"
+    put16(d, style ? 0xFFF5 : 0x0001);   // style XF (parent none) or cell XF of style 0, locked
+    d.push_back(0x20);                   // bottom aligned
     d.push_back(0);
     d.push_back(0);
     // attributes used: a cell XF with a number format of its own says so
     d.push_back(style ? 0xF4 : format ? 0x04 : 0x00);
-    put32(d, 0);                       // borders
+    put32(d, 0);   // borders
     put32(d, 0);
-    put16(d, 0x20C0);                  // default pattern colours
+    put16(d, 0x20C0);   // default pattern colours
     return d;
 }
 
@@ -179,7 +179,7 @@ void record(Out &out, uint16_t type, const std::vector<uint8_t> &data)
     out.Put(data);
 }
 
-} // namespace
+}   // namespace
 
 uint32_t XlsWriter::AddString(std::string_view utf8)
 {
@@ -234,7 +234,7 @@ void XlsWriter::WriteCells(OutputSink &sink, std::string_view sheetName, uint32_
     }
     for (int i = 0; i < 4; ++i) {
         std::vector<uint8_t> d;
-        put16(d, 200);      // 10 pt
+        put16(d, 200);   // 10 pt
         put16(d, 0);
         put16(d, 0x7FFF);   // automatic colour
         put16(d, 400);      // normal weight
@@ -260,7 +260,7 @@ void XlsWriter::WriteCells(OutputSink &sink, std::string_view sheetName, uint32_
     size_t sheetPosAt;
     {
         std::vector<uint8_t> d;
-        put32(d, 0);   // set below
+        put32(d, 0);      // set below
         d.push_back(0);   // visible
         d.push_back(0);   // worksheet
         putShortText(d, sheetName);
@@ -488,4 +488,4 @@ void XlsWriter::WriteCells(OutputSink &sink, std::string_view sheetName, uint32_
     sink.WriteAt(0, header.data(), header.size());
 }
 
-} // namespace orvo
+}   // namespace orvo

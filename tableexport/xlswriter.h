@@ -49,8 +49,7 @@ public:
     // 0 .. rows-1 in order. Throws std::runtime_error (a sink's SinkError as
     // it is).
     using RowSource = std::function<void(uint32_t row, uint32_t *cells)>;
-    void Write(OutputSink &sink, std::string_view sheetName, uint32_t rows, uint32_t columns,
-               const RowSource &row);
+    void Write(OutputSink &sink, std::string_view sheetName, uint32_t rows, uint32_t columns, const RowSource &row);
     // The same with typed cells: `row(r, cells)` fills `columns` cells.
     using CellSource = std::function<void(uint32_t row, XlsCell *cells)>;
     void WriteCells(OutputSink &sink, std::string_view sheetName, uint32_t rows, uint32_t columns,
@@ -67,4 +66,4 @@ private:
     uint64_t mReferences = 0;
 };
 
-} // namespace orvo
+}   // namespace orvo

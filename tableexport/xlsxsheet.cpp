@@ -13,7 +13,10 @@ namespace orvo {
 
 namespace {
 
-bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+bool isHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
 
 // The text of an XLSX cell. The library writes control characters as
 // "_xHHHH_"; a text that holds such a sequence itself gets its '_' written as
@@ -37,7 +40,10 @@ const char *xlsxText(const std::string &text, std::string &scratch)
     return scratch.c_str();
 }
 
-std::string rowName(uint32_t row) { return row == 0 ? "the names row" : "row " + std::to_string(row); }
+std::string rowName(uint32_t row)
+{
+    return row == 0 ? "the names row" : "row " + std::to_string(row);
+}
 
 // A failed write of the library's files shows as the system's error (a full
 // disk) where there is one, else as the library's.
@@ -48,7 +54,7 @@ std::string rowName(uint32_t row) { return row == 0 ? "the names row" : "row " +
     throw std::runtime_error(what + ": " + lxw_strerror(e));
 }
 
-} // namespace
+}   // namespace
 
 XlsxSheet::XlsxSheet(const std::string &target, const char *sheetName) : mTarget(target)
 {
@@ -123,8 +129,8 @@ void XlsxSheet::Close(OutputSink &out)
     zip_t *z = zip_open(mPath.c_str(), ZIP_RDONLY, &err);
     zip_stat_t st;
     zip_stat_init(&st);
-    const bool complete = z && zip_stat(z, "xl/worksheets/sheet1.xml", 0, &st) == 0 &&
-                          (st.valid & ZIP_STAT_SIZE) && st.size >= zip_uint64_t(sheetBytes);
+    const bool complete = z && zip_stat(z, "xl/worksheets/sheet1.xml", 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+                          st.size >= zip_uint64_t(sheetBytes);
     if (z)
         zip_discard(z);
     if (!complete)
@@ -145,4 +151,4 @@ void XlsxSheet::Close(OutputSink &out)
     }
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -41,4 +41,4 @@ private:
     lxw_worksheet *mSheet = nullptr;
 };
 
-} // namespace orvo
+}   // namespace orvo

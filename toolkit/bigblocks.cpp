@@ -21,7 +21,7 @@ void adviseHugePages(void *p, size_t bytes)
 #endif
 }
 
-} // namespace
+}   // namespace
 
 void *AllocateBigBlock(size_t bytes, size_t from)
 {
@@ -42,4 +42,4 @@ void FreeBigBlock(void *p, size_t bytes, size_t from) noexcept
         ::operator delete(p, std::align_val_t(HugePageBytes));
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -47,7 +47,9 @@ struct BigBlockAllocator {
     };
     BigBlockAllocator() = default;
     template <class U>
-    BigBlockAllocator(const BigBlockAllocator<U, From> &) noexcept {}
+    BigBlockAllocator(const BigBlockAllocator<U, From> &) noexcept
+    {
+    }
     T *allocate(size_t n)
     {
         if (n > size_t(-1) / sizeof(T))
@@ -56,10 +58,13 @@ struct BigBlockAllocator {
     }
     void deallocate(T *p, size_t n) noexcept { FreeBigBlock(p, n * sizeof(T), From); }
     template <class U>
-    bool operator==(const BigBlockAllocator<U, From> &) const noexcept { return true; }
+    bool operator==(const BigBlockAllocator<U, From> &) const noexcept
+    {
+        return true;
+    }
 };
 
 template <class T, size_t From = BigBlockBytes>
 using BigVector = std::vector<T, BigBlockAllocator<T, From>>;
 
-} // namespace orvo
+}   // namespace orvo

@@ -44,4 +44,4 @@ private:
     size_t mSize = 0;
 };
 
-} // namespace orvo
+}   // namespace orvo

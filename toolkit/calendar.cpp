@@ -29,7 +29,7 @@ void putDigits(std::string &out, int64_t v, int digits)
         out += buf[--n];
 }
 
-} // namespace
+}   // namespace
 
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
 {
@@ -114,4 +114,4 @@ void AppendDateTimeText(std::string &out, const DateTimeParts &p, bool withMsec,
     }
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -27,13 +27,12 @@ struct DateTimeParts {
 bool SplitDateTime(double dateTime, DateTimeParts &parts);
 // The date-time of calendar parts; before 1899-12-30 the time of day counts
 // away from zero as well.
-double EncodeDateTime(int64_t year, unsigned month, unsigned day, unsigned hour, unsigned minute,
-                      unsigned second, unsigned msec);
+double EncodeDateTime(int64_t year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second,
+                      unsigned msec);
 // Local date and time now, to the second.
 double NowDateTime();
 // "YYYY-MM-DD HH:NN:SS" or, withMsec, "YYYY-MM-DD HH:NN:SS.ZZZ" with
 // `timeSeparator` between hour, minute and second.
-void AppendDateTimeText(std::string &out, const DateTimeParts &parts, bool withMsec,
-                        std::string_view timeSeparator);
+void AppendDateTimeText(std::string &out, const DateTimeParts &parts, bool withMsec, std::string_view timeSeparator);
 
-} // namespace orvo
+}   // namespace orvo

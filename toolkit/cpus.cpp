@@ -27,4 +27,4 @@ unsigned UsableCpuCount()
     return all > 0 ? all : 1u;
 }
 
-} // namespace orvo
+}   // namespace orvo

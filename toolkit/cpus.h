@@ -7,4 +7,4 @@ namespace orvo {
 
 unsigned UsableCpuCount();
 
-} // namespace orvo
+}   // namespace orvo

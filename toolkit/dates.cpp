@@ -16,8 +16,8 @@ bool isBlankChar(char32_t c)
     if (c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0)
         return true;
     // Space, line and paragraph separators (Zs, Zl, Zp).
-    return c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F
-           || c == 0x205F || c == 0x3000;
+    return c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
 }
 
 int letterIndex(char32_t f)
@@ -82,7 +82,7 @@ std::string asciiUpper(std::string_view s)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 void StrToSQLTimeStamp(SQLTimeStamp &result, std::string_view value, std::string_view format,
                        std::string_view timeSeparator)
@@ -96,8 +96,8 @@ void StrToSQLTimeStamp(SQLTimeStamp &result, std::string_view value, std::string
     thread_local std::u32string fmt;
     decodeInto(v, value, true);
     decodeInto(fmt, format, false);
-    char32_t timeSep = firstChar(timeSeparator.empty() ? std::string_view(GetFormatSettings().TimeSeparator)
-                                                       : timeSeparator);
+    char32_t timeSep =
+        firstChar(timeSeparator.empty() ? std::string_view(GetFormatSettings().TimeSeparator) : timeSeparator);
     if (timeSep == 0)
         timeSep = ':';
 
@@ -175,10 +175,10 @@ void StrToSQLTimeStamp(SQLTimeStamp &result, std::string_view value, std::string
     } else {
         const bool noDate = !items[M].parsed || !items[D].parsed;
         const bool noTime = !items[H].parsed || !items[N].parsed;
-        if ((noDate && noTime) || items[M].parsed != items[D].parsed || items[H].parsed != items[N].parsed
-            || items[M].value > 12)
-            throw std::runtime_error("'" + asciiUpper(value) + "' is not a valid date and/or time (format: "
-                                     + std::string(format) + ")");
+        if ((noDate && noTime) || items[M].parsed != items[D].parsed || items[H].parsed != items[N].parsed ||
+            items[M].value > 12)
+            throw std::runtime_error("'" + asciiUpper(value) +
+                                     "' is not a valid date and/or time (format: " + std::string(format) + ")");
         ts.Year = items[Y].value;
     }
     ts.Month = items[M].value;
@@ -192,17 +192,18 @@ void StrToSQLTimeStamp(SQLTimeStamp &result, std::string_view value, std::string
 
 bool SQLTimeStampToDateTime(const SQLTimeStamp &ts, double &result)
 {
-    if (ts.Year == 0 && ts.Month == 0 && ts.Day == 0 && ts.Hour == 0 && ts.Minute == 0 && ts.Second == 0
-        && ts.Fractions == 0) {
+    if (ts.Year == 0 && ts.Month == 0 && ts.Day == 0 && ts.Hour == 0 && ts.Minute == 0 && ts.Second == 0 &&
+        ts.Fractions == 0) {
         result = 0;
         return true;
     }
     if (ts.Year < 1 || ts.Year > 9999 || ts.Month < 1 || ts.Month > 12 || ts.Day < 1)
         return false;
-    if (ts.Day > DaysInMonth(ts.Year, ts.Month) || ts.Hour > 23 || ts.Minute > 59 || ts.Second > 59 || ts.Fractions > 999)
+    if (ts.Day > DaysInMonth(ts.Year, ts.Month) || ts.Hour > 23 || ts.Minute > 59 || ts.Second > 59 ||
+        ts.Fractions > 999)
         return false;
     result = EncodeDateTime(ts.Year, ts.Month, ts.Day, ts.Hour, ts.Minute, ts.Second, ts.Fractions);
     return true;
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -25,4 +25,4 @@ void StrToSQLTimeStamp(SQLTimeStamp &result, std::string_view value, std::string
 // date is not a valid calendar date.
 bool SQLTimeStampToDateTime(const SQLTimeStamp &ts, double &result);
 
-} // namespace orvo
+}   // namespace orvo

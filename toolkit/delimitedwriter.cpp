@@ -25,9 +25,7 @@ void encodeInto(std::string &out, std::string_view utf8, TextEncoding encoding)
 {
     out.clear();
     switch (encoding) {
-    case TextEncoding::ftUTF8:
-        out.assign(utf8);
-        return;
+    case TextEncoding::ftUTF8: out.assign(utf8); return;
     case TextEncoding::ftUTF16LSB:
     case TextEncoding::ftUTF16MSB: {
         const bool little = encoding == TextEncoding::ftUTF16LSB;
@@ -51,7 +49,7 @@ void encodeInto(std::string &out, std::string_view utf8, TextEncoding encoding)
     }
 }
 
-} // namespace
+}   // namespace
 
 std::string DelimitedTextWriter::Encode(std::string_view utf8, TextEncoding encoding)
 {
@@ -228,7 +226,7 @@ void DelimitedTextWriter::WriteString(std::string_view value)
 }
 
 void DelimitedTextWriter::WriteToLog(std::string_view status, std::string_view sDateTime, std::string_view rowNo,
-                               std::string_view logMessage)
+                                     std::string_view logMessage)
 {
     std::string line;
     line.append(status).append(mDelimiter).append(sDateTime).append(mDelimiter).append(rowNo);
@@ -270,4 +268,4 @@ void DelimitedTextWriter::Close()
         writeError();
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -21,7 +21,7 @@ public:
     // Writes into a sink instead of a file; its errors (SinkError) come
     // through as they are. Close() hands over what is buffered.
     DelimitedTextWriter(OutputSink &sink, TextEncoding encoding);
-    ~DelimitedTextWriter();    // flushes and closes; errors there are lost, call Close() to see them
+    ~DelimitedTextWriter();   // flushes and closes; errors there are lost, call Close() to see them
     DelimitedTextWriter(const DelimitedTextWriter &) = delete;
     DelimitedTextWriter &operator=(const DelimitedTextWriter &) = delete;
 
@@ -40,7 +40,7 @@ public:
     void WriteBytes(const std::vector<uint8_t> &bytes) { WriteBytes(bytes.data(), bytes.size()); }
     void WriteLine();
     void WriteLine(std::string_view value);
-    void WriteString(std::string_view value);  // int32 LE count of UTF-16 units, then UTF-16 LE
+    void WriteString(std::string_view value);   // int32 LE count of UTF-16 units, then UTF-16 LE
     void WriteToLog(std::string_view status, std::string_view sDateTime, std::string_view rowNo,
                     std::string_view logMessage);
     void WriteToLog(std::string_view status, std::string_view sDateTime, std::string_view logMessage);
@@ -67,4 +67,4 @@ private:
     std::string mScratch;   // reused for encoded values
 };
 
-} // namespace orvo
+}   // namespace orvo

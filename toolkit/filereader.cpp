@@ -47,7 +47,7 @@ size_t scan(const uint8_t *p, size_t len, const bool (&set)[256], bool nonMatch,
     return len;
 }
 
-} // namespace
+}   // namespace
 
 BufferedFileReader::BufferedFileReader(std::string_view fileName, int32_t bufferSize)
 {
@@ -55,7 +55,7 @@ BufferedFileReader::BufferedFileReader(std::string_view fileName, int32_t buffer
     mFd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (mFd < 0)
         fail("File open error");
-    struct stat st{};
+    struct stat st {};
     if (::fstat(mFd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(mFd);
         fail("File open error");
@@ -86,7 +86,7 @@ void BufferedFileReader::SetPosition(int64_t pos)
 
 int64_t BufferedFileReader::Size() const
 {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(mFd, &st) != 0)
         fail("File error");
     return st.st_size;
@@ -293,8 +293,8 @@ void BufferedFileReader::readByteLine(std::string *out)
         if (Eof())
             break;
         const uint8_t b = ReadByte();
-        if ((b == 0x0A && has(eolLF) && !has(eolLFCR)) || (b == 0x0D && has(eolCR) && !has(eolCRLF))
-            || (b == 0x00 && has(eolZERO)))
+        if ((b == 0x0A && has(eolLF) && !has(eolLFCR)) || (b == 0x0D && has(eolCR) && !has(eolCRLF)) ||
+            (b == 0x00 && has(eolZERO)))
             break;
         if ((b == 0x0A && has(eolLFCR)) || (b == 0x0D && has(eolCRLF))) {
             const ReaderEOLType single = b == 0x0A ? eolLF : eolCR;
@@ -330,4 +330,4 @@ std::string BufferedFileReader::ReadLnUTF8()
     return SanitizeUtf8(ReadLn());
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -18,7 +18,10 @@ namespace orvo {
 
 enum ReaderEOLType : uint8_t { eolEOF, eolEOFAtEOF, eolCR, eolLF, eolCRLF, eolLFCR, eolZERO };
 using ReaderEOLTypes = uint8_t;   // bit set of 1 << ReaderEOLType
-constexpr ReaderEOLTypes eolBit(ReaderEOLType t) { return ReaderEOLTypes(1u << t); }
+constexpr ReaderEOLTypes eolBit(ReaderEOLType t)
+{
+    return ReaderEOLTypes(1u << t);
+}
 
 // The encoding the byte-order mark at the start of n bytes names, and the
 // mark's length: FF FE UTF-16 LE, FE FF UTF-16 BE, EF BB BF UTF-8,
@@ -40,15 +43,15 @@ public:
     BufferedFileReader &operator=(const BufferedFileReader &) = delete;
 
     int64_t Position() const;
-    void SetPosition(int64_t pos);       // discards the buffer when outside it
+    void SetPosition(int64_t pos);   // discards the buffer when outside it
     int64_t Size() const;
     bool Eof();
 
-    size_t Read(void *buffer, size_t count);          // fewer only at the end
-    void ReadBuffer(void *buffer, size_t count);      // exactly count, else "Read error"
+    size_t Read(void *buffer, size_t count);       // fewer only at the end
+    void ReadBuffer(void *buffer, size_t count);   // exactly count, else "Read error"
     uint8_t ReadByte();
     uint8_t PeekByte();
-    std::string ReadStr(size_t count);                // up to count bytes
+    std::string ReadStr(size_t count);   // up to count bytes
     std::string GetToEOF();
     // Offset from the position of the first byte in (or, with nonMatch, not in)
     // the set; -1 when none before the end or maxOffset (-1: no limit).
@@ -56,7 +59,7 @@ public:
     // The same for a set of one byte, without building or scanning a set:
     // the search for the zero that ends a text.
     int64_t LocateL(uint8_t byte, int64_t maxOffset);
-    void Skip(int64_t count);                          // negative: "Seek error"
+    void Skip(int64_t count);   // negative: "Seek error"
     // The bytes buffered from the position on, without reading any (n is 0
     // when none are): small values are taken from here and Skipped, sparing
     // a copy and a call each.
@@ -72,8 +75,8 @@ public:
     void SetLineTerminator(std::string_view value);
     ReaderEOLTypes LineTerminator() const { return mLineTerminator; }
 
-    std::string ReadLn();        // the line's bytes, undecoded
-    std::string ReadLnUTF8();    // the same, malformed UTF-8 replaced by U+FFFD
+    std::string ReadLn();       // the line's bytes, undecoded
+    std::string ReadLnUTF8();   // the same, malformed UTF-8 replaced by U+FFFD
 
     // Lines read so far by any line read; only StartReading and
     // SetCurrentLine reset it.
@@ -129,42 +132,45 @@ public:
     std::string ReadUTF32BELine();
 
 private:
-    bool fill();                 // refills the buffer at mPos; false at the end
-    size_t avail() const         // buffered bytes from mPos on
+    bool fill();           // refills the buffer at mPos; false at the end
+    size_t avail() const   // buffered bytes from mPos on
     {
-        return (mPos >= mBufStart && mPos < mBufStart + int64_t(mBufLen))
-                   ? size_t(mBufStart + int64_t(mBufLen) - mPos)
-                   : 0;
+        return (mPos >= mBufStart && mPos < mBufStart + int64_t(mBufLen)) ? size_t(mBufStart + int64_t(mBufLen) - mPos)
+                                                                          : 0;
     }
     // The line up to its terminator, appended to out; a null out skips it.
     void readByteLine(std::string *out);
-    template <class Unit, bool BigEndian> void readUnitLine(std::basic_string<Unit> *out);
-    template <class Unit, bool BigEndian> std::string readUnitText();
-    template <class Unit, bool BigEndian> Unit readUnit();
-    template <class Unit, bool BigEndian> bool takeUnits(std::basic_string<Unit> *out);
+    template <class Unit, bool BigEndian>
+    void readUnitLine(std::basic_string<Unit> *out);
+    template <class Unit, bool BigEndian>
+    std::string readUnitText();
+    template <class Unit, bool BigEndian>
+    Unit readUnit();
+    template <class Unit, bool BigEndian>
+    bool takeUnits(std::basic_string<Unit> *out);
     void skipLine();
     int64_t lineEndAfter(int64_t start, int64_t lines);
     int64_t locate(const bool (&bytes)[256], bool nonMatch, int single, int64_t maxOffset);
 
     int mFd = -1;
     ByteBuffer mBuffer;
-    size_t mBufLen = 0;          // valid bytes in the buffer
-    int64_t mBufStart = 0;       // file offset of mBuffer[0]
-    int64_t mPos = 0;            // file offset of the next byte
+    size_t mBufLen = 0;      // valid bytes in the buffer
+    int64_t mBufStart = 0;   // file offset of mBuffer[0]
+    int64_t mPos = 0;        // file offset of the next byte
     int64_t mSize = 0;
     int64_t mCurrentLine = 0;
     int64_t mHeaderLines = 0;
     int64_t mFooterLines = 0;
     int64_t mLastLinePosition = 0;
     int64_t mFooterPosition = 0;
-    int64_t mDataStart = 0;      // first byte behind the byte-order mark
+    int64_t mDataStart = 0;   // first byte behind the byte-order mark
     TextEncoding mForcedEncoding = TextEncoding::ftAuto;
     TextEncoding mEncoding = TextEncoding::ftAuto;
     std::string (BufferedFileReader::*mReadLine)() = nullptr;
     ReaderEOLTypes mLineTerminator = 0;
     bool mNewLineChars[256] = {};
-    int mStopCount = 0;          // stop bytes in mNewLineChars
-    int mStopByte = -1;          // the stop byte when there is exactly one
+    int mStopCount = 0;   // stop bytes in mNewLineChars
+    int mStopByte = -1;   // the stop byte when there is exactly one
 };
 
-} // namespace orvo
+}   // namespace orvo

@@ -76,7 +76,7 @@ std::string decodeUnits(std::string_view bytes, bool &replaced)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 TextEncoding FindByteOrderMark(const uint8_t *b, size_t n, size_t &length)
 {
@@ -169,10 +169,22 @@ std::string BufferedFileReader::readUnitText()
     return toUtf8(line);
 }
 
-std::string BufferedFileReader::ReadUTF16LELine() { return readUnitText<char16_t, false>(); }
-std::string BufferedFileReader::ReadUTF16BELine() { return readUnitText<char16_t, true>(); }
-std::string BufferedFileReader::ReadUTF32LELine() { return readUnitText<char32_t, false>(); }
-std::string BufferedFileReader::ReadUTF32BELine() { return readUnitText<char32_t, true>(); }
+std::string BufferedFileReader::ReadUTF16LELine()
+{
+    return readUnitText<char16_t, false>();
+}
+std::string BufferedFileReader::ReadUTF16BELine()
+{
+    return readUnitText<char16_t, true>();
+}
+std::string BufferedFileReader::ReadUTF32LELine()
+{
+    return readUnitText<char32_t, false>();
+}
+std::string BufferedFileReader::ReadUTF32BELine()
+{
+    return readUnitText<char32_t, true>();
+}
 
 template <class Unit, bool BigEndian>
 Unit BufferedFileReader::readUnit()
@@ -283,10 +295,9 @@ int64_t BufferedFileReader::LinePositionFromEnd(int64_t lines)
 {
     const int64_t savedPos = mPos;
     const int64_t savedLine = mCurrentLine;
-    const int64_t unit = mEncoding == TextEncoding::ftUTF16LSB || mEncoding == TextEncoding::ftUTF16MSB ? 2
-                         : mEncoding == TextEncoding::ftUTF32LSB || mEncoding == TextEncoding::ftUTF32MSB
-                             ? 4
-                             : 1;
+    const int64_t unit = mEncoding == TextEncoding::ftUTF16LSB || mEncoding == TextEncoding::ftUTF16MSB   ? 2
+                         : mEncoding == TextEncoding::ftUTF32LSB || mEncoding == TextEncoding::ftUTF32MSB ? 4
+                                                                                                          : 1;
     lines = std::max<int64_t>(0, lines);
     const int64_t size = Size();
     int64_t result = 0;
@@ -313,4 +324,4 @@ int64_t BufferedFileReader::LinePositionFromEnd(int64_t lines)
     return result;
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -98,7 +98,7 @@ std::string sysError(int err)
     return std::strerror(err);
 }
 
-} // namespace
+}   // namespace
 
 std::string GetSpecialFolder(int folderId)
 {
@@ -148,8 +148,8 @@ void AppendFile(std::string_view sourceName, std::string_view targetName)
     Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
     if (out.fd < 0) {
         const int err = errno;
-        throw std::runtime_error((targetExists ? "Cannot open file \"" : "Cannot create file \"") + target
-                                 + "\". " + sysError(err));
+        throw std::runtime_error((targetExists ? "Cannot open file \"" : "Cannot create file \"") + target + "\". " +
+                                 sysError(err));
     }
     if (::access(source.c_str(), F_OK) != 0)
         return;
@@ -158,7 +158,7 @@ void AppendFile(std::string_view sourceName, std::string_view targetName)
         const int err = errno;
         throw std::runtime_error("Cannot open file \"" + source + "\". " + sysError(err));
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(in.fd, &st) != 0 || ::lseek(out.fd, 0, SEEK_END) < 0)
         throw std::runtime_error("Stream write error");
     // Copy the size the source had when we started, so that appending a file
@@ -191,9 +191,12 @@ void AppendFile(std::string_view sourceName, std::string_view targetName)
 }
 
 namespace {
-int openCall(const char *path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int openCall(const char *path, int flags, mode_t mode)
+{
+    return ::open(path, flags, mode);
+}
 OpenCall gOpenCall = openCall;
-} // namespace
+}   // namespace
 
 OpenCall ReplaceOpenCall(OpenCall call)
 {
@@ -202,14 +205,20 @@ OpenCall ReplaceOpenCall(OpenCall call)
     return old;
 }
 
-int OpenFile(const char *path, int flags, mode_t mode) { return gOpenCall(path, flags, mode); }
+int OpenFile(const char *path, int flags, mode_t mode)
+{
+    return gOpenCall(path, flags, mode);
+}
 
-bool IsFileInUse(std::string_view fileName) { return FileInUseReason(fileName) != 0; }
+bool IsFileInUse(std::string_view fileName)
+{
+    return FileInUseReason(fileName) != 0;
+}
 
 int FileInUseReason(std::string_view fileName)
 {
     const std::string name(fileName);
-    struct stat st{};
+    struct stat st {};
     if (::stat(name.c_str(), &st) != 0)
         return 0;
     // No share modes here: a file we cannot open read-write, or that someone
@@ -223,7 +232,7 @@ int FileInUseReason(std::string_view fileName)
     if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0)
         return EWOULDBLOCK;
     ::flock(fd.fd, LOCK_UN);
-    struct flock fl{};
+    struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = 0;
@@ -237,7 +246,7 @@ int64_t FileSizeOf(std::string_view fileName)
 {
     const std::string name(fileName);
     Fd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st{};
+    struct stat st {};
     if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0) {
         const int err = errno;
         if (err == ENOENT)
@@ -254,4 +263,4 @@ const char *PlatformSuffix()
     return " (64bit)";
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -41,4 +41,4 @@ int64_t FileSizeOf(std::string_view fileName);
 
 const char *PlatformSuffix();   // " (64bit)"
 
-} // namespace orvo
+}   // namespace orvo

@@ -19,20 +19,22 @@ static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager's wide c
 
 // Resolved in this order; the unit calls only the few typed below.
 constexpr std::array<const char *, 35> kEntryPoints = {
-    "SQLAllocHandle", "SQLSetEnvAttr", "SQLFreeHandle", "SQLBrowseConnect", "SQLDisconnect",
-    "SQLSetConnectAttrW", "SQLDataSourcesW", "SQLConnectW", "SQLTablesW", "SQLProceduresW",
-    "SQLBindCol", "SQLFetch", "SQLDriverConnectW", "SQLExecDirectW", "SQLGetDiagRecW",
-    "SQLColAttributeW", "SQLGetData", "SQLCloseCursor", "SQLPrimaryKeysW", "SQLPrepareW",
-    "SQLExecute", "SQLBindParameter", "SQLFreeStmt", "SQLDescribeColW", "SQLFetchScroll",
-    "SQLSetStmtAttrW", "SQLSetPos", "SQLEndTran", "SQLParamData", "SQLPutData",
-    "SQLColumnsW", "SQLProcedureColumnsW", "SQLDriversW", "SQLMoreResults", "SQLGetInfoW",
+    "SQLAllocHandle",    "SQLSetEnvAttr",      "SQLFreeHandle",   "SQLBrowseConnect",
+    "SQLDisconnect",     "SQLSetConnectAttrW", "SQLDataSourcesW", "SQLConnectW",
+    "SQLTablesW",        "SQLProceduresW",     "SQLBindCol",      "SQLFetch",
+    "SQLDriverConnectW", "SQLExecDirectW",     "SQLGetDiagRecW",  "SQLColAttributeW",
+    "SQLGetData",        "SQLCloseCursor",     "SQLPrimaryKeysW", "SQLPrepareW",
+    "SQLExecute",        "SQLBindParameter",   "SQLFreeStmt",     "SQLDescribeColW",
+    "SQLFetchScroll",    "SQLSetStmtAttrW",    "SQLSetPos",       "SQLEndTran",
+    "SQLParamData",      "SQLPutData",         "SQLColumnsW",     "SQLProcedureColumnsW",
+    "SQLDriversW",       "SQLMoreResults",     "SQLGetInfoW",
 };
 
 using AllocHandleFn = SQLRETURN (*)(SQLSMALLINT, SQLHANDLE, SQLHANDLE *);
 using SetEnvAttrFn = SQLRETURN (*)(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER);
 using FreeHandleFn = SQLRETURN (*)(SQLSMALLINT, SQLHANDLE);
-using DriversWFn = SQLRETURN (*)(SQLHENV, SQLUSMALLINT, char16_t *, SQLSMALLINT, SQLSMALLINT *, char16_t *,
-                                 SQLSMALLINT, SQLSMALLINT *);
+using DriversWFn = SQLRETURN (*)(SQLHENV, SQLUSMALLINT, char16_t *, SQLSMALLINT, SQLSMALLINT *, char16_t *, SQLSMALLINT,
+                                 SQLSMALLINT *);
 using GetDiagRecWFn = SQLRETURN (*)(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, char16_t *, SQLINTEGER *, char16_t *,
                                     SQLSMALLINT, SQLSMALLINT *);
 
@@ -80,8 +82,7 @@ std::string textOf(const char16_t *buffer, size_t size)
     return Utf16ToUtf8(std::u16string_view(buffer, size_t(end - buffer)));
 }
 
-
-} // namespace
+}   // namespace
 
 void LoadOdbcLibrary()
 {
@@ -150,14 +151,14 @@ bool ListOdbcDrivers(std::vector<std::string> &list, std::string &errorText)
     } guard{env, freeHandle};
 
     if (!SQL_SUCCEEDED(proc<AllocHandleFn>("SQLAllocHandle")(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
-        errorText = "SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, FHENV) Failed:"
-                    + GetOdbcDiagText(env, SQL_HANDLE_ENV);
+        errorText =
+            "SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, FHENV) Failed:" + GetOdbcDiagText(env, SQL_HANDLE_ENV);
         return false;
     }
     if (!SQL_SUCCEEDED(proc<SetEnvAttrFn>("SQLSetEnvAttr")(env, SQL_ATTR_ODBC_VERSION,
-                                                            reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0))) {
-        errorText = "SQLSetEnvAttr(FHENV,SQL_ATTR_ODBC_VERSION, Pointer(SQL_OV_ODBC3),0) Failed:"
-                    + GetOdbcDiagText(env, SQL_HANDLE_ENV);
+                                                           reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0))) {
+        errorText = "SQLSetEnvAttr(FHENV,SQL_ATTR_ODBC_VERSION, Pointer(SQL_OV_ODBC3),0) Failed:" +
+                    GetOdbcDiagText(env, SQL_HANDLE_ENV);
         return false;
     }
     const auto drivers = proc<DriversWFn>("SQLDriversW");
@@ -231,4 +232,4 @@ void SetOdbcLibraryName(std::string_view name)
     u.procs = {};
 }
 
-} // namespace orvo
+}   // namespace orvo

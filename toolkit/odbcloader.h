@@ -53,4 +53,4 @@ const SqlServerDriver &DetectedSqlServerDriver();
 // forgets a library loaded before (tests load other libraries through it).
 void SetOdbcLibraryName(std::string_view name);
 
-} // namespace orvo
+}   // namespace orvo

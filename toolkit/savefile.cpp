@@ -77,7 +77,10 @@ std::string userName(uid_t uid)
 
 SyncCall gSyncCall = ::fsync;
 
-bool isUniqueChar(char c) { return kUniqueAlphabet.find(c) != std::string_view::npos; }
+bool isUniqueChar(char c)
+{
+    return kUniqueAlphabet.find(c) != std::string_view::npos;
+}
 
 // Fresh from the system each time: a generator's state would be shared by
 // forked processes, whose saves would then all try the same names.
@@ -140,9 +143,12 @@ int createLocked(const std::string &folder, const std::string &path, int &err)
     return fd;
 }
 
-} // namespace
+}   // namespace
 
-bool SinkError::DiskFull() const { return Errno == ENOSPC || Errno == EDQUOT; }
+bool SinkError::DiskFull() const
+{
+    return Errno == ENOSPC || Errno == EDQUOT;
+}
 
 SinkError MakeSinkError(const std::string &what, const std::string &name, int err)
 {
@@ -221,8 +227,8 @@ int RemoveStaleTemporaries(const std::string &target)
         struct stat held, named;
         // a file some process holds keeps its lock; a killed save's has none
         if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == user &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-            named.st_dev == held.st_dev && named.st_ino == held.st_ino && ::unlink(path.c_str()) == 0)
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino && ::unlink(path.c_str()) == 0)
             ++removed;
         ::close(fd);
     }
@@ -306,9 +312,10 @@ void SaveFile::keepOwner(int fd, uid_t uid, gid_t gid)
     const bool group = own.st_gid == gid || ::fchown(fd, uid_t(-1), gid) == 0;
     if (own.st_uid == uid && group)
         return;
-    mNotice = "\"" + mTarget + "\" was saved, but " +
-              (own.st_uid != uid ? "its owner " + userName(uid) + (group ? "" : " and group") : std::string("its group")) +
-              " could not be kept (" + std::strerror(err) + "): it now belongs to " + userName(own.st_uid) + ".";
+    mNotice =
+        "\"" + mTarget + "\" was saved, but " +
+        (own.st_uid != uid ? "its owner " + userName(uid) + (group ? "" : " and group") : std::string("its group")) +
+        " could not be kept (" + std::strerror(err) + "): it now belongs to " + userName(own.st_uid) + ".";
 }
 
 void SaveFile::Commit()
@@ -347,4 +354,4 @@ void SaveFile::Commit()
     }
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -119,4 +119,4 @@ SyncCall ReplaceSyncCall(SyncCall call);
 // Returns how many went.
 int RemoveStaleTemporaries(const std::string &target);
 
-} // namespace orvo
+}   // namespace orvo

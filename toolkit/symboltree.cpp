@@ -24,7 +24,7 @@ uint32_t hashOf(std::string_view s)
     return static_cast<uint32_t>(h ^ (uint64_t(h) >> 32));
 }
 
-} // namespace
+}   // namespace
 
 SymbolTree::SymbolTree() = default;
 SymbolTree::~SymbolTree() = default;
@@ -387,4 +387,4 @@ void SymbolTree::Reserve(int32_t n, size_t textBytes)
     }
 }
 
-} // namespace orvo
+}   // namespace orvo

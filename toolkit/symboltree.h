@@ -70,10 +70,7 @@ public:
     std::string TextOf(int32_t i) const;
     bool Selected(int32_t i) const { return Flags(i) & Mark; }
     int32_t UseCount(int32_t i) const { return mCount[size_t(i)]; }
-    int32_t RecordId(int32_t i) const
-    {
-        return i < mImplicitIds ? ImplicitId(i) : mRecordId[size_t(i - mImplicitIds)];
-    }
+    int32_t RecordId(int32_t i) const { return i < mImplicitIds ? ImplicitId(i) : mRecordId[size_t(i - mImplicitIds)]; }
     // The use counts of all values (Count() of them), for passes that count.
     int32_t *UseCounts() { return mCount.data(); }
 
@@ -98,7 +95,7 @@ public:
     int32_t AddValue(uint8_t kind, double number, std::string_view text);
     // A value of a kind with a number whose text is made on demand.
     int32_t AddNumber(uint8_t kind, double number);
-    bool AddToTree(int32_t index);             // indexes value `index`; false when its text is there
+    bool AddToTree(int32_t index);   // indexes value `index`; false when its text is there
 
     // --- lookup ----------------------------------------------------------------
     int32_t IndexOf(std::string_view strValue) const;   // lowest indexed ID with that text, or -1
@@ -108,7 +105,7 @@ public:
     std::vector<int32_t> IndexesOf(std::string_view strValue) const;
 
     void Clear();
-    void RebuildTree();    // indexes every value in order; cheap when nothing changed
+    void RebuildTree();   // indexes every value in order; cheap when nothing changed
     void UnMark();
     // Room for n values and textBytes of stored text.
     void Reserve(int32_t n, size_t textBytes = 0);
@@ -135,14 +132,14 @@ private:
     void KeepNumbers();   // mNumber for every value from now on
 
     BigVector<uint8_t> mKind;
-    BigVector<double> mNumber;   // none while every number is 0 (all bits)
+    BigVector<double> mNumber;     // none while every number is 0 (all bits)
     std::vector<uint8_t> mFlags;   // none while every value has mAllFlags
     uint8_t mAllFlags = 0;
     BigVector<int32_t> mCount;
-    BigVector<int32_t> mRecordId;     // of the values from mImplicitIds on
-    int32_t mImplicitIds = 0;           // values before it are at ImplicitId
+    BigVector<int32_t> mRecordId;   // of the values from mImplicitIds on
+    int32_t mImplicitIds = 0;       // values before it are at ImplicitId
     int32_t mIdStride = 0;
-    BigVector<uint32_t> mOffset;      // Count()+1 entries into mText, or none while no value has a text
+    BigVector<uint32_t> mOffset;   // Count()+1 entries into mText, or none while no value has a text
     BigVector<char> mText;
     TextMaker mMaker;
 
@@ -151,10 +148,10 @@ private:
     // probes skip the text comparison.
     BigVector<Slot> mSlots;   // size 0 or a power of two
     size_t mUsed = 0;
-    int32_t mRebuiltUpTo = 0;   // values below this are indexed as a full rebuild would
-    bool mTextsChanged = false; // SetText was used: the next rebuild starts over
-    bool mEqualTexts = false;   // some value has the text of an indexed one
+    int32_t mRebuiltUpTo = 0;     // values below this are indexed as a full rebuild would
+    bool mTextsChanged = false;   // SetText was used: the next rebuild starts over
+    bool mEqualTexts = false;     // some value has the text of an indexed one
     bool mNeedsRebuilding = false;
 };
 
-} // namespace orvo
+}   // namespace orvo

@@ -92,8 +92,8 @@ std::string separatorOf(std::string_view fmt, std::string_view fallback)
     for (size_t i = 0; i < fmt.size(); ++i) {
         if (fmt[i] == '%') {
             ++i;
-            while (i < fmt.size() && (fmt[i] == 'E' || fmt[i] == 'O' || fmt[i] == '-' || fmt[i] == '_'
-                                      || fmt[i] == '0' || fmt[i] == '^' || fmt[i] == '#'))
+            while (i < fmt.size() && (fmt[i] == 'E' || fmt[i] == 'O' || fmt[i] == '-' || fmt[i] == '_' ||
+                                      fmt[i] == '0' || fmt[i] == '^' || fmt[i] == '#'))
                 ++i;
             if (i < fmt.size() && (fmt[i] == 'T' || fmt[i] == 'R'))
                 return ":";
@@ -159,10 +159,7 @@ struct ToolsState {
     uint16_t year = 0;
     std::string userName;
 
-    ToolsState() : year(GetCurrentYear()), userName(lookupUserName())
-    {
-        install(LocaleFormatSettings());
-    }
+    ToolsState() : year(GetCurrentYear()), userName(lookupUserName()) { install(LocaleFormatSettings()); }
 
     void install(const FormatSettings &fs)
     {
@@ -194,7 +191,7 @@ const Snapshot &snapshot()
 // Taken when the program starts, like the rest of the unit state.
 [[maybe_unused]] const bool stateTaken = (state(), true);
 
-} // namespace
+}   // namespace
 
 FormatSettings DefaultFormatSettings()
 {
@@ -383,7 +380,7 @@ private:
     std::u32string mBig;
 };
 
-} // namespace
+}   // namespace
 
 size_t FindNoCase(std::string_view hay, std::string_view needle, size_t from)
 {
@@ -393,8 +390,8 @@ size_t FindNoCase(std::string_view hay, std::string_view needle, size_t from)
 bool SameTextNoCase(std::string_view a, std::string_view b)
 {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return a.size() == b.size()
-           && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::string_view Trim(std::string_view s)
@@ -430,7 +427,10 @@ bool ParseInteger(std::string_view s, int32_t &value)
 
 namespace {
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+}
 
 // Length of the entity at s[0] == '&' and its decoded text, or 0.
 size_t entity(std::string_view s, std::string &out)
@@ -439,8 +439,10 @@ size_t entity(std::string_view s, std::string &out)
     if (semi == std::string_view::npos || semi < 2 || semi > 12)
         return 0;
     const std::string_view name = s.substr(1, semi - 1);
-    static const struct { const char *name; char ch; } named[] = {
-        {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+    static const struct {
+        const char *name;
+        char ch;
+    } named[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
     for (const auto &e : named)
         if (name == e.name) {
             out += e.ch;
@@ -471,7 +473,7 @@ size_t entity(std::string_view s, std::string &out)
     return semi + 1;
 }
 
-} // namespace
+}   // namespace
 
 std::string XmlDecode(std::string_view s)
 {
@@ -532,4 +534,4 @@ std::string_view GetXmlRawValue(std::string_view xmlText, std::string_view tagNa
     return head.substr(i);
 }
 
-} // namespace orvo
+}   // namespace orvo

@@ -86,4 +86,4 @@ void AppendXmlEscaped(std::string &out, std::string_view s);
 // Upper-cased with the locale's character tables.
 char32_t UpperChar(char32_t c);
 
-} // namespace orvo
+}   // namespace orvo

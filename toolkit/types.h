@@ -13,7 +13,7 @@ namespace orvo {
 struct RecordValue {
     int32_t FieldID = 0;
     std::string FieldName;
-    std::string StrValue;      // UTF-8; not meaningful when ValueIsNull
+    std::string StrValue;   // UTF-8; not meaningful when ValueIsNull
     bool ValueIsNull = false;
 };
 using RecordValues = std::vector<RecordValue>;
@@ -40,14 +40,22 @@ using CArray = std::vector<uint8_t>;
 using DTCArray = std::vector<CArray>;
 
 enum class ValueType : uint8_t {
-    dftUnknown, dftInteger, dftFloat, dftString, dftWideString, dftSmallInt, dftTinyInt,
-    dftDate, dftSmallDateTime, dftTimeStamp, dftBinary, dftTime
+    dftUnknown,
+    dftInteger,
+    dftFloat,
+    dftString,
+    dftWideString,
+    dftSmallInt,
+    dftTinyInt,
+    dftDate,
+    dftSmallDateTime,
+    dftTimeStamp,
+    dftBinary,
+    dftTime
 };
 
 // LSB = little-endian, MSB = big-endian.
-enum class TextEncoding : uint8_t {
-    ftAuto, ftAsci, ftUTF8, ftUTF16LSB, ftUTF16MSB, ftUTF32LSB, ftUTF32MSB
-};
+enum class TextEncoding : uint8_t { ftAuto, ftAsci, ftUTF8, ftUTF16LSB, ftUTF16MSB, ftUTF32LSB, ftUTF32MSB };
 
 // Progress: a caption, a position and a maximum.
 using CallBackProc = std::function<void(const std::string &caption, int64_t position, int64_t max)>;
@@ -55,4 +63,4 @@ using WriteData = std::function<void(const std::string &)>;
 using WriteDataRow = std::function<void()>;
 using SaveToStreamEvent = std::function<void(const uint8_t *data, size_t size)>;
 
-} // namespace orvo
+}   // namespace orvo

@@ -75,11 +75,7 @@ struct Record {
 // The records of the stream from an offset on.
 class Records {
 public:
-    Records(std::string_view stream, size_t at)
-        : mStream(stream)
-        , mAt(at)
-    {
-    }
+    Records(std::string_view stream, size_t at) : mStream(stream), mAt(at) {}
 
     // False at the end of the stream.
     bool next(Record &r)
@@ -115,10 +111,7 @@ private:
 // flags byte (their width may change there).
 class Pieces {
 public:
-    explicit Pieces(std::vector<std::string_view> pieces)
-        : mPieces(std::move(pieces))
-    {
-    }
+    explicit Pieces(std::vector<std::string_view> pieces) : mPieces(std::move(pieces)) {}
 
     bool atEnd()
     {
@@ -159,7 +152,7 @@ public:
     // as UTF-8.
     void characters(uint32_t count, bool wide, std::string &out)
     {
-        uint32_t high = 0; // a UTF-16 high surrogate waiting for its low half
+        uint32_t high = 0;   // a UTF-16 high surrogate waiting for its low half
         while (count > 0) {
             if (mAt == piece().size()) {
                 if (mIndex + 1 == mPieces.size())
@@ -228,10 +221,9 @@ void need(const Record &r, size_t size)
         throw Damaged("a record is shorter than its fields");
 }
 
-} // namespace
+}   // namespace
 
-BiffBook::BiffBook(std::string stream)
-    : mStream(std::move(stream))
+BiffBook::BiffBook(std::string stream) : mStream(std::move(stream))
 {
     readGlobals();
 }
@@ -252,8 +244,7 @@ void BiffBook::readGlobals()
         if (r.type == kEof)
             break;
         switch (r.type) {
-        case kFilePass:
-            throw Unreadable("the workbook is protected by a password");
+        case kFilePass: throw Unreadable("the workbook is protected by a password");
         case kDateMode:
             need(r, 2);
             mDate1904 = le16(r.data, 0) == 1;
@@ -269,24 +260,21 @@ void BiffBook::readGlobals()
             need(r, 4);
             xfFormats.push_back(le16(r.data, 2));
             break;
-        case kSst:
-            mSstAt = size_t(r.data.data() - mStream.data()) - 4;
-            break;
+        case kSst: mSstAt = size_t(r.data.data() - mStream.data()) - 4; break;
         case kBoundSheet: {
             need(r, 6);
             std::string name;
             piecesOf(r, 6, records).text(1, name);
             const uint32_t start = le32(r.data, 0);
             if (r.data[5] != 0)
-                break; // a chart, macro sheet or module
+                break;   // a chart, macro sheet or module
             if (start >= mStream.size())
                 throw Damaged("the sheet \"" + name + "\" begins past the end of the stream");
             mNames.push_back(std::move(name));
             mSheetStarts.push_back(start);
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     if (mNames.empty())
@@ -309,7 +297,7 @@ void BiffBook::readSharedStrings()
         Record r;
         records.next(r);
         Pieces pieces = piecesOf(r, 0, records);
-        pieces.u32(); // references to shared strings in the workbook
+        pieces.u32();   // references to shared strings in the workbook
         const uint32_t count = pieces.u32();
         std::string text;
         uint64_t total = 0;
@@ -353,14 +341,14 @@ Sheet BiffBook::ReadCells(size_t index)
     const auto number = [&](const Record &r, double value) {
         add(le16(r.data, 0), le16(r.data, 2), SerialText(value, kindOf(le16(r.data, 4)), mDate1904));
     };
-    std::string text; // a LABEL's or a formula's text, read before its cell is added
+    std::string text;   // a LABEL's or a formula's text, read before its cell is added
 
     Records records(mStream, mSheetStarts.at(index));
     Record r;
     if (!records.next(r) || r.type != kBof || r.data.size() < 4 || le16(r.data, 2) != kWorksheetSubstream)
         throw Damaged("it does not begin with a worksheet BOF record");
-    int nested = 0; // charts embedded in the sheet have BOF to EOF of their own
-    bool textPending = false; // a formula's text result follows in a STRING record
+    int nested = 0;             // charts embedded in the sheet have BOF to EOF of their own
+    bool textPending = false;   // a formula's text result follows in a STRING record
     uint16_t pendingRow = 0, pendingColumn = 0;
     for (;;) {
         if (!records.next(r))
@@ -434,23 +422,18 @@ Sheet BiffBook::ReadCells(size_t index)
                 break;
             }
             switch (uint8_t(r.data[6])) {
-            case 0: // the text follows
+            case 0:   // the text follows
                 textPending = true;
                 pendingRow = row;
                 pendingColumn = column;
                 place(row, column);
                 break;
-            case 1:
-                add(row, column, r.data[8] ? "TRUE" : "FALSE");
-                break;
-            case 2:
-                add(row, column, ErrorText(uint8_t(r.data[8])));
-                break;
+            case 1: add(row, column, r.data[8] ? "TRUE" : "FALSE"); break;
+            case 2: add(row, column, ErrorText(uint8_t(r.data[8]))); break;
             case 3:
-                add(row, column, {}); // an empty text
+                add(row, column, {});   // an empty text
                 break;
-            default:
-                break; // no result stored
+            default: break;   // no result stored
             }
             break;
         }
@@ -463,11 +446,10 @@ Sheet BiffBook::ReadCells(size_t index)
             add(pendingRow, pendingColumn, text);
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     return cells.Finish();
 }
 
-} // namespace orvo::workbook
+}   // namespace orvo::workbook

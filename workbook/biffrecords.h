@@ -47,10 +47,10 @@ private:
 
     std::string mStream;
     std::vector<std::string> mNames;
-    std::vector<uint32_t> mSheetStarts; // offsets of the worksheets' BOF records
+    std::vector<uint32_t> mSheetStarts;   // offsets of the worksheets' BOF records
     std::vector<NumberKind> mXfKinds;
     bool mDate1904 = false;
-    size_t mSstAt = std::string::npos; // offset of the SST record
+    size_t mSstAt = std::string::npos;   // offset of the SST record
     // The shared strings as UTF-8, read with the first sheet; every sheet
     // refers to them.
     std::shared_ptr<const StringTable> mShared;
@@ -64,4 +64,4 @@ std::string XlsWorkbookStream(const std::string &file);
 // from the file's OLE2 container). Throws WorkbookError naming `file`.
 std::unique_ptr<Workbook> OpenBiffStream(const std::string &file, std::string stream);
 
-} // namespace orvo::workbook
+}   // namespace orvo::workbook

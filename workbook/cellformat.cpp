@@ -13,7 +13,10 @@ namespace {
 // A workbook's dates end with 9999-12-31.
 constexpr int64_t kLastYear = 9999;
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
 
 bool startsWithNoCase(std::string_view s, size_t at, std::string_view what)
 {
@@ -22,7 +25,10 @@ bool startsWithNoCase(std::string_view s, size_t at, std::string_view what)
 
 int hexValue(char c)
 {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
 }
 
 // The four hex digits of "_xHHHH_" at `at`; false when there is no such escape.
@@ -145,7 +151,7 @@ bool clockTextToDays(std::string_view s, bool duration, double &out)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 NumberKind KindOfFormatCode(std::string_view code)
 {
@@ -153,7 +159,7 @@ NumberKind KindOfFormatCode(std::string_view code)
     for (size_t i = 0; i < code.size(); ++i) {
         const char c = code[i];
         if (c == ';')
-            break; // the first section (positive numbers) decides
+            break;   // the first section (positive numbers) decides
         if (c == '"') {
             const size_t end = code.find('"', i + 1);
             if (end == std::string_view::npos)
@@ -162,7 +168,7 @@ NumberKind KindOfFormatCode(std::string_view code)
             continue;
         }
         if (c == '\\' || c == '_' || c == '*') {
-            ++i; // escaped character, width of a character, fill character
+            ++i;   // escaped character, width of a character, fill character
             continue;
         }
         if (c == '[') {
@@ -172,7 +178,7 @@ NumberKind KindOfFormatCode(std::string_view code)
             const std::string_view inner = code.substr(i + 1, end - i - 1);
             if (!inner.empty() && inner.find_first_not_of(inner[0]) == std::string_view::npos &&
                 (lower(inner[0]) == 'h' || lower(inner[0]) == 'm' || lower(inner[0]) == 's'))
-                elapsed = true; // hours, minutes or seconds past a day
+                elapsed = true;   // hours, minutes or seconds past a day
             i = end;
             continue;
         }
@@ -186,18 +192,13 @@ NumberKind KindOfFormatCode(std::string_view code)
         }
         switch (lower(c)) {
         case 'd':
-        case 'y':
-            date = true;
-            break;
+        case 'y': date = true; break;
         case 'h':
-        case 's':
-            time = true;
-            break;
+        case 's': time = true; break;
         case 'm':
-            month = true; // minutes when the format shows a time
+            month = true;   // minutes when the format shows a time
             break;
-        default:
-            break;
+        default: break;
         }
     }
     if (time || elapsed)
@@ -207,12 +208,11 @@ NumberKind KindOfFormatCode(std::string_view code)
 
 NumberKind KindOfBuiltInFormat(uint32_t id)
 {
-    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 54) || id == 57 ||
-        id == 58)
+    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 54) || id == 57 || id == 58)
         return NumberKind::Date;
     if (id == 22)
         return NumberKind::DateTime;
-    if (id == 46) // [h]:mm:ss
+    if (id == 46)   // [h]:mm:ss
         return NumberKind::Duration;
     if ((id >= 18 && id <= 21) || (id >= 32 && id <= 35) || id == 45 || id == 47 || id == 55 || id == 56)
         return NumberKind::Time;
@@ -349,4 +349,4 @@ void DecodeXmlEscapes(std::string &s)
     s = std::move(out);
 }
 
-} // namespace orvo::workbook
+}   // namespace orvo::workbook

@@ -8,11 +8,11 @@
 namespace orvo::workbook {
 
 enum class NumberKind : uint8_t {
-    Number,   // any format that shows no date or time
-    Date,     // shows a date and no time
-    DateTime, // shows a date and a time
-    Time,     // shows a time and no date
-    Duration, // shows elapsed hours, minutes or seconds ([h], [mm], [ss]) and no date
+    Number,     // any format that shows no date or time
+    Date,       // shows a date and no time
+    DateTime,   // shows a date and a time
+    Time,       // shows a time and no date
+    Duration,   // shows elapsed hours, minutes or seconds ([h], [mm], [ss]) and no date
 };
 
 // The kind of a format code such as "yyyy-mm-dd" or "#,##0.00": it shows a
@@ -56,4 +56,4 @@ void AppendCodePoint(std::string &out, uint32_t cp);
 // Decodes the "_xHHHH_" escapes of XML spreadsheet texts in place.
 void DecodeXmlEscapes(std::string &s);
 
-} // namespace orvo::workbook
+}   // namespace orvo::workbook

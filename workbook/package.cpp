@@ -52,7 +52,7 @@ std::string normalise(const std::string &path)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 Package::Package(const std::string &file)
 {
@@ -90,7 +90,8 @@ void Package::Stream(std::string_view part, const std::function<void(std::string
         throw Damaged("the part " + name + " cannot be read: " + zip_strerror(mZip));
     // The inflated bytes come from at most the compressed size: counting
     // them bounds the ratio whatever size the header claims.
-    const zip_uint64_t limit = std::max(kBombCheckFrom, std::min(st.comp_size, zip_uint64_t(1) << 56) * kMaxInflateRatio);
+    const zip_uint64_t limit =
+        std::max(kBombCheckFrom, std::min(st.comp_size, zip_uint64_t(1) << 56) * kMaxInflateRatio);
     const auto bomb = [&] {
         return Damaged("the part " + name + " inflates to more than " + std::to_string(kMaxInflateRatio) +
                        " times its compressed size (a zip bomb)");
@@ -196,4 +197,4 @@ pugi::xml_attribute Attribute(pugi::xml_node node, std::string_view localName)
     return {};
 }
 
-} // namespace orvo::workbook
+}   // namespace orvo::workbook

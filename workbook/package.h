@@ -39,8 +39,8 @@ public:
 
     struct Relationship {
         std::string id;
-        std::string type;   // the type URI
-        std::string target; // the part name the target resolves to
+        std::string type;     // the type URI
+        std::string target;   // the part name the target resolves to
     };
     // The relationships of a part (from "dir/_rels/name.rels"; "" for the
     // package's own); none when that part is missing. External targets are
@@ -61,4 +61,4 @@ pugi::xml_node Child(pugi::xml_node node, std::string_view localName);
 // Attribute by local name (any prefix).
 pugi::xml_attribute Attribute(pugi::xml_node node, std::string_view localName);
 
-} // namespace orvo::workbook
+}   // namespace orvo::workbook

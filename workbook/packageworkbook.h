@@ -13,11 +13,7 @@ namespace orvo::workbook {
 
 class PackageWorkbook : public Workbook {
 protected:
-    PackageWorkbook(const std::string &file, std::unique_ptr<Package> pkg)
-        : Workbook(file)
-        , mPkg(std::move(pkg))
-    {
-    }
+    PackageWorkbook(const std::string &file, std::unique_ptr<Package> pkg) : Workbook(file), mPkg(std::move(pkg)) {}
 
     // Reads the main part's relationships and loads the styles they name;
     // the shared strings wait for the first sheet read (a dangling part is
@@ -92,9 +88,9 @@ protected:
 private:
     std::string mSharedPart;
     std::shared_ptr<const StringTable> mShared;
-    std::unordered_map<std::string, std::string> mTargets; // relationship id -> part
-    std::vector<std::string> mSheetParts;                  // per sheet; empty when its part is unknown
-    std::vector<NumberKind> mXfKinds;                      // per cell format
+    std::unordered_map<std::string, std::string> mTargets;   // relationship id -> part
+    std::vector<std::string> mSheetParts;                    // per sheet; empty when its part is unknown
+    std::vector<NumberKind> mXfKinds;                        // per cell format
 };
 
-} // namespace orvo::workbook
+}   // namespace orvo::workbook

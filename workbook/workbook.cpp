@@ -136,7 +136,7 @@ WorkbookError ReadError(const std::string &file, const std::string &reason)
     return WorkbookError("Cannot read the workbook \"" + file + "\": " + reason + ".");
 }
 
-} // namespace workbook
+}   // namespace workbook
 
 std::unique_ptr<Workbook> OpenWorkbook(const std::string &fileName)
 {
@@ -174,4 +174,4 @@ std::unique_ptr<Workbook> OpenWorkbook(const std::string &fileName)
     throw fail(got == 0 ? "the file is empty" : "it is not an Excel workbook (XLS, XLSX, XLSM or XLSB)");
 }
 
-} // namespace orvo
+}   // namespace orvo

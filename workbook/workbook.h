@@ -37,8 +37,8 @@ public:
 };
 
 struct SheetCell {
-    uint32_t row = 0;    // from 0
-    uint32_t column = 0; // from 0
+    uint32_t row = 0;      // from 0
+    uint32_t column = 0;   // from 0
     std::string text;
 };
 
@@ -129,7 +129,7 @@ private:
     std::string_view textOf(const Place &p) const;
 
     std::vector<Place> mPlaces;
-    std::string mTexts; // each text after its length in 7-bit groups
+    std::string mTexts;   // each text after its length in 7-bit groups
     std::shared_ptr<const StringTable> mShared;
     uint32_t mRows = 0;
     uint32_t mColumns = 0;
@@ -166,10 +166,7 @@ protected:
     // Throws workbook::Damaged (or WorkbookError) for a damaged sheet.
     virtual Sheet ReadCells(size_t index) = 0;
 
-    explicit Workbook(std::string fileName)
-        : mFileName(std::move(fileName))
-    {
-    }
+    explicit Workbook(std::string fileName) : mFileName(std::move(fileName)) {}
     std::vector<std::string> mSheetNames;
 
 private:
@@ -181,4 +178,4 @@ private:
 // kind, and a damaged or encrypted workbook.
 std::unique_ptr<Workbook> OpenWorkbook(const std::string &fileName);
 
-} // namespace orvo
+}   // namespace orvo

@@ -35,4 +35,4 @@ std::unique_ptr<Workbook> OpenXlsb(const std::string &file, std::unique_ptr<Pack
 // largest sheet.
 bool ParseCellReference(std::string_view ref, uint32_t &row, uint32_t &column);
 
-} // namespace orvo::workbook
+}   // namespace orvo::workbook

@@ -46,10 +46,7 @@ enum : uint32_t {
 // Reads the fields of one record's data; running past its end is damage.
 class Fields {
 public:
-    explicit Fields(std::string_view data)
-        : mData(data)
-    {
-    }
+    explicit Fields(std::string_view data) : mData(data) {}
     uint32_t U8() { return uint8_t(take(1)[0]); }
     uint32_t U16() { return le(take(2)); }
     uint32_t U32() { return le(take(4)); }
@@ -124,9 +121,7 @@ public:
     using Take = std::function<void(uint32_t type, std::string_view body)>;
 
     RecordSplitter(std::string part, Wanted wanted, const Take &take)
-        : mPart(std::move(part))
-        , mWanted(wanted)
-        , mTake(take)
+        : mPart(std::move(part)), mWanted(wanted), mTake(take)
     {
     }
 
@@ -228,7 +223,7 @@ private:
     bool mKeep = false;
     uint32_t mType = 0;
     uint64_t mLeft = 0;
-    std::string mBody; // a kept record that spans pieces
+    std::string mBody;   // a kept record that spans pieces
 };
 
 // Hands the records of `part` of the wanted types to `take`, in order.
@@ -266,8 +261,8 @@ public:
             if (type == WbProp) {
                 mDate1904 = f.U32() & 1;
             } else {
-                f.U32(); // visibility
-                f.U32(); // tab id
+                f.U32();   // visibility
+                f.U32();   // tab id
                 const std::string relId = f.NullableWideString();
                 AddSheet(f.WideString(), relId);
             }
@@ -307,7 +302,7 @@ protected:
                 throw Damaged("the column number " + std::to_string(column + 1) + " is invalid");
             nextColumn = column + 1;
             const uint32_t style = f.U16() | f.U8() << 16;
-            f.U8(); // flags
+            f.U8();   // flags
             if (type == CellIsst)
                 AddShared(cells, row, column, f.U32());
             else if (type != CellBlank)
@@ -320,21 +315,17 @@ private:
     std::string valueText(uint32_t type, Fields &f, uint32_t style) const
     {
         switch (type) {
-        case CellRk:
-            return SerialText(rkValue(f.U32()), KindOf(style), mDate1904);
+        case CellRk: return SerialText(rkValue(f.U32()), KindOf(style), mDate1904);
         case CellReal:
-        case FmlaNum:
-            return SerialText(f.F64(), KindOf(style), mDate1904);
+        case FmlaNum: return SerialText(f.F64(), KindOf(style), mDate1904);
         case CellError:
-        case FmlaError:
-            return ErrorText(uint8_t(f.U8()));
+        case FmlaError: return ErrorText(uint8_t(f.U8()));
         case CellBool:
-        case FmlaBool:
-            return f.U8() ? "TRUE" : "FALSE";
+        case FmlaBool: return f.U8() ? "TRUE" : "FALSE";
         case CellRString:
-            f.U8(); // flags of the rich text; its runs follow the text
+            f.U8();   // flags of the rich text; its runs follow the text
             return f.WideString();
-        default: // CellSt, FmlaString; CellIsst is a shared cell
+        default:   // CellSt, FmlaString; CellIsst is a shared cell
             return f.WideString();
         }
     }
@@ -344,7 +335,7 @@ private:
         const auto wanted = [](uint32_t type) { return type == SstItem; };
         ReadRecords(*mPkg, part, wanted, [&](uint32_t, std::string_view body) {
             Fields f(body);
-            f.U8(); // flags: rich runs and phonetic text follow the text
+            f.U8();   // flags: rich runs and phonetic text follow the text
             out.Append(f.WideString());
         });
     }
@@ -365,7 +356,7 @@ private:
             } else if (type == BeginCellXfs || type == EndCellXfs) {
                 inCellXfs = type == BeginCellXfs;
             } else if (type == Xf && inCellXfs) {
-                f.U16(); // parent
+                f.U16();   // parent
                 xfFormats.push_back(f.U16());
             }
         });
@@ -373,11 +364,11 @@ private:
     }
 };
 
-} // namespace
+}   // namespace
 
 std::unique_ptr<Workbook> OpenXlsb(const std::string &file, std::unique_ptr<Package> pkg, const std::string &mainPart)
 {
     return std::make_unique<XlsbWorkbook>(file, std::move(pkg), mainPart);
 }
 
-} // namespace orvo::workbook
+}   // namespace orvo::workbook

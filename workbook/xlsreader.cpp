@@ -21,10 +21,7 @@ namespace {
 // Drops a GObject reference when it goes out of scope.
 template <typename T>
 struct Ref {
-    explicit Ref(T *p)
-        : ptr(p)
-    {
-    }
+    explicit Ref(T *p) : ptr(p) {}
     Ref(const Ref &) = delete;
     Ref &operator=(const Ref &) = delete;
     ~Ref()
@@ -50,7 +47,10 @@ struct Error {
 // A larger Workbook stream is refused rather than read into memory whole.
 constexpr uint64_t kMaxStreamBytes = uint64_t(1) << 31;
 
-uint32_t le32(const uint8_t *p) { return p[0] | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t le32(const uint8_t *p)
+{
+    return p[0] | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // The size that the compound file's directory gives the "Workbook" stream,
 // read here because libgsf leaves out an entry larger than the file; none
@@ -110,7 +110,7 @@ std::optional<uint64_t> declaredWorkbookSize(GsfInput *file)
     return std::nullopt;
 }
 
-} // namespace
+}   // namespace
 
 std::string XlsWorkbookStream(const std::string &file)
 {
@@ -172,9 +172,7 @@ namespace {
 
 class XlsWorkbook final : public Workbook {
 public:
-    XlsWorkbook(const std::string &file, std::string stream)
-        : Workbook(file)
-        , mBook(std::move(stream))
+    XlsWorkbook(const std::string &file, std::string stream) : Workbook(file), mBook(std::move(stream))
     {
         mSheetNames = mBook.SheetNames();
     }
@@ -186,7 +184,7 @@ private:
     BiffBook mBook;
 };
 
-} // namespace
+}   // namespace
 
 std::unique_ptr<Workbook> OpenBiffStream(const std::string &file, std::string stream)
 {
@@ -210,4 +208,4 @@ std::unique_ptr<Workbook> OpenXls(const std::string &file)
     return OpenBiffStream(file, std::move(stream));
 }
 
-} // namespace orvo::workbook
+}   // namespace orvo::workbook

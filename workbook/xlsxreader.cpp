@@ -23,7 +23,7 @@ bool parseUnsigned(std::string_view s, uint32_t &out)
 // for a number that from_chars found well formed.
 int64_t decimalMagnitude(std::string_view s)
 {
-    int64_t whole = 0, zeros = 0, exponent = 0; // zeros: after the point, before the first significant digit
+    int64_t whole = 0, zeros = 0, exponent = 0;   // zeros: after the point, before the first significant digit
     bool point = false, significant = false;
     size_t i = s[0] == '-' ? 1 : 0;
     for (; i < s.size() && s[i] != 'e' && s[i] != 'E'; ++i) {
@@ -113,10 +113,7 @@ private:
 // The <si> items of a shared strings part.
 class SharedStringsXml final : public XmlStream {
 public:
-    explicit SharedStringsXml(StringTable &out)
-        : mOut(out)
-    {
-    }
+    explicit SharedStringsXml(StringTable &out) : mOut(out) {}
 
 private:
     void Start(std::string_view name, int depth, const char **) override
@@ -169,11 +166,7 @@ private:
     // The <c> cells in the <row>s of a sheet part's <sheetData>.
     class SheetXml final : public XmlStream {
     public:
-        explicit SheetXml(XlsxWorkbook &book)
-            : mBook(book)
-            , mCells(book.SharedStrings())
-        {
-        }
+        explicit SheetXml(XlsxWorkbook &book) : mBook(book), mCells(book.SharedStrings()) {}
         Sheet Finish() { return mCells.Finish(); }
 
     private:
@@ -279,9 +272,7 @@ private:
             if (!mHasValue || (mValue.empty() && mType != Type::Text && mType != Type::Inline))
                 return;
             switch (mType) {
-            case Type::Inline:
-                add(mValue);
-                break;
+            case Type::Inline: add(mValue); break;
             case Type::Shared: {
                 uint32_t i = 0;
                 if (!parseUnsigned(mValue, i))
@@ -294,9 +285,7 @@ private:
                 DecodeXmlEscapes(mValue);
                 add(mValue);
                 break;
-            case Type::Boolean:
-                add(mValue == "1" || mValue == "true" ? "TRUE" : "FALSE");
-                break;
+            case Type::Boolean: add(mValue == "1" || mValue == "true" ? "TRUE" : "FALSE"); break;
             case Type::Date: {
                 double serial = 0;
                 if (!IsoDateTimeToSerial(mValue, serial))
@@ -352,7 +341,7 @@ private:
         }
         std::vector<uint32_t> formats;
         for (pugi::xml_node xf : Child(root, "cellXfs").children()) {
-            uint32_t id = 0; // General when the number is missing
+            uint32_t id = 0;   // General when the number is missing
             if (LocalName(xf.name()) == "xf") {
                 parseUnsigned(xf.attribute("numFmtId").value(), id);
                 formats.push_back(id);
@@ -362,7 +351,7 @@ private:
     }
 };
 
-} // namespace
+}   // namespace
 
 bool ParseCellReference(std::string_view ref, uint32_t &row, uint32_t &column)
 {
@@ -411,4 +400,4 @@ std::unique_ptr<Workbook> OpenXlsx(const std::string &file, std::unique_ptr<Pack
     return std::make_unique<XlsxWorkbook>(file, std::move(pkg), mainPart);
 }
 
-} // namespace orvo::workbook
+}   // namespace orvo::workbook

@@ -31,9 +31,8 @@ void XmlStream::Parse(const Package &pkg, const std::string &part)
                           " at line " + std::to_string(XML_GetCurrentLineNumber(mParser)) + ", column " +
                           std::to_string(XML_GetCurrentColumnNumber(mParser)) + ")");
     };
-    pkg.Stream(part, [&](std::string_view piece) {
-        check(XML_Parse(mParser, piece.data(), int(piece.size()), XML_FALSE));
-    });
+    pkg.Stream(part,
+               [&](std::string_view piece) { check(XML_Parse(mParser, piece.data(), int(piece.size()), XML_FALSE)); });
     check(XML_Parse(mParser, nullptr, 0, XML_TRUE));
 }
 
@@ -91,4 +90,4 @@ const char *AttributeValue(const char **attributes, std::string_view localName)
     return nullptr;
 }
 
-} // namespace orvo::workbook
+}   // namespace orvo::workbook

@@ -44,4 +44,4 @@ private:
 // An attribute's value by its local name; null when there is none.
 const char *AttributeValue(const char **attributes, std::string_view localName);
 
-} // namespace orvo::workbook
+}   // namespace orvo::workbook

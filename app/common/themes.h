@@ -46,13 +46,13 @@ std::optional<TmsStyle> styleForThemeId(int themeId);
 // Classic, Custom, unknown numbers) get the custom look.
 struct ThemeLook
 {
-    QRgb window;      // dialogs and window backgrounds
-    QRgb barTop;      // toolbars, status bars and tab bars: gradient top
-    QRgb barBottom;   // ... and bottom
-    QRgb highlight;   // selection and hot items
-    QRgb windowText;  // text on window backgrounds
-    QRgb barText;     // text on bars and menus
-    bool hasOwnLook;  // false: this is the custom look
+    QRgb window;     // dialogs and window backgrounds
+    QRgb barTop;     // toolbars, status bars and tab bars: gradient top
+    QRgb barBottom;  // ... and bottom
+    QRgb highlight;  // selection and hot items
+    QRgb windowText; // text on window backgrounds
+    QRgb barText;    // text on bars and menus
+    bool hasOwnLook; // false: this is the custom look
 };
 ThemeLook themeLook(TmsStyle style);
 

@@ -9,9 +9,9 @@ class QWidget;
 // The web pages the program opens in the default browser, kept in one place.
 namespace weblinks {
 
-QUrl supportForum();   // the application's help target; the frame's web button
-QUrl donationPage();   // the donation banner
-QUrl otherProduct();   // the makers' other product
+QUrl supportForum(); // the application's help target; the frame's web button
+QUrl donationPage(); // the donation banner
+QUrl otherProduct(); // the makers' other product
 
 // Opens a page without waiting for the browser; false when nothing could open it.
 bool open(const QUrl &url);

@@ -53,11 +53,8 @@ void DialogBase::keyPressEvent(QKeyEvent *event)
             break;
         confirm();
         return;
-    case Qt::Key_Escape:
-        reject();
-        return;
-    default:
-        break;
+    case Qt::Key_Escape: reject(); return;
+    default: break;
     }
     QDialog::keyPressEvent(event);
 }

@@ -36,7 +36,10 @@ namespace {
 const QColor kCream(255, 251, 240);
 const QColor kSkyBlue(166, 202, 240);
 
-QString designedWelcomeSubTitle() { return QStringLiteral("By Tarvell   "); }
+QString designedWelcomeSubTitle()
+{
+    return QStringLiteral("By Tarvell   ");
+}
 
 QLabel *plainLabel(const QString &text, QWidget *parent)
 {
@@ -58,7 +61,8 @@ QPixmap routeMapPixmap()
         p.drawRect(r);
         p.fillRect(QRectF(r.left() + 0.5, r.top() + 0.5, r.width() - 1, 9), head);
         for (int i = 1; i < 4; ++i)
-            p.drawLine(QPointF(r.left() + r.width() * i / 4, r.top()), QPointF(r.left() + r.width() * i / 4, r.bottom()));
+            p.drawLine(QPointF(r.left() + r.width() * i / 4, r.top()),
+                       QPointF(r.left() + r.width() * i / 4, r.bottom()));
         for (qreal y = r.top() + 9; y < r.bottom(); y += 9)
             p.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
     };
@@ -150,16 +154,18 @@ QWizardPage *ImportWizard::makeWelcomePage()
     auto *layout = new QVBoxLayout(page);
     auto *label25 = plainLabel(QStringLiteral("Please click next to start using Data Import wizard"), page);
     label25->setObjectName(QStringLiteral("Label25"));
-    auto *label1 = plainLabel(QStringList{
-                                  QStringLiteral("This Wizard will guide through data import process "),
-                                  QStringLiteral("          "),
-                                  QStringLiteral(" Make sure that sorce file has exact format as data grid"),
-                                  QStringLiteral("    same number of columns"),
-                                  QStringLiteral("    same fields order"),
-                                  QStringLiteral("    same format for date and number fields"),
-                                  QStringLiteral("    no currency signs"),
-                              }.join(QLatin1Char('\n')),
-                              page);
+    auto *label1 = plainLabel(
+        QStringList{
+            QStringLiteral("This Wizard will guide through data import process "),
+            QStringLiteral("          "),
+            QStringLiteral(" Make sure that sorce file has exact format as data grid"),
+            QStringLiteral("    same number of columns"),
+            QStringLiteral("    same fields order"),
+            QStringLiteral("    same format for date and number fields"),
+            QStringLiteral("    no currency signs"),
+        }
+            .join(QLatin1Char('\n')),
+        page);
     label1->setObjectName(QStringLiteral("Label1"));
     layout->addWidget(label25);
     layout->addSpacing(16);
@@ -309,9 +315,7 @@ void ImportWizard::pageChanged(int id)
     using B = QWizard::WizardButton;
     QList<B> layout;
     switch (id) {
-    case WelcomePage:
-        layout = {QWizard::Stretch, QWizard::NextButton, QWizard::CancelButton};
-        break;
+    case WelcomePage: layout = {QWizard::Stretch, QWizard::NextButton, QWizard::CancelButton}; break;
     case ReadyPage:
         layout = {QWizard::CustomButton1, QWizard::Stretch, QWizard::BackButton, QWizard::FinishButton};
         break;
@@ -344,9 +348,9 @@ void ImportWizard::prepareFirstShow()
 
 void ImportWizard::browse()
 {
-    const QString name = QFileDialog::getOpenFileName(
-        this, QString(), mFileEdit->text(),
-        QStringLiteral("Excel Files (*.xls *.xlsx *.xlsm *.xlsb);;All files (*.*)"));
+    const QString name =
+        QFileDialog::getOpenFileName(this, QString(), mFileEdit->text(),
+                                     QStringLiteral("Excel Files (*.xls *.xlsx *.xlsm *.xlsb);;All files (*.*)"));
     if (!name.isEmpty())
         mFileEdit->setText(name);
 }
@@ -356,12 +360,9 @@ bool ImportWizard::validateCurrentPage()
     if (mImporting)
         return false;
     switch (currentId()) {
-    case FilePage:
-        return acceptFilePage();
-    case SheetPage:
-        return acceptSheetPage();
-    default:
-        return true;
+    case FilePage: return acceptFilePage();
+    case SheetPage: return acceptSheetPage();
+    default: return true;
     }
 }
 

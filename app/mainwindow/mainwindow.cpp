@@ -90,8 +90,9 @@ MainWindow::MainWindow(ThemeStyler *styler, QWidget *parent)
     setAcceptDrops(true);
     mBanner->chooseText();
 
-    mWindowState = new WindowStateStore(this, settings::mainwindow::prefix,
-                          WindowStateStore::KeepState | WindowStateStore::KeepSize | WindowStateStore::KeepPosition);
+    mWindowState =
+        new WindowStateStore(this, settings::mainwindow::prefix,
+                             WindowStateStore::KeepState | WindowStateStore::KeepSize | WindowStateStore::KeepPosition);
     mWindowState->setSettingsStore(mIniStore.get());
     mWindowState->setVersionCheck(false);
     mWindowState->setDefaultShowCmd(ShowMaximized);
@@ -206,12 +207,13 @@ void MainWindow::createMenu()
     // The menu opens on the first press, so the second press of a
     // double-click closes it: a menu closed that quickly by a click on the
     // button counts as a double-click on the button.
-    connect(mApplicationMenu, &QMenu::aboutToShow, this, [this] { mMenuShownAt = QDateTime::currentMSecsSinceEpoch(); });
+    connect(mApplicationMenu, &QMenu::aboutToShow, this,
+            [this] { mMenuShownAt = QDateTime::currentMSecsSinceEpoch(); });
     connect(mApplicationMenu, &QMenu::aboutToHide, this, [this] {
         const qint64 elapsed = QDateTime::currentMSecsSinceEpoch() - mMenuShownAt;
         const bool onButton = mFileButton->rect().contains(mFileButton->mapFromGlobal(QCursor::pos()));
-        if (onButton && elapsed <= QApplication::doubleClickInterval()
-            && (QApplication::mouseButtons() & Qt::LeftButton))
+        if (onButton && elapsed <= QApplication::doubleClickInterval() &&
+            (QApplication::mouseButtons() & Qt::LeftButton))
             showBanner(true);
     });
 }
@@ -294,7 +296,7 @@ bool MainWindow::closePage(int index)
         return false;
     }
     if (closing->hasUnsavedEdits()) {
-        mPages->setCurrentWidget(closing);   // the question is about this tab
+        mPages->setCurrentWidget(closing); // the question is about this tab
         if (!closing->maySaveChanges())
             return false;
     }
@@ -572,8 +574,7 @@ void MainWindow::runOpen(const PendingOpen &open)
         loadIntoNewPage(open.path); // always a new tab
         return;
     case Road::Drop:
-    case Road::Recent:
-        break;
+    case Road::Recent: break;
     }
 
     // The first tab that shows the file or has none decides.

@@ -59,7 +59,7 @@ public:
     bool anyLoading() const;
 
     // The roads into a tab.
-    void openRecentFile(int index);              // a recent-files entry was clicked
+    void openRecentFile(int index); // a recent-files entry was clicked
     void openDroppedFiles(const QStringList &paths);
     void cmdLineReceived(const QStringList &args); // a second start's arguments
 

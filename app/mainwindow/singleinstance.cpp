@@ -82,9 +82,8 @@ Reply ask(const QString &serverPath, const QByteArray &message, int timeoutMs)
         // Refused or missing: nobody listens. A timeout is a living but busy
         // instance, whose socket must stay.
         const auto error = socket.error();
-        return error == QLocalSocket::ConnectionRefusedError || error == QLocalSocket::ServerNotFoundError
-            ? Reply::Gone
-            : Reply::No;
+        return error == QLocalSocket::ConnectionRefusedError || error == QLocalSocket::ServerNotFoundError ? Reply::Gone
+                                                                                                           : Reply::No;
     }
     QDataStream out(&socket);
     out.setVersion(StreamVersion);
@@ -142,9 +141,9 @@ bool SingleInstance::isRegistered() const
 QStringList SingleInstance::runningInstances() const
 {
     QStringList names = QDir(mFolder).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-    names.erase(std::remove_if(names.begin(), names.end(),
-                               [this](const QString &n) { return !isInstanceName(n) || n == mId; }),
-                names.end());
+    names.erase(
+        std::remove_if(names.begin(), names.end(), [this](const QString &n) { return !isInstanceName(n) || n == mId; }),
+        names.end());
     return names;
 }
 
@@ -164,11 +163,8 @@ bool SingleInstance::handOver(const QStringList &args, int timeoutMs)
     for (const QString &name : runningInstances()) {
         const QString path = QDir(mFolder).filePath(name);
         switch (ask(path, request(Query, mId), timeoutMs)) {
-        case Reply::Yes:
-            others.append(path);
-            break;
-        case Reply::No:
-            return false;
+        case Reply::Yes: others.append(path); break;
+        case Reply::No: return false;
         case Reply::Gone: // left behind by an instance that ended abnormally
             QLocalServer::removeServer(path);
             break;

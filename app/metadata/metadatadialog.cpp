@@ -32,7 +32,6 @@ namespace {
 
 constexpr int MaxColumnWidth = 480;
 
-
 FieldDef column(const char *name, const char *title, FieldType type, int size = 0, const char *format = nullptr)
 {
     FieldDef f(QString::fromLatin1(name), type, size);
@@ -63,7 +62,8 @@ MetadataDialog::MetadataDialog(QWidget *parent)
     setSizeGripEnabled(true);
     // size and position under a key of its own instead of the base's
     windowStateStore()->setSettingsStore(nullptr);
-    mWindowState = new WindowStateStore(this, settings::metadatadialog::prefix, WindowStateStore::KeepSize | WindowStateStore::KeepPosition);
+    mWindowState = new WindowStateStore(this, settings::metadatadialog::prefix,
+                                        WindowStateStore::KeepSize | WindowStateStore::KeepPosition);
     mWindowState->setSettingsStore(registryStore());
 
     mPages = new QTabWidget(content());
@@ -101,8 +101,8 @@ MetadataDialog::MetadataDialog(QWidget *parent)
     lexer->setObjectName(QStringLiteral("snXML"));
     mXmlEditor->editor()->setLexer(lexer);
     mXmlEditor->editor()->setReadOnly(true);
-    for (const char *name : {"tbOpen", "tbCut", "tbPaste", "tbUndo", "rbRedo", "tbReplace", "tbClear", "miOpen", "miCut",
-                             "miPaste", "miUndo", "Redo1", "miReplace"})
+    for (const char *name : {"tbOpen", "tbCut", "tbPaste", "tbUndo", "rbRedo", "tbReplace", "tbClear", "miOpen",
+                             "miCut", "miPaste", "miUndo", "Redo1", "miReplace"})
         mXmlEditor->action(QString::fromLatin1(name))->setVisible(false);
 
     mTotalRowsLabel = new QLabel(this);

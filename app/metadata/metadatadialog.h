@@ -35,7 +35,7 @@ public:
     ~MetadataDialog() override;
 
     QString tableName;
-    QString fileName;   // the table's file, empty for a new table
+    QString fileName; // the table's file, empty for a new table
     QString loadStatement;
 
     // Fills the pages: the header text, the fields in display order, whether
@@ -58,8 +58,19 @@ public:
     QLabel *totalRowsLabel() const { return mTotalRowsLabel; }
 
     // Field numbers of the Fields table.
-    enum FieldColumn { No, Field, NumberOfValues, Uniqueness, NumberOfNulls, Density, BitWidth, SizeBytes, XmlType,
-                       Comments, Tags };
+    enum FieldColumn {
+        No,
+        Field,
+        NumberOfValues,
+        Uniqueness,
+        NumberOfNulls,
+        Density,
+        BitWidth,
+        SizeBytes,
+        XmlType,
+        Comments,
+        Tags
+    };
 
 private:
     void openOtherProductPage();

@@ -14,7 +14,6 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 
-
 // Delphi's "%n": thousands separators and two decimals.
 QString percentText(double percent)
 {
@@ -102,8 +101,8 @@ QList<std::pair<QString, QString>> headerValues(const QString &xmlText)
     add("Discriminator", lineage);
     add("Statement", lineage);
     // the second entry: the first one's tags taken away
-    for (const char *tag : {"<LineageInfo>", "</LineageInfo>", "<Discriminator>", "</Discriminator>", "<Statement>",
-                            "</Statement>"})
+    for (const char *tag :
+         {"<LineageInfo>", "</LineageInfo>", "<Discriminator>", "</Discriminator>", "<Statement>", "</Statement>"})
         removeFirst(lineage, tag);
     add("Discriminator", lineage);
     add("Statement", lineage);

@@ -11,15 +11,15 @@
 namespace {
 
 constexpr double kMarginMm = 10;
-constexpr double kRowSpacing = 1.4;   // a row is this many text heights
+constexpr double kRowSpacing = 1.4; // a row is this many text heights
 
 } // namespace
 
 struct GridPrinter::Layout
 {
-    QRectF page;        // inside the margins, device pixels
-    double scale = 1;   // grid drawing scale (below 1 when the columns are wider than the page)
-    QList<double> widths;   // columns in unscaled device pixels
+    QRectF page;          // inside the margins, device pixels
+    double scale = 1;     // grid drawing scale (below 1 when the columns are wider than the page)
+    QList<double> widths; // columns in unscaled device pixels
     double rowHeight = 0, titleHeight = 0;
     int firstPageRows = 0, rowsPerPage = 0, pages = 1;
     QFont font;
@@ -52,7 +52,7 @@ GridPrinter::Layout GridPrinter::layOut(QPainter &painter) const
     if (!mTitle.isEmpty())
         l.titleHeight = QFontMetricsF(QFont(mTitleFont, device), device).height() *
                         (mTitle.count(QLatin1Char('\n')) + 1) * kRowSpacing;
-    const double gridHeight = l.page.height() / l.scale;   // in unscaled pixels
+    const double gridHeight = l.page.height() / l.scale; // in unscaled pixels
     // every page repeats the column titles
     l.rowsPerPage = std::max(1, int(std::floor(gridHeight / l.rowHeight)) - 1);
     l.firstPageRows = std::max(1, int(std::floor((gridHeight - l.titleHeight / l.scale) / l.rowHeight)) - 1);
@@ -88,7 +88,7 @@ void GridPrinter::drawPage(QPainter &painter, const Layout &l, int page) const
             const QRectF inside = cell.adjusted(pad, 0, -pad, 0);
             const QString text = titles ? mGrid.title(c) : mGrid.text(row, c);
             const Qt::Alignment align = titles ? Qt::AlignHCenter : mGrid.alignment(c) & Qt::AlignHorizontal_Mask;
-            QString flat = text;   // one line a row
+            QString flat = text; // one line a row
             flat.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
             const QString shown = painter.fontMetrics().elidedText(flat, Qt::ElideRight, int(inside.width()));
             painter.drawText(inside, align | Qt::AlignVCenter, shown);

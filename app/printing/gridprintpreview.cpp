@@ -32,7 +32,9 @@ constexpr int kFirstRepeat = 400, kRepeat = 100;
 class JobInput : public QObject
 {
 public:
-    JobInput(QWidget *window, QWidget *pageArea) : mWindow(window), mPageArea(pageArea)
+    JobInput(QWidget *window, QWidget *pageArea)
+        : mWindow(window)
+        , mPageArea(pageArea)
     {
         mPageArea->setUpdatesEnabled(false);
         qApp->installEventFilter(this);
@@ -49,10 +51,8 @@ public:
         if (!w)
             return false;
         switch (event->type()) {
-        case QEvent::Paint:
-            return w == mPageArea || mPageArea->isAncestorOf(w);
-        case QEvent::Close:
-            return w->window() != mWindow;
+        case QEvent::Paint: return w == mPageArea || mPageArea->isAncestorOf(w);
+        case QEvent::Close: return w->window() != mWindow;
         case QEvent::KeyPress:
             if (w != mWindow && w->window() == mWindow && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
                 QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -65,10 +65,8 @@ public:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseMove:
-        case QEvent::Wheel:
-            return w->window() != mWindow || w == mPageArea || mPageArea->isAncestorOf(w);
-        default:
-            return false;
+        case QEvent::Wheel: return w->window() != mWindow || w == mPageArea || mPageArea->isAncestorOf(w);
+        default: return false;
         }
     }
 
@@ -84,7 +82,7 @@ GridPrintPreview::GridPrintPreview(QWidget *parent)
 {
     setObjectName(QStringLiteral("zulPreviewFormEh"));
     setWindowTitle(QStringLiteral("Preview"));
-    setWindowFlags(Qt::Window);   // an ordinary window, not a dialog
+    setWindowFlags(Qt::Window); // an ordinary window, not a dialog
     setModal(false);
     mPrinter->setPageOrientation(QPageLayout::Landscape);
     mPreview = new QPrintPreviewWidget(mPrinter.get(), this);
@@ -97,8 +95,7 @@ GridPrintPreview::GridPrintPreview(QWidget *parent)
         connect(scaleItems().at(i), &QAction::triggered, this, [this, i] { chooseScale(i); });
     statusPanel(0)->setText(QStringLiteral("Page %1 of %2").arg(0).arg(0));
     connect(action(QStringLiteral("tbPrint")), &QAction::triggered, this, &GridPrintPreview::print);
-    connect(action(QStringLiteral("tbPrinterSetupDialog")), &QAction::triggered, this,
-            &GridPrintPreview::setUpPrinter);
+    connect(action(QStringLiteral("tbPrinterSetupDialog")), &QAction::triggered, this, &GridPrintPreview::setUpPrinter);
     connect(action(QStringLiteral("tbStop")), &QAction::triggered, this, &GridPrintPreview::stopPrinting);
     QToolButton *prev = button(QStringLiteral("tbPrevPage"));
     QToolButton *next = button(QStringLiteral("tbNextPage"));

@@ -74,7 +74,7 @@ private:
     QToolButton *mPressedButton = nullptr;
     bool mNeedClose = false;
     bool mPrinting = false;
-    bool mPrintingOut = false;   // Print runs: the pages go to the printer, not to the preview
+    bool mPrintingOut = false; // Print runs: the pages go to the printer, not to the preview
     bool mAbort = false;
     int mScaleTag = 9;
 };

@@ -71,9 +71,9 @@ PrintPreviewWindow::PrintPreviewWindow(QWidget *parent)
     addButton("tbPrevPage", QStringLiteral("Previous"), QStringLiteral("Previous page"), QStringLiteral("go-previous"));
     addButton("tbNextPage", QStringLiteral("Next"), QStringLiteral("Next page"), QStringLiteral("go-next"));
     addButton("tbStop", QStringLiteral("Stop"), QStringLiteral("Stop"), QStringLiteral("process-stop"));
-    QAction *close = addButton("tbClose", QStringLiteral("Close"), QStringLiteral("Close preview"),
-                               QStringLiteral("window-close"));
-    button(QStringLiteral("tbClose"))->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);   // its caption shows
+    QAction *close =
+        addButton("tbClose", QStringLiteral("Close"), QStringLiteral("Close preview"), QStringLiteral("window-close"));
+    button(QStringLiteral("tbClose"))->setToolButtonStyle(Qt::ToolButtonTextBesideIcon); // its caption shows
     connect(close, &QAction::triggered, this, &QWidget::close);
 
     mStatus = new QStatusBar(this);
@@ -82,17 +82,18 @@ PrintPreviewWindow::PrintPreviewWindow(QWidget *parent)
     auto *first = new QLabel(mStatus);
     auto *second = new QLabel(mStatus);
     second->setFixedWidth(78);
-    mStatus->addWidget(first);   // sized to its text
+    mStatus->addWidget(first); // sized to its text
     mStatus->addWidget(second);
     mPanels << first << second;
     mLayout->addStretch(1);
     mLayout->addWidget(mStatus);
 
-    setUseLargeIcons(false);   // the program's default
+    setUseLargeIcons(false); // the program's default
     resize(800, 600);
 }
 
-QAction *PrintPreviewWindow::addButton(const char *name, const QString &caption, const QString &hint, const QString &icon)
+QAction *PrintPreviewWindow::addButton(const char *name, const QString &caption, const QString &hint,
+                                       const QString &icon)
 {
     auto *a = new QAction(withFadedDisabledState(commandIcon(icon, caption)), caption, this);
     a->setObjectName(QString::fromLatin1(name));

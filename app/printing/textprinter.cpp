@@ -59,7 +59,7 @@ TextPrinter::TextPrinter(PrinterMode mode)
     , mFooterFont(QStringLiteral("Arial"), 10)
     , mTextFont(QStringLiteral("MS Sans Serif"), 8)
 {
-    setFullPage(true);   // the margins are ours
+    setFullPage(true); // the margins are ours
     setWrapMode(QsciScintilla::WrapWord);
 }
 
@@ -67,7 +67,7 @@ QString TextPrinter::expand(const QString &text, int page) const
 {
     const QLocale locale;
     QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-    timeFormat.remove(QLatin1Char('t'));   // no time zone
+    timeFormat.remove(QLatin1Char('t')); // no time zone
     const std::pair<QString, QString> macros[] = {
         {QStringLiteral("$PAGENUM$"), QString::number(page)},
         {QStringLiteral("$PAGECOUNT$"), QString::number(mPageCount)},
@@ -129,7 +129,8 @@ void TextPrinter::formatPage(QPainter &painter, bool drawing, QRect &area, int p
     const QRectF first(inside.left(), inside.top(), inside.width(), line1);
     const QRectF second(inside.left(), inside.top() + line1, inside.width(), line2);
     painter.setFont(header);
-    painter.drawText(first, Qt::AlignRight | Qt::AlignVCenter, expand(QStringLiteral("Page: $PAGENUM$ of $PAGECOUNT$"), pagenr));
+    painter.drawText(first, Qt::AlignRight | Qt::AlignVCenter,
+                     expand(QStringLiteral("Page: $PAGENUM$ of $PAGECOUNT$"), pagenr));
     painter.drawText(second, Qt::AlignLeft | Qt::AlignVCenter, expand(QStringLiteral("$TITLE$"), pagenr));
     painter.setFont(headerSmall);
     painter.drawText(second, Qt::AlignRight | Qt::AlignVCenter,
@@ -168,7 +169,8 @@ bool TextPrinter::printPages(QsciScintilla *editor, QPainter &painter)
     if (!editor)
         return false;
     // the tab width belongs to the document the editor shares with the view
-    struct TabWidthBack {
+    struct TabWidthBack
+    {
         QsciScintilla *editor;
         int width;
         ~TabWidthBack() { editor->setTabWidth(width); }
@@ -189,7 +191,7 @@ bool TextPrinter::printPages(QsciScintilla *editor, QPainter &painter)
         mCounting = false;
     }
     mPageCount = std::max(mPageCount, 1);
-    if (empty) {   // an empty text still gets its page with header and footer
+    if (empty) { // an empty text still gets its page with header and footer
         QRect area(0, 0, painter.device()->width(), painter.device()->height());
         formatPage(painter, true, area, 1);
         return true;

@@ -32,8 +32,7 @@ TextPrintPreview::TextPrintPreview(TextPrinter *printer, QsciScintilla *editor, 
     });
     connect(mPreview, &QPrintPreviewWidget::previewChanged, this, [this] { previewPage(); });
     connect(action(QStringLiteral("tbPrint")), &QAction::triggered, this, &TextPrintPreview::print);
-    connect(action(QStringLiteral("tbPrinterSetupDialog")), &QAction::triggered, this,
-            &TextPrintPreview::setUpPrinter);
+    connect(action(QStringLiteral("tbPrinterSetupDialog")), &QAction::triggered, this, &TextPrintPreview::setUpPrinter);
     connect(action(QStringLiteral("tbPrevPage")), &QAction::triggered, this, &TextPrintPreview::previousPage);
     connect(action(QStringLiteral("tbNextPage")), &QAction::triggered, this, &TextPrintPreview::nextPage);
     for (QAction *item : scaleItems()) {
@@ -72,7 +71,7 @@ void TextPrintPreview::showEvent(QShowEvent *event)
         print->setToolTip(QStringLiteral("Print (") + name + QLatin1Char(')'));
         print->setStatusTip(QStringLiteral("Print the document on ") + name);
     }
-    setScalePercent(mPercent);   // every preview opens at 100 %
+    setScalePercent(mPercent); // every preview opens at 100 %
     // at the top of the first page, once the window has its size
     QTimer::singleShot(0, this, [this] {
         if (auto *view = mPreview->findChild<QGraphicsView *>())

@@ -28,7 +28,7 @@ public:
     ScaleMode scaleMode() const { return mMode; }
     int scalePercent() const { return mPercent; }
     void setScaleMode(ScaleMode mode);
-    void setScalePercent(int percent);   // switches to Percent
+    void setScalePercent(int percent); // switches to Percent
     QPrintPreviewWidget *preview() const { return mPreview; }
     int currentPage() const;
     int pageCount() const;

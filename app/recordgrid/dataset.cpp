@@ -57,10 +57,8 @@ bool isIntegerVariant(const QVariant &v)
     case QMetaType::Long:
     case QMetaType::ULong:
     case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
+    case QMetaType::UChar: return true;
+    default: return false;
     }
 }
 
@@ -87,8 +85,7 @@ qint64 integerOf(const QVariant &v, qint64 lo, qint64 hi)
     if (isFloatVariant(v)) {
         const double d = v.toDouble();
         // Only whole numbers: a fraction would be lost.
-        if (std::isfinite(d) && d == std::trunc(d) && d >= double(lo) && d <= double(hi) &&
-            d < 9223372036854775808.0)
+        if (std::isfinite(d) && d == std::trunc(d) && d >= double(lo) && d <= double(hi) && d < 9223372036854775808.0)
             return qint64(d);
         refuse(fromStd(orvo::QvdNumberText(d)), "integer");
     }
@@ -118,12 +115,9 @@ double daysOf(const QDateTime &dt)
 double dateValueOf(const QVariant &v)
 {
     switch (v.typeId()) {
-    case QMetaType::QDateTime:
-        return daysOf(v.toDateTime());
-    case QMetaType::QDate:
-        return daysOf(v.toDate().startOfDay(Qt::UTC));
-    default:
-        break;
+    case QMetaType::QDateTime: return daysOf(v.toDateTime());
+    case QMetaType::QDate: return daysOf(v.toDate().startOfDay(Qt::UTC));
+    default: break;
     }
     if (isFloatVariant(v) || isIntegerVariant(v))
         return v.toDouble();
@@ -169,10 +163,8 @@ int compareValues(FieldType type, const QVariant &a, const QVariant &b, Qt::Case
         const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : x > y;
     }
-    case FieldType::Boolean:
-        return int(a.toBool()) - int(b.toBool());
-    case FieldType::String:
-        break;
+    case FieldType::Boolean: return int(a.toBool()) - int(b.toBool());
+    case FieldType::String: break;
     }
     return QString::compare(a.toString(), b.toString(), cs);
 }
@@ -187,10 +179,8 @@ bool FieldDef::isNumeric() const
     case FieldType::AutoInc:
     case FieldType::Integer:
     case FieldType::LargeInt:
-    case FieldType::Float:
-        return true;
-    default:
-        return false;
+    case FieldType::Float: return true;
+    default: return false;
     }
 }
 
@@ -385,8 +375,8 @@ void DataSet::gotoBookmark(Bookmark b)
 
 int DataSet::orderPosition(const Record *r) const
 {
-    const auto it = std::find_if(mRecords.begin(), mRecords.end(),
-                                 [r](const std::unique_ptr<Record> &p) { return p.get() == r; });
+    const auto it =
+        std::find_if(mRecords.begin(), mRecords.end(), [r](const std::unique_ptr<Record> &p) { return p.get() == r; });
     return int(it - mRecords.begin());
 }
 
@@ -424,12 +414,9 @@ QString DataSet::valueText(int field, const QVariant &v) const
     switch (f.type) {
     case FieldType::AutoInc:
     case FieldType::Integer:
-    case FieldType::LargeInt:
-        return QString::number(v.toLongLong());
-    case FieldType::Float:
-        return fromStd(orvo::QvdNumberText(v.toDouble()));
-    case FieldType::Boolean:
-        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::LargeInt: return QString::number(v.toLongLong());
+    case FieldType::Float: return fromStd(orvo::QvdNumberText(v.toDouble()));
+    case FieldType::Boolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case FieldType::Date:
     case FieldType::DateTime: {
         std::string s;
@@ -437,8 +424,7 @@ QString DataSet::valueText(int field, const QVariant &v) const
             return fromStd(orvo::QvdNumberText(v.toDouble()));
         return fromStd(f.type == FieldType::Date ? s.substr(0, 10) : s);
     }
-    case FieldType::String:
-        break;
+    case FieldType::String: break;
     }
     return v.toString();
 }
@@ -472,14 +458,10 @@ QVariant DataSet::convert(int field, const QVariant &v) const
         } catch (const std::exception &e) {
             throw DataSetError(QString::fromUtf8(e.what()));
         }
-    case FieldType::Boolean:
-        return booleanOf(v);
-    case FieldType::Date:
-        return std::trunc(dateValueOf(v));
-    case FieldType::DateTime:
-        return dateValueOf(v);
-    case FieldType::String:
-        break;
+    case FieldType::Boolean: return booleanOf(v);
+    case FieldType::Date: return std::trunc(dateValueOf(v));
+    case FieldType::DateTime: return dateValueOf(v);
+    case FieldType::String: break;
     }
     const QString s = v.toString();
     return f.size > 0 && s.size() > f.size ? s.left(f.size) : s;
@@ -775,14 +757,10 @@ QVariant DataSet::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= fieldCount())
         return QVariant();
     switch (role) {
-    case Qt::DisplayRole:
-        return displayText(index.row(), index.column());
-    case Qt::EditRole:
-        return value(index.row(), index.column());
-    case Qt::TextAlignmentRole:
-        return int(mFields[size_t(index.column())].effectiveAlignment() | Qt::AlignVCenter);
-    default:
-        return QVariant();
+    case Qt::DisplayRole: return displayText(index.row(), index.column());
+    case Qt::EditRole: return value(index.row(), index.column());
+    case Qt::TextAlignmentRole: return int(mFields[size_t(index.column())].effectiveAlignment() | Qt::AlignVCenter);
+    default: return QVariant();
     }
 }
 

@@ -37,12 +37,12 @@ struct FieldDef
 
     QString name;
     FieldType type = FieldType::String;
-    int size = 0;          // String: most characters kept (longer texts are cut); 0: no limit
-    QString displayLabel;  // the column title; empty: the name
-    QString displayFormat; // numeric fields: a number mask such as "###,###" (see formatFloat)
+    int size = 0;                           // String: most characters kept (longer texts are cut); 0: no limit
+    QString displayLabel;                   // the column title; empty: the name
+    QString displayFormat;                  // numeric fields: a number mask such as "###,###" (see formatFloat)
     std::optional<Qt::Alignment> alignment; // none: numbers right, everything else left
-    bool visible = true;   // grids show the column
-    bool readOnly = false; // every assignment is refused
+    bool visible = true;                    // grids show the column
+    bool readOnly = false;                  // every assignment is refused
 
     QString displayName() const { return displayLabel.isEmpty() ? name : displayLabel; }
     Qt::Alignment effectiveAlignment() const;
@@ -204,19 +204,19 @@ private:
 
     void checkActive() const;
     void checkEditing() const;
-    void checkBrowseMode();     // posts pending changes
+    void checkBrowseMode(); // posts pending changes
     void setState(State s);
-    void setCurrent(int row);   // also tells the grids
+    void setCurrent(int row); // also tells the grids
     void startInsert(int row);
-    void dropRow(int row);  // removes a visible record for good
-    void rebuildView();         // the visible records after a filter or sort
+    void dropRow(int row); // removes a visible record for good
+    void rebuildView();    // the visible records after a filter or sort
     QVariant convert(int field, const QVariant &value) const;
     Record *recordAt(int row) const { return mView.at(size_t(row)); }
     int orderPosition(const Record *r) const;
 
     std::vector<FieldDef> mFields;
     std::vector<std::unique_ptr<Record>> mRecords; // every record, in data set order
-    std::vector<Record *> mView;                    // the visible ones, in the same order
+    std::vector<Record *> mView;                   // the visible ones, in the same order
     RecordFilter mFilter;
     State mState = State::Inactive;
     int mCurrent = -1;

@@ -11,7 +11,10 @@ class DataSet;
 class DataSetExportTable : public orvo::TypedTable
 {
 public:
-    explicit DataSetExportTable(const DataSet &ds) : mDs(ds) {}
+    explicit DataSetExportTable(const DataSet &ds)
+        : mDs(ds)
+    {
+    }
 
     size_t FieldCount() const override;
     std::string FieldTitle(size_t f) const override;

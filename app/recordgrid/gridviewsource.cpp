@@ -23,8 +23,8 @@ GridViewSource::GridViewSource(const QTableView *view)
             mRows << r;
     // a column is aligned as its first cell is (numbers to the right)
     for (int logical : std::as_const(mColumns)) {
-        const QVariant a = rowCount ? model->data(model->index(mRows.value(0), logical), Qt::TextAlignmentRole)
-                                    : QVariant();
+        const QVariant a =
+            rowCount ? model->data(model->index(mRows.value(0), logical), Qt::TextAlignmentRole) : QVariant();
         mAlign << (a.isValid() ? Qt::Alignment(a.toInt()) : Qt::Alignment(Qt::AlignLeft));
     }
 }

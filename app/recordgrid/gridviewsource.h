@@ -21,7 +21,7 @@ public:
     QString title(int column) const;
     QString text(int row, int column) const;
     Qt::Alignment alignment(int column) const;
-    int width(int column) const;   // pixels on screen
+    int width(int column) const; // pixels on screen
     QFont font() const;
 
     size_t ColumnCount() const override { return size_t(mColumns.size()); }
@@ -33,7 +33,7 @@ public:
 
 private:
     const QTableView *mView;
-    QList<int> mColumns;   // logical columns in visual order
-    QList<int> mRows;      // model rows
+    QList<int> mColumns; // logical columns in visual order
+    QList<int> mRows;    // model rows
     QList<Qt::Alignment> mAlign;
 };

@@ -55,7 +55,8 @@ public:
         connect(this, &QComboBox::activated, this, [this](int index) {
             if (!RecordGrid::filtersApplyOnClose())
                 return; // the chosen text waits for Enter
-            const RecordGrid::ColumnFilter f = index <= 0 ? RecordGrid::ColumnFilter{} : RecordGrid::ColumnFilter{itemText(index), true};
+            const RecordGrid::ColumnFilter f =
+                index <= 0 ? RecordGrid::ColumnFilter{} : RecordGrid::ColumnFilter{itemText(index), true};
             finish(&f);
         });
     }
@@ -167,25 +168,28 @@ void RecordGrid::setDataSet(DataSet *ds)
     // The view lets go of a destroyed model itself; the rest goes here.
     mDsConnections << connect(ds, &QObject::destroyed, this, &RecordGrid::forgetDataSet)
                    << connect(ds, &DataSet::currentChanged, this, &RecordGrid::followCurrent)
-                   << connect(ds, &DataSet::controlsChanged, this, [this](bool disabled) {
-                          // Rows may come by the thousand: no painting until they are in.
-                          mTable->setUpdatesEnabled(!disabled);
-                          if (disabled)
-                              return;
-                          if (mGroups)
-                              rebuildGroups();
-                          mTable->thaw();
-                      })
-                   << connect(ds, &DataSet::fieldChanged, this, [this](int f) {
-                          setColumnVisible(f, mDs->field(f).visible);
-                          mTable->horizontalHeader()->viewport()->update();
-                      })
-                   << connect(ds, &QAbstractItemModel::columnsInserted, this, [this](const QModelIndex &, int from, int to) {
-                          mMarkers.resize(size_t(mDs->fieldCount()), SortMarker::None);
-                          mFilters.resize(size_t(mDs->fieldCount()));
-                          for (int f = from; f <= to; ++f)
-                              mTable->setColumnHidden(f, !mDs->field(f).visible);
-                      });
+                   << connect(ds, &DataSet::controlsChanged, this,
+                              [this](bool disabled) {
+                                  // Rows may come by the thousand: no painting until they are in.
+                                  mTable->setUpdatesEnabled(!disabled);
+                                  if (disabled)
+                                      return;
+                                  if (mGroups)
+                                      rebuildGroups();
+                                  mTable->thaw();
+                              })
+                   << connect(ds, &DataSet::fieldChanged, this,
+                              [this](int f) {
+                                  setColumnVisible(f, mDs->field(f).visible);
+                                  mTable->horizontalHeader()->viewport()->update();
+                              })
+                   << connect(ds, &QAbstractItemModel::columnsInserted, this,
+                              [this](const QModelIndex &, int from, int to) {
+                                  mMarkers.resize(size_t(mDs->fieldCount()), SortMarker::None);
+                                  mFilters.resize(size_t(mDs->fieldCount()));
+                                  for (int f = from; f <= to; ++f)
+                                      mTable->setColumnHidden(f, !mDs->field(f).visible);
+                              });
     for (int f = 0; f < n; ++f)
         mTable->setColumnHidden(f, !ds->field(f).visible);
     mTable->setUpdatesEnabled(!ds->controlsDisabled());
@@ -623,8 +627,8 @@ void RecordGrid::selectRow(int row, bool selected)
 
 bool RecordGrid::ask(const QString &question)
 {
-    return usermessage::ask(this, usermessage::Kind::Confirmation, question, QMessageBox::Ok | QMessageBox::Cancel)
-           == QMessageBox::Ok;
+    return usermessage::ask(this, usermessage::Kind::Confirmation, question, QMessageBox::Ok | QMessageBox::Cancel) ==
+           QMessageBox::Ok;
 }
 
 void RecordGrid::deleteSelection()
@@ -769,9 +773,8 @@ void RecordGrid::restoreLayout(const SettingsStore &store, const QString &sectio
     if (parts & ColIndex) {
         // Stored positions in their order; columns not stored keep their places after them.
         std::vector<Stored> byPos = found;
-        std::stable_sort(byPos.begin(), byPos.end(), [](const Stored &a, const Stored &b) {
-            return a.position < b.position;
-        });
+        std::stable_sort(byPos.begin(), byPos.end(),
+                         [](const Stored &a, const Stored &b) { return a.position < b.position; });
         int to = 0;
         for (const Stored &s : byPos)
             moveColumn(s.col, to++);

@@ -51,8 +51,8 @@ void RecordGridFindDialog::showEvent(QShowEvent *event)
 bool RecordGridFindDialog::findNext()
 {
     const int col = mColumn->currentIndex() < 0 ? -1 : mColumn->currentData().toInt();
-    const bool found = mGrid->findNext(mText->text(), col,
-                                       mCase->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    const bool found =
+        mGrid->findNext(mText->text(), col, mCase->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive);
     mStatus->setText(found ? QString() : QStringLiteral("Text not found."));
     if (!found)
         QApplication::beep();

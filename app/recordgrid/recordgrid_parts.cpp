@@ -234,7 +234,8 @@ void RecordGridTitles::paintSection(QPainter *p, const QRect &rect, int col) con
     }
     p->setPen(textOn(color));
     const QString caption = model() ? model()->headerData(col, Qt::Horizontal).toString() : QString();
-    p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft, fontMetrics().elidedText(caption, Qt::ElideRight, text.width()));
+    p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                fontMetrics().elidedText(caption, Qt::ElideRight, text.width()));
 
     // The filter cell: its text and a drop-down mark.
     p->fillRect(filter, palette().color(QPalette::Base));
@@ -414,18 +415,18 @@ GroupModel::GroupModel(DataSet *ds, const QList<int> &cols, QObject *parent)
     connect(ds, &QAbstractItemModel::rowsRemoved, this, changed);
     connect(ds, &QAbstractItemModel::layoutChanged, this, changed);
     connect(ds, &QAbstractItemModel::modelReset, this, changed);
-    connect(ds, &QAbstractItemModel::dataChanged, this,
-            [this, changed](const QModelIndex &from, const QModelIndex &to) {
-                const bool grouped = std::any_of(mCols.begin(), mCols.end(),
-                                                 [&](int c) { return c >= from.column() && c <= to.column(); });
-                if (grouped) {
-                    changed();
-                } else {
-                    const int a = viewRow(from.row()), b = viewRow(to.row());
-                    if (a >= 0 && b >= 0)
-                        emit dataChanged(index(a, from.column()), index(b, to.column()));
-                }
-            });
+    connect(
+        ds, &QAbstractItemModel::dataChanged, this, [this, changed](const QModelIndex &from, const QModelIndex &to) {
+            const bool grouped =
+                std::any_of(mCols.begin(), mCols.end(), [&](int c) { return c >= from.column() && c <= to.column(); });
+            if (grouped) {
+                changed();
+            } else {
+                const int a = viewRow(from.row()), b = viewRow(to.row());
+                if (a >= 0 && b >= 0)
+                    emit dataChanged(index(a, from.column()), index(b, to.column()));
+            }
+        });
     connect(ds, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
     rebuild();
 }

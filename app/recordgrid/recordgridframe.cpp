@@ -116,7 +116,8 @@ RecordGridFrame::RecordGridFrame(QWidget *parent)
     mGrid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(mGrid->view(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { mPopupMenu->popup(mGrid->view()->viewport()->mapToGlobal(pos)); });
-    connect(GridCommandsNotifier::instance(), &GridCommandsNotifier::changed, this, &RecordGridFrame::updateGridCommands);
+    connect(GridCommandsNotifier::instance(), &GridCommandsNotifier::changed, this,
+            &RecordGridFrame::updateGridCommands);
 
     // The toggles' designed states.
     mGrid->setSearchPanelEnabled(action(QStringLiteral("tbIncS"))->isChecked());
@@ -238,7 +239,8 @@ void RecordGridFrame::buildMenu()
             a = mPopupMenu->addSeparator();
         } else {
             const QString caption = QString::fromLatin1(it.caption);
-            a = it.picture >= 0 ? mPopupMenu->addAction(pictureIcon(it.picture, caption), caption) : mPopupMenu->addAction(caption);
+            a = it.picture >= 0 ? mPopupMenu->addAction(pictureIcon(it.picture, caption), caption)
+                                : mPopupMenu->addAction(caption);
             if (it.handler)
                 connect(a, &QAction::triggered, this, it.handler);
         }
@@ -454,9 +456,8 @@ void RecordGridFrame::rebuildWindowStateStore()
 {
     // "%FORM_NAME%": the owning window's name and the frame's, joined by ".".
     const QWidget *w = window();
-    const QString prefix = w && w != this && !w->objectName().isEmpty()
-                               ? w->objectName() + QLatin1Char('.') + objectName()
-                               : objectName();
+    const QString prefix =
+        w && w != this && !w->objectName().isEmpty() ? w->objectName() + QLatin1Char('.') + objectName() : objectName();
     delete mWindowState;
     mWindowState = new WindowStateStore(this, prefix, WindowStateStore::KeepNone, false);
     mWindowState->setSettingsStore(mStore);
@@ -465,9 +466,9 @@ void RecordGridFrame::rebuildWindowStateStore()
     connect(mWindowState, &WindowStateStore::restored, this, &RecordGridFrame::restoreLayout);
     for (const char *n : {"tbShowGroupping", "tbAutoFormat", "tbIncS"}) {
         QAction *a = action(QString::fromLatin1(n));
-        mWindowState->addProperty<bool>(Setting<bool>{prefix + QLatin1Char('\\') + a->objectName() + QLatin1String("_Down"),
-                                             a->isChecked()},
-                               [a] { return a->isChecked(); }, [a](const bool &v) { a->setChecked(v); });
+        mWindowState->addProperty<bool>(
+            Setting<bool>{prefix + QLatin1Char('\\') + a->objectName() + QLatin1String("_Down"), a->isChecked()},
+            [a] { return a->isChecked(); }, [a](const bool &v) { a->setChecked(v); });
     }
 }
 
@@ -501,7 +502,8 @@ void RecordGridFrame::restoreLayout()
         const QList<RecordGrid *> grids = findChildren<RecordGrid *>();
         for (RecordGrid *g : grids)
             g->restoreLayout(layouts, key,
-                             RecordGrid::ColIndex | RecordGrid::ColWidths | RecordGrid::SortMarkers | RecordGrid::ColVisible);
+                             RecordGrid::ColIndex | RecordGrid::ColWidths | RecordGrid::SortMarkers |
+                                 RecordGrid::ColVisible);
     }
     mGrid->setTitleColor(panelColor());
     showGrouping();

@@ -75,8 +75,7 @@ private:
     // Asks for the export's file; empty when cancelled.
     QString askExportName(QTableView *grid, int *filter);
     // Writes the export; a failure is shown in a box and gives false.
-    bool writeGridExport(QTableView *grid, const orvo::TypedTable *dataSet, const QString &fileName,
-                         int filter);
+    bool writeGridExport(QTableView *grid, const orvo::TypedTable *dataSet, const QString &fileName, int filter);
     void offerToOpen(QTableView *grid, const QString &fileName);
 
     std::unique_ptr<QPrinter> mGridPrinter;

@@ -23,7 +23,10 @@ namespace {
 class ShownTexts : public orvo::TypedTable
 {
 public:
-    explicit ShownTexts(const GridViewSource &grid) : mGrid(grid) {}
+    explicit ShownTexts(const GridViewSource &grid)
+        : mGrid(grid)
+    {
+    }
     size_t FieldCount() const override { return mGrid.ColumnCount(); }
     std::string FieldTitle(size_t f) const override { return mGrid.ColumnTitle(f); }
     orvo::FieldKind Kind(size_t) const override { return orvo::FieldKind::Text; }
@@ -75,7 +78,7 @@ QString AppServices::askExportName(QTableView *grid, int *filter)
 }
 
 bool AppServices::writeGridExport(QTableView *grid, const orvo::TypedTable *dataSet, const QString &fileName,
-                              int filter)
+                                  int filter)
 {
     const auto format = orvo::GridExportFormat(std::clamp(filter, 0, int(exportFilters().size()) - 1));
     const std::string path = QFile::encodeName(fileName).toStdString();

@@ -13,7 +13,7 @@
 
 void AppServices::installGridCommands()
 {
-    GridCommands commands = gridCommands();   // what other parts installed stays
+    GridCommands commands = gridCommands(); // what other parts installed stays
     commands.printGrid = [this](RecordGrid *grid, const QString &title) { printGrid(grid, title); };
     commands.printPreviewGrid = [this](RecordGrid *grid, const QString &title) -> QWidget * {
         return printPreviewGrid(grid, title);

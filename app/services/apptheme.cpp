@@ -6,7 +6,7 @@ void AppTheme::setTheme(int themeId)
 {
     mThemeId = themeId;
     if (const std::optional<TmsStyle> style = styleForThemeId(themeId))
-        mStyler.setStyle(*style);   // which carries it to every window
+        mStyler.setStyle(*style); // which carries it to every window
     else
         applyTheme();
 }

@@ -203,17 +203,16 @@ QString iniFileName()
 {
     const QString folder = overrideFolder();
     const QString chosen = !folder.isEmpty()
-        ? folder
-        : chooseIniFolder(QCoreApplication::applicationDirPath(),
-                          QDir(configFolder()).filePath(QStringLiteral("Tarvell")));
+                               ? folder
+                               : chooseIniFolder(QCoreApplication::applicationDirPath(),
+                                                 QDir(configFolder()).filePath(QStringLiteral("Tarvell")));
     return QDir(chosen).filePath(QStringLiteral("orvo.ini"));
 }
 
 QString registryFileName(RegistryStandInStore::Hive hive)
 {
-    const QString name = hive == RegistryStandInStore::Hive::LocalMachine
-        ? QStringLiteral("HKEY_LOCAL_MACHINE.ini")
-        : QStringLiteral("HKEY_CURRENT_USER.ini");
+    const QString name = hive == RegistryStandInStore::Hive::LocalMachine ? QStringLiteral("HKEY_LOCAL_MACHINE.ini")
+                                                                          : QStringLiteral("HKEY_CURRENT_USER.ini");
     return QDir(configFolder()).filePath(QStringLiteral("Tarvell/") + name);
 }
 

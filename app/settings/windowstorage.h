@@ -41,9 +41,8 @@ public:
     void addProperty(const Setting<T> &setting, std::function<T()> get, std::function<void(const T &)> set)
     {
         Q_ASSERT(setting.path.startsWith(mPrefix + QLatin1Char('\\')));
-        mProperties.append(Property{
-            [setting, set](const SettingsStore &store) { set(setting.read(store)); },
-            [setting, get](SettingsStore &store) { setting.write(store, get()); }});
+        mProperties.append(Property{[setting, set](const SettingsStore &store) { set(setting.read(store)); },
+                                    [setting, get](SettingsStore &store) { setting.write(store, get()); }});
     }
 
     // One value under the prefix.

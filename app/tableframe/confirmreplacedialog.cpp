@@ -53,8 +53,7 @@ ConfirmReplaceDialog::ConfirmReplaceDialog(QWidget *parent)
 {
     setObjectName(QStringLiteral("ConfirmReplaceDialog"));
     setWindowTitle(QStringLiteral("Confirm replace"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     mImage = new QLabel(this);
     mImage->setObjectName(QStringLiteral("Image1"));
@@ -72,9 +71,14 @@ ConfirmReplaceDialog::ConfirmReplaceDialog(QWidget *parent)
     top->addWidget(mConfirmation, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    const struct { Answer answer; const char *name, *caption; } defs[] = {
-        {Yes, "btnReplace", "&Yes"}, {No, "btnSkip", "&No"}, {Cancel, "btnCancel", "Cancel"},
-        {YesToAll, "btnReplaceAll", "Yes to &all"}};
+    const struct
+    {
+        Answer answer;
+        const char *name, *caption;
+    } defs[] = {{Yes, "btnReplace", "&Yes"},
+                {No, "btnSkip", "&No"},
+                {Cancel, "btnCancel", "Cancel"},
+                {YesToAll, "btnReplaceAll", "Yes to &all"}};
     for (const auto &def : defs) {
         auto *b = new QPushButton(QString::fromLatin1(def.caption), this);
         b->setObjectName(QString::fromLatin1(def.name));

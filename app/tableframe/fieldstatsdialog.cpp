@@ -55,9 +55,11 @@ FieldStatsDialog::~FieldStatsDialog()
 void FieldStatsDialog::setColours(const QColor &band, const QColor &captions)
 {
     // Dark bands get light text.
-    const auto textOn = [](const QColor &c) { return c.lightness() > 140 ? QStringLiteral("#000000") : QStringLiteral("#FFFFFF"); };
-    ui->TopBand->setStyleSheet(QStringLiteral("QFrame#TopBand { background: %1; } QLabel { color: %2; }")
-                                   .arg(band.name(), textOn(band)));
+    const auto textOn = [](const QColor &c) {
+        return c.lightness() > 140 ? QStringLiteral("#000000") : QStringLiteral("#FFFFFF");
+    };
+    ui->TopBand->setStyleSheet(
+        QStringLiteral("QFrame#TopBand { background: %1; } QLabel { color: %2; }").arg(band.name(), textOn(band)));
     ui->LeftPanel->setStyleSheet(QStringLiteral("QFrame#LeftPanel { background: %1; } QLabel { color: %2; }")
                                      .arg(captions.name(), textOn(captions)));
 }

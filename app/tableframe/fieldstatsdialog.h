@@ -23,7 +23,7 @@ struct FieldStats
     QString dataType;
     qint64 uniqueValues = 0;
     qint64 nullValues = 0;
-    QString uniqueness;       // "33.33%"
+    QString uniqueness; // "33.33%"
     int bitWidth = 0;
     qint64 sizeBytes = 0;
     QString xmlType;

@@ -11,23 +11,26 @@
 
 namespace {
 
-struct Entry {
+struct Entry
+{
     const char *name;
     const char *ext;
 };
 const Entry kEntries[SaveController::FilterCount] = {
-    {"QlikView QVD File", ".qvd"}, {"QlikView QVX File", ".qvx"}, {"Text File", ".txt"},
-    {"Excel File (xls)", ".xls"},  {"Excel File (xlsx)", ".xlsx"}, {"SQL Insert", ".sql"},
-    {"XML File", ".xml"},
+    {"QlikView QVD File", ".qvd"},  {"QlikView QVX File", ".qvx"}, {"Text File", ".txt"}, {"Excel File (xls)", ".xls"},
+    {"Excel File (xlsx)", ".xlsx"}, {"SQL Insert", ".sql"},        {"XML File", ".xml"},
 };
 
-int clampIndex(int i) { return i < 1 || i > SaveController::FilterCount ? 1 : i; }
+int clampIndex(int i)
+{
+    return i < 1 || i > SaveController::FilterCount ? 1 : i;
+}
 
 QString saveDialog(QWidget *parent, const QString &fileName, int &filterIndex)
 {
     QFileDialog dlg(parent);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setOption(QFileDialog::DontConfirmOverwrite);   // the save replaces an existing file
+    dlg.setOption(QFileDialog::DontConfirmOverwrite); // the save replaces an existing file
     dlg.setDefaultSuffix(QStringLiteral("qvd"));
     const QStringList filters = SaveController::nameFilters();
     dlg.setNameFilters(filters);
@@ -83,11 +86,17 @@ QString SaveController::savedFileName(const QString &fileName, int filterIndex)
 }
 
 SaveController::SaveController(QWidget *parent, OptionsDialog *options)
-    : QObject(parent), mParent(parent), mOptions(options), mDialog(saveDialog)
+    : QObject(parent)
+    , mParent(parent)
+    , mOptions(options)
+    , mDialog(saveDialog)
 {
 }
 
-void SaveController::setSaveDialogFunction(SaveDialogFunction f) { mDialog = f ? std::move(f) : saveDialog; }
+void SaveController::setSaveDialogFunction(SaveDialogFunction f)
+{
+    mDialog = f ? std::move(f) : saveDialog;
+}
 
 void SaveController::error(const QString &text)
 {
@@ -106,7 +115,7 @@ bool SaveController::askPartial(const orvo::TableDocument &doc)
     if (!doc.RowsLeftOut())
         return true;
     return usermessage::ask(mParent, usermessage::Kind::Warning, partialQuestion(), QMessageBox::Yes | QMessageBox::No,
-                    QMessageBox::No) == QMessageBox::Yes;
+                            QMessageBox::No) == QMessageBox::Yes;
 }
 
 bool SaveController::confirmOverwrite(const QString &chosen, const QString &name)
@@ -115,8 +124,8 @@ bool SaveController::confirmOverwrite(const QString &chosen, const QString &name
     // extension rule names instead was never shown to the user.
     if (QFileInfo(chosen).absoluteFilePath() == QFileInfo(name).absoluteFilePath() || !QFileInfo::exists(name))
         return true;
-    return usermessage::ask(mParent, usermessage::Kind::Warning, overwriteQuestion(name), QMessageBox::Yes | QMessageBox::No,
-                    QMessageBox::No) == QMessageBox::Yes;
+    return usermessage::ask(mParent, usermessage::Kind::Warning, overwriteQuestion(name),
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 bool SaveController::checkNames(const orvo::TableDocument &doc, const SaveContext &ctx)
@@ -135,7 +144,7 @@ bool SaveController::write(orvo::TableDocument &doc, const QString &fileName, bo
     orvo::SaveOptions o;
     o.MakeBackup = mOptions && mOptions->makeBackup();
     if (plainSave)
-        o.Type = orvo::PlainSaveType(doc);   // a QVX file under another name stays QVX
+        o.Type = orvo::PlainSaveType(doc); // a QVX file under another name stays QVX
     orvo::SaveResult r;
     try {
         r = orvo::SaveToFile(doc, fileName.toStdString(), o);
@@ -146,8 +155,7 @@ bool SaveController::write(orvo::TableDocument &doc, const QString &fileName, bo
     type = r.Type;
     // saved, but the user should know (an owner that could not be kept)
     if (!r.Notice.empty())
-        usermessage::ask(mParent, usermessage::Kind::Warning, fromStd(r.Notice), QMessageBox::Ok,
-                 QMessageBox::Ok);
+        usermessage::ask(mParent, usermessage::Kind::Warning, fromStd(r.Notice), QMessageBox::Ok, QMessageBox::Ok);
     mLastError.clear();
     if (plainSave)
         doc.MarkSaved();
@@ -166,7 +174,7 @@ bool SaveController::save(orvo::TableDocument &doc, const SaveContext &ctx)
     if (!checkNames(doc, ctx))
         return false;
     orvo::ExportType type;
-    return write(doc, fromStd(doc.FileName()), true, type);   // never reloads
+    return write(doc, fromStd(doc.FileName()), true, type); // never reloads
 }
 
 bool SaveController::saveAs(orvo::TableDocument &doc, const SaveContext &ctx)

@@ -17,7 +17,8 @@ class TableDocument;
 }
 
 // What the frame gives each Save or Save As command.
-struct SaveContext {
+struct SaveContext
+{
     // After Save As to QVD or QVX: bind the frame to the new file, release
     // the "Partial" button and load the file in full. False: the load failed.
     std::function<bool(const QString &fileName)> reload;
@@ -45,9 +46,9 @@ public:
 
     // The save dialog's entries, FilterIndex 1 .. 7.
     static constexpr int FilterCount = 7;
-    static QString filterName(int filterIndex);        // "QlikView QVD File", ...
-    static QString filterExtension(int filterIndex);   // ".qvd", ...
-    static QStringList nameFilters();                  // "QlikView QVD File (*.qvd)", ...
+    static QString filterName(int filterIndex);      // "QlikView QVD File", ...
+    static QString filterExtension(int filterIndex); // ".qvd", ...
+    static QStringList nameFilters();                // "QlikView QVD File (*.qvd)", ...
     // The chosen name with its extension replaced by the entry's (appended
     // when it has none).
     static QString withFilterExtension(const QString &fileName, int filterIndex);
@@ -59,8 +60,7 @@ public:
     // Box: kind, text, buttons, default button; returns the button pressed.
     // Save dialog: the name to start with and the entry selected (1 .. 7,
     // updated to the user's); returns the chosen name, empty on Cancel.
-    using SaveDialogFunction =
-        std::function<QString(QWidget *parent, const QString &fileName, int &filterIndex)>;
+    using SaveDialogFunction = std::function<QString(QWidget *parent, const QString &fileName, int &filterIndex)>;
 
     // options: read for "Make a backup" at each save; may be null (no backup).
     SaveController(QWidget *parent, OptionsDialog *options);
@@ -100,6 +100,6 @@ private:
     SaveDialogFunction mDialog;
     int mFilterIndex = 1;
     QString mDialogName;
-    QString mDocName;   // the document's file name when the dialog last ran
+    QString mDocName; // the document's file name when the dialog last ran
     QString mLastError;
 };

@@ -25,7 +25,11 @@ namespace {
 class EnterRunsDialog : public QObject
 {
 public:
-    explicit EnterRunsDialog(QComboBox *box) : QObject(box), mBox(box) {}
+    explicit EnterRunsDialog(QComboBox *box)
+        : QObject(box)
+        , mBox(box)
+    {
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -98,8 +102,7 @@ void SearchDialog::build(const QString &caption)
     setObjectName(caption == QLatin1String("Search Text") ? QStringLiteral("qSearchDialog")
                                                           : QStringLiteral("qReplaceDialog"));
     setWindowTitle(caption);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 10, 10, 10);

@@ -33,14 +33,13 @@
 
 namespace {
 
-
 // "#,##0.00" with the regional separators.
 QString formatRate(double rate)
 {
     const QString fixed = QString::number(rate, 'f', 2);
     const qsizetype dot = fixed.indexOf(QLatin1Char('.'));
-    return groupedNumber(fixed.left(dot).toLongLong()) + fromStd(orvo::GetFormatSettings().DecimalSeparator)
-           + fixed.mid(dot + 1);
+    return groupedNumber(fixed.left(dot).toLongLong()) + fromStd(orvo::GetFormatSettings().DecimalSeparator) +
+           fixed.mid(dot + 1);
 }
 
 int clampInt(qint64 v)
@@ -127,7 +126,7 @@ TableFrame::~TableFrame()
     // model go before the table they show.
     delete mGrid;
     delete mModel;
-    delete mHistory;   // it may still point the table at a step being recorded
+    delete mHistory; // it may still point the table at a step being recorded
 }
 
 // ---- file and loading ---------------------------------------------------------
@@ -190,7 +189,8 @@ bool TableFrame::loadData(const QString &fileName)
 {
     if (fileName.isEmpty() || anyLoading())
         return false;
-    struct Running {
+    struct Running
+    {
         Running() { ++gLoadsRunning; }
         ~Running() { --gLoadsRunning; }
     } running;
@@ -214,7 +214,7 @@ bool TableFrame::loadData(const QString &fileName)
         mLoadedFileName = fileName;
         mHistory->clear();
         mModel->reload();
-        mPanels[CellPanel]->clear();   // the cell it described is gone
+        mPanels[CellPanel]->clear(); // the cell it described is gone
         mPanels[LoadModePanel]->setText(fromStd(mDoc.LoadModeText()));
         refreshGrid();
         if (mOptions && mOptions->autoFormatGrid())
@@ -253,8 +253,8 @@ void TableFrame::openFile()
 {
     if (anyLoading() || !maySaveChanges())
         return;
-    const QString name = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                      QStringLiteral("QlikView Files (*.qvd *.qvx)"));
+    const QString name =
+        QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("QlikView Files (*.qvd *.qvx)"));
     // the frame takes the name once the file has loaded
     if (!name.isEmpty())
         loadData(name);
@@ -282,7 +282,7 @@ bool TableFrame::runSave(bool saveAs)
         return false;
     // a shortcut leaves an open editor open: what it holds belongs to the table
     mGrid->commitEdits();
-    setStatusText(QString());   // no step text of an earlier command stays
+    setStatusText(QString()); // no step text of an earlier command stays
     const bool wasSaving = std::exchange(mSaving, true);
     const bool ok = saveAs ? mSaver->saveAs(mDoc, saveContext()) : mSaver->save(mDoc, saveContext());
     mSaving = wasSaving;
@@ -412,7 +412,8 @@ void TableFrame::setCurrentCell(int r, int c)
 std::optional<FieldStats> TableFrame::fieldStats(int r, int c)
 {
     orvo::RowStore &rowStore = mDoc.Rows();
-    if (isLoading() || rowStore.RowCount() == 0 || r < 1 || c < 1 || r > rowStore.RowCount() || c > rowStore.FieldsCount())
+    if (isLoading() || rowStore.RowCount() == 0 || r < 1 || c < 1 || r > rowStore.RowCount() ||
+        c > rowStore.FieldsCount())
         return std::nullopt;
     const int64_t row = r - 1;
     const int32_t col = c - 1;

@@ -40,8 +40,17 @@ class TableFrame : public QWidget
     Q_OBJECT
 public:
     // Status bar panels.
-    enum Panel { StepPanel = 0, TimePanel, RatePanel, RecordsPanel, NumLockPanel, CapsLockPanel,
-                 LoadModePanel, CellPanel, ProgressPanel };
+    enum Panel {
+        StepPanel = 0,
+        TimePanel,
+        RatePanel,
+        RecordsPanel,
+        NumLockPanel,
+        CapsLockPanel,
+        LoadModePanel,
+        CellPanel,
+        ProgressPanel
+    };
 
     // options: the program's options dialog, read at the moment of use.
     explicit TableFrame(OptionsDialog *options, QWidget *parent = nullptr);
@@ -153,19 +162,19 @@ public:
     void refreshGrid();
 
 public slots:
-    void openFile();            // the Open command: file dialog, then load
-    void reload();              // reload in the current mode
+    void openFile(); // the Open command: file dialog, then load
+    void reload();   // reload in the current mode
     void save();
     void saveAs();
-    void togglePartialLoad();   // the "Partial" button: reload in the other mode
+    void togglePartialLoad(); // the "Partial" button: reload in the other mode
     void fitToContent();
     void showAbout();
     void openSupportForum();
     void openDonationPage();
     // Shows the field statistics of grid cell (r, c) modally.
     void showFieldStats(int r, int c);
-    void showFieldMetadata();   // "Field Metadata..." on the current cell
-    void showMetadata();        // "Metadata" of the table, shown modally
+    void showFieldMetadata(); // "Field Metadata..." on the current cell
+    void showMetadata();      // "Metadata" of the table, shown modally
     void selectAll();
     // Clipboard, rows and columns over the selection, the table's name and
     // size, the spreadsheet transfer.
@@ -235,7 +244,7 @@ private:
     TableModel *mModel = nullptr;
     TableGrid *mGrid = nullptr;
     TableHistory *mHistory = nullptr;
-    bool mSaving = false;   // Undo and Redo wait for a save to end
+    bool mSaving = false; // Undo and Redo wait for a save to end
     QMenu *mPopup = nullptr;
     QHash<QString, QAction *> mActions;
     QLabel *mPanels[ProgressPanel] = {};
@@ -246,7 +255,7 @@ private:
     orvo::SearchWalk mWalk;
     DialogRunner mRunDialog;
     QString mSearchField = QStringLiteral("All");
-    int mSearchFieldItem = 0;   // its item in the field box (names may repeat)
-    QString mLoadedFileName;   // the file the table came from; empty for a new table
+    int mSearchFieldItem = 0; // its item in the field box (names may repeat)
+    QString mLoadedFileName;  // the file the table came from; empty for a new table
     std::shared_ptr<SpreadsheetTransfer> mSpreadsheet;
 };

@@ -51,8 +51,7 @@ void TableFrame::copy()
     const QRect s = selection();
     if (s.isNull())
         return;
-    const std::string text =
-        orvo::CellBlockText(mDoc.Rows(), s.top() - 1, s.left() - 1, s.bottom() - 1, s.right() - 1);
+    const std::string text = orvo::CellBlockText(mDoc.Rows(), s.top() - 1, s.left() - 1, s.bottom() - 1, s.right() - 1);
     QGuiApplication::clipboard()->setText(fromStd(text));
 }
 
@@ -95,7 +94,7 @@ void TableFrame::paste()
     // also when a refused value stopped it: the cells before it changed
     mDoc.SetModified(true);
     mModel->takeAppended();
-    mHistory->end();   // after the view took the new columns: their widths are the step's
+    mHistory->end(); // after the view took the new columns: their widths are the step's
     for (int c = left - 1; c < std::min(left - 1 + r.Columns, mModel->columnCount()); ++c)
         mModel->refreshColumn(c);
     mGrid->setCurrentIndex(mModel->index(top - 1, left - 1));

@@ -38,10 +38,10 @@ void TableFrame::updateUndoActions()
     QAction *redo = mActions.value(QStringLiteral("tbRedo"));
     if (!undo || !redo)
         return;
-    const QString undoText = mHistory->canUndo() ? QStringLiteral("Undo ") + mHistory->undoText()
-                                                 : QStringLiteral("Undo");
-    const QString redoText = mHistory->canRedo() ? QStringLiteral("Redo ") + mHistory->redoText()
-                                                 : QStringLiteral("Redo");
+    const QString undoText =
+        mHistory->canUndo() ? QStringLiteral("Undo ") + mHistory->undoText() : QStringLiteral("Undo");
+    const QString redoText =
+        mHistory->canRedo() ? QStringLiteral("Redo ") + mHistory->redoText() : QStringLiteral("Redo");
     undo->setEnabled(mHistory->canUndo());
     undo->setToolTip(undoText);
     redo->setEnabled(mHistory->canRedo());
@@ -86,8 +86,8 @@ void TableFrame::showUndoneTable()
     const int left = mGrid->horizontalScrollBar()->value();
     mModel->reload();
     if (mModel->rowCount() > 0 && mModel->columnCount() > 0)
-        mGrid->setCurrentIndex(mModel->index(std::min(row, mModel->rowCount() - 1),
-                                             std::min(col, mModel->columnCount() - 1)));
+        mGrid->setCurrentIndex(
+            mModel->index(std::min(row, mModel->rowCount() - 1), std::min(col, mModel->columnCount() - 1)));
     mGrid->verticalScrollBar()->setValue(top);
     mGrid->horizontalScrollBar()->setValue(left);
     showCurrentCell();

@@ -164,14 +164,10 @@ void TableFrame::findNextMarked()
         if (&mDoc.Rows() != &rowStore || isLoading())
             return orvo::ReplaceAction::Cancel;
         switch (answer) {
-        case ConfirmReplaceDialog::Yes:
-            return orvo::ReplaceAction::Replace;
-        case ConfirmReplaceDialog::No:
-            return orvo::ReplaceAction::Skip;
-        case ConfirmReplaceDialog::YesToAll:
-            return orvo::ReplaceAction::ReplaceAll;
-        default:
-            return orvo::ReplaceAction::Cancel;
+        case ConfirmReplaceDialog::Yes: return orvo::ReplaceAction::Replace;
+        case ConfirmReplaceDialog::No: return orvo::ReplaceAction::Skip;
+        case ConfirmReplaceDialog::YesToAll: return orvo::ReplaceAction::ReplaceAll;
+        default: return orvo::ReplaceAction::Cancel;
         }
     };
     hooks.Replaced = [this, &changedColumns](int64_t, int32_t c) {

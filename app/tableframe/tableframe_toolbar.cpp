@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 
 QAction *TableFrame::makeAction(const QString &name, const QString &caption, const QString &hint,
-                             void (TableFrame::*handler)())
+                                void (TableFrame::*handler)())
 {
     auto *a = new QAction(caption, this);
     a->setObjectName(name);
@@ -26,42 +26,64 @@ QAction *TableFrame::makeAction(const QString &name, const QString &caption, con
     if (handler)
         connect(a, &QAction::triggered, this, handler);
     else
-        a->setEnabled(false);   // a command of its own issue, not built yet
+        a->setEnabled(false); // a command of its own issue, not built yet
     mActions.insert(name, a);
     return a;
 }
 
 void TableFrame::buildToolbar()
 {
-    struct Button { const char *name, *caption, *hint, *icon; void (TableFrame::*handler)(); };
-    struct Group { const char *name, *caption; std::initializer_list<Button> buttons; };
+    struct Button
+    {
+        const char *name, *caption, *hint, *icon;
+        void (TableFrame::*handler)();
+    };
+    struct Group
+    {
+        const char *name, *caption;
+        std::initializer_list<Button> buttons;
+    };
     const Group groups[] = {
-        {"tb1", "File", {{"tbOpen", "Open", "Open", "document-open", &TableFrame::openFile},
-                         {"tbSave", "Save     ", "Save", "document-save", &TableFrame::save},
-                         {"tbSaveAs", "Save As", "Save As", "document-save-as", &TableFrame::saveAs},
-                         {"tbAddTab", "New", "New", "document-new", nullptr}}},
-        {"tb2", "Clipboard", {{"tbPaste", "Paste", "Paste", "edit-paste", &TableFrame::paste},
-                              {"tbCopy", "Copy", "Copy", "edit-copy", &TableFrame::copy},
-                              {"tbCut", "Cut", "Cut", "edit-cut", &TableFrame::cut},
-                              {"tbUndo", "Undo", "Undo", "edit-undo", &TableFrame::undo},
-                              {"tbRedo", "Redo", "Redo", "edit-redo", &TableFrame::redo}}},
-        {"tb4", "Layout", {{"tbDeleteRow", "Delete Row(s)", "Delete Row", "list-remove", &TableFrame::deleteRows},
-                           {"AddRow", "Add Row  ", "Insert Row", "list-add", &TableFrame::insertRow},
-                           {"tbAddCol", "Insert Column", "Insert Column", "insert-object", &TableFrame::insertColumn},
-                           {"tbDeleteField", "Delete Colum(s)", "Delete Column", "edit-delete", &TableFrame::deleteColumns}}},
-        {"tb5", "Find", {{"tbFind", "Search ", "Search", "edit-find", &TableFrame::search},
-                         {"tbReS", "Replace", "Replace", "edit-find-replace", &TableFrame::replace},
-                         {"rbRepeatSearch", "Repeat ", "Repeat Search", "go-next", &TableFrame::repeatSearch}}},
-        {"tb6", "Export", {{"tbExcelExport", "Excel", "Export Data Into Excel", "x-office-spreadsheet", &TableFrame::exportToExcel}}},
-        {"tb7", "Miscellaneous", {{"tbMark", "Mark", "Mark Value", "bookmark-new", &TableFrame::markValues},
-                                  {"tbUnMarkAll", "UnMark", "Un Mark Values", "edit-clear", &TableFrame::unmarkAll},
-                                  {"tbAutoFormat", "Fit to content", "Fit to content", "zoom-fit-best", &TableFrame::fitToContent},
-                                  {"tbAbout", "About", "About", "help-about", &TableFrame::showAbout},
-                                  {"tbWeb", "Help", "Ask question and hope for the best", "help-browser", &TableFrame::openSupportForum},
-                                  {"tbDonate", "Donate", "Donate", "emblem-favorite", &TableFrame::openDonationPage},
-                                  {"tbMetaData", "Metadata", "Table Metadata", "document-properties", &TableFrame::showMetadata}}},
-        {"AdvToolBar1", "Load", {{"tbPartial", "Partial", "Load 1000 Records Only", "format-justify-fill", &TableFrame::togglePartialLoad},
-                                 {"tbRefresh", "Reload", "Reload Data", "view-refresh", &TableFrame::reload}}},
+        {"tb1",
+         "File",
+         {{"tbOpen", "Open", "Open", "document-open", &TableFrame::openFile},
+          {"tbSave", "Save     ", "Save", "document-save", &TableFrame::save},
+          {"tbSaveAs", "Save As", "Save As", "document-save-as", &TableFrame::saveAs},
+          {"tbAddTab", "New", "New", "document-new", nullptr}}},
+        {"tb2",
+         "Clipboard",
+         {{"tbPaste", "Paste", "Paste", "edit-paste", &TableFrame::paste},
+          {"tbCopy", "Copy", "Copy", "edit-copy", &TableFrame::copy},
+          {"tbCut", "Cut", "Cut", "edit-cut", &TableFrame::cut},
+          {"tbUndo", "Undo", "Undo", "edit-undo", &TableFrame::undo},
+          {"tbRedo", "Redo", "Redo", "edit-redo", &TableFrame::redo}}},
+        {"tb4",
+         "Layout",
+         {{"tbDeleteRow", "Delete Row(s)", "Delete Row", "list-remove", &TableFrame::deleteRows},
+          {"AddRow", "Add Row  ", "Insert Row", "list-add", &TableFrame::insertRow},
+          {"tbAddCol", "Insert Column", "Insert Column", "insert-object", &TableFrame::insertColumn},
+          {"tbDeleteField", "Delete Colum(s)", "Delete Column", "edit-delete", &TableFrame::deleteColumns}}},
+        {"tb5",
+         "Find",
+         {{"tbFind", "Search ", "Search", "edit-find", &TableFrame::search},
+          {"tbReS", "Replace", "Replace", "edit-find-replace", &TableFrame::replace},
+          {"rbRepeatSearch", "Repeat ", "Repeat Search", "go-next", &TableFrame::repeatSearch}}},
+        {"tb6",
+         "Export",
+         {{"tbExcelExport", "Excel", "Export Data Into Excel", "x-office-spreadsheet", &TableFrame::exportToExcel}}},
+        {"tb7",
+         "Miscellaneous",
+         {{"tbMark", "Mark", "Mark Value", "bookmark-new", &TableFrame::markValues},
+          {"tbUnMarkAll", "UnMark", "Un Mark Values", "edit-clear", &TableFrame::unmarkAll},
+          {"tbAutoFormat", "Fit to content", "Fit to content", "zoom-fit-best", &TableFrame::fitToContent},
+          {"tbAbout", "About", "About", "help-about", &TableFrame::showAbout},
+          {"tbWeb", "Help", "Ask question and hope for the best", "help-browser", &TableFrame::openSupportForum},
+          {"tbDonate", "Donate", "Donate", "emblem-favorite", &TableFrame::openDonationPage},
+          {"tbMetaData", "Metadata", "Table Metadata", "document-properties", &TableFrame::showMetadata}}},
+        {"AdvToolBar1",
+         "Load",
+         {{"tbPartial", "Partial", "Load 1000 Records Only", "format-justify-fill", &TableFrame::togglePartialLoad},
+          {"tbRefresh", "Reload", "Reload Data", "view-refresh", &TableFrame::reload}}},
     };
 
     themeIconsFallback();
@@ -142,8 +164,8 @@ void TableFrame::buildPopup()
 {
     mPopup = new QMenu(this);
     mPopup->setObjectName(QStringLiteral("pm"));
-    const auto item = [this](const char *name, const char *caption, const QKeySequence &key,
-                             const char *sameAs, void (TableFrame::*handler)()) {
+    const auto item = [this](const char *name, const char *caption, const QKeySequence &key, const char *sameAs,
+                             void (TableFrame::*handler)()) {
         QAction *a = makeAction(QString::fromLatin1(name), QString::fromLatin1(caption), QString(), handler);
         if (sameAs) {
             // the toolbar's command under another name: enabled with it
@@ -173,7 +195,7 @@ void TableFrame::buildPopup()
     item("Redo1", "Redo", QKeySequence(Qt::CTRL | Qt::Key_Y), "tbRedo", nullptr);
     mActions.value(QStringLiteral("Redo1"))
         ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    mPopup->addSeparator()->setVisible(false);   // MenuItem7
+    mPopup->addSeparator()->setVisible(false); // MenuItem7
     item("Find1", "Search...", QKeySequence(Qt::CTRL | Qt::Key_F), "tbFind", nullptr);
     item("RepeatSearch1", "Repeat Search...", QKeySequence(Qt::Key_F3), "rbRepeatSearch", nullptr);
     item("Replace1", "Replace...", QKeySequence(Qt::CTRL | Qt::Key_R), "tbReS", nullptr);
@@ -196,9 +218,19 @@ void TableFrame::buildStatusBar()
     auto *bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("StatusPanel"));
     bar->setSizeGripEnabled(false);
-    const struct { const char *text, *hint; int minWidth; } panels[ProgressPanel] = {
-        {"Search", "", 50}, {"00:00:00", "Time Taken", 0}, {"0", "Records Per Second", 0},
-        {"0", "Records Loaded", 0}, {"NUM", "", 0}, {"CAPS", "", 0}, {"Not Loaded", "", 80}, {"", "", 300},
+    const struct
+    {
+        const char *text, *hint;
+        int minWidth;
+    } panels[ProgressPanel] = {
+        {"Search", "", 50},
+        {"00:00:00", "Time Taken", 0},
+        {"0", "Records Per Second", 0},
+        {"0", "Records Loaded", 0},
+        {"NUM", "", 0},
+        {"CAPS", "", 0},
+        {"Not Loaded", "", 80},
+        {"", "", 300},
     };
     for (int i = 0; i < ProgressPanel; ++i) {
         auto *l = new QLabel(QString::fromLatin1(panels[i].text), bar);

@@ -28,11 +28,8 @@ bool TableFrame::maySaveChanges()
         return true;
     switch (usermessage::ask(this, usermessage::Kind::Confirmation, saveChangesQuestion(displayName()),
                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save)) {
-    case QMessageBox::Save:
-        return runSave(false);
-    case QMessageBox::Discard:
-        return true;
-    default:
-        return false;
+    case QMessageBox::Save: return runSave(false);
+    case QMessageBox::Discard: return true;
+    default: return false;
     }
 }

@@ -18,7 +18,10 @@ class NameEditorKeys : public QObject
 {
 public:
     explicit NameEditorKeys(TableGrid *grid)
-        : QObject(grid), mGrid(grid) {}
+        : QObject(grid)
+        , mGrid(grid)
+    {
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -100,8 +103,8 @@ TableGrid::TableGrid(QWidget *parent)
     cols->setFont(headerFont);
     rows->setFont(headerFont);
     // The row-number column stays when the table has no rows.
-    rows->setMinimumWidth(QFontMetrics(headerFont).horizontalAdvance(QLatin1Char('0'))
-                          + 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, rows) + 2);
+    rows->setMinimumWidth(QFontMetrics(headerFont).horizontalAdvance(QLatin1Char('0')) +
+                          2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, rows) + 2);
     cols->setSectionResizeMode(QHeaderView::Interactive);
     cols->setSectionsMovable(true);
     cols->setHighlightSections(false);
@@ -110,8 +113,8 @@ TableGrid::TableGrid(QWidget *parent)
 
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                    | QAbstractItemView::AnyKeyPressed);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
     setWordWrap(false);
     setCornerButtonEnabled(true);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -188,7 +191,7 @@ void TableGrid::finishFieldNameEdit(bool cancel)
     if (!mNameEditor)
         return;
     QLineEdit *editor = mNameEditor;
-    mNameEditor = nullptr;   // the focus change below comes back here
+    mNameEditor = nullptr; // the focus change below comes back here
     if (!cancel && mModel)
         mModel->setHeaderData(mNameColumn, Qt::Horizontal, editor->text());
     mNameColumn = -1;
@@ -235,8 +238,8 @@ void TableGrid::keyPressEvent(QKeyEvent *event)
 {
     const QModelIndex cur = currentIndex();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (mModel && event->key() == Qt::Key_Down && mods == Qt::NoModifier && cur.isValid()
-        && cur.row() == mModel->rowCount() - 1 && !mModel->loading()) {
+    if (mModel && event->key() == Qt::Key_Down && mods == Qt::NoModifier && cur.isValid() &&
+        cur.row() == mModel->rowCount() - 1 && !mModel->loading()) {
         if (mModel->appendRow()) {
             setCurrentIndex(mModel->index(cur.row() + 1, cur.column()));
             return;
@@ -278,8 +281,7 @@ void TableGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint 
     // row first. A refused value keeps the cell; an editor closed because
     // the current cell moved away stays where the cell went.
     const QModelIndex cur = currentIndex();
-    if (hint != QAbstractItemDelegate::SubmitModelCache || !mModel || !mEditTaken || !cur.isValid()
-        || cur != edited)
+    if (hint != QAbstractItemDelegate::SubmitModelCache || !mModel || !mEditTaken || !cur.isValid() || cur != edited)
         return;
     if (cur.row() + 1 == mModel->rowCount() && !mModel->appendRow())
         return;
@@ -302,7 +304,8 @@ QItemSelectionModel::SelectionFlags TableGrid::selectionCommand(const QModelInde
     // no event (a header click): Qt reads the keyboard, which still holds Ctrl
     QItemSelectionModel::SelectionFlags flags = QTableView::selectionCommand(index, event);
     if ((flags & QItemSelectionModel::Select) && !(mods & Qt::ShiftModifier))
-        flags = QItemSelectionModel::ClearAndSelect | (flags & (QItemSelectionModel::Rows | QItemSelectionModel::Columns));
+        flags =
+            QItemSelectionModel::ClearAndSelect | (flags & (QItemSelectionModel::Rows | QItemSelectionModel::Columns));
     return flags;
 }
 

@@ -66,7 +66,7 @@ private:
     TableModel *mModel = nullptr;
     QLineEdit *mNameEditor = nullptr;
     int mNameColumn = -1;
-    QPersistentModelIndex mEditIndex;   // the cell whose editor is open
-    bool mEditTaken = false;            // the model took the editor's last value
+    QPersistentModelIndex mEditIndex; // the cell whose editor is open
+    bool mEditTaken = false;          // the model took the editor's last value
     bool mUndoingMove = false;
 };

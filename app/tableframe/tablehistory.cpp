@@ -5,7 +5,8 @@
 
 #include <climits>
 
-struct TableHistory::Step {
+struct TableHistory::Step
+{
     QString name;
     orvo::TableStep change;
     QVector<int> widthsBefore, widthsAfter;
@@ -55,7 +56,7 @@ void TableHistory::end()
         return;
     std::unique_ptr<Step> s = std::move(mOpen);
     if (!s)
-        return;   // a load replaced the table meanwhile
+        return; // a load replaced the table meanwhile
     mDoc.Rows().SetRecorder(nullptr);
     s->change.Finish(mDoc.Rows());
     if (s->change.Empty())
@@ -74,7 +75,7 @@ void TableHistory::push(std::unique_ptr<Step> step)
         mSteps.pop_back();
     }
     if (mClean > mIndex)
-        mClean = SIZE_MAX;   // the file's table can no longer be reached
+        mClean = SIZE_MAX; // the file's table can no longer be reached
     mBytes += step->bytes();
     mSteps.push_back(std::move(step));
     mIndex = mSteps.size();

@@ -12,7 +12,7 @@
 namespace orvo {
 class TableDocument;
 class TableStep;
-}
+} // namespace orvo
 
 // The undo history of one table frame: one step per user action, each a
 // TableEditCommand holding what the action did to the table (TableStep) and
@@ -45,9 +45,11 @@ public:
     bool recording() const { return mDepth > 0; }
 
     // A user action as one step, recorded while the scope lives.
-    class Recording {
+    class Recording
+    {
     public:
-        Recording(TableHistory *h, const QString &name, bool keepMarks = false) : mHistory(h)
+        Recording(TableHistory *h, const QString &name, bool keepMarks = false)
+            : mHistory(h)
         {
             if (mHistory)
                 mHistory->begin(name, keepMarks);
@@ -66,7 +68,7 @@ public:
 
     bool canUndo() const { return mIndex > 0; }
     bool canRedo() const { return mIndex < mSteps.size(); }
-    QString undoText() const;   // the name of the step Undo takes back
+    QString undoText() const; // the name of the step Undo takes back
     QString redoText() const;
     void undo();
     void redo();
@@ -106,13 +108,13 @@ private:
     WidthsGetter mGetWidths;
     WidthsSetter mSetWidths;
     std::vector<std::unique_ptr<Step>> mSteps;
-    size_t mIndex = 0;        // steps done; mSteps[mIndex - 1] is the one Undo takes back
-    size_t mClean = 0;        // the index of the file's table; SIZE_MAX when no step reaches it
+    size_t mIndex = 0; // steps done; mSteps[mIndex - 1] is the one Undo takes back
+    size_t mClean = 0; // the index of the file's table; SIZE_MAX when no step reaches it
     size_t mBytes = 0;
     qint64 mLimit = DefaultByteLimit;
     std::function<qint64()> mLimitSource;
     bool mToldDropped = false;
-    bool mCleanModified = false, mCleanEdited = false;   // the document's flags at the clean index
+    bool mCleanModified = false, mCleanEdited = false; // the document's flags at the clean index
 
     int mDepth = 0;
     std::unique_ptr<Step> mOpen;

@@ -13,8 +13,8 @@
 #include <climits>
 #include <exception>
 
-using orvo::RowStore;
 using orvo::QvdField;
+using orvo::RowStore;
 
 namespace {
 
@@ -22,7 +22,6 @@ int clampToInt(int64_t n)
 {
     return int(std::min<int64_t>(n, INT_MAX));
 }
-
 
 // The brush of a cell whose value carries a search mark.
 const QColor kMarkColour(0x00, 0x80, 0x00);
@@ -77,10 +76,11 @@ Qt::Alignment TableModel::columnAlignment(int col) const
     if (f.IsDate)
         return Qt::AlignCenter;
     switch (f.FFieldType) {
-    case 1: case 2: case 5: case 6:
-        return Qt::AlignRight | Qt::AlignVCenter;
-    default:
-        return Qt::AlignLeft | Qt::AlignVCenter;
+    case 1:
+    case 2:
+    case 5:
+    case 6: return Qt::AlignRight | Qt::AlignVCenter;
+    default: return Qt::AlignLeft | Qt::AlignVCenter;
     }
 }
 
@@ -95,20 +95,16 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole:
-        return fromStd(rowStore.CellText(r, c));
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(columnAlignment(c));
+    case Qt::EditRole: return fromStd(rowStore.CellText(r, c));
+    case Qt::TextAlignmentRole: return QVariant::fromValue(columnAlignment(c));
     case Qt::BackgroundRole: {
         const int32_t i = rowStore.CellIndex(r, c);
         if (i >= 0 && rowStore.Field(c).Values.Selected(i))
             return kMarkColour;
         return {};
     }
-    case Qt::ToolTipRole:
-        return cellHint(r, c);
-    default:
-        return {};
+    case Qt::ToolTipRole: return cellHint(r, c);
+    default: return {};
     }
 }
 
@@ -143,7 +139,8 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
         return {};
     const RowStore &rowStore = mDoc.Rows();
     if (orientation == Qt::Vertical)
-        return section >= 0 && section < rowStore.RowCount() ? QVariant(groupedNumber(qint64(section) + 1)) : QVariant();
+        return section >= 0 && section < rowStore.RowCount() ? QVariant(groupedNumber(qint64(section) + 1))
+                                                             : QVariant();
     if (section < 0 || section >= rowStore.FieldsCount())
         return {};
     return fromStd(rowStore.Field(section).FieldName);
@@ -213,7 +210,7 @@ bool TableModel::setHeaderData(int section, Qt::Orientation orientation, const Q
     if (value.toString() != fromStd(rowStore.Field(section).FieldName)) {
         const TableHistory::Recording step(mHistory, QStringLiteral("Rename Field"));
         rowStore.RenameField(section, value.toString().toStdString());
-        mDoc.MarkEdited();   // not "modified": the file's header is still the table's
+        mDoc.MarkEdited(); // not "modified": the file's header is still the table's
     }
     emit headerDataChanged(Qt::Horizontal, section, section);
     return true;

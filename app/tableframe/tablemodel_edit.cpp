@@ -15,7 +15,7 @@ bool TableModel::insertRows(int row, int count, const QModelIndex &parent)
     const TableHistory::Recording step(mHistory, QStringLiteral("Insert Row"));
     beginInsertRows(QModelIndex(), row, row + count - 1);
     if (row == rowStore.RowCount())
-        rowStore.SetRowCount(rowStore.RowCount() + count);   // null rows at the end, at once
+        rowStore.SetRowCount(rowStore.RowCount() + count); // null rows at the end, at once
     else
         for (int i = 0; i < count; ++i)
             rowStore.InsertRow(row);

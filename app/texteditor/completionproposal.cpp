@@ -58,10 +58,10 @@ void CompletionProposal::setEditor(QsciScintilla *editor)
     mConnections << connect(editor, &QsciScintillaBase::SCN_CHARADDED, this, &CompletionProposal::charAdded)
                  << connect(editor, &QsciScintilla::userListActivated, this, &CompletionProposal::chosen)
                  << connect(editor, &QObject::destroyed, this, [this] {
-                     mTimer->stop();
-                     mEditor = nullptr;
-                     mConnections.clear();
-                 });
+                        mTimer->stop();
+                        mEditor = nullptr;
+                        mConnections.clear();
+                    });
 }
 
 void CompletionProposal::charAdded(int ch)

@@ -60,5 +60,5 @@ private:
     QString mTriggerChars = QStringLiteral(".");
     QString mEndOfTokenChars = QStringLiteral("()[]. ");
     QKeySequence mShortCut{Qt::CTRL | Qt::Key_Space};
-    QStringList mShown;   // the items of the list on screen
+    QStringList mShown; // the items of the list on screen
 };

@@ -41,7 +41,7 @@ public:
 
     struct Prompts
     {
-        std::function<int(QDialog *)> exec;   // a modal dialog's result
+        std::function<int(QDialog *)> exec; // a modal dialog's result
         std::function<bool(QPrinter *, QWidget *)> printDialog;
         std::function<bool(QPrinter *, QWidget *)> pageSetupDialog;
         std::function<void()> beep;

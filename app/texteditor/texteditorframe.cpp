@@ -204,8 +204,8 @@ void TextEditorFrame::buildToolbar()
         {"tbsave", "Save", "Save File", "document-save", &TextEditorFrame::saveAs, Button, true},
         {"s2", nullptr, nullptr, nullptr, nullptr, Separator, true},
         {"tbPrint", "Print", "Print File", "document-print", &TextEditorFrame::print, Button, true},
-        {"tbPrintPreview", "Preview", "Print Preview", "document-print-preview",
-         &TextEditorFrame::printPreview, Button, true},
+        {"tbPrintPreview", "Preview", "Print Preview", "document-print-preview", &TextEditorFrame::printPreview, Button,
+         true},
         {"s3", nullptr, nullptr, nullptr, nullptr, Separator, true},
         {"tbCut", "Cut", "Cut", "edit-cut", &TextEditorFrame::cut, Button, true},
         {"tbCopy", "Copy", "Copy", "edit-copy", &TextEditorFrame::copy, Button, true},
@@ -236,10 +236,10 @@ void TextEditorFrame::buildToolbar()
         } else {
             const QString caption = QString::fromLatin1(it.caption);
             const QString hint = QString::fromLatin1(it.hint);
-            a = new QAction(withFadedDisabledState(commandIcon(QString::fromLatin1(it.icon),
-                                                               caption.isEmpty() ? QString::fromLatin1(it.name).mid(2)
-                                                                                 : caption)),
-                            caption, this);
+            a = new QAction(
+                withFadedDisabledState(commandIcon(QString::fromLatin1(it.icon),
+                                                   caption.isEmpty() ? QString::fromLatin1(it.name).mid(2) : caption)),
+                caption, this);
             a->setToolTip(hint);
             if (it.kind != Button) {
                 a->setCheckable(true);
@@ -442,8 +442,7 @@ bool TextEditorFrame::saveToFile(const QString &fileName)
         out.Commit();
         notice = out.Notice();
     } catch (const orvo::SinkError &e) {
-        usermessage::error(this, QStringLiteral("Cannot write file \"%1\". %2")
-                                     .arg(fileName, fromStd(e.Reason())));
+        usermessage::error(this, QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, fromStd(e.Reason())));
         return false;
     }
     mEncoding = encoding;
@@ -457,8 +456,8 @@ bool TextEditorFrame::saveToFile(const QString &fileName)
 
 void TextEditorFrame::open()
 {
-    const QString name = mDialogs.open ? mDialogs.open(this, mOpenName)
-                                       : askFileName(this, mOpenName, QFileDialog::AcceptOpen);
+    const QString name =
+        mDialogs.open ? mDialogs.open(this, mOpenName) : askFileName(this, mOpenName, QFileDialog::AcceptOpen);
     if (name.isEmpty())
         return;
     mOpenName = name;
@@ -468,8 +467,8 @@ void TextEditorFrame::open()
 
 void TextEditorFrame::saveAs()
 {
-    const QString name = mDialogs.save ? mDialogs.save(this, mSaveName)
-                                       : askFileName(this, mSaveName, QFileDialog::AcceptSave);
+    const QString name =
+        mDialogs.save ? mDialogs.save(this, mSaveName) : askFileName(this, mSaveName, QFileDialog::AcceptSave);
     if (name.isEmpty())
         return;
     mSaveName = name;

@@ -11,8 +11,7 @@ QByteArray bytesOf(const QsciScintilla *editor, const QString &s)
 
 } // namespace
 
-int searchReplace(QsciScintilla *editor, const QString &search, const QString &replacement,
-                  const TextSearchOptions &o)
+int searchReplace(QsciScintilla *editor, const QString &search, const QString &replacement, const TextSearchOptions &o)
 {
     if (!editor || search.isEmpty())
         return 0;
@@ -65,11 +64,11 @@ int searchReplace(QsciScintilla *editor, const QString &search, const QString &r
         const long written = editor->SendScintilla(Sci::SCI_REPLACETARGET, with.size(), with.constData());
         ++count;
         if (o.backwards) {
-            pos = at;   // what lies before the replacement is searched next
+            pos = at; // what lies before the replacement is searched next
             caret = at;
         } else {
             scopeEnd += written - found;
-            pos = at + written;   // never inside what was just written
+            pos = at + written; // never inside what was just written
             caret = pos;
         }
     }

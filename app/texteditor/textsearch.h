@@ -7,7 +7,7 @@ class QsciScintilla;
 // How one search step of the text editor runs.
 struct TextSearchOptions
 {
-    bool replace = false;      // replace every occurrence in scope, without asking
+    bool replace = false; // replace every occurrence in scope, without asking
     bool backwards = false;
     bool matchCase = false;
     bool wholeWord = false;
@@ -27,12 +27,12 @@ int searchReplace(QsciScintilla *editor, const QString &search, const QString &r
 struct TextSearchState
 {
     QString searchText;
-    QString searchHistory;   // the dialog's history, lines joined by CR LF
+    QString searchHistory; // the dialog's history, lines joined by CR LF
     QString replaceText;
     QString replaceHistory;
-    bool continueFromCaret = false;   // false: the next search covers the whole text
-    bool fromCaretOption = false;     // copied into continueFromCaret after a confirmed dialog
-    bool backwards = false;           // the direction a confirmed dialog searches
+    bool continueFromCaret = false; // false: the next search covers the whole text
+    bool fromCaretOption = false;   // copied into continueFromCaret after a confirmed dialog
+    bool backwards = false;         // the direction a confirmed dialog searches
     bool caseSensitive = false;
     bool wholeWords = false;
     bool selectionOnly = false;

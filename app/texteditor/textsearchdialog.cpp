@@ -18,7 +18,7 @@ QComboBox *textBox(QWidget *parent)
 {
     auto *box = new QComboBox(parent);
     box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);   // the history is kept on OK only
+    box->setInsertPolicy(QComboBox::NoInsert); // the history is kept on OK only
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return box;
 }
@@ -78,25 +78,64 @@ TextSearchDialog::TextSearchDialog(QWidget *parent)
     resize(332, 180);
 }
 
-QString TextSearchDialog::searchText() const { return mSearchText->currentText(); }
-void TextSearchDialog::setSearchText(const QString &text) { mSearchText->setEditText(text); }
-QString TextSearchDialog::searchTextHistory() const { return historyOf(mSearchText); }
+QString TextSearchDialog::searchText() const
+{
+    return mSearchText->currentText();
+}
+void TextSearchDialog::setSearchText(const QString &text)
+{
+    mSearchText->setEditText(text);
+}
+QString TextSearchDialog::searchTextHistory() const
+{
+    return historyOf(mSearchText);
+}
 
 void TextSearchDialog::setSearchTextHistory(const QString &lines)
 {
     setHistory(mSearchText, lines);
 }
 
-bool TextSearchDialog::searchBackwards() const { return mBackward->isChecked(); }
-void TextSearchDialog::setSearchBackwards(bool on) { (on ? mBackward : mForward)->setChecked(true); }
-bool TextSearchDialog::searchCaseSensitive() const { return mCaseSensitive->isChecked(); }
-void TextSearchDialog::setSearchCaseSensitive(bool on) { mCaseSensitive->setChecked(on); }
-bool TextSearchDialog::searchWholeWords() const { return mWholeWords->isChecked(); }
-void TextSearchDialog::setSearchWholeWords(bool on) { mWholeWords->setChecked(on); }
-bool TextSearchDialog::searchFromCursor() const { return mFromCursor->isChecked(); }
-void TextSearchDialog::setSearchFromCursor(bool on) { mFromCursor->setChecked(on); }
-bool TextSearchDialog::searchInSelectionOnly() const { return mSelectedOnly->isChecked(); }
-void TextSearchDialog::setSearchInSelectionOnly(bool on) { mSelectedOnly->setChecked(on); }
+bool TextSearchDialog::searchBackwards() const
+{
+    return mBackward->isChecked();
+}
+void TextSearchDialog::setSearchBackwards(bool on)
+{
+    (on ? mBackward : mForward)->setChecked(true);
+}
+bool TextSearchDialog::searchCaseSensitive() const
+{
+    return mCaseSensitive->isChecked();
+}
+void TextSearchDialog::setSearchCaseSensitive(bool on)
+{
+    mCaseSensitive->setChecked(on);
+}
+bool TextSearchDialog::searchWholeWords() const
+{
+    return mWholeWords->isChecked();
+}
+void TextSearchDialog::setSearchWholeWords(bool on)
+{
+    mWholeWords->setChecked(on);
+}
+bool TextSearchDialog::searchFromCursor() const
+{
+    return mFromCursor->isChecked();
+}
+void TextSearchDialog::setSearchFromCursor(bool on)
+{
+    mFromCursor->setChecked(on);
+}
+bool TextSearchDialog::searchInSelectionOnly() const
+{
+    return mSelectedOnly->isChecked();
+}
+void TextSearchDialog::setSearchInSelectionOnly(bool on)
+{
+    mSelectedOnly->setChecked(on);
+}
 
 void TextSearchDialog::done(int result)
 {
@@ -119,7 +158,7 @@ void TextSearchDialog::moveToTop(QComboBox *box)
     if (at >= 0)
         box->removeItem(at);
     box->insertItem(0, text);
-    box->setEditText(text);   // removing the item may have cleared it
+    box->setEditText(text); // removing the item may have cleared it
 }
 
 QString TextSearchDialog::historyOf(const QComboBox *box)
@@ -156,10 +195,22 @@ TextReplaceDialog::TextReplaceDialog(QWidget *parent)
     resize(332, 210);
 }
 
-QString TextReplaceDialog::replaceText() const { return mReplaceText->currentText(); }
-void TextReplaceDialog::setReplaceText(const QString &text) { mReplaceText->setEditText(text); }
-QString TextReplaceDialog::replaceTextHistory() const { return historyOf(mReplaceText); }
-void TextReplaceDialog::setReplaceTextHistory(const QString &lines) { setHistory(mReplaceText, lines); }
+QString TextReplaceDialog::replaceText() const
+{
+    return mReplaceText->currentText();
+}
+void TextReplaceDialog::setReplaceText(const QString &text)
+{
+    mReplaceText->setEditText(text);
+}
+QString TextReplaceDialog::replaceTextHistory() const
+{
+    return historyOf(mReplaceText);
+}
+void TextReplaceDialog::setReplaceTextHistory(const QString &lines)
+{
+    setHistory(mReplaceText, lines);
+}
 
 void TextReplaceDialog::keepHistories()
 {

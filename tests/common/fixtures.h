@@ -16,7 +16,10 @@
 namespace orvotest {
 
 #ifdef ORVO_FIXTURES_DIR
-inline std::filesystem::path fixturesDir() { return std::filesystem::path(ORVO_FIXTURES_DIR); }
+inline std::filesystem::path fixturesDir()
+{
+    return std::filesystem::path(ORVO_FIXTURES_DIR);
+}
 #endif
 
 inline std::string readBytes(const std::filesystem::path &p)
@@ -82,7 +85,8 @@ inline CsvRows readExpectedCsv(const std::filesystem::path &path)
 
 // A fresh folder, removed with the object. `dir / name` gives a path in it as
 // Name (std::filesystem::path or std::string, whichever the tests pass on).
-template <typename Name = std::filesystem::path> class BasicTempDir {
+template <typename Name = std::filesystem::path>
+class BasicTempDir {
 public:
     explicit BasicTempDir(const std::string &prefix = "orvotest")
     {
@@ -119,4 +123,4 @@ public:
 
 using TempDir = BasicTempDir<>;
 
-} // namespace orvotest
+}   // namespace orvotest

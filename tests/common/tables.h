@@ -34,4 +34,4 @@ inline std::vector<std::string> names(const orvo::RowStore &d)
     return out;
 }
 
-} // namespace orvotest
+}   // namespace orvotest

@@ -13,7 +13,7 @@
 
 namespace orvotest {
 
-using Parts = std::map<std::string, std::string>; // name -> bytes
+using Parts = std::map<std::string, std::string>;   // name -> bytes
 
 // Writes a zip of the parts (stored in name order).
 inline void writeZip(const std::string &path, const Parts &parts)
@@ -60,9 +60,18 @@ inline Parts readZip(const std::string &path)
 
 // ---- XLSB records ----
 
-inline std::string u8(uint32_t v) { return std::string(1, char(v)); }
-inline std::string u16(uint32_t v) { return u8(v & 0xFF) + u8(v >> 8 & 0xFF); }
-inline std::string u32(uint32_t v) { return u16(v & 0xFFFF) + u16(v >> 16); }
+inline std::string u8(uint32_t v)
+{
+    return std::string(1, char(v));
+}
+inline std::string u16(uint32_t v)
+{
+    return u8(v & 0xFF) + u8(v >> 8 & 0xFF);
+}
+inline std::string u32(uint32_t v)
+{
+    return u16(v & 0xFFFF) + u16(v >> 16);
+}
 inline std::string f64(double d)
 {
     uint64_t bits;
@@ -77,7 +86,10 @@ inline std::string wide(const std::u16string &s)
         out += u16(c);
     return out;
 }
-inline std::string wide(const std::string &ascii) { return wide(std::u16string(ascii.begin(), ascii.end())); }
+inline std::string wide(const std::string &ascii)
+{
+    return wide(std::u16string(ascii.begin(), ascii.end()));
+}
 
 // A record: type and size as 7-bit groups with a continuation bit.
 inline std::string record(uint32_t type, const std::string &body)
@@ -96,7 +108,10 @@ inline std::string record(uint32_t type, const std::string &body)
 }
 
 // The fixed part of every cell record: column, style, flags.
-inline std::string cell(uint32_t column, uint32_t style = 0) { return u32(column) + u16(style & 0xFFFF) + u8(style >> 16) + u8(0); }
+inline std::string cell(uint32_t column, uint32_t style = 0)
+{
+    return u32(column) + u16(style & 0xFFFF) + u8(style >> 16) + u8(0);
+}
 
 inline std::string bundleSheet(const std::string &relId, const std::string &name)
 {
@@ -105,10 +120,10 @@ inline std::string bundleSheet(const std::string &relId, const std::string &name
 
 // An XLSB package: workbook.bin with the given sheet records and parts.
 struct XlsbPackage {
-    std::vector<std::pair<std::string, std::string>> sheets; // name, sheet part bytes
-    std::string sharedStrings;                               // part bytes; empty: none
-    std::string styles;                                      // part bytes; empty: none
-    std::string workbookExtra;                               // records before the sheet list
+    std::vector<std::pair<std::string, std::string>> sheets;   // name, sheet part bytes
+    std::string sharedStrings;                                 // part bytes; empty: none
+    std::string styles;                                        // part bytes; empty: none
+    std::string workbookExtra;                                 // records before the sheet list
 
     void write(const std::string &path) const
     {
@@ -153,6 +168,9 @@ inline std::string sheetPart(const std::string &rows, const std::string &beforeD
 {
     return record(129, "") + beforeData + record(145, "") + rows + record(146, "") + record(130, "");
 }
-inline std::string rowHeader(uint32_t row) { return record(0, u32(row) + u32(0) + u16(300) + u8(0) + u8(0) + u8(0) + u32(0)); }
+inline std::string rowHeader(uint32_t row)
+{
+    return record(0, u32(row) + u32(0) + u16(300) + u8(0) + u8(0) + u8(0) + u32(0));
+}
 
-} // namespace orvotest
+}   // namespace orvotest

@@ -84,4 +84,4 @@ inline XlsxSheet readXlsxSheet(const std::string &path)
     return s;
 }
 
-} // namespace orvotest
+}   // namespace orvotest

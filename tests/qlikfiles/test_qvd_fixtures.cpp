@@ -14,7 +14,8 @@ std::vector<std::string> fixtureNames()
     std::vector<std::string> names;
     std::error_code ec;
     for (const auto &e : fs::directory_iterator(fixturesDir() / "qvd", ec))
-        if (e.path().extension() == ".qvd" && fs::exists(fixturesDir() / "expected" / (e.path().stem().string() + ".csv")))
+        if (e.path().extension() == ".qvd" &&
+            fs::exists(fixturesDir() / "expected" / (e.path().stem().string() + ".csv")))
             names.push_back(e.path().stem().string());
     std::sort(names.begin(), names.end());
     return names;
@@ -129,14 +130,13 @@ TEST_P(QvdFixture, SymbolsMakeTheFileBytesAgain)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, QvdFixture, ::testing::ValuesIn(fixtureNames()),
-                         [](const auto &info) {
-                             std::string n = info.param;
-                             for (char &c : n)
-                                 if (!isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, QvdFixture, ::testing::ValuesIn(fixtureNames()), [](const auto &info) {
+    std::string n = info.param;
+    for (char &c : n)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return n;
+});
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(QvdFixture);
 
 TEST(QvdFixtureDamaged, FailWithAClearMessage)
@@ -205,4 +205,4 @@ TEST(QvdFixturePartial, FirstRowsOnly)
     EXPECT_EQ(more.q.ReadRecords(1000).Rows(), 85);
 }
 
-} // namespace
+}   // namespace

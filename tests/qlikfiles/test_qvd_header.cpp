@@ -44,7 +44,11 @@ std::string headerXml(const std::vector<F> &fields, const std::string &rbs, cons
 }
 
 // A one-field file with symbols "a", "b" (type 4) and one row per byte of `rows`.
-std::string smallFile(F f, const std::string &rows, const std::string &symbols = std::string("\x04" "a\0\x04" "b\0", 6))
+std::string smallFile(F f, const std::string &rows,
+                      const std::string &symbols = std::string("\x04"
+                                                               "a\0\x04"
+                                                               "b\0",
+                                                               6))
 {
     f.symbols = f.symbols == "0" ? "2" : f.symbols;
     if (f.length == "0")
@@ -191,7 +195,12 @@ TEST(QvdHeaderParse, RejectedNumbers)
         {headerXml({}, "0", "2147483648", "0"), "'2147483648' is not a valid integer value"},
         {headerXml({}, "x1", "0", "0"), "'x1' is not a valid integer value"},
         {headerXml({}, "+-1", "0", "0"), "'+-1' is not a valid integer value"},
-        {[] { F f; f.bitWidth = "8b"; return headerXml({f}, "1", "0", "0"); }(), "'8b' is not a valid integer value (BitWidth of field 1 \"A\")"},
+        {[] {
+             F f;
+             f.bitWidth = "8b";
+             return headerXml({f}, "1", "0", "0");
+         }(),
+         "'8b' is not a valid integer value (BitWidth of field 1 \"A\")"},
         {"<QvdTableHeader><QvBuildNo>1</QvBuildNo><Fields></QvdTableHeader>", "'' is not a valid integer value"},
     };
     for (const auto &c : cases) {
@@ -230,10 +239,10 @@ TEST(QvdHeaderBuild, BitLayout)
         int rbs;
     } cases[] = {
         {{5, 0, 1}, {0, 0, 0}, {0, 3, 3}, {3, 0, 5}, {0, -2, 0}, 1},
-        {{5, 20}, {0, 0}, {0, 3}, {3, 5}, {0, 0}, 1},          // 3 + 5 bits: no widening
-        {{5, 3}, {0, 0}, {0, 3}, {3, 5}, {0, 0}, 1},           // 3 + 2 bits: the last widened to 5
-        {{1, 1}, {0, 0}, {0, 0}, {0, 8}, {0, 0}, 1},           // all widths 0: still a byte per row
-        {{1}, {-2}, {0}, {8}, {-2}, 1},                        // 1 symbol with nulls: 2 bits, widened
+        {{5, 20}, {0, 0}, {0, 3}, {3, 5}, {0, 0}, 1},   // 3 + 5 bits: no widening
+        {{5, 3}, {0, 0}, {0, 3}, {3, 5}, {0, 0}, 1},    // 3 + 2 bits: the last widened to 5
+        {{1, 1}, {0, 0}, {0, 0}, {0, 8}, {0, 0}, 1},    // all widths 0: still a byte per row
+        {{1}, {-2}, {0}, {8}, {-2}, 1},                 // 1 symbol with nulls: 2 bits, widened
         {{2, 2, 2}, {0, -2, 0}, {0, 1, 3}, {1, 2, 5}, {0, -2, 0}, 1},
         // with nulls the numbers stored run to n + 1: ceil(log2(n + 2)) bits
         {{6, 7, 14, 2}, {-2, -2, -2, 0}, {0, 3, 7, 11}, {3, 4, 4, 5}, {-2, -2, -2, 0}, 2},
@@ -288,8 +297,9 @@ TEST(QvdHeaderBuild, LayoutOfTheWrittenHeader)
                         std::to_string(off) + "</BitOffset>\r\n<BitWidth>" + std::to_string(width) +
                         "</BitWidth>\r\n<Bias>" + std::to_string(bias) + "</Bias>\r\n<NumberFormat>\r\n<Type>" + type +
                         "</Type>\r\n<nDec>0</nDec>\r\n<UseThou>0</UseThou>\r\n<Fmt></Fmt>\r\n<Dec></Dec>\r\n"
-                        "<Thou></Thou>\r\n</NumberFormat>\r\n<NoOfSymbols>" + std::to_string(n) +
-                        "</NoOfSymbols>\r\n<Offset>" + std::to_string(offset) + "</Offset>\r\n<Length>10</Length>\r\n"
+                        "<Thou></Thou>\r\n</NumberFormat>\r\n<NoOfSymbols>" +
+                        std::to_string(n) + "</NoOfSymbols>\r\n<Offset>" + std::to_string(offset) +
+                        "</Offset>\r\n<Length>10</Length>\r\n"
                         "<Comment></Comment>\r\n<Tags>\r\n";
         for (const char *t : tags)
             x += "<String>" + std::string(t) + "</String>\r\n";
@@ -297,14 +307,16 @@ TEST(QvdHeaderBuild, LayoutOfTheWrittenHeader)
     };
     const std::string want =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<QvdTableHeader>\r\n"
-        "<QvBuildNo>11271</QvBuildNo>\r\n<CreatorDoc></CreatorDoc>\r\n<CreateUtcTime>2020-01-31 12:00:00</CreateUtcTime>\r\n"
+        "<QvBuildNo>11271</QvBuildNo>\r\n<CreatorDoc></CreatorDoc>\r\n<CreateUtcTime>2020-01-31 "
+        "12:00:00</CreateUtcTime>\r\n"
         "<SourceCreateUtcTime></SourceCreateUtcTime>\r\n<SourceFileUtcTime></SourceFileUtcTime>\r\n"
         "<SourceFileSize>-1</SourceFileSize>\r\n<StaleUtcTime></StaleUtcTime>\r\n<TableName>Sales</TableName>\r\n"
         "<Fields>\r\n" +
         field("A", 0, 2, 0, "UNKNOWN", 3, 0, {"$ascii", "$text"}) +
         field("B", 2, 0, -2, "MONEY", 0, 10, {"$numeric", "$integer"}) +
         field("C", 2, 6, -2, "TIMESTAMP", 2, 20, {"$numeric", "$integer", "$timestamp", "$date"}) +
-        "</Fields>\r\n<Compression></Compression>\r\n<RecordByteSize>1</RecordByteSize>\r\n<NoOfRecords>7</NoOfRecords>\r\n"
+        "</Fields>\r\n<Compression></Compression>\r\n<RecordByteSize>1</RecordByteSize>\r\n<NoOfRecords>7</"
+        "NoOfRecords>\r\n"
         "<Offset>99</Offset>\r\n<Length>7</Length>\r\n<Lineage>\r\n<LineageInfo>\r\n"
         "<Discriminator>/data/out.qvd</Discriminator>\r\n<Statement></Statement>\r\n</LineageInfo>\r\n<LineageInfo>\r\n"
         "<Discriminator>INLINE</Discriminator>\r\n<Statement></Statement>\r\n</LineageInfo>\r\n</Lineage>\r\n"
@@ -345,8 +357,7 @@ TEST(QvdHeaderBuild, KeepsTheFormatOfAFieldReadFromAFileAndDerivesOthers)
     QvdFile r;
     r.SetXmlHeader(headerXml({g}, "1", "0", "0"));
     const std::string y = r.GetXmlHeader();
-    EXPECT_NE(y.find("<Tags>\r\n<String>$numeric</String>\r\n<String>$integer</String>\r\n</Tags>"),
-              std::string::npos)
+    EXPECT_NE(y.find("<Tags>\r\n<String>$numeric</String>\r\n<String>$integer</String>\r\n</Tags>"), std::string::npos)
         << y;
 }
 
@@ -401,18 +412,87 @@ TEST(QvdHeaderRead, HostileHeadersFailCleanly)
         {std::string("\x89PNG\r\n\x1a\n\0\0", 10), "Not a QVD file"},
         {"<Other></Other>", "not <QvdTableHeader>"},
         {ok.substr(0, ok.size() - 1), "the file is truncated"},
-        {[] { F f; f.bitWidth = "60"; return smallFile(f, "a"); }(), "BitWidth 60 is out of range"},
-        {[] { F f; f.bitWidth = "-1"; return smallFile(f, "a"); }(), "BitWidth -1 is out of range"},
-        {[] { F f; f.bitOffset = "-8"; return smallFile(f, "a"); }(), "BitOffset -8 is negative"},
-        {[] { F f; f.bitWidth = "-2147483648"; return smallFile(f, "a"); }(), "BitWidth -2147483648 is out of range"},
-        {[] { F f; f.bitOffset = "-2147483648"; f.bitWidth = "2147483647"; return smallFile(f, "a"); }(), "is out of range"},
-        {[] { F f; f.bitOffset = "4"; f.bitWidth = "8"; return smallFile(f, "a"); }(), "bits 4 to 11 lie outside the record of 1 bytes"},
-        {[] { F f; f.offset = "99999999999"; return smallFile(f, "a"); }(), "ends past the end of the file"},
-        {[] { F f; f.length = "2147483647"; return smallFile(f, "a"); }(), "ends past the end of the file"},
-        {[] { F f; f.symbols = "-3"; return smallFile(f, "a"); }(), "NoOfSymbols is negative"},
-        {[] { F f; f.symbols = "4"; return smallFile(f, "a", std::string("\x04" "a\0\x04" "b\0\x04\0", 8)); }(), "symbol 4 of 4 of field \"A\" lies past the end of its table"},
-        {[] { F f; f.symbols = "2147483647"; return smallFile(f, "a"); }(), "2147483647 symbols cannot fit in 6 bytes"},
-        {[] { F f; return smallFile(f, "a", std::string("\x04" "a\0\x04" "bc", 6)); }(), "has a text without its closing zero byte"},
+        {[] {
+             F f;
+             f.bitWidth = "60";
+             return smallFile(f, "a");
+         }(),
+         "BitWidth 60 is out of range"},
+        {[] {
+             F f;
+             f.bitWidth = "-1";
+             return smallFile(f, "a");
+         }(),
+         "BitWidth -1 is out of range"},
+        {[] {
+             F f;
+             f.bitOffset = "-8";
+             return smallFile(f, "a");
+         }(),
+         "BitOffset -8 is negative"},
+        {[] {
+             F f;
+             f.bitWidth = "-2147483648";
+             return smallFile(f, "a");
+         }(),
+         "BitWidth -2147483648 is out of range"},
+        {[] {
+             F f;
+             f.bitOffset = "-2147483648";
+             f.bitWidth = "2147483647";
+             return smallFile(f, "a");
+         }(),
+         "is out of range"},
+        {[] {
+             F f;
+             f.bitOffset = "4";
+             f.bitWidth = "8";
+             return smallFile(f, "a");
+         }(),
+         "bits 4 to 11 lie outside the record of 1 bytes"},
+        {[] {
+             F f;
+             f.offset = "99999999999";
+             return smallFile(f, "a");
+         }(),
+         "ends past the end of the file"},
+        {[] {
+             F f;
+             f.length = "2147483647";
+             return smallFile(f, "a");
+         }(),
+         "ends past the end of the file"},
+        {[] {
+             F f;
+             f.symbols = "-3";
+             return smallFile(f, "a");
+         }(),
+         "NoOfSymbols is negative"},
+        {[] {
+             F f;
+             f.symbols = "4";
+             return smallFile(f, "a",
+                              std::string("\x04"
+                                          "a\0\x04"
+                                          "b\0\x04\0",
+                                          8));
+         }(),
+         "symbol 4 of 4 of field \"A\" lies past the end of its table"},
+        {[] {
+             F f;
+             f.symbols = "2147483647";
+             return smallFile(f, "a");
+         }(),
+         "2147483647 symbols cannot fit in 6 bytes"},
+        {[] {
+             F f;
+             return smallFile(f, "a",
+                              std::string("\x04"
+                                          "a\0\x04"
+                                          "bc",
+                                          6));
+         }(),
+         "has a text without its closing zero byte"},
         {[] {
              // three fields that each claim the whole symbol stretch
              F a, b, c;
@@ -422,7 +502,11 @@ TEST(QvdHeaderRead, HostileHeadersFailCleanly)
              c.name = "C";
              b.bitWidth = c.bitWidth = "0";
              return headerXml({a, b, c}, "1", "2", "8") + std::string(1, '\0') +
-                    std::string("\x04" "a\0\x04" "bcd\0", 8) + std::string("\x00\x01", 2);
+                    std::string("\x04"
+                                "a\0\x04"
+                                "bcd\0",
+                                8) +
+                    std::string("\x00\x01", 2);
          }(),
          "the symbol tables take 24 bytes, more than the 10 data bytes of the file"},
         {[] {
@@ -433,12 +517,31 @@ TEST(QvdHeaderRead, HostileHeadersFailCleanly)
              b.name = "B";
              b.bitOffset = "8";
              b.offset = "6";
-             const std::string table("\x04" "a\0\x04" "bc", 6);
+             const std::string table("\x04"
+                                     "a\0\x04"
+                                     "bc",
+                                     6);
              return headerXml({a, b}, "2", "1", "12") + std::string(1, '\0') + table + table + std::string(2, '\0');
          }(),
          "symbol 2 of 2 of field \"A\" has a text without its closing zero byte"},
-        {[] { F f; return smallFile(f, "a", std::string("\x04" "a\0\x01" "bc", 6)); }(), "is cut off by the end of its table"},
-        {[] { F f; return smallFile(f, "a", std::string("\x04" "a\0\x02" "bcdefghi", 11)); }(), "is cut off by the end of its table"},
+        {[] {
+             F f;
+             return smallFile(f, "a",
+                              std::string("\x04"
+                                          "a\0\x01"
+                                          "bc",
+                                          6));
+         }(),
+         "is cut off by the end of its table"},
+        {[] {
+             F f;
+             return smallFile(f, "a",
+                              std::string("\x04"
+                                          "a\0\x02"
+                                          "bcdefghi",
+                                          11));
+         }(),
+         "is cut off by the end of its table"},
         {headerXml({}, "1", "-5", "0") + std::string(1, '\0'), "NoOfRecords is negative"},
         {headerXml({}, "-1", "5", "0") + std::string(1, '\0'), "RecordByteSize is negative"},
         {headerXml({}, "4", "2147483647", "0") + std::string(1, '\0'), "the file is truncated"},
@@ -504,7 +607,7 @@ TEST(QvdHeaderRead, ReservedTemporaryFileLeavesNoNameBehind)
     EXPECT_EQ(heldDeleted(second), 0) << "the object gives up its reservation";
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -556,4 +659,4 @@ TEST(QvdHeaderRead, MutatedFilesNeverCrash)
     EXPECT_GT(failed, 0);
 }
 
-} // namespace
+}   // namespace

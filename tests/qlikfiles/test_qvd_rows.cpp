@@ -80,8 +80,9 @@ TEST(QvdDecode, RunsDecodeAsSingleCells)
 TEST(QvdPacker, PacksWhatTheDecoderReads)
 {
     const std::vector<std::vector<int32_t>> layouts = {
-        {7, 20, 13}, {7, 33}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
-        {32, 32, 32}, {0, 5, 0, 0, 3}, {31, 1, 30, 2, 29, 3, 28, 4}, {8}, {0, 0},
+        {7, 20, 13},  {7, 33},         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
+        {32, 32, 32}, {0, 5, 0, 0, 3}, {31, 1, 30, 2, 29, 3, 28, 4},
+        {8},          {0, 0},
     };
     std::mt19937_64 rng(7);
     for (const auto &widths : layouts) {
@@ -161,15 +162,14 @@ QvdGenSpec gen(int64_t rows, std::vector<int32_t> distinct, std::vector<uint8_t>
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, QvdGenerated,
-    ::testing::Values(
-        GenCase{"EachTypeWithNulls", gen(3000, {3, 200, 70000, 2, 1000}, {1, 2, 4, 5, 6}, false, 0.1)},
-        GenCase{"EachTypeSorted", gen(3000, {5, 300, 17, 9000, 2}, {6, 5, 4, 2, 1}, true, 0)},
-        GenCase{"ByteAnd32BitCrossings", gen(1500, {100, 1 << 17, 300}, {1, 4, 2}, false, 0)},
-        GenCase{"ManyNarrowFields", gen(700, {2, 3, 2, 5, 2, 9, 2, 17, 2}, {1, 4, 5}, false, 0.3)},
-        GenCase{"OneSymbolFieldsBesideOthers", gen(500, {1, 1000, 1, 2}, {4, 1, 5, 6}, false, 0)},
-        GenCase{"AllNull", gen(300, {10}, {4}, false, 1.0)},
-        // more than the writer's buffer holds: it grows, then hands on pieces
-        GenCase{"LargerThanTheWriteBuffer", gen(1000000, {70000, 1 << 17, 300}, {4, 1, 2}, false, 0.05)}),
+    ::testing::Values(GenCase{"EachTypeWithNulls", gen(3000, {3, 200, 70000, 2, 1000}, {1, 2, 4, 5, 6}, false, 0.1)},
+                      GenCase{"EachTypeSorted", gen(3000, {5, 300, 17, 9000, 2}, {6, 5, 4, 2, 1}, true, 0)},
+                      GenCase{"ByteAnd32BitCrossings", gen(1500, {100, 1 << 17, 300}, {1, 4, 2}, false, 0)},
+                      GenCase{"ManyNarrowFields", gen(700, {2, 3, 2, 5, 2, 9, 2, 17, 2}, {1, 4, 5}, false, 0.3)},
+                      GenCase{"OneSymbolFieldsBesideOthers", gen(500, {1, 1000, 1, 2}, {4, 1, 5, 6}, false, 0)},
+                      GenCase{"AllNull", gen(300, {10}, {4}, false, 1.0)},
+                      // more than the writer's buffer holds: it grows, then hands on pieces
+                      GenCase{"LargerThanTheWriteBuffer", gen(1000000, {70000, 1 << 17, 300}, {4, 1, 2}, false, 0.05)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Fields of one value each need no bits, but other readers refuse rows of
@@ -424,7 +424,7 @@ TEST(QvdReadRows, BuffersAndProgress)
         EXPECT_EQ(rows.Index(r, q.Fields[2].RowLayout), -1);
 }
 
-} // namespace
+}   // namespace
 
 // Rows read in pieces while the symbol tables are decoded: the same bytes and
 // symbols as the reads one after the other, for all rows and for a first part

@@ -25,7 +25,10 @@ namespace fs = std::filesystem;
 using orvotest::fixturesDir;
 
 // Pins the regional settings the texts are checked against.
-inline void pinSettings() { SetFormatSettings(DefaultFormatSettings()); }
+inline void pinSettings()
+{
+    SetFormatSettings(DefaultFormatSettings());
+}
 
 struct Table {
     QvdFile q;
@@ -79,12 +82,19 @@ inline Stored storedValue(const QvdField &f, int32_t index)
         s.i = v;
         break;
     }
-    case 4: s.kind = 't'; s.t = reinterpret_cast<const char *>(p + 1); break;
-    case 5: s.kind = 't'; s.t = reinterpret_cast<const char *>(p + 5); break;
-    case 6: s.kind = 't'; s.t = reinterpret_cast<const char *>(p + 9); break;
-    default:
-        s.kind = 'd';
-        std::memcpy(&s.d, p + 1, 8);
+    case 4:
+        s.kind = 't';
+        s.t = reinterpret_cast<const char *>(p + 1);
+        break;
+    case 5:
+        s.kind = 't';
+        s.t = reinterpret_cast<const char *>(p + 5);
+        break;
+    case 6:
+        s.kind = 't';
+        s.t = reinterpret_cast<const char *>(p + 9);
+        break;
+    default: s.kind = 'd'; std::memcpy(&s.d, p + 1, 8);
     }
     return s;
 }
@@ -130,4 +140,4 @@ inline QvdRowSource rowsOf(const std::vector<int32_t> &cells, int32_t fields)
     };
 }
 
-} // namespace qvdtest
+}   // namespace qvdtest

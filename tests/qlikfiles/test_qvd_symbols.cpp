@@ -28,11 +28,38 @@ CArray concat(std::initializer_list<CArray> parts)
     return out;
 }
 
-CArray sym1(int32_t v) { CArray o; qvdsym::AppendInt(o, 1, v); return o; }
-CArray sym2(double v) { CArray o; qvdsym::AppendDouble(o, 2, v); return o; }
-CArray sym4(const std::string &s) { CArray o; qvdsym::AppendText(o, 4, s); return o; }
-CArray sym5(int32_t v, const std::string &s) { CArray o; qvdsym::AppendInt(o, 5, v); qvdsym::AppendText(o, 0, s); return o; }
-CArray sym6(double v, const std::string &s) { CArray o; qvdsym::AppendDouble(o, 6, v); qvdsym::AppendText(o, 0, s); return o; }
+CArray sym1(int32_t v)
+{
+    CArray o;
+    qvdsym::AppendInt(o, 1, v);
+    return o;
+}
+CArray sym2(double v)
+{
+    CArray o;
+    qvdsym::AppendDouble(o, 2, v);
+    return o;
+}
+CArray sym4(const std::string &s)
+{
+    CArray o;
+    qvdsym::AppendText(o, 4, s);
+    return o;
+}
+CArray sym5(int32_t v, const std::string &s)
+{
+    CArray o;
+    qvdsym::AppendInt(o, 5, v);
+    qvdsym::AppendText(o, 0, s);
+    return o;
+}
+CArray sym6(double v, const std::string &s)
+{
+    CArray o;
+    qvdsym::AppendDouble(o, 6, v);
+    qvdsym::AppendText(o, 0, s);
+    return o;
+}
 
 struct FieldBytes {
     CArray symbols;
@@ -72,10 +99,11 @@ protected:
 TEST_F(QvdSymbols, ShownTextsAndFlags)
 {
     Table t;
-    loadFields({{concat({sym1(43000), sym2(1.5), sym1(2000000), sym2(24.150000000000002)}), true},
-                {concat({sym1(43000), sym2(1.5), sym2(1e20), sym2(-0.0001), sym2(1e-7)}), false},
-                {concat({sym4(""), sym5(7, "seven"), sym6(2.5, "2,5 EUR"), bytes({3, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F})}), false}},
-               t);
+    loadFields(
+        {{concat({sym1(43000), sym2(1.5), sym1(2000000), sym2(24.150000000000002)}), true},
+         {concat({sym1(43000), sym2(1.5), sym2(1e20), sym2(-0.0001), sym2(1e-7)}), false},
+         {concat({sym4(""), sym5(7, "seven"), sym6(2.5, "2,5 EUR"), bytes({3, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F})}), false}},
+        t);
     const QvdField &d = t.q.Fields[0], &n = t.q.Fields[1], &x = t.q.Fields[2];
     EXPECT_EQ(d.SymbolText(0), "2017-09-22 00:00:00.000");
     EXPECT_EQ(d.SymbolText(1), "1899-12-31 12:00:00.000");
@@ -201,14 +229,27 @@ TEST_F(QvdSymbols, TypedNumberConversions)
         bool isInt, isFloat;
         double value;
     } cases[] = {
-        {"42", true, true, 42},       {"-7", true, true, -7},        {"+7", true, true, 7},
-        {" 12 ", true, true, 12},     {"12.5", false, true, 12.5},   {".5", false, true, 0.5},
-        {"1e3", false, true, 1000},   {"-1.5E-2", false, true, -0.015},
-        {"2147483647", true, true, 2147483647.0}, {"2147483648", false, true, 2147483648.0},
-        {"", false, false, 0},        {"-", false, false, 0},        {"+", false, false, 0},
-        {"+-1", false, false, 0},     {"--1", false, false, 0},      {"1-2", false, false, 0},
-        {"1e400", false, false, 0},   {"1,5", false, false, 0},      {"12abc", false, false, 0},
-        {"nan", false, false, 0},     {"inf", false, false, 0},
+        {"42", true, true, 42},
+        {"-7", true, true, -7},
+        {"+7", true, true, 7},
+        {" 12 ", true, true, 12},
+        {"12.5", false, true, 12.5},
+        {".5", false, true, 0.5},
+        {"1e3", false, true, 1000},
+        {"-1.5E-2", false, true, -0.015},
+        {"2147483647", true, true, 2147483647.0},
+        {"2147483648", false, true, 2147483648.0},
+        {"", false, false, 0},
+        {"-", false, false, 0},
+        {"+", false, false, 0},
+        {"+-1", false, false, 0},
+        {"--1", false, false, 0},
+        {"1-2", false, false, 0},
+        {"1e400", false, false, 0},
+        {"1,5", false, false, 0},
+        {"12abc", false, false, 0},
+        {"nan", false, false, 0},
+        {"inf", false, false, 0},
     };
     for (const auto &c : cases) {
         int32_t i = 0;
@@ -336,8 +377,7 @@ TEST_F(QvdEdit, NewSymbolKeepsTheKindOfTheValueItReplaces)
          sym4("Alan Changed"), sym6(36558, "36558")},
         {"a text over a text, field of texts and integers", sym4("a"), false, "12.5", sym4("12.5"), sym1(7)},
         {"a text over a text, field of texts and numbers", sym4("a"), false, "1,5", sym4("1,5"), sym2(0.5)},
-        {"a date over a text, date field", sym4("none"), true, "2020-01-31", sym6(43861, "2020-01-31"),
-         sym1(43000)},
+        {"a date over a text, date field", sym4("none"), true, "2020-01-31", sym6(43861, "2020-01-31"), sym1(43000)},
         {"a text over a text, date field", sym4("none"), true, "12.5", sym4("12.5"), sym1(43000)},
     };
     for (const auto &c : cases) {
@@ -480,4 +520,4 @@ TEST_F(QvdEdit, EditedTableWritesAndReadsBack)
             EXPECT_EQ(u.shown(r, j), t.shown(r, j));
 }
 
-} // namespace
+}   // namespace

@@ -105,4 +105,4 @@ TEST(QvxFixtureHeader, KeepsTheHeaderValuesOfAQlikFile)
     EXPECT_NE(f.FileXmlHeader.find("<QvxTableHeader>"), std::string::npos);
 }
 
-} // namespace
+}   // namespace

@@ -23,7 +23,8 @@ TEST(QvxHeader, DualTableWritesItsFieldElementsAndOneTerminator)
     const std::string bytes = readFile(f.FileName);
     const std::string header = f.GetXmlHeader();
     ASSERT_EQ(bytes, header + std::string(1, '\0'));
-    EXPECT_EQ(header.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<QvxTableHeader>\r\n", 0), 0u);
+    EXPECT_EQ(header.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<QvxTableHeader>\r\n", 0),
+              0u);
     const std::string fieldA =
         "<QvxFieldHeader>\r\n<FieldName>A</FieldName>\r\n<Type>QVX_QV_DUAL</Type>\r\n"
         "<Extent>QVX_QV_SPECIAL</Extent>\r\n<NullRepresentation>QVX_NULL_NEVER</NullRepresentation>\r\n"
@@ -156,7 +157,8 @@ TEST(QvxHeader, ReadingASecondFileReplacesTheFirstFilesFields)
     a.extent = b.extent = "QVX_FIX";
     a.byteWidth = b.byteWidth = 1;
     const std::string first = writeFile("first.qvx", headerXml({a, b}, false) + '\0' + "\x01\x02");
-    const std::string broken = writeFile("broken.qvx", std::string("<QvxTableHeader><TableName>Z</TableName>") + '\0' + "\x01\x02");
+    const std::string broken =
+        writeFile("broken.qvx", std::string("<QvxTableHeader><TableName>Z</TableName>") + '\0' + "\x01\x02");
     QvxFile f;
     f.FileName = first;
     f.ReadHeader();
@@ -208,7 +210,8 @@ TEST(QvxHeader, AHeaderLargerThanTheReaderTakesIsToldFromNoHeader)
     QvxFile f;
     f.FileName = writeFile("wide.qvx", big);
     EXPECT_EQ(errorOf([&] { f.ReadHeader(); }),
-              "Cannot open \"" + f.FileName + "\": its header is larger than 64 MB, the most the editor reads (too many fields)");
+              "Cannot open \"" + f.FileName +
+                  "\": its header is larger than 64 MB, the most the editor reads (too many fields)");
     f.FileName = writeFile("junk.qvx", junk);
     EXPECT_EQ(errorOf([&] { f.ReadHeader(); }), "\"" + f.FileName + "\" is not a QVX file: no end of its header");
     EXPECT_EQ(f.NumberOfFields(), 0);
@@ -227,4 +230,4 @@ TEST(QvxHeader, AFileWithoutTerminatorIsAllHeaderAndHasNoRecords)
     EXPECT_EQ(f.CurrentRecordNo(), 1);
 }
 
-} // namespace
+}   // namespace

@@ -36,11 +36,10 @@ struct Spec {
 
 inline std::string fieldXml(const Spec &s)
 {
-    return "<QvxFieldHeader><FieldName>" + s.name + "</FieldName><Type>" + s.type +
-           "</Type><Extent>" + s.extent + "</Extent><NullRepresentation>" + s.nullRep +
-           "</NullRepresentation><BigEndian>" + (s.bigEndian ? "true" : "false") +
-           "</BigEndian><CodePage>" + std::to_string(s.codePage) + "</CodePage><ByteWidth>" +
-           std::to_string(s.byteWidth) + "</ByteWidth><FixPointDecimals>" +
+    return "<QvxFieldHeader><FieldName>" + s.name + "</FieldName><Type>" + s.type + "</Type><Extent>" + s.extent +
+           "</Extent><NullRepresentation>" + s.nullRep + "</NullRepresentation><BigEndian>" +
+           (s.bigEndian ? "true" : "false") + "</BigEndian><CodePage>" + std::to_string(s.codePage) +
+           "</CodePage><ByteWidth>" + std::to_string(s.byteWidth) + "</ByteWidth><FixPointDecimals>" +
            std::to_string(s.fixPointDecimals) + "</FixPointDecimals><FieldFormat><Type>" + s.format +
            "</Type></FieldFormat></QvxFieldHeader>";
 }
@@ -59,7 +58,8 @@ inline std::string headerXml(const std::vector<Spec> &fields, bool separators)
 }
 
 // Little-endian bytes of a number.
-template <typename T> std::string le(T v)
+template <typename T>
+std::string le(T v)
 {
     std::string s(sizeof(T), '\0');
     std::memcpy(s.data(), &v, sizeof(T));
@@ -72,7 +72,10 @@ inline std::string bytes(std::initializer_list<int> b)
         s += char(c);
     return s;
 }
-inline std::string cstr(const std::string &s) { return s + std::string(1, '\0'); }
+inline std::string cstr(const std::string &s)
+{
+    return s + std::string(1, '\0');
+}
 
 // Every temporary path handed out, removed when the test program ends.
 inline std::vector<std::string> &tempFiles()
@@ -98,9 +101,9 @@ inline std::string tempPath(const std::string &name)
         if (c == '/')
             c = '_';
     // the process id keeps runs of other checkouts on this machine apart
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("orvo_qvx_" + std::to_string(::getpid()) + "_" + test + "_" + name))
-                                 .string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("orvo_qvx_" + std::to_string(::getpid()) + "_" + test + "_" + name))
+            .string();
     tempFiles().push_back(path);
     return path;
 }
@@ -112,7 +115,10 @@ inline std::string writeFile(const std::string &name, const std::string &content
     return path;
 }
 
-inline std::string readFile(const std::string &path) { return orvotest::readBytes(path); }
+inline std::string readFile(const std::string &path)
+{
+    return orvotest::readBytes(path);
+}
 
 using Cell = std::optional<std::string>;
 using Rows = std::vector<std::vector<Cell>>;
@@ -141,7 +147,8 @@ inline Rows readFileRows(const std::string &path)
 }
 
 // The message of the std::runtime_error that f throws ("" when it throws none).
-template <typename F> std::string errorOf(F &&f)
+template <typename F>
+std::string errorOf(F &&f)
 {
     try {
         f();
@@ -163,4 +170,4 @@ protected:
     orvo::FormatSettings saved_;
 };
 
-} // namespace qvxtest
+}   // namespace qvxtest

@@ -18,13 +18,16 @@ Spec dual(const char *name)
     return s;
 }
 
-const std::string kThree("\x1E\x04" "a\0\x1E\x04" "b\0\x1E\x04" "c\0", 12);
+const std::string kThree("\x1E\x04"
+                         "a\0\x1E\x04"
+                         "b\0\x1E\x04"
+                         "c\0",
+                         12);
 
 TEST(QvxRecords, ThreeRecordsWithOrWithoutTheEndByte)
 {
     for (const std::string &end : {std::string("\x1C"), std::string()}) {
-        const std::string path = writeFile("three.qvx", headerXml({dual("A")}, true) + '\0' +
-                                                            kThree + end);
+        const std::string path = writeFile("three.qvx", headerXml({dual("A")}, true) + '\0' + kThree + end);
         QvxFile f;
         f.FileName = path;
         f.ReadHeader();
@@ -40,8 +43,13 @@ TEST(QvxRecords, ThreeRecordsWithOrWithoutTheEndByte)
 
 TEST(QvxRecords, ZeroPaddingBetweenBlocksIsSkipped)
 {
-    const std::string path = writeFile("pad.qvx", headerXml({dual("A")}, true) + '\0' + "\x1E\x04" "a" +
-                                                      std::string(5, '\0') + "\x1E\x04" "b" + std::string(3, '\0'));
+    const std::string path = writeFile("pad.qvx", headerXml({dual("A")}, true) + '\0' +
+                                                      "\x1E\x04"
+                                                      "a" +
+                                                      std::string(5, '\0') +
+                                                      "\x1E\x04"
+                                                      "b" +
+                                                      std::string(3, '\0'));
     const Rows rows = readFileRows(path);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1][0], Cell("b"));
@@ -69,7 +77,10 @@ struct Hostile {
     std::string data;
 };
 
-std::ostream &operator<<(std::ostream &os, const Hostile &h) { return os << h.name; }
+std::ostream &operator<<(std::ostream &os, const Hostile &h)
+{
+    return os << h.name;
+}
 
 Spec typed(const char *type, const char *extent, int width, const char *nullRep = "QVX_NULL_NEVER")
 {
@@ -86,19 +97,48 @@ const std::vector<Hostile> kHostile = {
     {"DualDoubleCutShort", {dual("A")}, std::string("\x1E\x02\x01\x02\x03", 5)},
     {"DualIntCutShort", {dual("A")}, std::string("\x1E\x05\x01\x02", 4)},
     {"FixIntegerCutShort", {typed("QVX_SIGNED_INTEGER", "QVX_FIX", 8)}, std::string("\x1E\x01\x02", 3)},
-    {"CountedLengthBeyondTheFile", {typed("QVX_TEXT", "QVX_COUNTED", 4)}, std::string("\x1E\xFF\xFF\xFF\x7F" "abc", 8)},
-    {"CountedLengthOfEightBytes", {typed("QVX_BLOB", "QVX_COUNTED", 8)}, std::string("\x1E\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 9)},
+    {"CountedLengthBeyondTheFile",
+     {typed("QVX_TEXT", "QVX_COUNTED", 4)},
+     std::string("\x1E\xFF\xFF\xFF\x7F"
+                 "abc",
+                 8)},
+    {"CountedLengthOfEightBytes",
+     {typed("QVX_BLOB", "QVX_COUNTED", 8)},
+     std::string("\x1E\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 9)},
     {"LengthPrefixCutShort", {typed("QVX_TEXT", "QVX_COUNTED", 4)}, std::string("\x1E\x01\x00", 3)},
     {"NullFlagAtTheEnd", {typed("QVX_TEXT", "QVX_COUNTED", 2, "QVX_NULL_FLAG_SUPPRESS_DATA")}, "\x1E"},
-    {"SkippedNullDataCutShort", {typed("QVX_SIGNED_INTEGER", "QVX_FIX", 4, "QVX_NULL_FLAG_WITH_UNDEFINED_DATA")}, std::string("\x1E\x01\x01", 3)},
-    {"FixTextWiderThanTheFile", {typed("QVX_TEXT", "QVX_FIX", 2000000000)}, "\x1E" "abc"},
-    {"Utf16ZeroTerminatedOddEnd", {[] { Spec s = typed("QVX_TEXT", "QVX_ZERO_TERMINATED", 0); s.codePage = 1200; return s; }()}, std::string("\x1E\x41\x00\x42", 4)},
+    {"SkippedNullDataCutShort",
+     {typed("QVX_SIGNED_INTEGER", "QVX_FIX", 4, "QVX_NULL_FLAG_WITH_UNDEFINED_DATA")},
+     std::string("\x1E\x01\x01", 3)},
+    {"FixTextWiderThanTheFile",
+     {typed("QVX_TEXT", "QVX_FIX", 2000000000)},
+     "\x1E"
+     "abc"},
+    {"Utf16ZeroTerminatedOddEnd",
+     {[] {
+         Spec s = typed("QVX_TEXT", "QVX_ZERO_TERMINATED", 0);
+         s.codePage = 1200;
+         return s;
+     }()},
+     std::string("\x1E\x41\x00\x42", 4)},
     // A zero-terminated text that the end of the file cuts before its zero.
-    {"DualTextWithoutItsZero", {dual("A")}, "\x1E\x04" "ab"},
+    {"DualTextWithoutItsZero",
+     {dual("A")},
+     "\x1E\x04"
+     "ab"},
     {"DualNumberAndTextWithoutItsZero", {dual("A")}, "\x1E\x06" + le<double>(1.5) + "1.5"},
     {"DualMarkerAndNoText", {dual("A")}, "\x1E\x04"},
-    {"ZeroTerminatedTextCutShort", {typed("QVX_TEXT", "QVX_ZERO_TERMINATED", 0)}, "\x1E" "abc"},
-    {"Utf16ZeroTerminatedCutShort", {[] { Spec s = typed("QVX_TEXT", "QVX_ZERO_TERMINATED", 0); s.codePage = 1201; return s; }()}, std::string("\x1E\x00\x41", 3)},
+    {"ZeroTerminatedTextCutShort",
+     {typed("QVX_TEXT", "QVX_ZERO_TERMINATED", 0)},
+     "\x1E"
+     "abc"},
+    {"Utf16ZeroTerminatedCutShort",
+     {[] {
+         Spec s = typed("QVX_TEXT", "QVX_ZERO_TERMINATED", 0);
+         s.codePage = 1201;
+         return s;
+     }()},
+     std::string("\x1E\x00\x41", 3)},
 };
 
 class QvxHostile : public ::testing::TestWithParam<Hostile> {};
@@ -129,11 +169,14 @@ INSTANTIATE_TEST_SUITE_P(Damaged, QvxHostile, ::testing::ValuesIn(kHostile),
 TEST(QvxRecords, UnknownDualMarkerIsDamage)
 {
     for (const int marker : {3, 7, 65, 0x1E, 0xFF}) {
-        const std::string path = writeFile("marker.qvx", headerXml({dual("A"), dual("B")}, true) + '\0' +
-                                                             "\x1E\x01" + le<int32_t>(1) + cstr("\x04" "x") +
-                                                             "\x1E\x01" + le<int32_t>(2) + char(marker) + cstr("x") + "\x1C");
-        const std::string expected = "Cannot read \"" + path + "\": record 2, field 2 \"B\": the value's type byte is " +
-                                     std::to_string(marker) + ", which no value has: the file is damaged";
+        const std::string path =
+            writeFile("marker.qvx", headerXml({dual("A"), dual("B")}, true) + '\0' + "\x1E\x01" + le<int32_t>(1) +
+                                        cstr("\x04"
+                                             "x") +
+                                        "\x1E\x01" + le<int32_t>(2) + char(marker) + cstr("x") + "\x1C");
+        const std::string expected = "Cannot read \"" + path +
+                                     "\": record 2, field 2 \"B\": the value's type byte is " + std::to_string(marker) +
+                                     ", which no value has: the file is damaged";
         QvxFile plain, into;
         plain.FileName = into.FileName = path;
         plain.ReadHeader();
@@ -166,8 +209,8 @@ TEST(QvxZeroBytes, TextHoldingAZeroByteIsKeptWhole)
         std::string good, zero;   // the first record's value, the second's
         std::string text;         // the second's text as kept
     } cases[] = {
-        {"counted", typed("QVX_TEXT", "QVX_COUNTED", 2), le<uint16_t>(1) + "y", le<uint16_t>(3) + std::string("a\0b", 3),
-         std::string("a\0b", 3)},
+        {"counted", typed("QVX_TEXT", "QVX_COUNTED", 2), le<uint16_t>(1) + "y",
+         le<uint16_t>(3) + std::string("a\0b", 3), std::string("a\0b", 3)},
         {"counted zero alone", typed("QVX_TEXT", "QVX_COUNTED", 1), "\x01y", std::string("\x01\0", 2),
          std::string(1, '\0')},
         {"fixed", typed("QVX_TEXT", "QVX_FIX", 4), std::string("y\0\0\0", 4), std::string("a\0b\0", 4),
@@ -250,11 +293,14 @@ TEST(QvxRecords, ValuesAppendedToBuffersAreTheSymbolsOfAPlainRead)
         {"null", bytes({0})},
         {"int", "\x01" + le<int32_t>(-7)},
         {"double", "\x02" + le<double>(2.5)},
-        {"text", cstr("\x04" "abc")},
+        {"text", cstr("\x04"
+                      "abc")},
         {"empty text", cstr("\x04")},
         {"int and text", cstr("\x05" + le<int32_t>(12) + "12")},
         {"double and text", cstr("\x06" + le<double>(1.5) + "1.50")},
-        {"malformed text", cstr("\x04" "a\xFF" "b")},
+        {"malformed text", cstr("\x04"
+                                "a\xFF"
+                                "b")},
         {"malformed text after a number", cstr("\x06" + le<double>(1.5) + "\xC3")},
     };
     const std::vector<Spec> fields = {dual("D"), typed("QVX_TEXT", "QVX_COUNTED", 2)};
@@ -266,7 +312,10 @@ TEST(QvxRecords, ValuesAppendedToBuffersAreTheSymbolsOfAPlainRead)
             // a first record long enough that the value starts shift bytes before the buffer's end
             const size_t fill = bufferEnd - shift - head.size() - 1 - 3 - tail.size() - 1;
             const std::string data = "\x1E" + cstr("\x04" + std::string(fill, 'a')) + tail + "\x1E" + v + tail +
-                                     "\x1E" + cstr("\x04" "z") + tail;
+                                     "\x1E" +
+                                     cstr("\x04"
+                                          "z") +
+                                     tail;
             const std::string path = writeFile("buffers.qvx", head + data);
             QvxFile plain, into;
             plain.FileName = into.FileName = path;
@@ -279,8 +328,7 @@ TEST(QvxRecords, ValuesAppendedToBuffersAreTheSymbolsOfAPlainRead)
                 size_t before[2] = {b[0].size, b[1].size};
                 ASSERT_TRUE(into.ReadRecord(buffers)) << what << " " << shift;
                 for (size_t j = 0; j < 2; ++j)
-                    EXPECT_EQ(std::string(b[j].bytes.get() + before[j], b[j].size - before[j]),
-                              plain.Fields[j].Symbol)
+                    EXPECT_EQ(std::string(b[j].bytes.get() + before[j], b[j].size - before[j]), plain.Fields[j].Symbol)
                         << what << " shifted " << shift << ", record " << records << ", field " << j;
                 ++records;
             }
@@ -289,4 +337,4 @@ TEST(QvxRecords, ValuesAppendedToBuffersAreTheSymbolsOfAPlainRead)
         }
 }
 
-} // namespace
+}   // namespace

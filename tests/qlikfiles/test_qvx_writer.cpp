@@ -84,12 +84,16 @@ TEST(QvxWriter, EveryWrittenFormReadsBack)
         double number;   // NAN: no number assigned
     };
     const std::vector<Row> rows = {
-        {Cell("plain"), NAN},       {Cell(""), NAN},           {Cell(), NAN},
-        {Cell("12,50"), 12.5},      {Cell("-0.001"), -0.001},  {Cell("tab\there\nnew\\line"), NAN},
-        {Cell("h\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"), NAN}, {Cell("2020-01-01"), 43831},
+        {Cell("plain"), NAN},
+        {Cell(""), NAN},
+        {Cell(), NAN},
+        {Cell("12,50"), 12.5},
+        {Cell("-0.001"), -0.001},
+        {Cell("tab\there\nnew\\line"), NAN},
+        {Cell("h\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"), NAN},
+        {Cell("2020-01-01"), 43831},
     };
-    for (ValueType type : {ValueType::dftUnknown, ValueType::dftString, ValueType::dftFloat,
-                              ValueType::dftDate}) {
+    for (ValueType type : {ValueType::dftUnknown, ValueType::dftString, ValueType::dftFloat, ValueType::dftDate}) {
         QvxFile w;
         w.FileName = tempPath("forms.qvx");
         declare(w, {"V", "W"});
@@ -124,14 +128,12 @@ TEST(QvxWriter, EveryWrittenFormReadsBack)
                 continue;
             EXPECT_EQ(rec[0].StrValue, *r.text);
             EXPECT_EQ(rec[1].StrValue, *r.text + "!");
-            const bool numeric = (type == ValueType::dftFloat || type == ValueType::dftDate) &&
-                                 !std::isnan(r.number);
+            const bool numeric = (type == ValueType::dftFloat || type == ValueType::dftDate) && !std::isnan(r.number);
             EXPECT_EQ(f.Fields[0].ValueKind, numeric ? QvxValueKind::Dual : QvxValueKind::Text);
             if (numeric) {
                 // Dates are cut to whole seconds counted from 1970-01-01.
-                const double want = type == ValueType::dftDate
-                                        ? std::trunc((r.number - 25569) * 86400) / 86400 + 25569
-                                        : r.number;
+                const double want =
+                    type == ValueType::dftDate ? std::trunc((r.number - 25569) * 86400) / 86400 + 25569 : r.number;
                 EXPECT_DOUBLE_EQ(f.Fields[0].Number, want);
             }
         }
@@ -153,7 +155,7 @@ TEST(QvxWriter, WritesRecordsFromTrValuesWithNulls)
     rec[1].ValueIsNull = true;
     rec[2].StrValue = std::string("cut\0here", 8);   // a zero byte would end the text on reading
     w.WriteRecord(rec);
-    rec.resize(1);                                   // missing entries are nulls
+    rec.resize(1);   // missing entries are nulls
     w.WriteRecord(rec);
     w.FinishWriting();
     EXPECT_EQ(readFileRows(path), (Rows{{Cell("a"), Cell(), Cell("cut")}, {Cell("a"), Cell(), Cell()}}));
@@ -199,7 +201,9 @@ TEST(QvxWriter, StreamedRecordsLargerThanTheBufferKeepTheirBytes)
     std::string streamed;
     QvxFile s, f;
     s.WriteStream = true;
-    s.onWriteToStream = [&](const uint8_t *data, size_t n) { streamed.append(reinterpret_cast<const char *>(data), n); };
+    s.onWriteToStream = [&](const uint8_t *data, size_t n) {
+        streamed.append(reinterpret_cast<const char *>(data), n);
+    };
     f.FileName = path;
     std::string big(3 * QvxFile::WriteBufferSize + 7, 'x');
     for (size_t i = 0; i < big.size(); i += 4093)
@@ -327,4 +331,4 @@ TEST(QvxWriter, AFailedCloseIsReported)
     EXPECT_NO_THROW(f.CloseStreams());   // closed once: nothing more to tell
 }
 
-} // namespace
+}   // namespace

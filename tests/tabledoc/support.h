@@ -142,4 +142,4 @@ protected:
     TableDocument doc;
 };
 
-} // namespace doctest
+}   // namespace doctest

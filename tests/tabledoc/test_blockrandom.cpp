@@ -35,7 +35,7 @@ std::string modelText(const Rows &m, int64_t top, int32_t left, int64_t bottom, 
 
 class BlockRandom : public StoreTest, public ::testing::WithParamInterface<unsigned> {};
 
-} // namespace
+}   // namespace
 
 TEST_P(BlockRandom, PasteCutCopyAndReplaceMatchAModel)
 {

@@ -20,15 +20,14 @@ std::string text(const char *prefix, int64_t n)
 
 using Block = StoreTest;
 
-} // namespace
+}   // namespace
 
 TEST_F(Block, CopiedTextHasTabsBetweenCellsAndCrLfBetweenRowsOnly)
 {
-    RowStore &d = load({"A", "B", "C", "D"}, {{"a1", "b1", "c1", "d1"},
-                                              {"a2", N, "c\"2\"", "d2"},
-                                              {"a 3", "b3", N, "d3"}});
+    RowStore &d =
+        load({"A", "B", "C", "D"}, {{"a1", "b1", "c1", "d1"}, {"a2", N, "c\"2\"", "d2"}, {"a 3", "b3", N, "d3"}});
     EXPECT_EQ(CellBlockText(d, 1, 2, 1, 2), "c\"2\"");   // one cell: its text alone
-    EXPECT_EQ(CellBlockText(d, 1, 1, 1, 1), "");          // a null cell: nothing
+    EXPECT_EQ(CellBlockText(d, 1, 1, 1, 1), "");         // a null cell: nothing
     EXPECT_EQ(CellBlockText(d, 0, 0, 1, 2), "a1\tb1\tc1\r\na2\t\tc\"2\"");
     EXPECT_EQ(CellBlockText(d, 1, 1, 2, 2), "\tc\"2\"\r\nb3\t");
     EXPECT_EQ(CellBlockText(d, 0, 3, 2, 3), "d1\r\nd2\r\nd3");
@@ -50,7 +49,7 @@ TEST(TextLines, SplitAtEveryKindOfBreak)
         {"a", {"a"}},
         {"a\r\nb", {"a", "b"}},
         {"a\rb\nc", {"a", "b", "c"}},
-        {"a\r\n", {"a"}},          // a break at the end adds no line
+        {"a\r\n", {"a"}},   // a break at the end adds no line
         {"a\n\n", {"a", ""}},
         {"\r\n", {""}},
         {"\r\n\r\n", {"", ""}},

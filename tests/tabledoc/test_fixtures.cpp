@@ -7,7 +7,6 @@
 #include "../qlikfiles/test_qvd_support.h"   // the expected CSV reader
 #include "qlikfiles/qvxfile.h"
 
-
 using namespace doctest;
 
 namespace {
@@ -95,7 +94,7 @@ protected:
     void SetUp() override { SetFormatSettings(DefaultFormatSettings()); }
 };
 
-} // namespace
+}   // namespace
 
 TEST_P(Fixture, LoadsTheRowsOfTheFile)
 {

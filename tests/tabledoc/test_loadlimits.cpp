@@ -18,7 +18,8 @@ std::string widthZeroQvd(int fields, int64_t rows)
               "<NumberFormat><Type>UNKNOWN</Type><nDec>0</nDec><UseThou>0</UseThou><Fmt></Fmt><Dec></Dec>"
               "<Thou></Thou></NumberFormat><NoOfSymbols>" +
               std::string(none ? "0" : "1") + "</NoOfSymbols><Offset>" + std::to_string(symbols.size()) +
-              "</Offset><Length>" + std::string(none ? "0" : "3") + "</Length><Comment></Comment><Tags></Tags>"
+              "</Offset><Length>" + std::string(none ? "0" : "3") +
+              "</Length><Comment></Comment><Tags></Tags>"
               "</QvdFieldHeader>";
         if (!none)
             symbols += std::string("\x04x\x00", 3);
@@ -61,7 +62,7 @@ TEST(LoadLimits, RowsOfNoBytesCostNothing)
     EXPECT_EQ(d.Field(0).Values.UseCount(0), rows - 1);
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -139,7 +140,8 @@ TEST(LoadLimits, RecordsReadAheadCostLittleBesideTheTable)
     const double bytesPerCell = double(statusKiB("VmHWM") - before) * 1024.0 / (double(Fields) * Records);
     const RowStore &d = doc.Rows();
     ASSERT_EQ(d.RowCount(), Records);
-    EXPECT_EQ(d.CellText(Records - 1, Fields - 1), "value " + std::to_string(1000 + ((Records - 1) * 7 + Fields - 1) % 50));
+    EXPECT_EQ(d.CellText(Records - 1, Fields - 1),
+              "value " + std::to_string(1000 + ((Records - 1) * 7 + Fields - 1) % 50));
     EXPECT_EQ(d.Field(3).Values.Count(), 50);
     EXPECT_LE(bytesPerCell, 8.0);
 }
@@ -160,13 +162,24 @@ TEST(LoadLimits, FieldsOfNoBytesBesideFieldsThatVary)
     };
     int i = 0;
     for (const auto &f : fields)
-        fx += "<QvxFieldHeader><FieldName>F" + std::to_string(i++) + "</FieldName><Type>" + f[0] +
-              "</Type><Extent>" + f[1] + "</Extent><NullRepresentation>" + f[2] +
-              "</NullRepresentation><ByteWidth>" + f[3] + "</ByteWidth></QvxFieldHeader>";
+        fx += "<QvxFieldHeader><FieldName>F" + std::to_string(i++) + "</FieldName><Type>" + f[0] + "</Type><Extent>" +
+              f[1] + "</Extent><NullRepresentation>" + f[2] + "</NullRepresentation><ByteWidth>" + f[3] +
+              "</ByteWidth></QvxFieldHeader>";
     const std::string path = dir / "mixed.qvx";
     orvotest::writeBytes(path, "<QvxTableHeader><TableName>T</TableName><UsesSeparatorByte>true</UsesSeparatorByte>"
-                               "<Fields>" + fx + "</Fields></QvxTableHeader>" + std::string(1, '\0') +
-                               std::string("\x1E" "a" "\x00" "\x1E" "b" "\x01" "\x1E" "a" "\x00" "\x1C", 10));
+                               "<Fields>" +
+                                   fx + "</Fields></QvxTableHeader>" + std::string(1, '\0') +
+                                   std::string("\x1E"
+                                               "a"
+                                               "\x00"
+                                               "\x1E"
+                                               "b"
+                                               "\x01"
+                                               "\x1E"
+                                               "a"
+                                               "\x00"
+                                               "\x1C",
+                                               10));
     TableDocument doc;
     ASSERT_TRUE(doc.LoadData(path));
     const RowStore &d = doc.Rows();
@@ -183,4 +196,4 @@ TEST(LoadLimits, FieldsOfNoBytesBesideFieldsThatVary)
     EXPECT_EQ(d.Field(1).Values.Count(), 2);
 }
 
-} // namespace
+}   // namespace

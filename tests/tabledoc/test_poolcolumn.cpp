@@ -32,7 +32,7 @@ std::vector<int32_t> run(int32_t from, int32_t count, int32_t step = 1, int32_t 
     return v;
 }
 
-} // namespace
+}   // namespace
 
 TEST(PoolColumn, SlotsWidenWithTheirIndexesAndKeepEveryValue)
 {
@@ -59,8 +59,13 @@ TEST(PoolColumn, SlotsWidenWithTheirIndexesAndKeepEveryValue)
         {"a first fill's index is kept when smaller ones follow", {{Step::Fill, {300, 10}}, {Step::Append, {0, 1}}}, 2},
         {"a same column becomes an array", {{Step::Fill, {3, 100}}, {Step::Fill, {70000, 5}}}, 4},
         {"an edit makes the array", {{Step::Append, {9, 9, 9, 9}}, {Step::Set, {2, 300}}}, 2},
-        {"slots added one by one", {{Step::Append, {1, 2}}, {Step::AddSlot, {40}}, {Step::AddSlot, {-1}},
-                                    {Step::AddSlot, {1000}}, {Step::AddSlot, {3}}}, 2},
+        {"slots added one by one",
+         {{Step::Append, {1, 2}},
+          {Step::AddSlot, {40}},
+          {Step::AddSlot, {-1}},
+          {Step::AddSlot, {1000}},
+          {Step::AddSlot, {3}}},
+         2},
     };
     for (const Case &c : cases) {
         PoolColumn col;

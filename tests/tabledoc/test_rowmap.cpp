@@ -21,7 +21,7 @@ std::vector<RowMap::Ref> flatten(const RowMap &m)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 TEST(RowMap, FreshMapIsPackedRowsInOrder)
 {

@@ -13,7 +13,7 @@ using Store = StoreTest;
 
 const Cell N;   // null
 
-} // namespace
+}   // namespace
 
 TEST_F(Store, OneFieldOfThreeSymbolsDecodesAndANewTextBecomesAFourthSymbol)
 {
@@ -41,7 +41,7 @@ TEST_F(Store, PackedRowsKeepTheirBiasAfterEditsAndTheTableWritesBack)
     RowStore &d = load({"A", "B"}, {{"a", "x"}, {"b", "y"}, {"c", "z"}, {"d", "x"}});
     ASSERT_EQ(doc.Qvd().Fields[0].Bias, 0);
     d.InsertRow(2);
-    d.SetCellValue(2, 0, "e");   // row 2 holds a null in B now
+    d.SetCellValue(2, 0, "e");                // row 2 holds a null in B now
     EXPECT_EQ(doc.Qvd().Fields[1].Bias, 0);   // B untouched by the edit of A
     d.SetCellValue(0, 1, "");
     EXPECT_EQ(doc.Qvd().Fields[1].Bias, -2);
@@ -270,7 +270,7 @@ TEST_F(Store, DeletingPastTheEndDeletesTheLastRowOnly)
     EXPECT_EQ(d.RowCount(), 0);
     d.DeleteRows(0, 1);   // an empty store: nothing
     EXPECT_EQ(d.RowCount(), 0);
-    d.CountValues();      // and it counts nothing
+    d.CountValues();   // and it counts nothing
     EXPECT_EQ(d.Field(0).NumberOfNulls, 0);
     EXPECT_EQ(d.Field(0).NumberOfUnusedValues, 3);
 }

@@ -90,7 +90,7 @@ struct Recorder {
     bool next(RowStore &dd) { return walk.FindNextMarked(dd, hooks()); }
 };
 
-} // namespace
+}   // namespace
 
 TEST_P(Matching, PatternAgainstText)
 {
@@ -103,37 +103,60 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // prefix pattern, both case modes
         MatchCase{"ab*", true, "ab", true}, MatchCase{"ab*", true, "abc", true}, MatchCase{"ab*", true, "abd", true},
-        MatchCase{"ab*", true, "Ab", false}, MatchCase{"ab*", true, "xab", false},
-        MatchCase{"ab*", false, "Ab", true}, MatchCase{"ab*", false, "AB1", true},
-        MatchCase{"ab*", false, "xab", false},
+        MatchCase{"ab*", true, "Ab", false}, MatchCase{"ab*", true, "xab", false}, MatchCase{"ab*", false, "Ab", true},
+        MatchCase{"ab*", false, "AB1", true}, MatchCase{"ab*", false, "xab", false},
         // "?" is exactly one character
         MatchCase{"a?c", true, "abc", true}, MatchCase{"a?c", true, "aXc", true}, MatchCase{"a?c", true, "ac", false},
         MatchCase{"a?c", true, "abbc", false},
         // exact texts: case-insensitive equality folds a-z only
         MatchCase{"x", true, "x", true}, MatchCase{"x", true, "X", false}, MatchCase{"hello", false, "HeLLo", true},
         MatchCase{"hello", false, "hello!", false}, MatchCase{"\xc3\x84", false, "\xc3\xa4", false},   // Ä, ä
-        MatchCase{"*\xc3\xa9*", false, "CAF\xc3\x89", false},                                       // é, É
+        MatchCase{"*\xc3\xa9*", false, "CAF\xc3\x89", false},                                          // é, É
         MatchCase{"*\xc3\xa9", false, "caf\xc3\xa9", true},
         MatchCase{"a.c", true, "abc", false},   // no other special characters
         // "?" takes one code point of UTF-8 text, of any length
         MatchCase{"?", true, "\xc3\xa9", true}, MatchCase{"??", true, "\xc3\xa9", false},
         MatchCase{"a?", true, "a\xe2\x82\xac", true}, MatchCase{"?", true, "\xf0\x9f\x98\x80", true},
-        MatchCase{"?b", false, "\xf0\x9f\x98\x80" "B", true},
+        MatchCase{"?b", false,
+                  "\xf0\x9f\x98\x80"
+                  "B",
+                  true},
         // after a mismatch "*" takes one more character, never part of one
         // (€ is three bytes, the face four)
-        MatchCase{"*??b*", true, "\xe2\x82\xac" "ba\xe2\x82\xac", false},
-        MatchCase{"*??B*", false, "\xe2\x82\xac" "ba\xe2\x82\xac", false},
-        MatchCase{"*??b*", true, "\xf0\x9f\x98\x80" "ba", false},
-        MatchCase{"*?b*", true, "\xe2\x82\xac" "ba\xe2\x82\xac", true},
-        MatchCase{"*??b*", true, "\xe2\x82\xac\xe2\x82\xac" "ba\xe2\x82\xac", true},
-        MatchCase{"*?\xc3\xa9", true, "\xc3\xa9x\xc3\xa9", true}, MatchCase{"*??\xc3\xa9", true, "\xc3\xa9\xc3\xa9", false},
+        MatchCase{"*??b*", true,
+                  "\xe2\x82\xac"
+                  "ba\xe2\x82\xac",
+                  false},
+        MatchCase{"*??B*", false,
+                  "\xe2\x82\xac"
+                  "ba\xe2\x82\xac",
+                  false},
+        MatchCase{"*??b*", true,
+                  "\xf0\x9f\x98\x80"
+                  "ba",
+                  false},
+        MatchCase{"*?b*", true,
+                  "\xe2\x82\xac"
+                  "ba\xe2\x82\xac",
+                  true},
+        MatchCase{"*??b*", true,
+                  "\xe2\x82\xac\xe2\x82\xac"
+                  "ba\xe2\x82\xac",
+                  true},
+        MatchCase{"*?\xc3\xa9", true, "\xc3\xa9x\xc3\xa9", true},
+        MatchCase{"*??\xc3\xa9", true, "\xc3\xa9\xc3\xa9", false},
         // bytes that are no UTF-8 count one by one
-        MatchCase{"?", true, "\xff", true}, MatchCase{"??", true, "\xc3", false}, MatchCase{"?A", true, "\xc3" "A", true},
+        MatchCase{"?", true, "\xff", true}, MatchCase{"??", true, "\xc3", false},
+        MatchCase{"?A", true,
+                  "\xc3"
+                  "A",
+                  true},
         // stars: none, several, at either end; the empty text
         MatchCase{"*", true, "", true}, MatchCase{"*", false, "anything", true}, MatchCase{"**", true, "", false},
         MatchCase{"?", true, "", false}, MatchCase{"x*", true, "x", true}, MatchCase{"*x", true, "x", true},
-        MatchCase{"*?", true, "x", true}, MatchCase{"a*b*c", true, "aXbYbZc", true}, MatchCase{"a*b*c", true, "aXbYbZ", false},
-        MatchCase{"*ab", true, "aab", true}, MatchCase{"*a*a*a*b", true, "aaaaaab", true}));
+        MatchCase{"*?", true, "x", true}, MatchCase{"a*b*c", true, "aXbYbZc", true},
+        MatchCase{"a*b*c", true, "aXbYbZ", false}, MatchCase{"*ab", true, "aab", true},
+        MatchCase{"*a*a*a*b", true, "aaaaaab", true}));
 
 // Patterns with many stars against long texts stay fast: the matcher does
 // not backtrack into every split of the text.
@@ -394,14 +417,26 @@ TEST_P(ReplaceAnswers, EachAnswer)
 INSTANTIATE_TEST_SUITE_P(
     Search, ReplaceAnswers,
     ::testing::Values(
-        ReplaceCase{"YesToEach", {ReplaceAction::Replace, ReplaceAction::Replace, ReplaceAction::Replace,
-                                  ReplaceAction::Replace}, {"R", "R", "R", "R", "c"}, 4, true},
-        ReplaceCase{"NoToTheSecond", {ReplaceAction::Replace, ReplaceAction::Skip, ReplaceAction::Replace,
-                                      ReplaceAction::Replace}, {"R", "a", "R", "R", "c"}, 4, true},
-        ReplaceCase{"CancelAtTheThird", {ReplaceAction::Replace, ReplaceAction::Replace, ReplaceAction::Cancel},
-                    {"R", "R", "b", "a", "c"}, 3, false},
-        ReplaceCase{"YesToAllAtTheSecond", {ReplaceAction::Skip, ReplaceAction::ReplaceAll},
-                    {"a", "R", "R", "R", "c"}, 2, true}),
+        ReplaceCase{"YesToEach",
+                    {ReplaceAction::Replace, ReplaceAction::Replace, ReplaceAction::Replace, ReplaceAction::Replace},
+                    {"R", "R", "R", "R", "c"},
+                    4,
+                    true},
+        ReplaceCase{"NoToTheSecond",
+                    {ReplaceAction::Replace, ReplaceAction::Skip, ReplaceAction::Replace, ReplaceAction::Replace},
+                    {"R", "a", "R", "R", "c"},
+                    4,
+                    true},
+        ReplaceCase{"CancelAtTheThird",
+                    {ReplaceAction::Replace, ReplaceAction::Replace, ReplaceAction::Cancel},
+                    {"R", "R", "b", "a", "c"},
+                    3,
+                    false},
+        ReplaceCase{"YesToAllAtTheSecond",
+                    {ReplaceAction::Skip, ReplaceAction::ReplaceAll},
+                    {"a", "R", "R", "R", "c"},
+                    2,
+                    true}),
     [](const ::testing::TestParamInfo<ReplaceCase> &i) { return std::string(i.param.name); });
 
 // Cancel ends the walk after its cell; Repeat goes on asking from the next

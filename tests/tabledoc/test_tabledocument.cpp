@@ -40,14 +40,14 @@ struct Snapshot {
     std::vector<std::string> fields;
     Rows rows;
     explicit Snapshot(const TableDocument &d)
-        : table(d.TableName), file(d.FileName()), xml(d.XmlHeader()), mode(d.LoadModeText()),
-          modified(d.Modified()), fields(names(d.Rows())), rows(cells(d.Rows()))
+        : table(d.TableName), file(d.FileName()), xml(d.XmlHeader()), mode(d.LoadModeText()), modified(d.Modified()),
+          fields(names(d.Rows())), rows(cells(d.Rows()))
     {
     }
     bool operator==(const Snapshot &) const = default;
 };
 
-} // namespace
+}   // namespace
 
 TEST(Document, ANewTableIsFourNullFieldsOfNineRows)
 {
@@ -201,7 +201,7 @@ void truncatedQvx(const std::string &path)
     fs::resize_file(path, fs::file_size(path) - 2);
 }
 
-} // namespace
+}   // namespace
 
 INSTANTIATE_TEST_SUITE_P(
     Files, FailedLoad,
@@ -212,8 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"fifo.qvx", [](const std::string &p) { ::mkfifo(p.c_str(), 0600); }, "is not a file"},
                       BadFile{"empty.qvd", [](const std::string &p) { std::ofstream(p).flush(); }, "Read error"},
                       BadFile{"empty.qvx", [](const std::string &p) { std::ofstream(p).flush(); }, "the file is empty"},
-                      BadFile{"garbage.qvd",
-                              [](const std::string &p) { std::ofstream(p) << "<QvdTableHeader><Bad"; }, ""},
+                      BadFile{"garbage.qvd", [](const std::string &p) { std::ofstream(p) << "<QvdTableHeader><Bad"; },
+                              ""},
                       BadFile{"truncated.qvd", truncatedQvd, ""},
                       BadFile{"truncated.qvx", truncatedQvx, "the file ends inside this value"},
                       // a byte of a double read as the next value's type: stop, not show numbers out of nothing
@@ -234,8 +234,9 @@ TEST(Document, AQvxWithTextsThatAreNotUtf8LoadsThemMendedAndSaysSo)
     TableDocument doc;
     ASSERT_TRUE(doc.LoadData(path));
     EXPECT_EQ(cells(doc.Rows()), (Rows{{"Z\xC3\xBCrich", "ok"},
-                                      {"Ph\xEF\xBF\xBDlipsburg", "ok"},
-                                      {"a\xEF\xBF\xBD", "\xEF\xBF\xBD" "b"}}));
+                                       {"Ph\xEF\xBF\xBDlipsburg", "ok"},
+                                       {"a\xEF\xBF\xBD", "\xEF\xBF\xBD"
+                                                         "b"}}));
     EXPECT_EQ(doc.LoadNotice(), "\"" + path +
                                     "\": 3 values held bytes that are not UTF-8; each such sequence now reads U+FFFD, "
                                     "the replacement character. The first: record 2, field 1 \"Name\".");
@@ -313,7 +314,7 @@ void writeQvxNumbers(const std::string &path, int records)
     writeQvx(path, {"N"}, records, [](int i, RecordValues &rec) { rec[0].StrValue = std::to_string(i + 1); });
 }
 
-} // namespace
+}   // namespace
 
 TEST(Document, APartialQvxLoadKeepsTheFirstThousandRecords)
 {
@@ -383,8 +384,8 @@ TEST(Document, RowsLeftOutOnlyWhenAPartialLoadStopsShort)
         bool leftOut;
     };
     const Case cases[] = {
-        {".qvd", 999, true, false}, {".qvd", 1000, true, false}, {".qvd", 1001, true, true},
-        {".qvd", 1001, false, false}, {".qvd", 0, true, false},  {".qvx", 1000, true, false},
+        {".qvd", 999, true, false},   {".qvd", 1000, true, false},  {".qvd", 1001, true, true},
+        {".qvd", 1001, false, false}, {".qvd", 0, true, false},     {".qvx", 1000, true, false},
         {".qvx", 1001, true, true},   {".qvx", 1001, false, false}, {".qvx", 10, true, false},
     };
     TempDir dir;
@@ -514,8 +515,8 @@ TEST(Document, AQvxFieldsIndexesWidenAsItsSymbolsGrow)
 {
     struct Case {
         int records;
-        int lateFrom;   // field "Late" repeats 200 values up to here, then every value is new
-        int mixedValues;   // field "Mixed": nulls and this many values
+        int lateFrom;                 // field "Late" repeats 200 values up to here, then every value is new
+        int mixedValues;              // field "Mixed": nulls and this many values
         std::vector<size_t> widths;   // Small, Late, Mixed
     };
     const Case cases[] = {
@@ -525,7 +526,9 @@ TEST(Document, AQvxFieldsIndexesWidenAsItsSymbolsGrow)
     };
     TempDir dir;
     for (const Case &c : cases) {
-        const auto late = [&](int i) { return i < c.lateFrom ? "l" + std::to_string(i % 200) : "n" + std::to_string(i); };
+        const auto late = [&](int i) {
+            return i < c.lateFrom ? "l" + std::to_string(i % 200) : "n" + std::to_string(i);
+        };
         const auto mixed = [&](int i) { return i % 3 == 0 ? std::string() : std::to_string(i % c.mixedValues); };
         const std::string path = dir / ("w" + std::to_string(c.records) + "_" + std::to_string(c.lateFrom) + ".qvx");
         writeQvx(path, {"Small", "Late", "Mixed"}, c.records, [&](int i, RecordValues &rec) {

@@ -88,7 +88,10 @@ inline void setTable(TableDocument &doc, const std::vector<std::string> &names, 
 }
 
 // Every shown cell of a document, null as nullopt.
-inline Rows cells(const TableDocument &doc) { return orvotest::cells(doc.Rows()); }
+inline Rows cells(const TableDocument &doc)
+{
+    return orvotest::cells(doc.Rows());
+}
 
 // The shown texts, null as "".
 inline std::vector<std::vector<std::string>> texts(const TableDocument &doc)
@@ -101,7 +104,10 @@ inline std::vector<std::vector<std::string>> texts(const TableDocument &doc)
     return out;
 }
 
-inline std::vector<std::string> names(const TableDocument &doc) { return orvotest::names(doc.Rows()); }
+inline std::vector<std::string> names(const TableDocument &doc)
+{
+    return orvotest::names(doc.Rows());
+}
 
 // The symbol of a cell as its field holds it ("" for null): type byte,
 // number, text.
@@ -132,12 +138,21 @@ inline std::vector<std::vector<std::string>> symbols(const TableDocument &doc)
 
 using TempDir = orvotest::BasicTempDir<std::string>;
 
-inline std::string readFile(const std::string &p) { return orvotest::readBytes(p); }
-inline void writeFile(const std::string &p, const std::string &bytes) { orvotest::writeBytes(p, bytes); }
+inline std::string readFile(const std::string &p)
+{
+    return orvotest::readBytes(p);
+}
+inline void writeFile(const std::string &p, const std::string &bytes)
+{
+    orvotest::writeBytes(p, bytes);
+}
 
 // One entry of a zip file ("" when missing); column letters of a cell
 // reference to a 0-based number.
 using orvotest::zipEntry;
-inline size_t columnOf(const char *ref) { return orvotest::xlsxColumnOf(ref); }
+inline size_t columnOf(const char *ref)
+{
+    return orvotest::xlsxColumnOf(ref);
+}
 
-} // namespace exporttest
+}   // namespace exporttest

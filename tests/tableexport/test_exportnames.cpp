@@ -12,10 +12,10 @@ namespace {
 TEST(ExportTypeOf, ByUpperCasedExtension)
 {
     const std::pair<const char *, ExportType> cases[] = {
-        {"a.txt", ExportType::Text},   {"A.TXT", ExportType::Text},   {"a.xml", ExportType::Xml},
-        {"a.Sql", ExportType::Sql},    {"a.qvx", ExportType::Qvx},    {"a.qvd", ExportType::Qvd},
-        {"a.xls", ExportType::Excel},  {"a.XLSX", ExportType::Excel}, {"a.csv", ExportType::Qvd},
-        {"a", ExportType::Qvd},        {"dir.txt/a", ExportType::Qvd}, {"a.txt.bak", ExportType::Qvd},
+        {"a.txt", ExportType::Text},  {"A.TXT", ExportType::Text},    {"a.xml", ExportType::Xml},
+        {"a.Sql", ExportType::Sql},   {"a.qvx", ExportType::Qvx},     {"a.qvd", ExportType::Qvd},
+        {"a.xls", ExportType::Excel}, {"a.XLSX", ExportType::Excel},  {"a.csv", ExportType::Qvd},
+        {"a", ExportType::Qvd},       {"dir.txt/a", ExportType::Qvd}, {"a.txt.bak", ExportType::Qvd},
     };
     for (const auto &[name, type] : cases)
         EXPECT_EQ(ExportTypeOf(name), type) << name;
@@ -27,8 +27,8 @@ TEST(XmlElementName, FixedRule)
 {
     const std::pair<const char *, const char *> cases[] = {
         {"Order", "Order"},
-        {"[Order]", "Order"},          // brackets as before
-        {"[[x]]", "_x_"},              // one bracket of each side only
+        {"[Order]", "Order"},   // brackets as before
+        {"[[x]]", "_x_"},       // one bracket of each side only
         {"Order Date", "Order_Date"},
         {"2019", "_2019"},
         {"-x", "_-x"},
@@ -39,9 +39,16 @@ TEST(XmlElementName, FixedRule)
         {"", "_"},
         {"[]", "_"},
         {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},   // été is a name
-        {"a\x01" "b", "a_b"},
-        {"a\xFF" "b", "a_b"},          // a malformed byte
-        {"a-b.c_d\xC2\xB7" "1", "a-b.c_d\xC2\xB7" "1"},
+        {"a\x01"
+         "b",
+         "a_b"},
+        {"a\xFF"
+         "b",
+         "a_b"},   // a malformed byte
+        {"a-b.c_d\xC2\xB7"
+         "1",
+         "a-b.c_d\xC2\xB7"
+         "1"},
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(XmlElementName(in), out) << in;
@@ -56,10 +63,17 @@ TEST(XmlText, EscapesAndDropsForbiddenCharacters)
         {"it's \"q\"", "it&apos;s &quot;q&quot;"},
         {"&amp;", "&amp;amp;"},
         {"tab\tlf\ncr\r", "tab\tlf\ncr&#13;"},   // a raw CR would be read back as LF
-        {"a\x01\x1F" "b\x7F", "ab\x7F"},
-        {"\xEF\xBF\xBE\xEF\xBF\xBF" "x", "x"},           // U+FFFE, U+FFFF
+        {"a\x01\x1F"
+         "b\x7F",
+         "ab\x7F"},
+        {"\xEF\xBF\xBE\xEF\xBF\xBF"
+         "x",
+         "x"},   // U+FFFE, U+FFFF
         {"\xC3\xA9\xF0\x9F\x98\x80", "\xC3\xA9\xF0\x9F\x98\x80"},
-        {"a\xC3" "b", "a\xEF\xBF\xBD" "b"},               // malformed byte
+        {"a\xC3"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},   // malformed byte
     };
     for (const auto &[in, out] : cases) {
         std::string s;
@@ -100,11 +114,19 @@ TEST(SqlNames, PlainOrQuoted)
 {
     const std::pair<const char *, const char *> cases[] = {
         // words SQL reserves (and SQLite's keywords) are quoted in any letter case
-        {"Order", "\"Order\""}, {"Index", "\"Index\""}, {"group", "\"group\""}, {"TABLE", "\"TABLE\""},
-        {"Orders", "Orders"}, {"Value1", "Value1"},
-        {"_x1", "_x1"},       {"1x", "\"1x\""},
-        {"a b", "\"a b\""}, {"a\"b", "\"a\"\"b\""}, {"Robert'); DROP TABLE x;--", "\"Robert'); DROP TABLE x;--\""},
-        {"\xC3\xA9", "\"\xC3\xA9\""}, {"", "\"\""},
+        {"Order", "\"Order\""},
+        {"Index", "\"Index\""},
+        {"group", "\"group\""},
+        {"TABLE", "\"TABLE\""},
+        {"Orders", "Orders"},
+        {"Value1", "Value1"},
+        {"_x1", "_x1"},
+        {"1x", "\"1x\""},
+        {"a b", "\"a b\""},
+        {"a\"b", "\"a\"\"b\""},
+        {"Robert'); DROP TABLE x;--", "\"Robert'); DROP TABLE x;--\""},
+        {"\xC3\xA9", "\"\xC3\xA9\""},
+        {"", "\"\""},
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(SqlIdentifier(in), out) << in;
@@ -136,4 +158,4 @@ TEST(Utf16Length, CountsCodeUnits)
     EXPECT_EQ(Utf16Length("\xF0\x9F\x98\x80"), 2);
 }
 
-} // namespace
+}   // namespace

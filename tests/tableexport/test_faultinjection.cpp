@@ -24,7 +24,10 @@ namespace {
 
 const char *const kExtensions[] = {"txt", "xml", "sql", "qvx", "qvd", "xls", "xlsx"};
 
-std::time_t fixedTime() { return localTime(2026, 1, 2, 3, 4, 5); }
+std::time_t fixedTime()
+{
+    return localTime(2026, 1, 2, 3, 4, 5);
+}
 
 // A real SaveFile whose writes fail once `failAt` bytes went through
 // (ENOSPC), or whose commit fails before the rename.
@@ -91,13 +94,16 @@ std::string inChild(const std::function<void(int fd)> &body)
     return got;
 }
 
-void put(int fd, const std::string &s) { (void)!::write(fd, s.data(), s.size()); }
+void put(int fd, const std::string &s)
+{
+    (void)!::write(fd, s.data(), s.size());
+}
 
 struct Fault {
     const char *name;
-    double at;            // share of the file's size where the write fails
+    double at;   // share of the file's size where the write fails
     bool rename;
-    bool sync = false;    // the sync of the written file fails instead
+    bool sync = false;   // the sync of the written file fails instead
 };
 
 // fsync that fails for files (EIO) and works for folders.
@@ -306,7 +312,10 @@ TEST(SaveRefuses, TargetThatCannotBeWrittenSaysWhy)
     }
 }
 
-bool isRoot() { return ::geteuid() == 0; }
+bool isRoot()
+{
+    return ::geteuid() == 0;
+}
 
 // Saving over another user's file (as root here) keeps its owner and group,
 // so its owner can still open a 0600 file.
@@ -417,12 +426,23 @@ TEST(SaveKeeps, QvxTextsHoldingAZeroByte)
              "<ByteWidth>1</ByteWidth></QvxFieldHeader>"
              "<QvxFieldHeader><FieldName>B</FieldName><Type>QVX_QV_DUAL</Type><Extent>QVX_QV_SPECIAL</Extent>"
              "</QvxFieldHeader></Fields></QvxTableHeader>"
-          << std::string("\0\x1E\x03" "a\0b\x04x\0", 9) << std::string("\x1E\x01" "a\x01\x07\0\0\0", 8)
+          << std::string("\0\x1E\x03"
+                         "a\0b\x04x\0",
+                         9)
+          << std::string("\x1E\x01"
+                         "a\x01\x07\0\0\0",
+                         8)
           << std::string("\x1E\x01\0\x00\x1E\x00\x04y\0\x1C", 10);
     }
     const std::vector<std::vector<std::string>> symbols = {
-        {std::string("\x04" "a\0b\0", 5), std::string("\x04x\0", 3)},
-        {std::string("\x04" "a\0", 3), std::string("\x01\x07\0\0\0", 5)},
+        {std::string("\x04"
+                     "a\0b\0",
+                     5),
+         std::string("\x04x\0", 3)},
+        {std::string("\x04"
+                     "a\0",
+                     3),
+         std::string("\x01\x07\0\0\0", 5)},
         {std::string("\x04\0\0", 3), ""},
         {std::string("\x04\0", 2), std::string("\x04y\0", 3)},
     };
@@ -450,8 +470,7 @@ TEST(SaveKeeps, QvxTextsHoldingAZeroByte)
         SaveToFile(doc, dir / "z.qvd");
         ADD_FAILURE();
     } catch (const ExportError &e) {
-        EXPECT_NE(std::string(e.what()).find("row 1 of field \"A\" holds a zero byte"), std::string::npos)
-            << e.what();
+        EXPECT_NE(std::string(e.what()).find("row 1 of field \"A\" holds a zero byte"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "z.qvd"));
 }
@@ -470,10 +489,14 @@ TEST(SaveRefuses, WorkbookTextsTheFormatCannotStore)
         const char *ext;
         const char *refused;   // the end of the message; none: saved and read back
     } cases[] = {
-        {"a\xFF" "b", "xlsx", "holds malformed UTF-8, which an XLSX workbook cannot store"},
-        {"a\xFF" "b", "xls", "holds malformed UTF-8, which an XLS workbook cannot store"},
-        {"ab\xC3", "xlsx", "holds malformed UTF-8"},        // a sequence cut short
-        {"\xED\xA0\x80", "xlsx", "holds malformed UTF-8"},  // a surrogate
+        {"a\xFF"
+         "b",
+         "xlsx", "holds malformed UTF-8, which an XLSX workbook cannot store"},
+        {"a\xFF"
+         "b",
+         "xls", "holds malformed UTF-8, which an XLS workbook cannot store"},
+        {"ab\xC3", "xlsx", "holds malformed UTF-8"},         // a sequence cut short
+        {"\xED\xA0\x80", "xlsx", "holds malformed UTF-8"},   // a surrogate
         {"\xC0\xAF", "xls", "holds malformed UTF-8"},        // an overlong form
         {zero, "xlsx", "holds a zero byte, which an XLSX workbook cannot store"},
         {"a\xEF\xBF\xBE", "xlsx", "holds the character U+FFFE"},
@@ -536,9 +559,10 @@ TEST(SaveRefuses, QvxWithoutFields)
         SaveToFile(doc, dir / "e.qvx");
         ADD_FAILURE();
     } catch (const ExportError &e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot save \"" + (dir / "e.qvx") + "\": a QVX file needs at least one field");
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot save \"" + (dir / "e.qvx") + "\": a QVX file needs at least one field");
     }
     EXPECT_TRUE(dir.list().empty());
 }
 
-} // namespace
+}   // namespace

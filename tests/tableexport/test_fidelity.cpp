@@ -19,11 +19,26 @@ using qvxtest::Spec;
 
 namespace {
 
-std::string sym1(int32_t v) { return bytes({1}) + le<int32_t>(v); }
-std::string sym2(double v) { return bytes({2}) + le<double>(v); }
-std::string sym4(const std::string &t) { return bytes({4}) + cstr(t); }
-std::string sym5(int32_t v, const std::string &t) { return bytes({5}) + le<int32_t>(v) + cstr(t); }
-std::string sym6(double v, const std::string &t) { return bytes({6}) + le<double>(v) + cstr(t); }
+std::string sym1(int32_t v)
+{
+    return bytes({1}) + le<int32_t>(v);
+}
+std::string sym2(double v)
+{
+    return bytes({2}) + le<double>(v);
+}
+std::string sym4(const std::string &t)
+{
+    return bytes({4}) + cstr(t);
+}
+std::string sym5(int32_t v, const std::string &t)
+{
+    return bytes({5}) + le<int32_t>(v) + cstr(t);
+}
+std::string sym6(double v, const std::string &t)
+{
+    return bytes({6}) + le<double>(v) + cstr(t);
+}
 
 Spec field(const char *name, const char *type, const char *extent, int width, const char *format = "UNKNOWN")
 {
@@ -65,10 +80,9 @@ class QvxKinds : public qvxtest::PinnedLocale {};
 TEST_F(QvxKinds, OneRecordKeepsEveryKindNumberAndText)
 {
     TempDir dir;
-    const std::vector<Spec> fields = {field("I", "QVX_SIGNED_INTEGER", "QVX_FIX", 4),
-                                      field("D", "QVX_IEEE_REAL", "QVX_FIX", 8),
-                                      field("T", "QVX_TEXT", "QVX_COUNTED", 2),
-                                      field("Day", "QVX_QV_DUAL", "QVX_QV_SPECIAL", 0, "DATE")};
+    const std::vector<Spec> fields = {
+        field("I", "QVX_SIGNED_INTEGER", "QVX_FIX", 4), field("D", "QVX_IEEE_REAL", "QVX_FIX", 8),
+        field("T", "QVX_TEXT", "QVX_COUNTED", 2), field("Day", "QVX_QV_DUAL", "QVX_QV_SPECIAL", 0, "DATE")};
     const std::string path = dir / "one.qvx";
     writeFile(path, qvxtest::headerXml(fields, true) + '\0' + "\x1E" + le<int32_t>(5) + le<double>(0.1 + 0.2) +
                         le<uint16_t>(0) + bytes({2}) + le<double>(367.0) + "\x1C");
@@ -95,7 +109,10 @@ struct KindCase {
     const char *shown;
 };
 
-std::ostream &operator<<(std::ostream &os, const KindCase &c) { return os << c.name; }
+std::ostream &operator<<(std::ostream &os, const KindCase &c)
+{
+    return os << c.name;
+}
 
 Spec withDecimals(Spec s, int n)
 {
@@ -119,13 +136,13 @@ std::vector<KindCase> kindCases()
         {"DualInteger", kDual, bytes({1}) + le<int32_t>(-42), sym1(-42), "-42"},
         {"SeventeenDigits", kDual, bytes({2}) + le<double>(2.0 / 3.0), sym2(2.0 / 3.0), "0.666666666666667"},
         {"NotANumber", kDual, bytes({2}) + le<double>(std::nan("")), sym2(std::nan("")), "NAN"},
-        {"WideInteger", field("V", "QVX_SIGNED_INTEGER", "QVX_FIX", 8), le<int64_t>(-5000000000LL),
-         sym2(-5e9), "-5000000000"},
+        {"WideInteger", field("V", "QVX_SIGNED_INTEGER", "QVX_FIX", 8), le<int64_t>(-5000000000LL), sym2(-5e9),
+         "-5000000000"},
         // a double cannot hold every digit: the exact decimal is its text
         {"HugeUnsigned", field("V", "QVX_UNSIGNED_INTEGER", "QVX_FIX", 8), le<uint64_t>(~0ull),
          sym6(18446744073709551615.0, "18446744073709551615"), "18446744073709551615"},
-        {"ScaledInteger", withDecimals(field("V", "QVX_SIGNED_INTEGER", "QVX_FIX", 4), 2), le<int32_t>(-5),
-         sym2(-0.05), "-0.05"},
+        {"ScaledInteger", withDecimals(field("V", "QVX_SIGNED_INTEGER", "QVX_FIX", 4), 2), le<int32_t>(-5), sym2(-0.05),
+         "-0.05"},
         {"ScaledToWhole", withDecimals(field("V", "QVX_UNSIGNED_INTEGER", "QVX_FIX", 4), -2), le<uint32_t>(1234),
          sym1(123400), "123400"},
         {"PackedDecimal", withDecimals(field("V", "QVX_PACKED_BCD", "QVX_FIX", 3), 2), bytes({0x12, 0x34, 0x5D}),
@@ -133,14 +150,20 @@ std::vector<KindCase> kindCases()
         {"LongPackedDecimal", field("V", "QVX_PACKED_BCD", "QVX_FIX", 10),
          bytes({0x12, 0x34, 0x56, 0x78, 0x90, 0x12, 0x34, 0x56, 0x78, 0x90}),
          sym6(12345678901234567890.0, "12345678901234567890"), "12345678901234567890"},
-        {"Float", field("V", "QVX_IEEE_REAL", "QVX_FIX", 4), le<float>(0.1f), sym2(double(0.1f)),
-         "0.100000001490116"},
+        {"Float", field("V", "QVX_IEEE_REAL", "QVX_FIX", 4), le<float>(0.1f), sym2(double(0.1f)), "0.100000001490116"},
         {"EmptyText", kText, le<uint16_t>(0), sym4(""), ""},
         // read as UTF-8: a malformed sequence is a U+FFFD
-        {"MalformedUtf8", kText, le<uint16_t>(6) + "caf\xC3\xA9\x80", sym4("caf\xC3\xA9\xEF\xBF\xBD"), "caf\xC3\xA9\xEF\xBF\xBD"},
-        {"CodePage1252", withCodePage(kText, 1252), le<uint16_t>(5) + "Gr\xFC\xDF" "e", sym4("Gr\xC3\xBC\xC3\x9F" "e"),
-         "Gr\xC3\xBC\xC3\x9F" "e"},
-        {"Utf16", withCodePage(kText, 1200), le<uint16_t>(4) + bytes({'H', 0, 0xE9, 0}), sym4("H\xC3\xA9"), "H\xC3\xA9"},
+        {"MalformedUtf8", kText, le<uint16_t>(6) + "caf\xC3\xA9\x80", sym4("caf\xC3\xA9\xEF\xBF\xBD"),
+         "caf\xC3\xA9\xEF\xBF\xBD"},
+        {"CodePage1252", withCodePage(kText, 1252),
+         le<uint16_t>(5) + "Gr\xFC\xDF"
+                           "e",
+         sym4("Gr\xC3\xBC\xC3\x9F"
+              "e"),
+         "Gr\xC3\xBC\xC3\x9F"
+         "e"},
+        {"Utf16", withCodePage(kText, 1200), le<uint16_t>(4) + bytes({'H', 0, 0xE9, 0}), sym4("H\xC3\xA9"),
+         "H\xC3\xA9"},
         {"Blob", field("V", "QVX_BLOB", "QVX_FIX", 2), bytes({0x00, 0xAB}), sym4("00AB"), "00AB"},
     };
 }
@@ -171,13 +194,13 @@ TEST_F(QvxKinds, EqualTextsOfDifferentValuesAreDifferentSymbols)
     TempDir dir;
     const std::string path = dir / "alike.qvx";
     const std::string record = bytes({1}) + le<int32_t>(1);
-    writeFile(path, qvxtest::headerXml({kDual}, false) + '\0' + record + sym4("1") + sym2(0.3) +
-                        sym2(0.1 + 0.2) + sym2(0.3) + record + bytes({0}));
+    writeFile(path, qvxtest::headerXml({kDual}, false) + '\0' + record + sym4("1") + sym2(0.3) + sym2(0.1 + 0.2) +
+                        sym2(0.3) + record + bytes({0}));
     TableDocument doc;
     ASSERT_TRUE(doc.LoadData(path));
     EXPECT_EQ(doc.Rows().Field(0).Values.Count(), 4);
-    EXPECT_EQ(cells(doc), (Rows{{Cell("1")}, {Cell("1")}, {Cell("0.3")}, {Cell("0.3")}, {Cell("0.3")}, {Cell("1")},
-                                {Cell()}}));
+    EXPECT_EQ(cells(doc),
+              (Rows{{Cell("1")}, {Cell("1")}, {Cell("0.3")}, {Cell("0.3")}, {Cell("0.3")}, {Cell("1")}, {Cell()}}));
     expectLosslessSaves(doc, {{sym1(1)}, {sym4("1")}, {sym2(0.3)}, {sym2(0.1 + 0.2)}, {sym2(0.3)}, {sym1(1)}, {""}});
 }
 
@@ -272,7 +295,7 @@ TEST(TextBytes, MalformedUtf8ThroughQvdAndQvx)
     EXPECT_EQ(symbols(back)[0][0], sym4("Ph\xEF\xBF\xBDlipsburg"));
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -303,7 +326,7 @@ TEST(TypedValues, KeepTheirTextThroughSaves)
     expectLosslessSaves(doc, want);
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -329,8 +352,8 @@ TEST(TaggedDates, StayDatesThroughQvx)
     const size_t tags = file.find("<Tags", header);
     ASSERT_LT(tags, fieldEnd);
     const size_t tagsEnd = file.find("</Tags>", tags);
-    const size_t tagsClose = tagsEnd == std::string::npos || tagsEnd > fieldEnd ? file.find("/>", tags) + 2
-                                                                                 : tagsEnd + 7;
+    const size_t tagsClose =
+        tagsEnd == std::string::npos || tagsEnd > fieldEnd ? file.find("/>", tags) + 2 : tagsEnd + 7;
     file.replace(tags, tagsClose - tags, "<Tags><String>$numeric</String><String>$timestamp</String></Tags>");
     const std::string tagged = dir / "tagged.qvd";
     writeFile(tagged, file);
@@ -349,4 +372,4 @@ TEST(TaggedDates, StayDatesThroughQvx)
     EXPECT_EQ(symbols(back), symbols(doc));
 }
 
-} // namespace
+}   // namespace

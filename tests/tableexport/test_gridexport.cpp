@@ -77,10 +77,22 @@ private:
     int64_t mFailAt;
 };
 
-FieldValue null() { return {}; }
-FieldValue integer(int64_t v) { return {false, v, 0, {}}; }
-FieldValue number(double v) { return {false, 0, v, {}}; }
-FieldValue text(std::string v) { return {false, 0, 0, std::move(v)}; }
+FieldValue null()
+{
+    return {};
+}
+FieldValue integer(int64_t v)
+{
+    return {false, v, 0, {}};
+}
+FieldValue number(double v)
+{
+    return {false, 0, v, {}};
+}
+FieldValue text(std::string v)
+{
+    return {false, 0, 0, std::move(v)};
+}
 
 // The awkward values every text format must carry.
 const std::vector<std::string> kTitles{"Name", "Amount", "Note"};
@@ -365,10 +377,10 @@ void expectBook(const Book &actual, const Book &expected, bool xls)
 }
 
 const std::vector<Field> kFields{{"Id", FieldKind::Integer},   {"Ratio", FieldKind::Single},
-                                 {"Amount", FieldKind::Float},  {"Born", FieldKind::DateTime},
-                                 {"Name", FieldKind::Text},     {"Big", FieldKind::Integer}};
+                                 {"Amount", FieldKind::Float}, {"Born", FieldKind::DateTime},
+                                 {"Name", FieldKind::Text},    {"Big", FieldKind::Integer}};
 
-} // namespace
+}   // namespace
 
 TEST(GridExport, EscapingPerFormat)
 {
@@ -495,15 +507,15 @@ TEST(GridExport, FailuresKeepTheOldFile)
     std::vector<std::vector<FieldValue>> records;
     for (int i = 0; i < 4000; ++i) {
         rows.push_back({"value " + std::to_string(i), std::to_string(i), std::string(40, char('a' + i % 26))});
-        records.push_back({integer(i), number(i), number(i / 3.0), number(43000 + i), text(rows.back()[2]),
-                           integer(i)});
+        records.push_back(
+            {integer(i), number(i), number(i / 3.0), number(43000 + i), text(rows.back()[2]), integer(i)});
     }
     const VectorGrid grid(kTitles, rows);
     const VectorTable table(kFields, records);
     const VectorGrid failingGrid(kTitles, rows, 3000);
     const VectorTable failingTable(kFields, records, 3000);
     const std::pair<const char *, GridExportFormat> cases[] = {
-        {"f.csv", GridExportFormat::Csv}, {"f.tab", GridExportFormat::Tab}, {"f.rtf", GridExportFormat::Rtf},
+        {"f.csv", GridExportFormat::Csv},   {"f.tab", GridExportFormat::Tab}, {"f.rtf", GridExportFormat::Rtf},
         {"f.html", GridExportFormat::Html}, {"f.xls", GridExportFormat::Xls}, {"f.xlsx", GridExportFormat::Xlsx}};
     auto run = [&](const char *name, GridExportFormat format, bool failing) {
         if (format == GridExportFormat::Xls || format == GridExportFormat::Xlsx)
@@ -635,6 +647,11 @@ TEST(GridExport, WorkbookTextsTheFormatCannotStore)
     // an XLS text is counted: the zero byte is stored, U+0000 (a compressed
     // text: its count, no flags, the characters)
     ExportDataSet(VectorTable({{"T", FieldKind::Text}}, {{text(zero)}}), GridExportFormat::Xls, dir / "z.xls");
-    EXPECT_NE(readFile(dir / "z.xls").find(std::string("\x03\x00\x00" "a\x00" "b", 6)), std::string::npos);
+    EXPECT_NE(readFile(dir / "z.xls")
+                  .find(std::string("\x03\x00\x00"
+                                    "a\x00"
+                                    "b",
+                                    6)),
+              std::string::npos);
     EXPECT_EQ(dir.count(), 3u);
 }

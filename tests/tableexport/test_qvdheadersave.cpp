@@ -70,8 +70,9 @@ TEST(QvdSave, TableCommentAndTagsAreKept)
         EXPECT_EQ(loaded.Qvd().TableTags, "$project,$mine");
         SaveToFile(loaded, dir / name);
     }
-    EXPECT_NE(readFile(dir / "c3.qvd").find("<TableTags>\r\n<String>$project</String>\r\n<String>$mine</String>\r\n"
-                                            "</TableTags>"),
+    EXPECT_NE(readFile(dir / "c3.qvd")
+                  .find("<TableTags>\r\n<String>$project</String>\r\n<String>$mine</String>\r\n"
+                        "</TableTags>"),
               std::string::npos);
 }
 
@@ -130,8 +131,8 @@ TEST(QvdSave, ControlCharactersInHeaderTextsAreRefused)
     } cases[] = {
         {"field name", [](TableDocument &d) { d.Rows().Field(1).FieldName = "B\x01"; },
          "the name of field 2 (B\x01) holds the control character U+0001", true},
-        {"table name", [](TableDocument &d) { d.TableName = "T\x1F"; }, "the table name holds the control character U+001F",
-         true},
+        {"table name", [](TableDocument &d) { d.TableName = "T\x1F"; },
+         "the table name holds the control character U+001F", true},
         {"field comment", [](TableDocument &d) { d.Rows().Field(0).Comment = "x\x0By"; },
          "the comment of field 1 (A) holds the control character U+000B", false},
         {"table comment", [](TableDocument &d) { d.Qvd().TableComment = "\x07"; },
@@ -159,4 +160,4 @@ TEST(QvdSave, ControlCharactersInHeaderTextsAreRefused)
     }
 }
 
-} // namespace
+}   // namespace

@@ -6,7 +6,6 @@
 #include "qlikfiles/qvdgen.h"
 #include "tableexport/tableexport.h"
 
-
 using namespace exporttest;
 
 namespace {
@@ -92,8 +91,7 @@ TEST(QvdSave, AnUnchangedTableKeepsItsRowIndexAsRead)
 }
 
 // Writes a generated table with or without blocks packed side by side.
-std::string written(const TempDir &dir, const QvdGenSpec &spec, bool parallel, const char *name,
-                    int32_t bias = 0)
+std::string written(const TempDir &dir, const QvdGenSpec &spec, bool parallel, const char *name, int32_t bias = 0)
 {
     const std::string path = dir / name;
     QvdFile q;
@@ -168,4 +166,4 @@ TEST(QvdSave, AFaultNamesItsFirstRow)
     }
 }
 
-} // namespace
+}   // namespace

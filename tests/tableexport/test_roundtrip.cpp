@@ -147,14 +147,13 @@ TEST_P(FixtureRoundTrip, QvdAndQvxReadBackWithTheSameCells)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureRoundTrip, ::testing::ValuesIn(fixtureFiles()),
-                         [](const auto &info) {
-                             std::string n = info.param.stem().string();
-                             for (char &ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureRoundTrip, ::testing::ValuesIn(fixtureFiles()), [](const auto &info) {
+    std::string n = info.param.stem().string();
+    for (char &ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
 // Without the fixtures folder there is nothing to instantiate.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FixtureRoundTrip);
 
@@ -225,9 +224,9 @@ TEST(ExcelRoundTrip, XlsTextsOverSeveralRecordsKeepTheirCharacters)
     };
     const std::string emoji = "\xF0\x9F\x98\x80";
     const std::vector<std::string> texts = {
-        repeat(emoji, 4200),                                     // a pair at the second record's cut
-        "a" + repeat(emoji, 4200),                               // at the first record's cut
-        "\xC3\xA9" + repeat(emoji + "\xE2\x82\xAC", 10000) + "z", // three units a step, over eight records
+        repeat(emoji, 4200),                                        // a pair at the second record's cut
+        "a" + repeat(emoji, 4200),                                  // at the first record's cut
+        "\xC3\xA9" + repeat(emoji + "\xE2\x82\xAC", 10000) + "z",   // three units a step, over eight records
     };
     Rows rows;
     for (const std::string &t : texts)
@@ -252,7 +251,9 @@ TEST(ExcelRoundTrip, XlsTextsOverSeveralRecordsKeepTheirCharacters)
 TEST(ExcelRoundTrip, XlsxEscapes)
 {
     TableDocument doc;
-    setTable(doc, {"_x0041_"}, {{Cell("a\x01" "b _x0041_ _x12_ _xZZZZ_ <&>")}});
+    setTable(doc, {"_x0041_"},
+             {{Cell("a\x01"
+                    "b _x0041_ _x12_ _xZZZZ_ <&>")}});
     TempDir dir;
     SaveToFile(doc, dir / "e.xlsx");
     const Sheet s = readXlsx(dir / "e.xlsx");
@@ -297,7 +298,7 @@ TEST(ExcelRoundTrip, LargeXlsNeedsDifat)
     expectSheet(readXls(dir / "big.xls"), doc);
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -352,7 +353,7 @@ TEST(EditedTableRoundTrip, QvdAndQvx)
     }
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -399,7 +400,7 @@ TEST(ExcelRoundTrip, XlsAtTheRowLimit)
     expectSheet(s, doc);
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -429,4 +430,4 @@ TEST(DateRoundTrip, EarlyYearsTypedInAColumnOfDates)
     }
 }
 
-} // namespace
+}   // namespace

@@ -20,7 +20,10 @@ namespace {
 
 const char *const kExtensions[] = {"txt", "xml", "sql", "qvx", "qvd", "xls", "xlsx"};
 
-std::time_t fixedTime() { return localTime(2026, 1, 2, 3, 4, 5); }
+std::time_t fixedTime()
+{
+    return localTime(2026, 1, 2, 3, 4, 5);
+}
 
 void smallTable(TableDocument &doc, int rows = 3)
 {
@@ -120,12 +123,8 @@ TEST(FailedSave, TargetsThatCannotBeWritten)
     TableDocument doc;
     smallTable(doc);
     const std::pair<std::string, std::string> cases[] = {
-        {dir / "file/t.txt", "Cannot"},
-        {dir / "file/t.qvd", "Cannot"},
-        {dir / "file/t.xlsx", "Cannot"},
-        {dir / "folder.txt", "it is a folder"},
-        {dir / "ro.txt", "read-only"},
-        {"", "no file name"},
+        {dir / "file/t.txt", "Cannot"},         {dir / "file/t.qvd", "Cannot"}, {dir / "file/t.xlsx", "Cannot"},
+        {dir / "folder.txt", "it is a folder"}, {dir / "ro.txt", "read-only"},  {"", "no file name"},
     };
     for (const auto &[target, why] : cases) {
         SaveOptions o;
@@ -352,7 +351,8 @@ TEST(Progress, RefreshesEveryTenthOfTheRowsAndAtTheEnd)
     std::vector<std::string> steps;
     doc.OnStatusText = [&](const std::string &s) { steps.push_back(s); };
     SaveToFile(doc, dir / "s.xlsx");
-    EXPECT_EQ(steps, (std::vector<std::string>{"Writing File: " + (dir / "s.xlsx"), "Done Writing File: " + (dir / "s.xlsx")}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"Writing File: " + (dir / "s.xlsx"),
+                                               "Done Writing File: " + (dir / "s.xlsx")}));
 }
 
 TEST(FailedSave, NothingIsWrittenWhileTheTableLoads)
@@ -401,7 +401,7 @@ TEST(PlainSave, QvxLoadedUnderAnotherNameIsSavedAsQvx)
     EXPECT_EQ(PlainSaveType(fresh), ExportType::Qvd);
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -428,7 +428,7 @@ TEST(SafeSave, LongestFileNames)
     EXPECT_TRUE(dir.list().empty());
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -487,4 +487,4 @@ TEST(FailedSave, ReadOnlyFolder)
         EXPECT_EQ(readFile(ro + "/t." + ext), "old") << ext;
 }
 
-} // namespace
+}   // namespace

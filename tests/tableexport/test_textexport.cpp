@@ -70,20 +70,27 @@ std::vector<TextCase> textCases()
          "Insert into \"My Table\"\r\n (\"Order Date\",\"2x\",\"a\"\"b\")\r\n Values \r\n ('d','e','f');\r\n"},
         {"forbidden xml characters and utf-8",
          {"N"},
-         {{Cell("\xC3\xA9\x01" "x\x1F")}},
+         {{Cell("\xC3\xA9\x01"
+                "x\x1F")}},
          "T",
          "\"N\"\r\n\"\xC3\xA9\x01x\x1F\"\r\n",
          "!row 1 of field \"N\" holds the control character U+0001, which an XML file cannot store",
          "Insert into T\r\n (N)\r\n Values \r\n ('\xC3\xA9\x01x\x1F');\r\n"},
         {"characters xml cannot hold in a later row",
          {"A", "B"},
-         {{Cell("a"), Cell("b")}, {Cell("a"), Cell("\xEF\xBF\xBF")}, {Cell("c\x01" "d"), Cell("b")}},
+         {{Cell("a"), Cell("b")},
+          {Cell("a"), Cell("\xEF\xBF\xBF")},
+          {Cell("c\x01"
+                "d"),
+           Cell("b")}},
          "T",
-         "\"A\"\t\"B\"\r\n\"a\"\t\"b\"\r\n\"a\"\t\"\xEF\xBF\xBF\"\r\n\"c\x01" "d\"\t\"b\"\r\n",
+         "\"A\"\t\"B\"\r\n\"a\"\t\"b\"\r\n\"a\"\t\"\xEF\xBF\xBF\"\r\n\"c\x01"
+         "d\"\t\"b\"\r\n",
          "!row 2 of field \"B\" holds the character U+FFFF, which an XML file cannot store",
          "Insert into T\r\n (A,B)\r\n Values \r\n ('a','b');\r\n"
          "Insert into T\r\n (A,B)\r\n Values \r\n ('a','\xEF\xBF\xBF');\r\n"
-         "Insert into T\r\n (A,B)\r\n Values \r\n ('c\x01" "d','b');\r\n"},
+         "Insert into T\r\n (A,B)\r\n Values \r\n ('c\x01"
+         "d','b');\r\n"},
         {"malformed utf-8 xml cannot hold",
          {"N"},
          {{Cell("Ph\x97lipsburg")}},
@@ -139,20 +146,19 @@ TEST_P(TextExport, BytesOfEachFormat)
     EXPECT_EQ(dir.list(), left);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TextExport, ::testing::ValuesIn(textCases()),
-                         [](const auto &info) {
-                             std::string n = info.param.name;
-                             for (char &ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, TextExport, ::testing::ValuesIn(textCases()), [](const auto &info) {
+    std::string n = info.param.name;
+    for (char &ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
 
 TEST(TextExportOrder, ColumnsInDisplayOrderAndDeletedColumnsLeftOut)
 {
     TableDocument doc;
     setTable(doc, {"A", "B", "C"}, {{Cell("a"), Cell("b"), Cell("c")}});
-    doc.Rows().MoveColumn(2, 0);        // C A B
+    doc.Rows().MoveColumn(2, 0);                // C A B
     ASSERT_TRUE(doc.Rows().DeleteCols(2, 1));   // C A
     TempDir dir;
     SaveToFile(doc, dir / "t.txt");
@@ -173,7 +179,7 @@ TEST(TextExportOrder, EditedRowsOfANewTable)
     EXPECT_EQ(sql, expected);
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -189,14 +195,19 @@ TEST(QvxExport, RecordBytes)
     const size_t end = bytes.find('\0');
     ASSERT_NE(end, std::string::npos);
     EXPECT_NE(bytes.substr(0, end).find("<TableName>T</TableName>"), std::string::npos);
-    EXPECT_EQ(bytes.substr(end + 1), std::string("\x1E\x04" "A\0\x04" "B\0" "\x1E\x04\xC3\xA9\0\0" "\x1C", 14));
+    EXPECT_EQ(bytes.substr(end + 1), std::string("\x1E\x04"
+                                                 "A\0\x04"
+                                                 "B\0"
+                                                 "\x1E\x04\xC3\xA9\0\0"
+                                                 "\x1C",
+                                                 14));
     setTable(doc, {"A"}, {});
     SaveToFile(doc, dir / "e.qvx");
     const std::string empty = readFile(dir / "e.qvx");
     EXPECT_EQ(empty.substr(empty.find('\0')), std::string("\0\x1C", 2));
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -217,9 +228,10 @@ TEST(SqlExport, KeywordNamesExecuteInSqlite)
     if (std::system("sqlite3 -version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no sqlite3 program";
     TableDocument doc;
-    setTable(doc, {"Index", "Order", "group", "a b", "plain"},
-             {{Cell("1"), Cell("it's"), Cell(), Cell("x"), Cell("p")}, {Cell("2"), Cell("b"), Cell("g"), Cell(), Cell("q")}},
-             "Table");
+    setTable(
+        doc, {"Index", "Order", "group", "a b", "plain"},
+        {{Cell("1"), Cell("it's"), Cell(), Cell("x"), Cell("p")}, {Cell("2"), Cell("b"), Cell("g"), Cell(), Cell("q")}},
+        "Table");
     TempDir dir;
     SaveToFile(doc, dir / "t.sql");
     EXPECT_EQ(runInSqlite(dir, "CREATE TABLE \"Table\" (\"Index\", \"Order\", \"group\", \"a b\", plain);",
@@ -259,4 +271,4 @@ TEST(XmlExport, CarriageReturnsAndAlikeNamesReadBack)
     EXPECT_STREQ(row.child("c").text().get(), "\r");
 }
 
-} // namespace
+}   // namespace

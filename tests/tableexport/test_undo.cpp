@@ -123,9 +123,7 @@ const std::vector<Action> &actions()
         {"edit a number cell", [](RowStore &d) { d.SetCellValue(2, 0, "12345"); }},
         {"make a cell null", [](RowStore &d) { d.SetCellValue(0, 1, ""); }},
         {"paste growing rows and fields",
-         [](RowStore &d) {
-             PasteCellBlock(d, d.RowCount() - 1, d.FieldsCount() - 1, "1\ty\tz\r\n2\t\t3\r\n\tq");
-         }},
+         [](RowStore &d) { PasteCellBlock(d, d.RowCount() - 1, d.FieldsCount() - 1, "1\ty\tz\r\n2\t\t3\r\n\tq"); }},
         {"cut a block", [](RowStore &d) { ClearCellBlock(d, 0, 0, 2, 1); }},
         {"replace run", [](RowStore &d) { replaceAll(d, 0, "*1*", "9"); }, true},
         {"replace run in one field", [](RowStore &d) { replaceAll(d, 1, "*", "same"); }, true},
@@ -145,11 +143,13 @@ const std::vector<Action> &actions()
              d.SetCellValue(1, 0, "7");
          }},
         {"delete columns", [](RowStore &d) { d.DeleteCols(0, 2); }},
-        {"change size smaller", [](RowStore &d) {
+        {"change size smaller",
+         [](RowStore &d) {
              d.SetRowCount(2);
              d.DeleteCols(1, d.FieldsCount() - 1);
          }},
-        {"change size larger", [](RowStore &d) {
+        {"change size larger",
+         [](RowStore &d) {
              d.SetRowCount(d.RowCount() + 5);
              d.InsertCol(d.FieldsCount());
              d.InsertCol(d.FieldsCount());
@@ -160,7 +160,7 @@ const std::vector<Action> &actions()
     return all;
 }
 
-} // namespace
+}   // namespace
 
 // Each action over a real QVD and QVX file: undo gives back the table cell by
 // cell, kinds and marks included, redo the table after the action.
@@ -202,7 +202,8 @@ TEST(Undo, AReplaceOverAFieldKeepsAFewBytesACell)
     RowStore &d = doc.Rows();
     for (int i = 0; i < 5000; ++i)
         d.SetCellValue(i, 0, "a rather long text value number " + std::to_string(i % 300));
-    auto step = record(d, [](RowStore &t) { replaceAll(t, 1, "*", "another long replacement text"); }, true);
+    auto step = record(
+        d, [](RowStore &t) { replaceAll(t, 1, "*", "another long replacement text"); }, true);
     EXPECT_EQ(step->CellsChanged(), 5000);
     EXPECT_LE(step->Bytes(), size_t(5000 * 4 + 4096));
 }
@@ -223,47 +224,44 @@ TEST(Undo, ARandomSequenceUndoesAndRedoesToEveryPointAndSavesEqual)
     std::vector<State> states{stateOf(d)};
     for (int k = 0; k < 300; ++k) {
         const int kind = int(pick(10));
-        auto step = record(d, [&](RowStore &t) {
-          try {
-            const int64_t row = pick(t.RowCount());
-            const int32_t col = int32_t(pick(t.FieldsCount()));
-            switch (kind) {
-            case 0: case 1: case 2:
-                t.SetCellValue(row, col, texts[size_t(pick(int64_t(texts.size())))]);
-                break;
-            case 3:
-                PasteCellBlock(t, row, col, "p\tq\r\n7\t\r\nz");
-                break;
-            case 4:
-                ClearCellBlock(t, row, col, row + pick(3), col + int32_t(pick(2)));
-                break;
-            case 5:
-                if (t.RowCount() > 3)
-                    t.DeleteRows(row, 1 + pick(3));
-                else
-                    t.InsertRow(row);
-                break;
-            case 6:
-                t.InsertRow(row);
-                break;
-            case 7:
-                if (t.FieldsCount() < 8)
-                    t.InsertCol(col);
-                else
-                    t.DeleteCols(col, 1);
-                break;
-            case 8:
-                t.MoveColumn(col, int32_t(pick(t.FieldsCount())));
-                t.RenameField(col, "N" + std::to_string(k));
-                break;
-            default:
-                replaceAll(t, col + 1, "*" + texts[size_t(1 + pick(2))] + "*", "r" + std::to_string(k % 3));
-                break;
-            }
-          } catch (const std::exception &) {
-              // a value the field refuses: the step is what went in before it
-          }
-        }, kind == 9);
+        auto step = record(
+            d,
+            [&](RowStore &t) {
+                try {
+                    const int64_t row = pick(t.RowCount());
+                    const int32_t col = int32_t(pick(t.FieldsCount()));
+                    switch (kind) {
+                    case 0:
+                    case 1:
+                    case 2: t.SetCellValue(row, col, texts[size_t(pick(int64_t(texts.size())))]); break;
+                    case 3: PasteCellBlock(t, row, col, "p\tq\r\n7\t\r\nz"); break;
+                    case 4: ClearCellBlock(t, row, col, row + pick(3), col + int32_t(pick(2))); break;
+                    case 5:
+                        if (t.RowCount() > 3)
+                            t.DeleteRows(row, 1 + pick(3));
+                        else
+                            t.InsertRow(row);
+                        break;
+                    case 6: t.InsertRow(row); break;
+                    case 7:
+                        if (t.FieldsCount() < 8)
+                            t.InsertCol(col);
+                        else
+                            t.DeleteCols(col, 1);
+                        break;
+                    case 8:
+                        t.MoveColumn(col, int32_t(pick(t.FieldsCount())));
+                        t.RenameField(col, "N" + std::to_string(k));
+                        break;
+                    default:
+                        replaceAll(t, col + 1, "*" + texts[size_t(1 + pick(2))] + "*", "r" + std::to_string(k % 3));
+                        break;
+                    }
+                } catch (const std::exception &) {
+                    // a value the field refuses: the step is what went in before it
+                }
+            },
+            kind == 9);
         if (step->Empty())
             continue;
         steps.push_back(std::move(step));

@@ -67,4 +67,4 @@ private:
     bool mHad = false;
 };
 
-} // namespace orvo::testing
+}   // namespace orvo::testing

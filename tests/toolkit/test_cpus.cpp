@@ -41,7 +41,7 @@ unsigned countHeldTo(size_t n)
     return count;
 }
 
-} // namespace
+}   // namespace
 
 TEST(UsableCpuCount, FollowsTheAffinitySet)
 {

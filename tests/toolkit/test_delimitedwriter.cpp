@@ -40,7 +40,7 @@ void quoted(DelimitedTextWriter &w)
     w.SetDelimiter("\t");
 }
 
-} // namespace
+}   // namespace
 
 TEST_P(WriterBytes, Output)
 {
@@ -99,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"AsciiReplacesOthers", Enc::ftAsci,
                   [](DelimitedTextWriter &w) {
                       w.SetDelimiter("\xC2\xA7");
-                      w.WriteQD("a\xC3\xA9" "b\xF0\x9F\x98\x80");
+                      w.WriteQD("a\xC3\xA9"
+                                "b\xF0\x9F\x98\x80");
                   },
                   "a?b??"},
         WriteCase{"AutoWritesAscii", Enc::ftAuto, [](DelimitedTextWriter &w) { w.WriteLine("\xC3\xA9x"); }, "?x\r\n"},
@@ -110,9 +111,16 @@ INSTANTIATE_TEST_SUITE_P(
                       w.WriteString("");
                       w.WriteString("\xF0\x9F\x98\x80");
                   },
-                  "\x02\x00\x00\x00" "a\x00" "b\x00" "\x00\x00\x00\x00" "\x02\x00\x00\x00\x3D\xD8\x00\xDE"s},
+                  "\x02\x00\x00\x00"
+                  "a\x00"
+                  "b\x00"
+                  "\x00\x00\x00\x00"
+                  "\x02\x00\x00\x00\x3D\xD8\x00\xDE"s},
         WriteCase{"RawBytes", Enc::ftUTF16LSB,
-                  [](DelimitedTextWriter &w) { w.WriteBytes(std::vector<uint8_t>{0x00, 0xFF, 0x0A}); }, "\x00\xFF\x0A"s},
+                  [](DelimitedTextWriter &w) {
+                      w.WriteBytes(std::vector<uint8_t>{0x00, 0xFF, 0x0A});
+                  },
+                  "\x00\xFF\x0A"s},
         WriteCase{"LogLines", Enc::ftUTF8,
                   [](DelimitedTextWriter &w) {
                       w.SetDelimiter("\t");

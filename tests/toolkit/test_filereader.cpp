@@ -47,13 +47,15 @@ std::vector<LineCase> lineCases()
         {"EofOnly", "{EOF}", std::string("a\r\nb\0c", 6), {std::string("a\r\nb\0c", 6)}},
         {"UnknownTokenIsCrLf", "junk,{CR}+{LF}", "a\nb\r\nc", {"a\nb", "c"}},
         {"ZeroIsDataNextToCr", "{CR}," + kZero, std::string("a\0b\rc", 5), {std::string("a\0b", 3), "c"}},
-        {"LongLines", "{CR}+{LF}", std::string(50, 'x') + "\r\n" + std::string(37, 'y'),
+        {"LongLines",
+         "{CR}+{LF}",
+         std::string(50, 'x') + "\r\n" + std::string(37, 'y'),
          {std::string(50, 'x'), std::string(37, 'y')}},
         {"EmptyFile", kZero, "", {}},
     };
 }
 
-} // namespace
+}   // namespace
 
 TEST_P(LineTest, ReadsLines)
 {
@@ -73,8 +75,8 @@ TEST_P(LineTest, ReadsLines)
 INSTANTIATE_TEST_SUITE_P(Terminators, LineTest,
                          ::testing::Combine(::testing::ValuesIn(lineCases()), ::testing::Values(1, 2, 3, 4, 4096)),
                          [](const ::testing::TestParamInfo<LineTest::ParamType> &info) {
-                             return std::string(std::get<0>(info.param).name) + "_buf"
-                                    + std::to_string(std::get<1>(info.param));
+                             return std::string(std::get<0>(info.param).name) + "_buf" +
+                                    std::to_string(std::get<1>(info.param));
                          });
 
 class FileReader : public TempDirTest {};
@@ -100,10 +102,16 @@ TEST_F(FileReader, TerminatorSets)
 
 TEST_F(FileReader, Utf8LinesAndInvalidBytes)
 {
-    BufferedFileReader r(write("f", "gr\xC3\xBC\xC3\x9F" "e\0a\xFF" "b\0" "\xE2\x82"s), 4);
+    BufferedFileReader r(write("f", "gr\xC3\xBC\xC3\x9F"
+                                    "e\0a\xFF"
+                                    "b\0"
+                                    "\xE2\x82"s),
+                         4);
     r.SetLineTerminator(kZero);
-    EXPECT_EQ(r.ReadLnUTF8(), "gr\xC3\xBC\xC3\x9F" "e");
-    EXPECT_EQ(r.ReadLnUTF8(), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(r.ReadLnUTF8(), "gr\xC3\xBC\xC3\x9F"
+                              "e");
+    EXPECT_EQ(r.ReadLnUTF8(), "a\xEF\xBF\xBD"
+                              "b");
     EXPECT_EQ(r.ReadLnUTF8(), "\xEF\xBF\xBD\xEF\xBF\xBD");   // cut off at the end
     EXPECT_TRUE(r.Eof());
 }
@@ -192,7 +200,7 @@ TEST_F(FileReader, LocateLeavesThePosition)
     stops[','] = true;
     r.SetPosition(5);
     EXPECT_EQ(r.LocateL(stops, false, -1), 4);
-    EXPECT_EQ(r.LocateL(stops, false, 4), 4);    // the limit is inclusive
+    EXPECT_EQ(r.LocateL(stops, false, 4), 4);   // the limit is inclusive
     EXPECT_EQ(r.LocateL(stops, false, 3), -1);
     EXPECT_EQ(r.ReadByte(), 'b');
     bool letters[256] = {};

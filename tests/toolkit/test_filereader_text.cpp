@@ -39,8 +39,7 @@ std::string encode(const std::string &utf8, Enc enc)
         for (char32_t c : Utf8ToU32(utf8))
             put(c, 4, enc == Enc::ftUTF32MSB);
         return out;
-    default:
-        return utf8;
+    default: return utf8;
     }
 }
 
@@ -113,10 +112,9 @@ std::string unitName(Enc enc)
     }
 }
 
-class UnitLineTest : public TempDirTest,
-                     public ::testing::WithParamInterface<std::tuple<UnitCase, Enc, int>> {};
+class UnitLineTest : public TempDirTest, public ::testing::WithParamInterface<std::tuple<UnitCase, Enc, int>> {};
 
-} // namespace
+}   // namespace
 
 TEST_P(UnitLineTest, ReadsLines)
 {
@@ -138,9 +136,9 @@ INSTANTIATE_TEST_SUITE_P(Units, UnitLineTest,
                                                               Enc::ftUTF32MSB),
                                             ::testing::Values(1, 3, 5, 4096)),
                          [](const ::testing::TestParamInfo<UnitLineTest::ParamType> &info) {
-                             return std::string(std::get<0>(info.param).name) + "_"
-                                    + unitName(std::get<1>(info.param)) + "_buf"
-                                    + std::to_string(std::get<2>(info.param));
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    unitName(std::get<1>(info.param)) + "_buf" +
+                                    std::to_string(std::get<2>(info.param));
                          });
 
 namespace {
@@ -149,9 +147,9 @@ namespace {
 // reader, one header line, one footer line, across buffers of a few bytes.
 struct EncodingCase {
     const char *name;
-    Enc mark;                 // the mark written, ftAsci for none
-    Enc forced;               // ftAuto: the mark decides
-    Enc used;                 // what StartReading settles on
+    Enc mark;     // the mark written, ftAsci for none
+    Enc forced;   // ftAuto: the mark decides
+    Enc used;     // what StartReading settles on
 };
 
 std::ostream &operator<<(std::ostream &os, const EncodingCase &c)
@@ -159,13 +157,14 @@ std::ostream &operator<<(std::ostream &os, const EncodingCase &c)
     return os << c.name;
 }
 
-class EncodingTest : public TempDirTest,
-                     public ::testing::WithParamInterface<std::tuple<EncodingCase, int, bool>> {};
+class EncodingTest : public TempDirTest, public ::testing::WithParamInterface<std::tuple<EncodingCase, int, bool>> {};
 
-const std::vector<std::string> kLines = {"Header", "gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80", "", "last one",
-                                         "Footer"};
+const std::vector<std::string> kLines = {"Header",
+                                         "gr\xC3\xBC\xC3\x9F"
+                                         "e \xF0\x9F\x98\x80",
+                                         "", "last one", "Footer"};
 
-} // namespace
+}   // namespace
 
 TEST_P(EncodingTest, ReadsEveryLineWithItsPlace)
 {
@@ -199,20 +198,19 @@ TEST_P(EncodingTest, ReadsEveryLineWithItsPlace)
 
 INSTANTIATE_TEST_SUITE_P(
     Marks, EncodingTest,
-    ::testing::Combine(::testing::Values(EncodingCase{"Utf8", Enc::ftUTF8, Enc::ftAuto, Enc::ftUTF8},
-                                         EncodingCase{"Utf16LE", Enc::ftUTF16LSB, Enc::ftAuto, Enc::ftUTF16LSB},
-                                         EncodingCase{"Utf16BE", Enc::ftUTF16MSB, Enc::ftAuto, Enc::ftUTF16MSB},
-                                         EncodingCase{"Utf32LE", Enc::ftUTF32LSB, Enc::ftAuto, Enc::ftUTF32LSB},
-                                         EncodingCase{"Utf32BE", Enc::ftUTF32MSB, Enc::ftAuto, Enc::ftUTF32MSB},
-                                         EncodingCase{"Utf16WithoutMarkForced", Enc::ftAsci, Enc::ftUTF16MSB,
-                                                      Enc::ftUTF16MSB},
-                                         // Forced: the reading starts behind the mark found.
-                                         EncodingCase{"Utf8MarkForcedUtf16", Enc::ftUTF8, Enc::ftUTF16LSB,
-                                                      Enc::ftUTF16LSB}),
-                       ::testing::Values(1, 2, 3, 5, 4096), ::testing::Bool()),
+    ::testing::Combine(
+        ::testing::Values(EncodingCase{"Utf8", Enc::ftUTF8, Enc::ftAuto, Enc::ftUTF8},
+                          EncodingCase{"Utf16LE", Enc::ftUTF16LSB, Enc::ftAuto, Enc::ftUTF16LSB},
+                          EncodingCase{"Utf16BE", Enc::ftUTF16MSB, Enc::ftAuto, Enc::ftUTF16MSB},
+                          EncodingCase{"Utf32LE", Enc::ftUTF32LSB, Enc::ftAuto, Enc::ftUTF32LSB},
+                          EncodingCase{"Utf32BE", Enc::ftUTF32MSB, Enc::ftAuto, Enc::ftUTF32MSB},
+                          EncodingCase{"Utf16WithoutMarkForced", Enc::ftAsci, Enc::ftUTF16MSB, Enc::ftUTF16MSB},
+                          // Forced: the reading starts behind the mark found.
+                          EncodingCase{"Utf8MarkForcedUtf16", Enc::ftUTF8, Enc::ftUTF16LSB, Enc::ftUTF16LSB}),
+        ::testing::Values(1, 2, 3, 5, 4096), ::testing::Bool()),
     [](const ::testing::TestParamInfo<EncodingTest::ParamType> &info) {
-        return std::string(std::get<0>(info.param).name) + "_buf" + std::to_string(std::get<1>(info.param))
-               + (std::get<2>(info.param) ? "_Terminated" : "");
+        return std::string(std::get<0>(info.param).name) + "_buf" + std::to_string(std::get<1>(info.param)) +
+               (std::get<2>(info.param) ? "_Terminated" : "");
     });
 
 namespace {
@@ -221,7 +219,7 @@ class TextReader : public TempDirTest {
 protected:
     // A reader set up and started on the bytes.
     std::unique_ptr<BufferedFileReader> start(const std::string &bytes, int64_t header = 0, int64_t footer = 0,
-                                         Enc forced = Enc::ftAuto, int bufferSize = 4096)
+                                              Enc forced = Enc::ftAuto, int bufferSize = 4096)
     {
         auto r = std::make_unique<BufferedFileReader>(write("t.txt", bytes), bufferSize);
         r->SetEncoding(forced);
@@ -233,7 +231,7 @@ protected:
     }
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(TextReader, MarksInTheirOrder)
 {
@@ -268,7 +266,9 @@ TEST_F(TextReader, AnsiIsWindows1252)
     EXPECT_EQ(r->ReadLine(), "caf\xC3\xA9 \xE2\x82\xAC\xC2\x81\xC5\xB8\xC2\xA0\xC3\xBF");
     EXPECT_EQ(r->ReadLine(), "\xC3\xAF\xC2\xBB\xC2\xBF");   // a mark after the start is text
     // Forced ANSI on a UTF-8 file: the reading starts behind its mark.
-    r = start("\xEF\xBB\xBF" "caf\xC3\xA9", 0, 0, Enc::ftAsci);
+    r = start("\xEF\xBB\xBF"
+              "caf\xC3\xA9",
+              0, 0, Enc::ftAsci);
     EXPECT_EQ(r->FileEncoding(), Enc::ftAsci);
     EXPECT_EQ(r->ReadLine(), "caf\xC3\x83\xC2\xA9");
 }
@@ -276,23 +276,32 @@ TEST_F(TextReader, AnsiIsWindows1252)
 TEST_F(TextReader, SurrogatesAndInvalidUnits)
 {
     // U+1F600 as a pair; a lone high and a lone low surrogate.
-    const std::string u16 = "\xFF\xFE" "=\0\x3D\xD8\x00\xDE" "a\0\x3D\xD8" "b\0\x00\xDE\r\0\n\0"s;
+    const std::string u16 = "\xFF\xFE"
+                            "=\0\x3D\xD8\x00\xDE"
+                            "a\0\x3D\xD8"
+                            "b\0\x00\xDE\r\0\n\0"s;
     for (int bufferSize : {1, 3, 4096}) {
         auto r = start(u16, 0, 0, Enc::ftAuto, bufferSize);
-        EXPECT_EQ(r->ReadLine(), "=\xF0\x9F\x98\x80" "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+        EXPECT_EQ(r->ReadLine(), "=\xF0\x9F\x98\x80"
+                                 "a\xEF\xBF\xBD"
+                                 "b\xEF\xBF\xBD");
     }
     // UTF-32: a surrogate and a unit past U+10FFFF are no characters.
-    const std::string u32 = "\0\0\xFE\xFF" "\0\x01\xF6\x00" "\0\0\xD8\x00" "\0\x11\0\0" "\0\0\0z"s;
+    const std::string u32 = "\0\0\xFE\xFF"
+                            "\0\x01\xF6\x00"
+                            "\0\0\xD8\x00"
+                            "\0\x11\0\0"
+                            "\0\0\0z"s;
     auto r = start(u32);
-    EXPECT_EQ(r->ReadLine(), "\xF0\x9F\x98\x80\xEF\xBF\xBD\xEF\xBF\xBD" "z");
+    EXPECT_EQ(r->ReadLine(), "\xF0\x9F\x98\x80\xEF\xBF\xBD\xEF\xBF\xBD"
+                             "z");
 }
 
 // A whole text decodes as the line reader reads it as one line; `replaced`
 // tells when a character had to stand for bytes.
 TEST_F(TextReader, WholeTextsDecodeAsLines)
 {
-    struct Case
-    {
+    struct Case {
         std::string bytes;   // behind the mark, one line
         Enc enc;
         bool replaced;
@@ -300,10 +309,16 @@ TEST_F(TextReader, WholeTextsDecodeAsLines)
     const Case cases[] = {
         {"caf\xE9 \x80\x81\xFF", Enc::ftAsci, false},
         {"caf\xC3\xA9 \xEF\xBF\xBD", Enc::ftUTF8, false},   // a U+FFFD of the file's own
-        {"a\xE9" "b\xC0\xAF", Enc::ftUTF8, true},
-        {"=\0\x3D\xD8\x00\xDE" "a\0"s, Enc::ftUTF16LSB, false},
-        {"a\0\x3D\xD8" "b\0"s, Enc::ftUTF16LSB, true},          // a lone high surrogate
-        {"\xDE\x00\0b"s, Enc::ftUTF16MSB, true},                 // a lone low one
+        {"a\xE9"
+         "b\xC0\xAF",
+         Enc::ftUTF8, true},
+        {"=\0\x3D\xD8\x00\xDE"
+         "a\0"s,
+         Enc::ftUTF16LSB, false},
+        {"a\0\x3D\xD8"
+         "b\0"s,
+         Enc::ftUTF16LSB, true},                   // a lone high surrogate
+        {"\xDE\x00\0b"s, Enc::ftUTF16MSB, true},   // a lone low one
         {"\0\x01\xF6\x00\0\0\0z"s, Enc::ftUTF32MSB, false},
         {"\0\xD8\0\0"s, Enc::ftUTF32LSB, true},
         {"\0\0\x11\0"s, Enc::ftUTF32LSB, true},
@@ -329,18 +344,21 @@ TEST_F(TextReader, WholeTextsDecodeAsLines)
 TEST_F(TextReader, Utf16EndsWithReadError)
 {
     // ab, c without a terminator at the end: a third read fails.
-    auto r = start("\xFF\xFE" "a\0b\0\r\0\n\0c\0"s);
+    auto r = start("\xFF\xFE"
+                   "a\0b\0\r\0\n\0c\0"s);
     EXPECT_EQ(r->ReadLine(), "ab");
     EXPECT_EQ(r->ReadLine(), "c");
     EXPECT_TRUE(r->Eof());
     expectReadError([&] { r->ReadLine(); });
     // With the terminator at the end, the last line is c without it.
-    r = start("\xFF\xFE" "a\0b\0\r\0\n\0c\0\r\0\n\0"s);
+    r = start("\xFF\xFE"
+              "a\0b\0\r\0\n\0c\0\r\0\n\0"s);
     EXPECT_EQ(r->ReadLine(), "ab");
     EXPECT_EQ(r->ReadLine(), "c");
     EXPECT_TRUE(r->Eof());
     // A single byte left after the line is no code unit.
-    r = start("\xFF\xFE" "a\0b"s);
+    r = start("\xFF\xFE"
+              "a\0b"s);
     expectReadError([&] { r->ReadLine(); });
 }
 
@@ -365,15 +383,11 @@ TEST_F(TextReader, FooterPositions)
         int64_t lastLine, footerStart;
     };
     const Case cases[] = {
-        {five, 0, 12, 13},
-        {five, 1, 9, 12},
-        {five, 2, 6, 9},
-        {five + "\r\n", 1, 9, 12},     // a final terminator adds no line
-        {five, 4, 0, 3},
-        {five, 5, 0, 0},               // no more lines than the footer: all footer
-        {five, -3, 12, 13},            // a negative count is no footer
-        {"", 1, 0, 0},
-        {"only", 0, 0, 4},
+        {five, 0, 12, 13},  {five, 1, 9, 12},
+        {five, 2, 6, 9},    {five + "\r\n", 1, 9, 12},   // a final terminator adds no line
+        {five, 4, 0, 3},    {five, 5, 0, 0},             // no more lines than the footer: all footer
+        {five, -3, 12, 13},                              // a negative count is no footer
+        {"", 1, 0, 0},      {"only", 0, 0, 4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.bytes) + " footer " + std::to_string(c.footer));
@@ -436,7 +450,9 @@ TEST_F(TextReader, BlocksStartOnACodeUnit)
     std::string units;
     for (int i = 0; i < 20000; ++i)
         units += "\x41\x0D\x00\x0A\x00\x01"s;
-    r = start("\xFF\xFE" "a\0\r\0\n\0"s + units + "\x41"s);
+    r = start("\xFF\xFE"
+              "a\0\r\0\n\0"s +
+              units + "\x41"s);
     EXPECT_EQ(r->LastLinePosition(), 0);   // the broken last line counts for nothing
     EXPECT_EQ(r->ReadLine(), "a");
 }
@@ -458,7 +474,9 @@ TEST_F(TextReader, ScanErrorsEndTheScanQuietly)
 {
     // A stray byte after the last UTF-16 line: its read fails, and the
     // positions rest on the lines before it.
-    auto r = start("\xFF\xFE" "a\0\r\0\n\0b\0\r\0\n\0c"s, 0, 1);
+    auto r = start("\xFF\xFE"
+                   "a\0\r\0\n\0b\0\r\0\n\0c"s,
+                   0, 1);
     EXPECT_EQ(r->LastLinePosition(), 0);   // only two lines were counted
     EXPECT_EQ(r->FooterPosition(), 8);
     EXPECT_EQ(r->Position(), 2);
@@ -489,8 +507,8 @@ std::string readTranscript(const std::string &path, int bufferSize, Enc forced, 
     r.SetFooterLines(footer);
     r.SetLineTerminator(terminators);
     r.StartReading();
-    std::string t = std::to_string(int(r.FileEncoding())) + " " + std::to_string(r.LastLinePosition()) + " "
-                    + std::to_string(r.FooterPosition()) + "\n";
+    std::string t = std::to_string(int(r.FileEncoding())) + " " + std::to_string(r.LastLinePosition()) + " " +
+                    std::to_string(r.FooterPosition()) + "\n";
     for (int guard = 0; !r.Eof(); ++guard) {
         if (guard > 100000)
             return t + "no end";
@@ -499,13 +517,13 @@ std::string readTranscript(const std::string &path, int bufferSize, Enc forced, 
         } catch (const std::runtime_error &e) {
             return t + "error " + e.what() + " at " + std::to_string(r.Position());
         }
-        t += " @" + std::to_string(r.Position()) + (r.IsHeaderLine() ? "H" : "") + (r.IsLastLine() ? "L" : "")
-             + (r.IsFooterLine() ? "F" : "") + "\n";
+        t += " @" + std::to_string(r.Position()) + (r.IsHeaderLine() ? "H" : "") + (r.IsLastLine() ? "L" : "") +
+             (r.IsFooterLine() ? "F" : "") + "\n";
     }
     return t;
 }
 
-} // namespace
+}   // namespace
 
 // Hostile bytes: marks, cut code units, lone and swapped surrogates, units
 // past U+10FFFF, terminators of every kind. Whatever the bytes, a read ends,
@@ -514,13 +532,30 @@ std::string readTranscript(const std::string &path, int bufferSize, Enc forced, 
 TEST_F(TextReader, RandomBytesReadTheSameWithEveryBufferSize)
 {
     std::mt19937 rng(20240601);
-    const std::string pieces[] = {"\xFF\xFE", "\xFE\xFF", "\xEF\xBB\xBF", std::string("\xFF\xFE\0\0", 4),
-                                  std::string("\0\0\xFE\xFF", 4), "\r", "\n", "\r\n", std::string(1, '\0'),
-                                  "\x00\xD8", "\xD8\x00", "\x00\xDC", "\xDC\x00", "\xFF\xFF\x10\x00", "a", "bc",
-                                  "\xC3\xA9", "\x80", std::string("\r\0", 2), std::string("\0\n", 2),
-                                  std::string("\n\0\0\0", 4), std::string("\0\0\0\r", 4)};
+    const std::string pieces[] = {"\xFF\xFE",
+                                  "\xFE\xFF",
+                                  "\xEF\xBB\xBF",
+                                  std::string("\xFF\xFE\0\0", 4),
+                                  std::string("\0\0\xFE\xFF", 4),
+                                  "\r",
+                                  "\n",
+                                  "\r\n",
+                                  std::string(1, '\0'),
+                                  "\x00\xD8",
+                                  "\xD8\x00",
+                                  "\x00\xDC",
+                                  "\xDC\x00",
+                                  "\xFF\xFF\x10\x00",
+                                  "a",
+                                  "bc",
+                                  "\xC3\xA9",
+                                  "\x80",
+                                  std::string("\r\0", 2),
+                                  std::string("\0\n", 2),
+                                  std::string("\n\0\0\0", 4),
+                                  std::string("\0\0\0\r", 4)};
     const char *terminators[] = {"{CR}+{LF}", "{LF}", "{CR},{LF}+{CR}", "{EOF}", "{CR}+{LF},{LF}"};
-    const Enc encodings[] = {Enc::ftAuto,      Enc::ftAsci,      Enc::ftUTF8,      Enc::ftUTF16LSB,
+    const Enc encodings[] = {Enc::ftAuto,     Enc::ftAsci,     Enc::ftUTF8,    Enc::ftUTF16LSB,
                              Enc::ftUTF16MSB, Enc::ftUTF32LSB, Enc::ftUTF32MSB};
     for (int round = 0; round < 150; ++round) {
         std::string bytes;

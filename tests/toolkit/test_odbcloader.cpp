@@ -36,7 +36,7 @@ protected:
     }
 };
 
-} // namespace
+}   // namespace
 
 // unixODBC reads the drivers from the odbcinst.ini that ODBCSYSINI and
 // ODBCINSTINI name (it keeps that path for the rest of the process).
@@ -46,10 +46,12 @@ TEST_F(OdbcDriverManager, ListsTheRegisteredDriversAndPicksTheNewestSqlServer)
     for (int i = 0; i < 8; ++i)
         longAttributes += "Key" + std::to_string(i) + "=" + std::string(200, 'v') + "\n";
     write("odbcinst.ini", "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=libsqlite3odbc.so\n\n"
-                          "[Long Attributes]\n" + longAttributes + "\n"
-                          "[SQL Native Client]\nDriver=/nonexistent/libsqlncli.so\n\n"
-                          "[odbc driver 11 for sql server]\nDriver=/nonexistent/libmsodbcsql-11.so\n\n"
-                          "[SQL Server Native Client 11.0]\nDriver=/nonexistent/libsqlncli11.so\n");
+                          "[Long Attributes]\n" +
+                              longAttributes +
+                              "\n"
+                              "[SQL Native Client]\nDriver=/nonexistent/libsqlncli.so\n\n"
+                              "[odbc driver 11 for sql server]\nDriver=/nonexistent/libmsodbcsql-11.so\n\n"
+                              "[SQL Server Native Client 11.0]\nDriver=/nonexistent/libsqlncli11.so\n");
     ScopedEnv sysIni("ODBCSYSINI", dir.string().c_str());
     ScopedEnv instIni("ODBCINSTINI", "odbcinst.ini");
     SetOdbcLibraryName("libodbc.so.2");
@@ -78,12 +80,18 @@ TEST(OdbcChoice, FirstRowOfTheTableThatIsInstalled)
         int32_t level;
     };
     const Case cases[] = {
-        {{"SQL Server Native Client 11.0", "ODBC Driver 11 for SQL Server"}, "MSODBCSQL11.dll",
-         "DRIVER={ODBC Driver 11 for SQL Server}", 8},
-        {{"SQLite3", "odbc driver 13 for sql server", "SQL Native Client"}, "MSODBCSQL13.dll",
-         "DRIVER={ODBC Driver 13 for SQL Server}", 8},
-        {{"SQL Server Native Client 10.0", "SQL Native Client"}, "Sqlncli10.dll",
-         "DRIVER={SQL Server Native Client 10.0}", 8},
+        {{"SQL Server Native Client 11.0", "ODBC Driver 11 for SQL Server"},
+         "MSODBCSQL11.dll",
+         "DRIVER={ODBC Driver 11 for SQL Server}",
+         8},
+        {{"SQLite3", "odbc driver 13 for sql server", "SQL Native Client"},
+         "MSODBCSQL13.dll",
+         "DRIVER={ODBC Driver 13 for SQL Server}",
+         8},
+        {{"SQL Server Native Client 10.0", "SQL Native Client"},
+         "Sqlncli10.dll",
+         "DRIVER={SQL Server Native Client 10.0}",
+         8},
         {{"SQL NATIVE CLIENT"}, "Sqlncli.dll", "DRIVER={SQL Native Client}", 8},
         // Names are whole: a newer driver the table does not know, or a
         // name with a blank more, is no match.
@@ -167,14 +175,17 @@ private:
     void *mLibrary = nullptr;
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(FakeDriverManager, DiagnosticsOfEveryRecord)
 {
     const std::string longMessage(300, 'm');
     diagnostics(("01000\t  first message \n"
-                 "HY000\t" + longMessage + "\n"   // cut to the buffer: the records after it still come
-                 "08S01\tlast\n").c_str());
+                 "HY000\t" +
+                 longMessage +
+                 "\n"   // cut to the buffer: the records after it still come
+                 "08S01\tlast\n")
+                    .c_str());
     EXPECT_EQ(GetOdbcDiagText(nullptr, 1), " 01000 first message HY000 " + std::string(254, 'm') + " 08S01 last");
     diagnostics("");
     EXPECT_EQ(GetOdbcDiagText(nullptr, 1), "");

@@ -440,5 +440,5 @@ TEST_F(SaveFileTest, TextWriterIntoASink)
     EXPECT_NO_THROW(w.Close());
 }
 
-} // namespace
-} // namespace orvo::testing
+}   // namespace
+}   // namespace orvo::testing

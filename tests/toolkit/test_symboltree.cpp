@@ -258,8 +258,7 @@ TEST(SymbolTree, BehavesLikeAnInsertionOrderedTree)
                         model.emplace(texts[k], int32_t(k));
                 }
                 break;
-            default:
-                break;
+            default: break;
             }
             const std::string probe = pick();
             const auto it = model.find(probe);

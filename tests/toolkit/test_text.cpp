@@ -32,13 +32,12 @@ TEST_P(SplitStringTest, Pieces)
     EXPECT_EQ(SplitString(c.s, c.sep), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SplitStringTest,
-    ::testing::Values(SplitCase{"a,b,", ",", {"a", "b", ""}}, SplitCase{",a", ",", {"", "a"}},
-                      SplitCase{"abc", ",", {"abc"}}, SplitCase{"", ",", {""}}, SplitCase{"a,b", "", {}},
-                      SplitCase{"a,,b", ",", {"a", "", "b"}}, SplitCase{",", ",", {"", ""}},
-                      SplitCase{"a::b::", "::", {"a", "b", ""}}, SplitCase{"a:::b", "::", {"a", ":b"}},
-                      SplitCase{"xAx", "a", {"xAx"}}));
+INSTANTIATE_TEST_SUITE_P(Cases, SplitStringTest,
+                         ::testing::Values(SplitCase{"a,b,", ",", {"a", "b", ""}}, SplitCase{",a", ",", {"", "a"}},
+                                           SplitCase{"abc", ",", {"abc"}}, SplitCase{"", ",", {""}},
+                                           SplitCase{"a,b", "", {}}, SplitCase{"a,,b", ",", {"a", "", "b"}},
+                                           SplitCase{",", ",", {"", ""}}, SplitCase{"a::b::", "::", {"a", "b", ""}},
+                                           SplitCase{"a:::b", "::", {"a", ":b"}}, SplitCase{"xAx", "a", {"xAx"}}));
 
 // ---------------------------------------------------------------- date parser
 
@@ -78,8 +77,7 @@ std::ostream &operator<<(std::ostream &os, const DateCase &c)
     return os << c.name;
 }
 
-SQLTimeStamp ts(uint16_t y, uint16_t mo, uint16_t d, uint16_t h = 0, uint16_t mi = 0, uint16_t s = 0,
-                uint32_t f = 0)
+SQLTimeStamp ts(uint16_t y, uint16_t mo, uint16_t d, uint16_t h = 0, uint16_t mi = 0, uint16_t s = 0, uint32_t f = 0)
 {
     return SQLTimeStamp{y, mo, d, h, mi, s, f};
 }
@@ -89,7 +87,7 @@ constexpr const char *kValue = "YYYY-MM-DD HH:NN:SS.FFF";
 
 class DateParserTest : public PinnedSettings, public ::testing::WithParamInterface<DateCase> {};
 
-} // namespace
+}   // namespace
 
 TEST_P(DateParserTest, Parses)
 {
@@ -150,7 +148,10 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"AmSubtractsTwelve", "12:15 AM", "HH:NN TT", false, ts(2026, 0, 0, 0, 15)},
         DateCase{"PmNoonStays", "12:15 PM", "HH:NN TT", false, ts(2026, 0, 0, 12, 15)},
         DateCase{"OtherDesignatorIgnored", "10:30 XM", "HH:NN TT", false, ts(2026, 0, 0, 10, 30)},
-        DateCase{"NoBreakSpaceIsBlank", "2017-09-22\xC2\xA0" "10:11:12", kHeader, false, ts(2017, 9, 22, 10, 11, 12)},
+        DateCase{"NoBreakSpaceIsBlank",
+                 "2017-09-22\xC2\xA0"
+                 "10:11:12",
+                 kHeader, false, ts(2017, 9, 22, 10, 11, 12)},
         DateCase{"TabIsBlank", "2017-09-22\t10:11:12", kHeader, false, ts(2017, 9, 22, 10, 11, 12)},
         DateCase{"LowerCaseLettersAreLiterals", "2017y09", "YYYYyMM", true, {}},
         DateCase{"LeadingTabNotSkipped", "\t2017-09-22", kHeader, true, {}}),
@@ -269,8 +270,14 @@ TEST(TextHelpers, TrimParseAndCompare)
         const char *text;
         bool ok;
         int64_t value;
-    } cases[] = {{" 42 ", true, 42},       {"+7", true, 7},   {"-0", true, 0}, {"+-1", false, 0}, {"", false, 0},
-                 {"1 2", false, 0},        {"0x10", false, 0}, {"9223372036854775807", true, INT64_MAX},
+    } cases[] = {{" 42 ", true, 42},
+                 {"+7", true, 7},
+                 {"-0", true, 0},
+                 {"+-1", false, 0},
+                 {"", false, 0},
+                 {"1 2", false, 0},
+                 {"0x10", false, 0},
+                 {"9223372036854775807", true, INT64_MAX},
                  {"9223372036854775808", false, 0}};
     for (const Case &c : cases) {
         int64_t v = -99;
@@ -321,7 +328,7 @@ TEST(XmlEntities, DecodeWhatIsAnEntityAndKeepTheRest)
         {"&lt;&gt;&quot;&apos;", "<>\"'"},
         {"&#65;&#x42;&#X43;", "ABC"},
         {"&#x1F600;", "\xF0\x9F\x98\x80"},
-        {"A&B", "A&B"},                        // a stray '&'
+        {"A&B", "A&B"},   // a stray '&'
         {"&bogus; &amp", "&bogus; &amp"},
         {"&#0;&#xD800;&#x110000;&#;&#x;", "&#0;&#xD800;&#x110000;&#;&#x;"},
         {"&amp;amp;", "&amp;"},
@@ -339,9 +346,12 @@ TEST(XmlEntities, DecodeWhatIsAnEntityAndKeepTheRest)
 TEST(Utf8, MalformedBytesBecomeReplacementCharacters)
 {
     EXPECT_EQ(SanitizeUtf8("ab"), "ab");
-    EXPECT_EQ(SanitizeUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(SanitizeUtf8("a\xFF"
+                           "b"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(SanitizeUtf8("\xEF\xBF\xBD\xC3"), "\xEF\xBF\xBD\xEF\xBF\xBD");
-    EXPECT_EQ(SanitizeUtf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");          // overlong
+    EXPECT_EQ(SanitizeUtf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");                   // overlong
     EXPECT_EQ(SanitizeUtf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");   // surrogate
     EXPECT_EQ(Utf8ToUtf16("a\xF0\x9F\x98\x80"), (std::u16string{u'a', 0xD83D, 0xDE00}));
     EXPECT_EQ(Utf16ToUtf8(std::u16string{u'a', 0xD83D, 0xDE00, 0xD800}), "a\xF0\x9F\x98\x80\xEF\xBF\xBD");
@@ -361,16 +371,17 @@ TEST(Windows1252, EveryByteComesBackAndMissingCharactersAreFound)
     EXPECT_EQ(back, all);
     EXPECT_EQ(Cp1252ToUtf8("\x80\x81\x9F\xE9"), "\xE2\x82\xAC\xC2\x81\xC5\xB8\xC3\xA9");
 
-    struct Case
-    {
+    struct Case {
         const char *utf8;
         size_t at;
         const char *before;
     };
     const Case missing[] = {
         {"caf\xC3\xA9 \xCE\xA9", 6, "caf\xE9 "},   // Greek capital omega
-        {"\xC2\x80", 0, ""},                          // U+0080: its byte is the euro sign
-        {"a\xF0\x9F\x98\x80" "b", 1, "a"},            // beyond the 16-bit plane
+        {"\xC2\x80", 0, ""},                       // U+0080: its byte is the euro sign
+        {"a\xF0\x9F\x98\x80"
+         "b",
+         1, "a"},   // beyond the 16-bit plane
     };
     for (const Case &c : missing) {
         SCOPED_TRACE(c.utf8);
@@ -485,7 +496,7 @@ TEST_F(FileHelpers, IsFileInUse)
     {
         const int fd = ::open(f.c_str(), O_RDWR);
         ASSERT_GE(fd, 0);
-        struct flock fl{};
+        struct flock fl {};
         fl.l_type = F_RDLCK;
         fl.l_whence = SEEK_SET;
         ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);

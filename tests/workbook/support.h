@@ -24,4 +24,4 @@ inline std::vector<std::vector<std::string>> grid(const orvo::Sheet &s)
     return out;
 }
 
-} // namespace workbooktest
+}   // namespace workbooktest

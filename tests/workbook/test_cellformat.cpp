@@ -25,27 +25,27 @@ TEST_F(CellFormat, KindOfFormatCode)
     } cases[] = {
         {"General", NumberKind::Number},
         {"0.00", NumberKind::Number},
-        {"#,##0.00 \"days\"", NumberKind::Number},      // quoted text holds d, a, y, s
+        {"#,##0.00 \"days\"", NumberKind::Number},   // quoted text holds d, a, y, s
         {"0.00E+00", NumberKind::Number},
-        {"[Red]#,##0;[Blue]-#,##0", NumberKind::Number}, // colours are no dates
-        {"\\d0", NumberKind::Number},                    // escaped d
-        {"_d0* ", NumberKind::Number},                   // width and fill characters
+        {"[Red]#,##0;[Blue]-#,##0", NumberKind::Number},   // colours are no dates
+        {"\\d0", NumberKind::Number},                      // escaped d
+        {"_d0* ", NumberKind::Number},                     // width and fill characters
         {"yyyy-mm-dd", NumberKind::Date},
         {"d-mmm-yy", NumberKind::Date},
-        {"mmm", NumberKind::Date},                       // a month alone
+        {"mmm", NumberKind::Date},   // a month alone
         {"[$-409]mmmm d, yyyy", NumberKind::Date},
         {"yyyy-mm-dd;@", NumberKind::Date},
-        {"h:mm AM/PM", NumberKind::Time},                // AM/PM's M is no month
+        {"h:mm AM/PM", NumberKind::Time},   // AM/PM's M is no month
         {"mm:ss", NumberKind::Time},
         {"hh:mm:ss", NumberKind::Time},
-        {"[h]:mm", NumberKind::Duration},                // elapsed hours
+        {"[h]:mm", NumberKind::Duration},   // elapsed hours
         {"[mm]", NumberKind::Duration},
-        {"[hh]:mm:ss", NumberKind::Duration},            // openpyxl's format of a timedelta
+        {"[hh]:mm:ss", NumberKind::Duration},   // openpyxl's format of a timedelta
         {"[Red][ss].00", NumberKind::Duration},
-        {"[hm]", NumberKind::Number},                    // no elapsed unit
+        {"[hm]", NumberKind::Number},   // no elapsed unit
         {"dd hh:mm", NumberKind::DateTime},
         {"yyyy-mm-dd hh:mm:ss", NumberKind::DateTime},
-        {"0;\"d\"yyyy", NumberKind::Number},             // only the first section counts
+        {"0;\"d\"yyyy", NumberKind::Number},   // only the first section counts
         {"\"unclosed", NumberKind::Number},
     };
     for (const auto &c : cases)
@@ -61,7 +61,7 @@ TEST_F(CellFormat, KindOfBuiltInFormat)
     EXPECT_EQ(KindOfBuiltInFormat(22), NumberKind::DateTime);
     for (uint32_t id : {18u, 19u, 20u, 21u, 45u, 47u})
         EXPECT_EQ(KindOfBuiltInFormat(id), NumberKind::Time) << id;
-    EXPECT_EQ(KindOfBuiltInFormat(46), NumberKind::Duration); // [h]:mm:ss
+    EXPECT_EQ(KindOfBuiltInFormat(46), NumberKind::Duration);   // [h]:mm:ss
 }
 
 // Day numbers as workbooks count them: from 1904-01-01, or in the 1900
@@ -81,7 +81,7 @@ TEST_F(CellFormat, SerialText)
         {59.75, NumberKind::DateTime, false, "1900-02-28 18:00:00.000"},
         {61, NumberKind::Date, false, "1900-03-01"},
         {45356, NumberKind::Date, false, "2024-03-05"},
-        {0.5, NumberKind::DateTime, false, "1899-12-30 12:00:00.000"}, // a time alone
+        {0.5, NumberKind::DateTime, false, "1899-12-30 12:00:00.000"},   // a time alone
         {30, NumberKind::Number, false, "30"},
         {30, NumberKind::Number, true, "30"},
         // the last day a workbook has, past the years of a QVD date field
@@ -91,7 +91,7 @@ TEST_F(CellFormat, SerialText)
         {0.573263888888889, NumberKind::Time, false, "13:45:30"},
         {0.573263888888889, NumberKind::Time, true, "13:45:30"},
         {0.127843495370370, NumberKind::Time, false, "03:04:05.678"},
-        {1.5, NumberKind::Time, false, "1900-01-01 12:00:00.000"}, // past a day: the day stays
+        {1.5, NumberKind::Time, false, "1900-01-01 12:00:00.000"},   // past a day: the day stays
         // durations are no dates: all their hours, whatever the date system
         {1.5, NumberKind::Duration, false, "36:00:00"},
         {1.5, NumberKind::Duration, true, "36:00:00"},
@@ -112,7 +112,7 @@ TEST_F(CellFormat, NumberText)
 {
     EXPECT_EQ(NumberText(42, NumberKind::Number), "42");
     EXPECT_EQ(NumberText(-1.5, NumberKind::Number), "-1.5");
-    EXPECT_EQ(NumberText(0.1 + 0.2, NumberKind::Number), "0.3"); // 15 significant digits
+    EXPECT_EQ(NumberText(0.1 + 0.2, NumberKind::Number), "0.3");   // 15 significant digits
     EXPECT_EQ(NumberText(45356, NumberKind::Date), "2024-03-05");
     EXPECT_EQ(NumberText(45356.5, NumberKind::Date), "2024-03-05");
     EXPECT_EQ(NumberText(45356.75, NumberKind::DateTime), "2024-03-05 18:00:00.000");
@@ -179,7 +179,7 @@ TEST_F(CellFormat, DurationTextToDays)
         {"13:45:30", true, 0.573263888888889},
         {"24:00:00", true, 1},
         {"240000000000:00:00", true, 1e10},
-        {"2400000000000:00:00", false, 0}, // more hours than any duration shown
+        {"2400000000000:00:00", false, 0},   // more hours than any duration shown
         {"6:00:00", false, 0},
         {"36:60:00", false, 0},
         {"36:00", false, 0},
@@ -238,10 +238,10 @@ TEST_F(CellFormat, DecodeXmlEscapes)
     } cases[] = {
         {"plain", "plain"},
         {"a_x000D_b", "a\rb"},
-        {"_x005F_x000D_", "_x000D_"},       // an escaped underscore keeps the rest as text
+        {"_x005F_x000D_", "_x000D_"},   // an escaped underscore keeps the rest as text
         {"_x00e9_", "\xC3\xA9"},
-        {"_xD83D__xDE00_", "\xF0\x9F\x98\x80"}, // a UTF-16 pair
-        {"_xD83D_", "\xEF\xBF\xBD"},         // a lone half
+        {"_xD83D__xDE00_", "\xF0\x9F\x98\x80"},   // a UTF-16 pair
+        {"_xD83D_", "\xEF\xBF\xBD"},              // a lone half
         {"_x12_", "_x12_"},
         {"_xZZZZ_", "_xZZZZ_"},
         {"_x", "_x"},
@@ -278,4 +278,4 @@ TEST(SheetCells, TextsOfEveryLength)
         EXPECT_EQ(*s.Text(c.row, 0), c.text) << c.text.size();
 }
 
-} // namespace
+}   // namespace

@@ -31,9 +31,8 @@ TEST(Xls, ReadsTextCellsWithGaps)
             ids.back().push_back(t == "-" ? XlsWriter::NoCell : w.AddString(t));
     }
     w.CountReferences(9);
-    w.Write(path, "People", uint32_t(rows.size()), 3, [&](uint32_t r, uint32_t *cells) {
-        std::copy(ids[r].begin(), ids[r].end(), cells);
-    });
+    w.Write(path, "People", uint32_t(rows.size()), 3,
+            [&](uint32_t r, uint32_t *cells) { std::copy(ids[r].begin(), ids[r].end(), cells); });
     const auto wb = OpenWorkbook(path);
     EXPECT_EQ(wb->SheetNames(), std::vector<std::string>{"People"});
     const Sheet s = wb->ReadSheet(0);
@@ -60,18 +59,17 @@ TEST(Xls, NumbersAndDates)
         {{XlsCell::Empty, 0, 0}, {XlsCell::Date, 0, 2958465}},
         {{XlsCell::Empty, 0, 0}, {XlsCell::Date, 0, 61}},
     };
-    w.WriteCells(path, "Typed", uint32_t(rows.size()), 2, [&](uint32_t r, XlsCell *cells) {
-        std::copy(rows[r].begin(), rows[r].end(), cells);
-    });
+    w.WriteCells(path, "Typed", uint32_t(rows.size()), 2,
+                 [&](uint32_t r, XlsCell *cells) { std::copy(rows[r].begin(), rows[r].end(), cells); });
     EXPECT_EQ(grid(OpenWorkbook(path)->ReadSheet(0)), (Rows{
-                                                         {"Amount", "-"},
-                                                         {"1234.5", "2024-03-05"},
-                                                         {"-7", "1999-12-31"},
-                                                         {"0.3", "-"},
-                                                         {"1E300", "2100-03-01"},
-                                                         {"-", "9999-12-31"},
-                                                         {"-", "1900-03-01"},
-                                                     }));
+                                                          {"Amount", "-"},
+                                                          {"1234.5", "2024-03-05"},
+                                                          {"-7", "1999-12-31"},
+                                                          {"0.3", "-"},
+                                                          {"1E300", "2100-03-01"},
+                                                          {"-", "9999-12-31"},
+                                                          {"-", "1900-03-01"},
+                                                      }));
 }
 
 TEST(Xls, EmptySheetHasNoRows)
@@ -139,14 +137,26 @@ std::string biff(uint16_t type, const std::string &data)
 {
     return u16(type) + u16(uint32_t(data.size())) + data;
 }
-std::string bof(uint16_t kind) { return biff(0x0809, u16(0x0600) + u16(kind) + std::string(12, '\0')); }
-std::string xf(uint16_t format) { return biff(0x00E0, u16(0) + u16(format) + std::string(16, '\0')); }
-std::string place(uint16_t row, uint16_t column, uint16_t xf) { return u16(row) + u16(column) + u16(xf); }
+std::string bof(uint16_t kind)
+{
+    return biff(0x0809, u16(0x0600) + u16(kind) + std::string(12, '\0'));
+}
+std::string xf(uint16_t format)
+{
+    return biff(0x00E0, u16(0) + u16(format) + std::string(16, '\0'));
+}
+std::string place(uint16_t row, uint16_t column, uint16_t xf)
+{
+    return u16(row) + u16(column) + u16(xf);
+}
 std::string number(uint16_t row, uint16_t column, uint16_t xf, double v)
 {
     return biff(0x0203, place(row, column, xf) + f64(v));
 }
-std::string latin(const std::string &s) { return u16(uint32_t(s.size())) + u8(0) + s; }
+std::string latin(const std::string &s)
+{
+    return u16(uint32_t(s.size())) + u8(0) + s;
+}
 
 // A workbook stream of one worksheet "S": globals (the XF records below
 // first), then the sheet's records between its BOF and EOF.
@@ -166,8 +176,8 @@ std::string stream(const std::string &globals, const std::string &sheet, bool sh
 struct RecordCase {
     const char *name;
     std::string globals, sheet;
-    Rows cells;          // when it reads
-    const char *failure; // part of the message when it does not
+    Rows cells;            // when it reads
+    const char *failure;   // part of the message when it does not
     bool sheetEof = true;
 };
 
@@ -179,33 +189,48 @@ TEST(Xls, HandMadeRecords)
     const uint32_t rkDate = 45356u << 2 | 2u, rkHundredths = 150u << 2 | 3u;
     // a shared string in three pieces: 3 Latin-1 characters, then a CONTINUE
     // going on in UTF-16, rich-text runs and phonetic data after it
-    const std::string sst = biff(0x00FC, u32(3) + u32(2) + u16(6) + u8(0x0C) + u16(1) + u32(6) + "abc") +
-                            biff(0x003C, u8(1) + std::string("\xAC\x20\x3D\xD8", 4)) +
-                            biff(0x003C, u8(1) + std::string("\x00\xDE", 2) + u32(0) + std::string(6, 'p') + latin("two"));
+    const std::string sst =
+        biff(0x00FC, u32(3) + u32(2) + u16(6) + u8(0x0C) + u16(1) + u32(6) + "abc") +
+        biff(0x003C, u8(1) + std::string("\xAC\x20\x3D\xD8", 4)) +
+        biff(0x003C, u8(1) + std::string("\x00\xDE", 2) + u32(0) + std::string(6, 'p') + latin("two"));
     const std::vector<RecordCase> cases = {
-        {"numbers under date, date-time and time formats", dateTime,
+        {"numbers under date, date-time and time formats",
+         dateTime,
          number(0, 0, 1, 45356.75) + biff(0x027E, place(0, 1, 2) + u32(rkDate)) + number(0, 2, 3, 0.5) +
-             number(0, 3, 4, 45356.25) + biff(0x00BD, u16(1) + u16(0) + u16(0) + u32(rkHundredths) + u16(2) +
-                                                           u32(rkDate) + u16(1)),
+             number(0, 3, 4, 45356.25) +
+             biff(0x00BD, u16(1) + u16(0) + u16(0) + u32(rkHundredths) + u16(2) + u32(rkDate) + u16(1)),
          {{"2024-03-05 18:00:00.000", "2024-03-05", "12:00:00", "2024-03-05 06:00:00.000"},
           {"1.5", "2024-03-05", "-", "-"}},
          nullptr},
         {"1904 dates", biff(0x0022, u16(1)), biff(0x027E, place(0, 0, 2) + u32(rkDate)), {{"2028-03-06"}}, nullptr},
-        {"shared strings in CONTINUE records", sst,
+        {"shared strings in CONTINUE records",
+         sst,
          biff(0x00FD, place(0, 0, 0) + u32(0)) + biff(0x00FD, place(0, 1, 0) + u32(1)),
-         {{"abc\xE2\x82\xAC\xF0\x9F\x98\x80", "two"}}, nullptr},
-        {"a formula's text after a shared formula", "",
+         {{"abc\xE2\x82\xAC\xF0\x9F\x98\x80", "two"}},
+         nullptr},
+        {"a formula's text after a shared formula",
+         "",
          biff(0x0006, place(0, 0, 0) + u8(0) + std::string(5, '\0') + u16(0xFFFF) + std::string(6, '\0')) +
-             biff(0x04BC, std::string(8, '\0')) + biff(0x0207, u16(4) + u8(0) + "ab") + biff(0x003C, u8(1) + std::string("c\0d\0", 4)) +
-             biff(0x0204, place(0, 1, 0) + latin("label")),
-         {{"abcd", "label"}}, nullptr},
-        {"a label in UTF-16", "", biff(0x0204, place(0, 0, 0) + u16(2) + u8(1) + std::string("\xE9\x00\xAC\x20", 4)),
-         {{"\xC3\xA9\xE2\x82\xAC"}}, nullptr},
+             biff(0x04BC, std::string(8, '\0')) + biff(0x0207, u16(4) + u8(0) + "ab") +
+             biff(0x003C, u8(1) + std::string("c\0d\0", 4)) + biff(0x0204, place(0, 1, 0) + latin("label")),
+         {{"abcd", "label"}},
+         nullptr},
+        {"a label in UTF-16",
+         "",
+         biff(0x0204, place(0, 0, 0) + u16(2) + u8(1) + std::string("\xE9\x00\xAC\x20", 4)),
+         {{"\xC3\xA9\xE2\x82\xAC"}},
+         nullptr},
         {"a cell whose format is one past the last", "", number(0, 0, 5, 45356), {{"45356"}}, nullptr},
-        {"shared strings fewer than counted", biff(0x00FC, u32(9) + u32(9) + latin("abc")),
-         biff(0x00FD, place(0, 0, 0) + u32(0)), {{"abc"}}, nullptr},
-        {"durations under the built-in [h]:mm:ss", xf(46), number(0, 0, 5, 1.5) + number(0, 1, 5, -0.25),
-         {{"36:00:00", "-06:00:00"}}, nullptr},
+        {"shared strings fewer than counted",
+         biff(0x00FC, u32(9) + u32(9) + latin("abc")),
+         biff(0x00FD, place(0, 0, 0) + u32(0)),
+         {{"abc"}},
+         nullptr},
+        {"durations under the built-in [h]:mm:ss",
+         xf(46),
+         number(0, 0, 5, 1.5) + number(0, 1, 5, -0.25),
+         {{"36:00:00", "-06:00:00"}},
+         nullptr},
         {"encrypted", biff(0x002F, std::string(54, '\0')), "", {}, "protected by a password"},
         {"cell past the last column", "", number(0, 256, 0, 1), {}, "column 257 is past the sheet's last column"},
         {"shared string past the table", "", biff(0x00FD, place(0, 0, 0) + u32(0)), {}, "shared string 0"},
@@ -236,10 +261,10 @@ TEST(Xls, HandMadeRecords)
 // A sheet is as large as its cells, whatever size its DIMENSIONS record claims.
 TEST(Xls, LastCellOfTheLargestSheet)
 {
-    const Sheet s = workbook::OpenBiffStream(
-                        "hand.xls", stream("", biff(0x0200, u32(0) + u32(65536) + u16(0) + u16(256) + u16(0)) +
-                                                   number(65535, 255, 0, 7)))
-                        ->ReadSheet(0);
+    const Sheet s =
+        workbook::OpenBiffStream("hand.xls", stream("", biff(0x0200, u32(0) + u32(65536) + u16(0) + u16(256) + u16(0)) +
+                                                            number(65535, 255, 0, 7)))
+            ->ReadSheet(0);
     EXPECT_EQ(s.Cells().size(), 1u);
     EXPECT_EQ(s.RowCount(), 65536u);
     EXPECT_EQ(s.ColumnCount(), 256u);
@@ -259,7 +284,8 @@ TEST(Xls, UnreadableWorkbooks)
         {"no BOF", number(0, 0, 0, 1), "does not begin with a BOF record"},
         {"no worksheet", bof(5) + biff(0x0085, u32(0) + u8(0) + u8(2) + u8(1) + u8(0) + "C") + biff(0x000A, ""),
          "holds no worksheet"},
-        {"sheet past the end", bof(5) + biff(0x0085, u32(9999) + u8(0) + u8(0) + u8(1) + u8(0) + "S") + biff(0x000A, ""),
+        {"sheet past the end",
+         bof(5) + biff(0x0085, u32(9999) + u8(0) + u8(0) + u8(1) + u8(0) + "S") + biff(0x000A, ""),
          "begins past the end"},
     };
     for (const auto &c : cases) {
@@ -272,4 +298,4 @@ TEST(Xls, UnreadableWorkbooks)
     }
 }
 
-} // namespace
+}   // namespace

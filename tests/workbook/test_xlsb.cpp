@@ -21,7 +21,10 @@ protected:
 };
 
 // RK numbers: 30 bits with an integer flag (bit 1) and a times-100 flag (bit 0).
-uint32_t rkInt(int32_t v, bool x100 = false) { return uint32_t(v) << 2 | 2 | (x100 ? 1 : 0); }
+uint32_t rkInt(int32_t v, bool x100 = false)
+{
+    return uint32_t(v) << 2 | 2 | (x100 ? 1 : 0);
+}
 uint32_t rkDouble(double d, bool x100 = false)
 {
     uint64_t bits;
@@ -74,8 +77,7 @@ TEST_F(Xlsb, ReadsEveryKindOfCell)
             record(9, cell(5) + f64(3.25) + u16(0) + u32(0)) + record(10, cell(6) + u8(1) + u16(0) + u32(0)) +
             record(11, cell(7) + u8(0x07) + u16(0) + u32(0)) + record(2, cell(8, 2) + u32(rkDouble(45356.75)));
     // Row 6: a rich string cell; a cell far to the right.
-    rows += rowHeader(5) + record(62, cell(0) + u8(0) + wide(std::string("rich cell"))) +
-            record(7, cell(10) + u32(2));
+    rows += rowHeader(5) + record(62, cell(0) + u8(0) + wide(std::string("rich cell"))) + record(7, cell(10) + u32(2));
     // Row 7 in short records (no column: each follows the previous cell),
     // a long record between them.
     const std::string shortCell = u16(0) + u8(0) + u8(0);
@@ -168,15 +170,15 @@ TEST_F(Xlsb, RecordsRunningOverThePiecesOfAPart)
     }
     pkg.sharedStrings = strings + record(160, "");
     const std::string longText(30000, 'x');
-    const std::string textCell = record(6, cell(0) + wide(longText)); // a header of 4 bytes
+    const std::string textCell = record(6, cell(0) + wide(longText));   // a header of 4 bytes
     const std::vector<size_t> before = {1, 2, 3, 4, 5, 100, 30000};
     for (size_t k : before) {
         const std::string start = record(129, "") + record(145, "") + rowHeader(0);
         // A skipped record (5 bytes of header) fills up to the text cell.
         const std::string filler = record(0x1FFF, std::string(kPiece - k - start.size() - 5, '\x5A'));
         ASSERT_EQ(start.size() + filler.size(), kPiece - k);
-        const std::string rows = textCell + record(13, u16(0) + u8(0) + u8(0) + u32(rkInt(int32_t(k)))) +
-                                 rowHeader(1) + record(7, cell(2) + u32(kStrings - 1));
+        const std::string rows = textCell + record(13, u16(0) + u8(0) + u8(0) + u32(rkInt(int32_t(k)))) + rowHeader(1) +
+                                 record(7, cell(2) + u32(kStrings - 1));
         pkg.sheets.push_back({"S" + std::to_string(k), start + filler + rows + record(146, "") + record(130, "")});
     }
     const std::string path = dir / "pieces.xlsb";
@@ -240,4 +242,4 @@ TEST_F(Xlsb, ASheetIsNotHeldInMemoryWhole)
     EXPECT_LT(peakBytes() - peak, size_t(16) << 20);
 }
 
-} // namespace
+}   // namespace

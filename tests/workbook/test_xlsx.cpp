@@ -82,7 +82,7 @@ TEST_F(Xlsx, ReadsTextsNumbersDatesBooleansAndGaps)
     EXPECT_EQ(wb->SheetNames(), (std::vector<std::string>{"Zeta", "Alpha"}));
     const Sheet s = wb->ReadSheet(0);
     EXPECT_EQ(s.RowCount(), 5u);
-    EXPECT_EQ(s.ColumnCount(), 4u); // the formatted blank in column F is no cell
+    EXPECT_EQ(s.ColumnCount(), 4u);   // the formatted blank in column F is no cell
     EXPECT_EQ(grid(s), kMixed);
     EXPECT_EQ(grid(wb->ReadSheet(1)), (Rows{{"7"}}));
 }
@@ -90,7 +90,7 @@ TEST_F(Xlsx, ReadsTextsNumbersDatesBooleansAndGaps)
 TEST_F(Xlsx, InlineStringsReadLikeSharedOnes)
 {
     const std::string path = dir / "inline.xlsx";
-    writeMixed(path, true); // constant memory: inline strings
+    writeMixed(path, true);   // constant memory: inline strings
     ASSERT_NE(readZip(path)["xl/worksheets/sheet1.xml"].find("inlineStr"), std::string::npos);
     EXPECT_EQ(grid(OpenWorkbook(path)->ReadSheet(0)), kMixed);
 }
@@ -123,10 +123,13 @@ Parts handMade(const std::string &workbook, const std::string &sheet, const std:
     const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
     Parts p;
     p["_rels/.rels"] = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                       "<Relationship Id=\"r\" Type=\"" + rel + "officeDocument\" Target=\"/x/book.xml\"/>"
+                       "<Relationship Id=\"r\" Type=\"" +
+                       rel +
+                       "officeDocument\" Target=\"/x/book.xml\"/>"
                        "</Relationships>";
     std::string rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                       "<Relationship Id=\"s1\" Type=\"" + rel + "worksheet\" Target=\"sheets/../data/one.xml\"/>";
+                       "<Relationship Id=\"s1\" Type=\"" +
+                       rel + "worksheet\" Target=\"sheets/../data/one.xml\"/>";
     if (!shared.empty()) {
         rels += "<Relationship Id=\"ss\" Type=\"" + rel + "sharedStrings\" Target=\"strings.xml\"/>";
         p["x/strings.xml"] = shared;
@@ -182,16 +185,18 @@ TEST_F(Xlsx, DatesOf1904WorkbooksAndCustomFormats)
         SCOPED_TRACE(flag);
         const std::string book = "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                                  "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-                                 "<workbookPr date1904=\"" + std::string(flag) + "\"/><sheets><sheet name=\"S\" r:id=\"s1\"/></sheets></workbook>";
+                                 "<workbookPr date1904=\"" +
+                                 std::string(flag) + "\"/><sheets><sheet name=\"S\" r:id=\"s1\"/></sheets></workbook>";
         const std::string styles = "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
                                    "<numFmts><numFmt numFmtId=\"164\" formatCode=\"d/m/yyyy\"/>"
                                    "<numFmt numFmtId=\"165\" formatCode=\"0.0&quot;h&quot;\"/></numFmts>"
                                    "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/>"
                                    "<xf numFmtId=\"22\"/></cellXfs></styleSheet>";
-        const std::string sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
-                                  "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>0</v></c><c r=\"B1\" s=\"2\"><v>2.5</v></c>"
-                                  "<c r=\"C1\" s=\"3\"><v>1.5</v></c><c r=\"D1\" s=\"99\"><v>3</v></c></row>"
-                                  "</sheetData></worksheet>";
+        const std::string sheet =
+            "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+            "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>0</v></c><c r=\"B1\" s=\"2\"><v>2.5</v></c>"
+            "<c r=\"C1\" s=\"3\"><v>1.5</v></c><c r=\"D1\" s=\"99\"><v>3</v></c></row>"
+            "</sheetData></worksheet>";
         const std::string path = dir / "d1904.xlsx";
         writeZip(path, handMade(book, sheet, "", styles));
         EXPECT_EQ(grid(OpenWorkbook(path)->ReadSheet(0)),
@@ -203,16 +208,17 @@ TEST_F(Xlsx, DatesOf1904WorkbooksAndCustomFormats)
 // no value, and the rest of the sheet reads.
 TEST_F(Xlsx, FormulasWithoutResultsAndThreeLetterColumns)
 {
-    const std::string sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
-                              "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f>SUM(A1:A1)</f><v></v></c>"
-                              "<c r=\"C1\"><f>A1</f><v/></c><c r=\"D1\"><v>4</v></c></row>"
-                              "<row r=\"2\"><c r=\"AAA2\"><v>5</v></c></row>"
-                              "</sheetData></worksheet>";
+    const std::string sheet =
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+        "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f>SUM(A1:A1)</f><v></v></c>"
+        "<c r=\"C1\"><f>A1</f><v/></c><c r=\"D1\"><v>4</v></c></row>"
+        "<row r=\"2\"><c r=\"AAA2\"><v>5</v></c></row>"
+        "</sheetData></worksheet>";
     const std::string path = dir / "formulas.xlsx";
     writeZip(path, handMade(kBook, sheet));
     const Sheet s = OpenWorkbook(path)->ReadSheet(0);
     EXPECT_EQ(s.RowCount(), 2u);
-    ASSERT_EQ(s.ColumnCount(), 703u); // AAA: column 26 * 26 + 26 + 1
+    ASSERT_EQ(s.ColumnCount(), 703u);   // AAA: column 26 * 26 + 26 + 1
     EXPECT_EQ(*s.Text(0, 0), "1");
     EXPECT_FALSE(s.Text(0, 1));
     EXPECT_FALSE(s.Text(0, 2));
@@ -229,9 +235,11 @@ TEST_F(Xlsx, HandMadeSheetData)
         Rows cells;
     } cases[] = {
         {"rows and cells without numbers: each row starts at column A",
-         "<row><c><v>1</v></c><c><v>2</v></c></row><row><c><v>3</v></c></row>", {{"1", "2"}, {"3", "-"}}},
+         "<row><c><v>1</v></c><c><v>2</v></c></row><row><c><v>3</v></c></row>",
+         {{"1", "2"}, {"3", "-"}}},
         {"a formula whose result is the empty text",
-         "<row><c t=\"str\"><f>\"\"</f><v></v></c><c><v>1</v></c></row>", {{"", "1"}}},
+         "<row><c t=\"str\"><f>\"\"</f><v></v></c><c><v>1</v></c></row>",
+         {{"", "1"}}},
         {"booleans as words", "<row><c t=\"b\"><v>true</v></c><c t=\"b\"><v>false</v></c></row>", {{"TRUE", "FALSE"}}},
         {"prefixed attributes",
          "<row x:r=\"2\" xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
@@ -239,14 +247,18 @@ TEST_F(Xlsx, HandMadeSheetData)
          {{"-", "-", "-"}, {"-", "-", "TRUE"}}},
         {"numbers past the range of a double",
          "<row><c><v>1.797693134862316E+308</v></c><c><v>-1.797693134862316e+308</v></c><c><v>1e-400</v></c>"
-         "<c><v>-0.001e-322</v></c><c><v>0.001e309</v></c><c><v>1" + std::string(400, '0') + "e-10</v></c>"
-         "<c><v>0." + std::string(400, '0') + "1e10</v></c><c><v>4</v></c></row>",
+         "<c><v>-0.001e-322</v></c><c><v>0.001e309</v></c><c><v>1" +
+             std::string(400, '0') +
+             "e-10</v></c>"
+             "<c><v>0." +
+             std::string(400, '0') + "1e10</v></c><c><v>4</v></c></row>",
          {{"INF", "-INF", "0", "0", "1E306", "INF", "0", "4"}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                                  "<sheetData>" + c.sheetData + "</sheetData></worksheet>";
+                                  "<sheetData>" +
+                                  c.sheetData + "</sheetData></worksheet>";
         const std::string path = dir / "data.xlsx";
         writeZip(path, handMade(kBook, sheet));
         EXPECT_EQ(grid(OpenWorkbook(path)->ReadSheet(0)), c.cells);
@@ -259,9 +271,11 @@ TEST_F(Xlsx, HandMadeSheetData)
 TEST_F(Xlsx, DurationsAndLargestNumbersOfOtherPrograms)
 {
     const auto openpyxl = OpenWorkbook(WORKBOOK_TEST_DATA "/openpyxl-durations.xlsx");
-    EXPECT_EQ(grid(openpyxl->ReadSheet(0)), (Rows{{"36:00:00"}, {"726:00:00"}, {"12:00:00"}, {"-36:00:00"},
-                                                   {"36:00:00.500"}, {"48:00:00"}, {"73:02:03"}}));
-    const Rows largest = {{"before", "-", "-", "-"}, {"INF", "-INF", "4.94065645841247E-324", "1"}, {"after", "-", "-", "-"}};
+    EXPECT_EQ(
+        grid(openpyxl->ReadSheet(0)),
+        (Rows{{"36:00:00"}, {"726:00:00"}, {"12:00:00"}, {"-36:00:00"}, {"36:00:00.500"}, {"48:00:00"}, {"73:02:03"}}));
+    const Rows largest = {
+        {"before", "-", "-", "-"}, {"INF", "-INF", "4.94065645841247E-324", "1"}, {"after", "-", "-", "-"}};
     EXPECT_EQ(grid(openpyxl->ReadSheet(1)), largest);
     EXPECT_EQ(grid(OpenWorkbook(WORKBOOK_TEST_DATA "/xlsxwriter-largest.xlsx")->ReadSheet(0)), largest);
 }
@@ -277,14 +291,18 @@ TEST_F(Xlsx, DatesOfEarly1900)
     format_set_num_format(date, "yyyy-mm-dd");
     lxw_format *stamp = workbook_add_format(wb);
     format_set_num_format(stamp, "yyyy-mm-dd hh:mm");
-    lxw_datetime days[] = {{1900, 1, 1, 0, 0, 0}, {1900, 2, 28, 0, 0, 0}, {1900, 3, 1, 0, 0, 0},
-                                 {1900, 1, 1, 6, 0, 0}, {0, 0, 0, 12, 0, 0}};
+    lxw_datetime days[] = {{1900, 1, 1, 0, 0, 0},
+                           {1900, 2, 28, 0, 0, 0},
+                           {1900, 3, 1, 0, 0, 0},
+                           {1900, 1, 1, 6, 0, 0},
+                           {0, 0, 0, 12, 0, 0}};
     for (int r = 0; r < 5; ++r)
         worksheet_write_datetime(ws, lxw_row_t(r), 0, &days[r], r < 3 ? date : stamp);
     ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
-    EXPECT_EQ(grid(OpenWorkbook(path)->ReadSheet(0)),
-              (Rows{{"1900-01-01"}, {"1900-02-28"}, {"1900-03-01"}, {"1900-01-01 06:00:00.000"},
-                    {"1899-12-30 12:00:00.000"}}));
+    EXPECT_EQ(
+        grid(OpenWorkbook(path)->ReadSheet(0)),
+        (Rows{
+            {"1900-01-01"}, {"1900-02-28"}, {"1900-03-01"}, {"1900-01-01 06:00:00.000"}, {"1899-12-30 12:00:00.000"}}));
 }
 
 // Empty rows, cells and shared strings by the hundred thousand: each costs
@@ -298,8 +316,9 @@ TEST_F(Xlsx, ManyEmptyItemsBeforeACell)
     }
     for (int i = 0; i < 16000; ++i)
         cells += "<c/>";
-    const std::string sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
-                              rows + "<row>" + cells + "<c t=\"s\"><v>200000</v></c></row></sheetData></worksheet>";
+    const std::string sheet =
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" + rows + "<row>" +
+        cells + "<c t=\"s\"><v>200000</v></c></row></sheetData></worksheet>";
     const std::string shared = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + strings +
                                "<si><t>last</t></si></sst>";
     const std::string path = dir / "empty.xlsx";
@@ -333,4 +352,4 @@ TEST_F(Xlsx, ChartSheetAndSheetWithoutPartHaveNoCells)
     EXPECT_THROW(wb->ReadSheet(2), WorkbookError);
 }
 
-} // namespace
+}   // namespace

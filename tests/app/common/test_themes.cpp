@@ -174,8 +174,9 @@ private slots:
             const qint64 enabled = iconContrast(button);
             paste->setEnabled(false);
             const qint64 disabled = iconContrast(button);
-            QVERIFY2(disabled * 2 < enabled, qPrintable(QStringLiteral("%1: %2 disabled, %3 enabled")
-                                                            .arg(theme.name).arg(disabled).arg(enabled)));
+            QVERIFY2(
+                disabled * 2 < enabled,
+                qPrintable(QStringLiteral("%1: %2 disabled, %3 enabled").arg(theme.name).arg(disabled).arg(enabled)));
         }
         paste->setEnabled(wasEnabled);
     }

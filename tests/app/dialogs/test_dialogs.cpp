@@ -42,8 +42,12 @@ protected:
 };
 
 // Stand-ins for the other dialogs that keep the base storage.
-class OtherDlgA : public DialogBase {};
-class OtherDlgB : public DialogBase {};
+class OtherDlgA : public DialogBase
+{
+};
+class OtherDlgB : public DialogBase
+{
+};
 
 } // namespace
 
@@ -58,10 +62,13 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::newRow("Enter") << int(Qt::Key_Return) << QString() << int(QDialog::Accepted);
         QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << QString() << int(QDialog::Accepted);
-        QTest::newRow("Enter on Cancel") << int(Qt::Key_Return) << QStringLiteral("CancelBtn") << int(QDialog::Accepted);
-        QTest::newRow("Enter in a spin edit") << int(Qt::Key_Return) << QStringLiteral("seRows") << int(QDialog::Accepted);
+        QTest::newRow("Enter on Cancel") << int(Qt::Key_Return) << QStringLiteral("CancelBtn")
+                                         << int(QDialog::Accepted);
+        QTest::newRow("Enter in a spin edit")
+            << int(Qt::Key_Return) << QStringLiteral("seRows") << int(QDialog::Accepted);
         QTest::newRow("Esc") << int(Qt::Key_Escape) << QString() << int(QDialog::Rejected);
-        QTest::newRow("Esc in a spin edit") << int(Qt::Key_Escape) << QStringLiteral("seRows") << int(QDialog::Rejected);
+        QTest::newRow("Esc in a spin edit")
+            << int(Qt::Key_Escape) << QStringLiteral("seRows") << int(QDialog::Rejected);
     }
     void enterAndEscape()
     {
@@ -147,7 +154,7 @@ private slots:
     // Moving one of the dialogs on the base storage moves where the others open.
     void dialogsShareOneStoredPosition()
     {
-        QPoint client;   // the dialog's client area is what is stored
+        QPoint client; // the dialog's client area is what is stored
         {
             TableSizeDialog size;
             size.show();
@@ -182,7 +189,9 @@ private slots:
             dlg.move(33, 44);
             dlg.accept();
         }
-        { TableSizeDialog unseen; }
+        {
+            TableSizeDialog unseen;
+        }
         TableSizeDialog dlg;
         dlg.show();
         QCOMPARE(dlg.pos(), QPoint(33, 44));
@@ -221,7 +230,7 @@ private slots:
     // Cancel keeps and stores what was changed; the next start restores it.
     void optionsCancelWritesAndNextStartRestores()
     {
-        QPoint client;   // the dialog's client area is what is stored
+        QPoint client; // the dialog's client area is what is stored
         {
             IniSettingsStore ini(iniName());
             ThemeStyler styler;
@@ -242,7 +251,8 @@ private slots:
         }
         const QString text = readText(iniName());
         QVERIFY2(text.contains(QStringLiteral("[DlgFrm]\nFlags=0\nPixelsPerInch=")), qPrintable(text));
-        QVERIFY(text.contains(QStringLiteral("\nMinMaxPos=-1,-1,-1,-1\nNormPos=%1,%2,").arg(client.x()).arg(client.y())));
+        QVERIFY(
+            text.contains(QStringLiteral("\nMinMaxPos=-1,-1,-1,-1\nNormPos=%1,%2,").arg(client.x()).arg(client.y())));
         QVERIFY(text.contains(QStringLiteral("\nFormVersion=0\ncbBackup_Checked=FALSE\ncbStyle_ItemIndex=9\n"
                                              "cbSingleCopy_Checked=FALSE\ncbAutoFormatGrid_Checked=TRUE\n"
                                              "cbPartilalLoad_Checked=TRUE\n")));
@@ -318,7 +328,10 @@ private slots:
         QCOMPARE(child<QPushButton>(&about, "Button1")->text(), QStringLiteral("Close"));
 
         QList<QUrl> opened;
-        AboutDialog::setUrlOpener([&](const QUrl &url) { opened.append(url); return true; });
+        AboutDialog::setUrlOpener([&](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
         emit child<QLabel>(&about, "ll")->linkActivated(QString());
         emit child<QLabel>(&about, "Label1")->linkActivated(QString());
         AboutDialog::setUrlOpener([](const QUrl &) { return false; });

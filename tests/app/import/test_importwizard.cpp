@@ -101,7 +101,8 @@ const QStringList kStatuses = {
 
 // Each non-empty cell of kData in order: a text (the header row, texts that
 // are no numbers), else a number (null text), a date as its day number.
-template <typename F> void forEachCell(F &&f)
+template <typename F>
+void forEachCell(F &&f)
 {
     for (int r = 0; r < kData.size(); ++r) {
         for (int c = 0; c < 4; ++c) {
@@ -188,9 +189,8 @@ void writeXls(const std::string &path)
             cell.number = number;
         }
     });
-    w.WriteCells(path, "Data", uint32_t(rows.size()), 4, [&](uint32_t r, orvo::XlsCell *cells) {
-        std::copy(rows[r].begin(), rows[r].end(), cells);
-    });
+    w.WriteCells(path, "Data", uint32_t(rows.size()), 4,
+                 [&](uint32_t r, orvo::XlsCell *cells) { std::copy(rows[r].begin(), rows[r].end(), cells); });
 }
 
 // An XLSX of one sheet "S" of texts (null: no cell).
@@ -210,13 +210,14 @@ void writeOneSheetXlsx(const std::string &path, const std::string &sheetXml)
 {
     const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
     orvotest::writeZip(path, {
-        {"_rels/.rels", "<Relationships><Relationship Id=\"r\" Type=\"" + rel +
-                            "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
-        {"xl/_rels/workbook.xml.rels",
-         "<Relationships><Relationship Id=\"s\" Type=\"" + rel + "worksheet\" Target=\"s.xml\"/></Relationships>"},
-        {"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" r:id=\"s\"/></sheets></workbook>"},
-        {"xl/s.xml", sheetXml},
-    });
+                                 {"_rels/.rels", "<Relationships><Relationship Id=\"r\" Type=\"" + rel +
+                                                     "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+                                 {"xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"s\" Type=\"" + rel +
+                                                                    "worksheet\" Target=\"s.xml\"/></Relationships>"},
+                                 {"xl/workbook.xml",
+                                  "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" r:id=\"s\"/></sheets></workbook>"},
+                                 {"xl/s.xml", sheetXml},
+                             });
 }
 
 // Goes from the welcome page to the sheet page with a file.
@@ -253,7 +254,8 @@ private slots:
     {
         ImportWizard w;
         QCOMPARE(w.windowTitle(), QStringLiteral("Data Import Wizard"));
-        const struct {
+        const struct
+        {
             int id;
             const char *title, *subTitle;
         } pages[] = {
@@ -266,23 +268,28 @@ private slots:
             QCOMPARE(w.page(p.id)->title(), QString::fromLatin1(p.title));
             QCOMPARE(w.page(p.id)->subTitle(), QString::fromLatin1(p.subTitle));
         }
-        QCOMPARE(w.findChild<QLabel *>(QStringLiteral("Label1"))->text(),
-                 QStringLiteral("This Wizard will guide through data import process \n          \n"
-                                " Make sure that sorce file has exact format as data grid\n    same number of columns\n"
-                                "    same fields order\n    same format for date and number fields\n    no currency signs"));
+        QCOMPARE(
+            w.findChild<QLabel *>(QStringLiteral("Label1"))->text(),
+            QStringLiteral("This Wizard will guide through data import process \n          \n"
+                           " Make sure that sorce file has exact format as data grid\n    same number of columns\n"
+                           "    same fields order\n    same format for date and number fields\n    no currency signs"));
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("Label25"))->text(),
                  QStringLiteral("Please click next to start using Data Import wizard"));
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("Label7"))->text(), QStringLiteral("Source Sheet:"));
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("ProgressLbl"))->text(), QStringLiteral("Ready"));
         QCOMPARE(w.startButton()->text(), QStringLiteral("Process Now"));
         QCOMPARE(w.fileEdit()->toolTip(), QStringLiteral("Source File"));
-        const struct {
+        const struct
+        {
             QWizard::WizardButton which;
             const char *text;
         } buttons[] = {
-            {QWizard::CustomButton1, "To &Start Page"}, {QWizard::CustomButton2, "To &Last Page"},
-            {QWizard::BackButton, "< &Back"},           {QWizard::NextButton, "&Next >"},
-            {QWizard::FinishButton, "&Finish"},         {QWizard::CancelButton, "Cancel"},
+            {QWizard::CustomButton1, "To &Start Page"},
+            {QWizard::CustomButton2, "To &Last Page"},
+            {QWizard::BackButton, "< &Back"},
+            {QWizard::NextButton, "&Next >"},
+            {QWizard::FinishButton, "&Finish"},
+            {QWizard::CancelButton, "Cancel"},
             {QWizard::HelpButton, "&Help"},
         };
         for (const auto &b : buttons)
@@ -298,8 +305,8 @@ private slots:
         w.show();
         const auto shown = [&w] {
             QStringList out;
-            for (auto which : {QWizard::CustomButton1, QWizard::CustomButton2, QWizard::BackButton,
-                               QWizard::NextButton, QWizard::FinishButton, QWizard::CancelButton, QWizard::HelpButton})
+            for (auto which : {QWizard::CustomButton1, QWizard::CustomButton2, QWizard::BackButton, QWizard::NextButton,
+                               QWizard::FinishButton, QWizard::CancelButton, QWizard::HelpButton})
                 if (w.button(which)->isVisible())
                     out << w.buttonText(which);
             return out.join(QLatin1Char('|'));
@@ -567,7 +574,8 @@ private slots:
         connect(w.preview(), &QAbstractItemModel::dataChanged, &w, [&] {
             if (seen++)
                 return;
-            for (auto which : {QWizard::CustomButton1, QWizard::BackButton, QWizard::FinishButton, QWizard::CancelButton})
+            for (auto which :
+                 {QWizard::CustomButton1, QWizard::BackButton, QWizard::FinishButton, QWizard::CancelButton})
                 if (!w.button(which)->isEnabled())
                     disabled << w.buttonText(which);
             if (!w.startButton()->isEnabled())
@@ -579,9 +587,9 @@ private slots:
             QVERIFY(!w.close());
         });
         w.startButton()->click();
-        QCOMPARE(disabled, (QStringList{QStringLiteral("To &Start Page"), QStringLiteral("< &Back"),
-                                        QStringLiteral("&Finish"), QStringLiteral("Cancel"),
-                                        QStringLiteral("Process Now")}));
+        QCOMPARE(disabled,
+                 (QStringList{QStringLiteral("To &Start Page"), QStringLiteral("< &Back"), QStringLiteral("&Finish"),
+                              QStringLiteral("Cancel"), QStringLiteral("Process Now")}));
         QVERIFY(w.isVisible());
         QCOMPARE(w.currentId(), int(ImportWizard::ReadyPage));
         QCOMPARE(ds->recordCount(), 2); // imported once

@@ -20,10 +20,10 @@
 
 #include <memory>
 
-#define REQUIRE_FIXTURES()                                                                                       \
-    do {                                                                                                         \
-        if (!haveFixtures())                                                                                     \
-            QSKIP("fixtures folder missing");                                                                    \
+#define REQUIRE_FIXTURES()                                                                                             \
+    do {                                                                                                               \
+        if (!haveFixtures())                                                                                           \
+            QSKIP("fixtures folder missing");                                                                          \
     } while (false)
 
 namespace {
@@ -53,8 +53,7 @@ bool startWith(MainWindow &w, const QString &file)
 {
     w.setStartupFileName(file);
     w.show();
-    return QTest::qWaitFor([&w, &file] { return w.frame(0) && w.frame(0)->fileName() == file; })
-        && waitIdle(w);
+    return QTest::qWaitFor([&w, &file] { return w.frame(0) && w.frame(0)->fileName() == file; }) && waitIdle(w);
 }
 
 void dropFiles(MainWindow &w, const QStringList &paths)
@@ -114,7 +113,13 @@ private slots:
     void actionsAndShortcuts()
     {
         MainWindow w;
-        struct Row { QAction *action; const char *text; QKeySequence key; bool enabled; };
+        struct Row
+        {
+            QAction *action;
+            const char *text;
+            QKeySequence key;
+            bool enabled;
+        };
         const Row rows[] = {
             {w.openAction(), "Open", {}, true},
             {w.saveAction(), "Save", {}, true},

@@ -68,10 +68,10 @@ std::unique_ptr<TableFrame> loaded(const QString &path)
 }
 
 // Loads `path` into a new frame `f`, or skips the test without fixtures.
-#define LOAD_FIXTURE(f, path)                                                                                  \
-    const QString f##Path = (path);                                                                            \
-    if (!QFile::exists(f##Path))                                                                               \
-        QSKIP("fixtures missing");                                                                             \
+#define LOAD_FIXTURE(f, path)                                                                                          \
+    const QString f##Path = (path);                                                                                    \
+    if (!QFile::exists(f##Path))                                                                                       \
+        QSKIP("fixtures missing");                                                                                     \
     auto f = loaded(f##Path)
 
 QString fromStd(const std::string &s)
@@ -189,22 +189,26 @@ class TestMetadata : public StoreTest
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        orvo::SetFormatSettings(orvo::DefaultFormatSettings());
-    }
+    void initTestCase() { orvo::SetFormatSettings(orvo::DefaultFormatSettings()); }
 
     void bracket_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("bracketed");
-        QTest::newRow("plain") << "Id" << "[Id]";
-        QTest::newRow("both there") << "[Id]" << "[Id]";
-        QTest::newRow("closing there") << "Id]" << "[Id]";
-        QTest::newRow("opening there") << "[Id" << "[Id]";
-        QTest::newRow("blanks and parentheses") << "Gross area (sq ft)" << "[Gross area (sq ft)]";
-        QTest::newRow("empty") << "" << "[]";
-        QTest::newRow("a bracket alone") << "[" << "[]";
+        QTest::newRow("plain") << "Id"
+                               << "[Id]";
+        QTest::newRow("both there") << "[Id]"
+                                    << "[Id]";
+        QTest::newRow("closing there") << "Id]"
+                                       << "[Id]";
+        QTest::newRow("opening there") << "[Id"
+                                       << "[Id]";
+        QTest::newRow("blanks and parentheses") << "Gross area (sq ft)"
+                                                << "[Gross area (sq ft)]";
+        QTest::newRow("empty") << ""
+                               << "[]";
+        QTest::newRow("a bracket alone") << "["
+                                         << "[]";
     }
     void bracket()
     {
@@ -219,8 +223,9 @@ private slots:
         QTest::addColumn<QStringList>("fields");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("statement");
-        QTest::newRow("two fields") << "Sales" << words({"Id", "Amount"}) << "C:\\data\\sales.qvd"
-                                    << "[Sales]:\r\nLOAD \r\n[Id],\r\n[Amount]\r\nFrom \r\n[C:\\data\\sales.qvd]\r\n(QVD);\r\n";
+        QTest::newRow("two fields")
+            << "Sales" << words({"Id", "Amount"}) << "C:\\data\\sales.qvd"
+            << "[Sales]:\r\nLOAD \r\n[Id],\r\n[Amount]\r\nFrom \r\n[C:\\data\\sales.qvd]\r\n(QVD);\r\n";
         QTest::newRow("QVX in any case") << "[T]" << words({"a"}) << "/x/t.QvX"
                                          << "[T]:\r\nLOAD \r\n[a]\r\nFrom \r\n[/x/t.QvX]\r\n(QVX);\r\n";
         QTest::newRow("other extensions are QVD") << "T" << words({"a"}) << "t.txt"
@@ -244,13 +249,20 @@ private slots:
         QTest::addColumn<qint64>("nulls");
         QTest::addColumn<QString>("uniqueness");
         QTest::addColumn<QString>("density");
-        QTest::newRow("every value its own") << 10LL << 10LL << 0LL << "Unique" << "100.00% ";
-        QTest::newRow("four values in ten rows") << 10LL << 4LL << 3LL << "40.00% " << "70.00% ";
-        QTest::newRow("thirds") << 3LL << 1LL << 1LL << "33.33% " << "66.67% ";
-        QTest::newRow("no rows, no values") << 0LL << 0LL << 0LL << "Unique" << "";
-        QTest::newRow("no rows, values left") << 0LL << 2LL << 0LL << "" << "";
-        QTest::newRow("beyond 32 bits") << 6000000000LL << 3000000000LL << 0LL << "50.00% " << "100.00% ";
-        QTest::newRow("thousands") << 1LL << 12LL << 0LL << "1,200.00% " << "100.00% ";
+        QTest::newRow("every value its own") << 10LL << 10LL << 0LL << "Unique"
+                                             << "100.00% ";
+        QTest::newRow("four values in ten rows") << 10LL << 4LL << 3LL << "40.00% "
+                                                 << "70.00% ";
+        QTest::newRow("thirds") << 3LL << 1LL << 1LL << "33.33% "
+                                << "66.67% ";
+        QTest::newRow("no rows, no values") << 0LL << 0LL << 0LL << "Unique"
+                                            << "";
+        QTest::newRow("no rows, values left") << 0LL << 2LL << 0LL << ""
+                                              << "";
+        QTest::newRow("beyond 32 bits") << 6000000000LL << 3000000000LL << 0LL << "50.00% "
+                                        << "100.00% ";
+        QTest::newRow("thousands") << 1LL << 12LL << 0LL << "1,200.00% "
+                                   << "100.00% ";
     }
     void statistics()
     {
@@ -277,8 +289,7 @@ private slots:
         QTest::addColumn<QString>("lineage");
         QTest::addColumn<QStringList>("lineageRows");
         QTest::newRow("two entries") << lineageEntry("DSN=a;", "SQL 1") + lineageEntry("DSN=b &amp; c;", "")
-                                     << words({"Discriminator=DSN=a;", "Statement=SQL 1",
-                                                    "Discriminator=DSN=b & c;"});
+                                     << words({"Discriminator=DSN=a;", "Statement=SQL 1", "Discriminator=DSN=b & c;"});
         QTest::newRow("one entry") << lineageEntry("DSN=a;", "SQL 1")
                                    << words({"Discriminator=DSN=a;", "Statement=SQL 1"});
         QTest::newRow("three entries: two shown")
@@ -293,10 +304,10 @@ private slots:
         QStringList got;
         for (const auto &[key, value] : metadatatext::headerValues(header(lineage)))
             got << key + QLatin1Char('=') + value;
-        const QStringList want = words({"QvBuildNo=50504", "CreatorDoc=C:\\Docs\\Sales & Costs.qvw",
-                                             "CreateUtcTime=2017-08-08 08:44:50", "SourceFileSize=-1",
-                                             "TableName=Sales", "NoOfRecords=10", "Comment=Monthly <sales>"})
-                                 + lineageRows;
+        const QStringList want =
+            words({"QvBuildNo=50504", "CreatorDoc=C:\\Docs\\Sales & Costs.qvw", "CreateUtcTime=2017-08-08 08:44:50",
+                   "SourceFileSize=-1", "TableName=Sales", "NoOfRecords=10", "Comment=Monthly <sales>"}) +
+            lineageRows;
         QCOMPARE(got, want);
     }
 
@@ -328,7 +339,8 @@ private slots:
         QVERIFY(f);
         const auto dlg = f->metadataDialog();
         QVERIFY(dlg);
-        const QList<FieldFacts> facts = factsOf(path, kFixtures + QStringLiteral("/expected/") + file + QStringLiteral(".csv"));
+        const QList<FieldFacts> facts =
+            factsOf(path, kFixtures + QStringLiteral("/expected/") + file + QStringLiteral(".csv"));
         const qint64 rows = f->document().Rows().RowCount();
         QVERIFY(rows > 0);
         const DataSet &ds = *dlg->fieldList();
@@ -338,11 +350,16 @@ private slots:
             const FieldFacts &x = facts.at(i);
             names << x.name;
             const auto number = [](qint64 n) { return n == 0 ? QString() : groupedNumber(n); };
-            const QStringList want = {
-                QString::number(i + 1), x.name, number(x.distinct),
-                x.distinct == rows ? QStringLiteral("Unique") : percent(double(x.distinct) / double(rows) * 100.0),
-                number(x.nulls), percent(100.0 - double(x.nulls) / double(rows) * 100.0),
-                x.bitWidth == QLatin1String("0") ? QString() : x.bitWidth, number(x.length.toLongLong()), x.type};
+            const QStringList want = {QString::number(i + 1),
+                                      x.name,
+                                      number(x.distinct),
+                                      x.distinct == rows ? QStringLiteral("Unique")
+                                                         : percent(double(x.distinct) / double(rows) * 100.0),
+                                      number(x.nulls),
+                                      percent(100.0 - double(x.nulls) / double(rows) * 100.0),
+                                      x.bitWidth == QLatin1String("0") ? QString() : x.bitWidth,
+                                      number(x.length.toLongLong()),
+                                      x.type};
             QStringList got;
             for (int c = MetadataDialog::No; c <= MetadataDialog::XmlType; ++c)
                 got << ds.displayText(int(i), c);
@@ -352,8 +369,8 @@ private slots:
         QStringList titles;
         for (int c = 0; c < ds.fieldCount(); ++c)
             titles << ds.field(c).displayName();
-        QCOMPARE(titles, words({"No", "Field", "Unique Values", "Uniqueness", "Null Count", "Density",
-                                      "Bit Width", "Size, bytes", "Xml Type", "Comments", "Tags"}));
+        QCOMPARE(titles, words({"No", "Field", "Unique Values", "Uniqueness", "Null Count", "Density", "Bit Width",
+                                "Size, bytes", "Xml Type", "Comments", "Tags"}));
         QCOMPARE(ds.field(MetadataDialog::NumberOfValues).type, FieldType::LargeInt);
         QCOMPARE(ds.field(MetadataDialog::NumberOfValues).displayFormat, QStringLiteral("###,###"));
         QCOMPARE(ds.field(MetadataDialog::Uniqueness).effectiveAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
@@ -368,7 +385,8 @@ private slots:
         const QString xml = fromStd(f->document().XmlHeader());
         QVERIFY(xml.startsWith(QStringLiteral("<?xml")));
         QString xmlLines = xml;
-        xmlLines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        xmlLines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            .replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
         if (!xmlLines.endsWith(QStringLiteral("\r\n")))
             xmlLines += QStringLiteral("\r\n");
         QCOMPARE(dlg->xmlEditor()->linesText(), xmlLines);
@@ -381,7 +399,8 @@ private slots:
         // the LOAD statement
         QString want = QLatin1Char('[') + fromStd(f->document().TableName) + QStringLiteral("]:\r\nLOAD \r\n");
         for (qsizetype i = 0; i < names.size(); ++i)
-            want += QLatin1Char('[') + names.at(i) + QLatin1Char(']') + (i + 1 < names.size() ? QStringLiteral(",") : QString()) + QStringLiteral("\r\n");
+            want += QLatin1Char('[') + names.at(i) + QLatin1Char(']') +
+                    (i + 1 < names.size() ? QStringLiteral(",") : QString()) + QStringLiteral("\r\n");
         want += QStringLiteral("From \r\n[") + path + QStringLiteral("]\r\n(QVD);\r\n");
         QCOMPARE(f->fileName(), path);
         QCOMPARE(dlg->loadStatement.toUtf8(), want.toUtf8());
@@ -402,7 +421,7 @@ private slots:
                                                            QFileInfo(name).completeBaseName() + QStringLiteral(".csv");
         }
         if (!QDir(kFixtures).exists())
-            QTest::newRow("fixtures missing") << QString() << QString();   // the test skips
+            QTest::newRow("fixtures missing") << QString() << QString(); // the test skips
     }
     void everyFixtureCounts()
     {
@@ -437,13 +456,14 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("statement");
-        QTest::newRow("blanks and parentheses")
-            << fixture("qvd", "ecom_NewJerseyMalls.qvd")
-            << "[NewJerseyMalls]:\r\nLOAD \r\n[Mall],\r\n[Location],\r\n[Gross leasable area (in sq ft)],\r\n[Notes]\r\n"
-               "From \r\n[%1]\r\n(QVD);\r\n";
-        QTest::newRow("QVX") << fixture("qvx", "qvx_CurrencyExchangeRate_QV11.qvx")
-                             << "[CurrencyExchangeRate]:\r\nLOAD \r\n[LocalCurrency],\r\n[Exchange Rate]\r\nFrom \r\n[%1]\r\n"
-                                "(QVX);\r\n";
+        QTest::newRow("blanks and parentheses") << fixture("qvd", "ecom_NewJerseyMalls.qvd")
+                                                << "[NewJerseyMalls]:\r\nLOAD \r\n[Mall],\r\n[Location],\r\n[Gross "
+                                                   "leasable area (in sq ft)],\r\n[Notes]\r\n"
+                                                   "From \r\n[%1]\r\n(QVD);\r\n";
+        QTest::newRow("QVX")
+            << fixture("qvx", "qvx_CurrencyExchangeRate_QV11.qvx")
+            << "[CurrencyExchangeRate]:\r\nLOAD \r\n[LocalCurrency],\r\n[Exchange Rate]\r\nFrom \r\n[%1]\r\n"
+               "(QVX);\r\n";
     }
     void fixtureStatement()
     {
@@ -463,7 +483,7 @@ private slots:
         const auto dlg = f->metadataDialog();
         QCOMPARE(keyValues(*dlg->fileValues()),
                  words({"CreateUtcTime=2011-03-15 16:18:01", "TableName=CurrencyExchangeRate", "MajorVersion=1",
-                              "MinorVersion=0"}));
+                        "MinorVersion=0"}));
         const DataSet &ds = *dlg->fieldList();
         QCOMPARE(column(ds, MetadataDialog::Field), words({"LocalCurrency", "Exchange Rate"}));
         QCOMPARE(column(ds, MetadataDialog::BitWidth), words({"", ""}));
@@ -487,7 +507,7 @@ private slots:
     {
         LOAD_FIXTURE(f, fixture("qvd", "sbentley_test_qvd_null.qvd"));
         QVERIFY(f);
-        const int col = int(f->document().Rows().FieldsCount());   // "all Null", the last one
+        const int col = int(f->document().Rows().FieldsCount()); // "all Null", the last one
         QCOMPARE(fromStd(f->document().Rows().Field(col - 1).FieldName), QStringLiteral("all Null"));
         {
             const auto before = f->metadataDialog();
@@ -545,7 +565,8 @@ private slots:
         const auto dlg = f.metadataDialog();
         QVERIFY(dlg);
         QCOMPARE(dlg->loadStatement.toUtf8(),
-                 QByteArray("[Sales 2024]:\r\nLOAD \r\n[Id],\r\n[Id],\r\n[Id],\r\n[Order Date]\r\nFrom \r\n[]\r\n(QVD);\r\n"));
+                 QByteArray(
+                     "[Sales 2024]:\r\nLOAD \r\n[Id],\r\n[Id],\r\n[Id],\r\n[Order Date]\r\nFrom \r\n[]\r\n(QVD);\r\n"));
         // a new table counts as changed: the Fields page alone
         QVERIFY(!dlg->pages()->tabBar()->isVisibleTo(dlg.get()));
         QCOMPARE(column(*dlg->fieldList(), MetadataDialog::NumberOfNulls), words({"9", "9", "9", "9"}));
@@ -572,7 +593,7 @@ private slots:
         orvo::QvdField field;
         field.FieldName = "A & B";
         field.Comment = "the field's comment";
-        field.Tags = "$text,$a&amp;b";   // as read: the file held "&amp;amp;"
+        field.Tags = "$text,$a&amp;b"; // as read: the file held "&amp;amp;"
         std::vector<orvo::QvdField *> fields{&field};
         dlg.tableName = QStringLiteral("Sales");
         dlg.prepare(header(QString()), fields, false, 0);
@@ -633,7 +654,8 @@ private slots:
         QCOMPARE(ds.text(0, MetadataDialog::Tags), QStringLiteral("$a&amp;b,$text"));
         QCOMPARE(keyValues(*dlg->fileValues()),
                  words({"QvBuildNo=50504", "TableName=S&P", "NoOfRecords=0", "Comment=Monthly <sales>"}));
-        QCOMPARE(dlg->loadStatement, QStringLiteral("[S&P]:\r\nLOAD \r\n[A & B]\r\nFrom \r\n[%1]\r\n(QVD);\r\n").arg(path));
+        QCOMPARE(dlg->loadStatement,
+                 QStringLiteral("[S&P]:\r\nLOAD \r\n[A & B]\r\nFrom \r\n[%1]\r\n(QVD);\r\n").arg(path));
     }
 
     // The grid frames as the dialog shows them.
@@ -641,9 +663,10 @@ private slots:
     {
         MetadataDialog dlg;
         dlg.prepare(QString(), {}, false, 0);
-        const QStringList hiddenInBoth = words({"tbRefresh", "tbAdd", "tbPost2", "tbDelete", "tbCopyScr", "tbCustGrid",
-                                          "tbShowGroupping", "s2", "Refresh1", "Add1", "Delete1", "CustomizeColumns1",
-                                          "tbImport", "tbOpenPackage", "tbExecuteNow", "Properties1"});
+        const QStringList hiddenInBoth =
+            words({"tbRefresh", "tbAdd", "tbPost2", "tbDelete", "tbCopyScr", "tbCustGrid", "tbShowGroupping", "s2",
+                   "Refresh1", "Add1", "Delete1", "CustomizeColumns1", "tbImport", "tbOpenPackage", "tbExecuteNow",
+                   "Properties1"});
         for (RecordGridFrame *g : {dlg.fieldsFrame(), dlg.fileFrame()})
             for (const QString &name : hiddenInBoth)
                 QVERIFY2(!g->action(name)->isVisible(), qPrintable(g->objectName() + QLatin1Char(' ') + name));
@@ -651,7 +674,8 @@ private slots:
             QVERIFY(!dlg.fieldsFrame()->action(QLatin1String(name))->isVisible());
         QVERIFY(!dlg.fileFrame()->action(QStringLiteral("N4"))->isVisible());
         QVERIFY(dlg.fieldsFrame()->action(QStringLiteral("N4"))->isVisible());
-        for (const char *name : {"tbPrint", "tbPreview", "tbExport", "tbExcelExport", "tbAutoFormat", "tbIncS", "Find1"})
+        for (const char *name :
+             {"tbPrint", "tbPreview", "tbExport", "tbExcelExport", "tbAutoFormat", "tbIncS", "Find1"})
             QVERIFY(dlg.fieldsFrame()->action(QLatin1String(name))->isVisible());
         // the row count sits under the field grid's toolbar
         auto *box = qobject_cast<QVBoxLayout *>(dlg.fieldsFrame()->layout());
@@ -809,7 +833,7 @@ private slots:
         const QString dir = qEnvironmentVariable("ORVO_SCREENSHOTS");
         if (dir.isEmpty())
             QSKIP("ORVO_SCREENSHOTS not set");
-        AppServices tools;   // the grid commands as the program has them
+        AppServices tools; // the grid commands as the program has them
         tools.installGridCommands();
         LOAD_FIXTURE(f, fixture("qvd", "ae_Orders.qvd"));
         QVERIFY(f);

@@ -140,7 +140,9 @@ private slots:
         const QStringList lines = page.split(QLatin1Char('\n'));
         const auto lineOf = [&](const QString &word) {
             for (int i = 0; i < lines.size(); ++i)
-                if (QRegularExpression(QStringLiteral("\\b") + word + QStringLiteral("\\b")).match(lines.at(i)).hasMatch())
+                if (QRegularExpression(QStringLiteral("\\b") + word + QStringLiteral("\\b"))
+                        .match(lines.at(i))
+                        .hasMatch())
                     return i;
             return -1;
         };
@@ -168,8 +170,9 @@ private slots:
         QCOMPARE(lexer.color(QsciLexerHTML::Tag), tagColour);
         // no colour on the page: every pixel is grey
         const QString png = dir.filePath(QStringLiteral("x"));
-        poppler(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"),
-                                              QStringLiteral("-singlefile"), dir.filePath(QStringLiteral("x.pdf")), png});
+        poppler(QStringLiteral("pdftoppm"),
+                {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                 dir.filePath(QStringLiteral("x.pdf")), png});
         const QImage image(png + QStringLiteral(".png"));
         QVERIFY(!image.isNull());
         int coloured = 0;
@@ -268,15 +271,15 @@ private slots:
             note();
             p->zoomByClick(Qt::LeftButton);
             note();
-            p->scaleItems().at(9)->trigger();   // Whole Page
+            p->scaleItems().at(9)->trigger(); // Whole Page
             note();
             // a real click in the page
             QWidget *page = p->preview()->findChild<QGraphicsView *>()->viewport();
             QTest::mouseClick(page, Qt::LeftButton, {}, page->rect().center());
             note();
-            p->scaleItems().at(8)->trigger();   // Page Width
+            p->scaleItems().at(8)->trigger(); // Page Width
             note();
-            p->scaleItems().at(4)->trigger();   // 75%
+            p->scaleItems().at(4)->trigger(); // 75%
             note();
             p->nextPage();
             seen.status << p->statusPanel(0)->text();
@@ -293,8 +296,8 @@ private slots:
         QCOMPARE(seen.percents, (QList<int>{100, 50, 25, 400, 400, 400, 100, 100, 75}));
         QCOMPARE(seen.modes, (QList<M>{M::Percent, M::Percent, M::Percent, M::Percent, M::Percent, M::WholePage,
                                        M::Percent, M::PageWidth, M::Percent}));
-        QCOMPARE(seen.status, (QStringList{QStringLiteral(" Page: 1"), QStringLiteral(" Page: 2"),
-                                           QStringLiteral(" Page: 1")}));
+        QCOMPARE(seen.status,
+                 (QStringList{QStringLiteral(" Page: 1"), QStringLiteral(" Page: 2"), QStringLiteral(" Page: 1")}));
         QCOMPARE(seen.hint, commands.printer()->printerName().isEmpty()
                                 ? QStringLiteral("Print")
                                 : QStringLiteral("Print (") + commands.printer()->printerName() + QLatin1Char(')'));
@@ -307,8 +310,8 @@ private slots:
     {
         QTemporaryDir dir;
         QStandardItemModel model(120, 4);
-        model.setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Amount"), QStringLiteral("Hidden"),
-                                         QStringLiteral("Note")});
+        model.setHorizontalHeaderLabels(
+            {QStringLiteral("Name"), QStringLiteral("Amount"), QStringLiteral("Hidden"), QStringLiteral("Note")});
         for (int r = 0; r < 120; ++r) {
             model.setItem(r, 0, new QStandardItem(QStringLiteral("Row%1").arg(r + 1)));
             auto *amount = new QStandardItem(QString::number(r * 10));
@@ -320,8 +323,8 @@ private slots:
         QTableView view;
         view.setModel(&model);
         view.setColumnHidden(2, true);
-        view.horizontalHeader()->moveSection(3, 0);   // Note shows first
-        view.setColumnWidth(0, 2500);                  // wider than the page together
+        view.horizontalHeader()->moveSection(3, 0); // Note shows first
+        view.setColumnWidth(0, 2500);               // wider than the page together
         view.setColumnWidth(3, 400);
         const GridViewSource source(&view);
         QCOMPARE(source.columns(), 3);
@@ -389,7 +392,7 @@ private slots:
         QVERIFY(printer->printEditor(&editor));
         const int textPages = pdfPages(dir.filePath(QStringLiteral("all.pdf")));
         QVERIFY(textPages > 3);
-        printer->setFromTo(2, 3);   // as a print dialog leaves it
+        printer->setFromTo(2, 3); // as a print dialog leaves it
         toPdf(*printer, dir.filePath(QStringLiteral("preview.pdf")));
         int shown = 0;
         commands.prompts().exec = [&](QDialog *d) {
@@ -419,7 +422,7 @@ private slots:
         });
         w->print();
         QCOMPARE(pdfPages(dir.filePath(QStringLiteral("grid.pdf"))), 2);
-        w->preview()->updatePreview();   // as after a printer setup
+        w->preview()->updatePreview(); // as after a printer setup
         QCOMPARE(w->pageCount(), gridPages);
         QCOMPARE(w->statusPanel(0)->text(), QStringLiteral("Page 1 of %1").arg(gridPages));
         w->close();

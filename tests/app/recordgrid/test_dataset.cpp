@@ -140,10 +140,12 @@ private slots:
         QTest::addColumn<QStringList>("left");
         QTest::addColumn<QString>("current");
         QTest::newRow("runs and gaps") << QList<int>{4, 0, 1, 3} << false << list({"c", "f"}) << QStringLiteral("f");
-        QTest::newRow("the last rows") << QList<int>{4, 5} << false << list({"a", "b", "c", "d"}) << QStringLiteral("d");
+        QTest::newRow("the last rows") << QList<int>{4, 5} << false << list({"a", "b", "c", "d"})
+                                       << QStringLiteral("d");
         QTest::newRow("all") << QList<int>{0, 1, 2, 3, 4, 5} << false << QStringList() << QString();
         QTest::newRow("none") << QList<int>{} << false << list({"a", "b", "c", "d", "e", "f"}) << QStringLiteral("c");
-        QTest::newRow("a hidden one stays") << QList<int>{1} << true << list({"a", "c", "d", "f"}) << QStringLiteral("c");
+        QTest::newRow("a hidden one stays")
+            << QList<int>{1} << true << list({"a", "c", "d", "f"}) << QStringLiteral("c");
     }
 
     void deleteRecords()
@@ -206,8 +208,7 @@ private slots:
         ds->post(); // browse state: nothing to post
         ds->close();
         QCOMPARE(errorOf([&] { ds->post(); }), QStringLiteral("Cannot perform this operation on a closed dataset"));
-        QCOMPARE(errorOf([&] { ds->insert(); }),
-                 QStringLiteral("Cannot perform this operation on a closed dataset"));
+        QCOMPARE(errorOf([&] { ds->insert(); }), QStringLiteral("Cannot perform this operation on a closed dataset"));
     }
 
     void conversions_data()
@@ -220,11 +221,12 @@ private slots:
         const auto t = [](const char *s) { return QVariant(QString::fromUtf8(s)); };
         QTest::newRow("integer text") << int(Qty) << t(" 42 ") << QVariant(42) << none;
         QTest::newRow("integer plus") << int(Qty) << t("+7") << QVariant(7) << none;
-        QTest::newRow("integer letters") << int(Qty) << t("abc") << QVariant() << QStringLiteral("'abc' is not a valid integer value");
+        QTest::newRow("integer letters") << int(Qty) << t("abc") << QVariant()
+                                         << QStringLiteral("'abc' is not a valid integer value");
         QTest::newRow("integer too big") << int(Qty) << t("2147483648") << QVariant()
                                          << QStringLiteral("'2147483648' is not a valid integer value");
-        QTest::newRow("integer fraction") << int(Qty) << QVariant(2.5) << QVariant()
-                                          << QStringLiteral("'2.5' is not a valid integer value");
+        QTest::newRow("integer fraction")
+            << int(Qty) << QVariant(2.5) << QVariant() << QStringLiteral("'2.5' is not a valid integer value");
         QTest::newRow("integer whole double") << int(Qty) << QVariant(3.0) << QVariant(3) << none;
         QTest::newRow("integer 64-bit") << int(Qty) << QVariant(qint64(1) << 40) << QVariant()
                                         << QStringLiteral("'1099511627776' is not a valid integer value");
@@ -237,15 +239,18 @@ private slots:
         QTest::newRow("date time text") << int(When) << t("2017-11-19 06:00:00.000") << QVariant(43058.25) << none;
         QTest::newRow("date QDateTime") << int(When) << QVariant(QDateTime(QDate(2017, 11, 19), QTime(12, 0)))
                                         << QVariant(43058.5) << none;
-        QTest::newRow("date wrong") << int(When) << t("19/11/2017") << QVariant()
-                                    << QStringLiteral("'19/11/2017' is not a valid date and/or time (format: YYYY-MM-DD HH:NN:SS.FFF)");
+        QTest::newRow("date wrong")
+            << int(When) << t("19/11/2017") << QVariant()
+            << QStringLiteral("'19/11/2017' is not a valid date and/or time (format: YYYY-MM-DD HH:NN:SS.FFF)");
         QTest::newRow("boolean prefix") << int(Flag) << t("tr") << QVariant(true) << none;
         QTest::newRow("boolean false") << int(Flag) << t("FALSE") << QVariant(false) << none;
         QTest::newRow("boolean number") << int(Flag) << QVariant(0) << QVariant(false) << none;
-        QTest::newRow("boolean wrong") << int(Flag) << t("yes") << QVariant() << QStringLiteral("'yes' is not a valid boolean value");
+        QTest::newRow("boolean wrong") << int(Flag) << t("yes") << QVariant()
+                                       << QStringLiteral("'yes' is not a valid boolean value");
         QTest::newRow("text cut to size") << int(Name) << t("abcdefg") << QVariant(QStringLiteral("abcde")) << none;
         QTest::newRow("text of a number") << int(Name) << QVariant(12) << QVariant(QStringLiteral("12")) << none;
-        QTest::newRow("read-only") << int(No) << QVariant(5) << QVariant() << QStringLiteral("Field 'No' cannot be modified");
+        QTest::newRow("read-only") << int(No) << QVariant(5) << QVariant()
+                                   << QStringLiteral("Field 'No' cannot be modified");
     }
 
     // A refused value raises the message and leaves the field as it was.
@@ -273,12 +278,16 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("display");
         QTest::newRow("null") << int(Qty) << QVariant() << QString() << QString() << QString();
-        QTest::newRow("zero, ###,###") << int(Qty) << QVariant(0) << QStringLiteral("###,###") << QStringLiteral("0") << QStringLiteral("");
-        QTest::newRow("thousands") << int(Qty) << QVariant(1234567) << QStringLiteral("###,###") << QStringLiteral("1234567") << QStringLiteral("1,234,567");
-        QTest::newRow("float plain") << int(Price) << QVariant(0.1) << QString() << QStringLiteral("0.1") << QStringLiteral("0.1");
-        QTest::newRow("date") << int(When) << QVariant(43058.25) << QString() << QStringLiteral("2017-11-19 06:00:00.000")
-                              << QStringLiteral("2017-11-19 06:00:00.000");
-        QTest::newRow("boolean") << int(Flag) << QVariant(true) << QString() << QStringLiteral("True") << QStringLiteral("True");
+        QTest::newRow("zero, ###,###") << int(Qty) << QVariant(0) << QStringLiteral("###,###") << QStringLiteral("0")
+                                       << QStringLiteral("");
+        QTest::newRow("thousands") << int(Qty) << QVariant(1234567) << QStringLiteral("###,###")
+                                   << QStringLiteral("1234567") << QStringLiteral("1,234,567");
+        QTest::newRow("float plain") << int(Price) << QVariant(0.1) << QString() << QStringLiteral("0.1")
+                                     << QStringLiteral("0.1");
+        QTest::newRow("date") << int(When) << QVariant(43058.25) << QString()
+                              << QStringLiteral("2017-11-19 06:00:00.000") << QStringLiteral("2017-11-19 06:00:00.000");
+        QTest::newRow("boolean") << int(Flag) << QVariant(true) << QString() << QStringLiteral("True")
+                                 << QStringLiteral("True");
     }
 
     void texts()

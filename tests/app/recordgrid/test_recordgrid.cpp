@@ -287,7 +287,7 @@ private slots:
         QCOMPARE(groups->caption(0), QStringLiteral("City: Bern (1)"));
         QCOMPARE(groups->caption(2), QStringLiteral("City: Oslo (2)"));
         QCOMPARE(s.grid->dataRow(3), 1); // Ann
-        QCOMPARE(s.grid->viewRow(4), 4);  // Bea
+        QCOMPARE(s.grid->viewRow(4), 4); // Bea
         QVERIFY(s.grid->isGroupRow(5));
         QCOMPARE(s.grid->columnWidth(Name), 123);
         QVERIFY(!s.grid->isColumnVisible(Id));
@@ -393,9 +393,7 @@ private slots:
         auto *grid = new RecordGrid(&modal);
         grid->setDataSet(s.ds.get());
         bool wasModal = false;
-        QTimer::singleShot(0, &modal, [&] {
-            grid->showFindDialog();
-        });
+        QTimer::singleShot(0, &modal, [&] { grid->showFindDialog(); });
         QTimer::singleShot(50, &modal, [&] {
             wasModal = grid->findDialogIsModal() && QApplication::activeModalWidget() == grid->findDialog();
             if (grid->findDialog())

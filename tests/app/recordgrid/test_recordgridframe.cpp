@@ -227,10 +227,11 @@ private slots:
         QStringList names;
         for (QAction *a : h.frame->toolBarActions())
             names << a->objectName();
-        QCOMPARE(names.join(QLatin1Char(' ')),
-                 QStringLiteral("tbProp s1 tbRefresh tbAdd tbPost2 tbDelete tbCopyScr s2 tbPrint tbPreview s5 tbIncS s6 "
-                                "tbExport tbImport tbExcelExport s7 tbCustGrid tbResetGrid tbAutoFormat tbShowGroupping "
-                                "s8 tbOpenPackage AdvToolBarSeparator1 tbExecuteNow"));
+        QCOMPARE(
+            names.join(QLatin1Char(' ')),
+            QStringLiteral("tbProp s1 tbRefresh tbAdd tbPost2 tbDelete tbCopyScr s2 tbPrint tbPreview s5 tbIncS s6 "
+                           "tbExport tbImport tbExcelExport s7 tbCustGrid tbResetGrid tbAutoFormat tbShowGroupping "
+                           "s8 tbOpenPackage AdvToolBarSeparator1 tbExecuteNow"));
         // A host's widget goes between the toolbar and the grid.
         auto *label = new QLabel(QStringLiteral("Total rows:  5"));
         h.frame->addBelowToolBar(label);
@@ -262,7 +263,7 @@ private slots:
             if (item->text() == QLatin1String("Print"))
                 print = item;
         }
-        QVERIFY(!listed.contains(QStringLiteral("Execute Now")));   // hidden by prepareWithImport
+        QVERIFY(!listed.contains(QStringLiteral("Execute Now"))); // hidden by prepareWithImport
         QVERIFY(listed.contains(QStringLiteral("Import Data")));
         QVERIFY(print);
         print->setChecked(false);
@@ -289,13 +290,27 @@ private slots:
         QTest::addColumn<QString>("order");
         QTest::addColumn<QString>("removed");
         QTest::addColumn<bool>("large");
-        QTest::newRow("as given") << "" << "c a s b" << "b" << false;
-        QTest::newRow("down from the top") << "select:0 down" << "a c s b" << "b" << false;
-        QTest::newRow("up at the top stays") << "select:0 up" << "c a s b" << "b" << false;
-        QTest::newRow("down at the bottom stays") << "select:3 down" << "c a s b" << "b" << false;
-        QTest::newRow("a separator moves too") << "select:2 up up" << "s c a b" << "b" << false;
-        QTest::newRow("untick and large") << "untick:0 large" << "c a s b" << "c b" << true;
-        QTest::newRow("reset") << "select:0 down untick:0 large reset" << "a b c s" << "" << false;
+        QTest::newRow("as given") << ""
+                                  << "c a s b"
+                                  << "b" << false;
+        QTest::newRow("down from the top") << "select:0 down"
+                                           << "a c s b"
+                                           << "b" << false;
+        QTest::newRow("up at the top stays") << "select:0 up"
+                                             << "c a s b"
+                                             << "b" << false;
+        QTest::newRow("down at the bottom stays") << "select:3 down"
+                                                  << "c a s b"
+                                                  << "b" << false;
+        QTest::newRow("a separator moves too") << "select:2 up up"
+                                               << "s c a b"
+                                               << "b" << false;
+        QTest::newRow("untick and large") << "untick:0 large"
+                                          << "c a s b"
+                                          << "c b" << true;
+        QTest::newRow("reset") << "select:0 down untick:0 large reset"
+                               << "a b c s"
+                               << "" << false;
     }
 
     void toolBarOptionsDialog()
@@ -348,9 +363,9 @@ private slots:
         const QString designed = QStringLiteral(
             "tbRefresh tbAdd tbPost2 tbDelete tbCopyScr s2 tbPrint tbPreview s5 tbIncS s6 tbExport tbImport "
             "tbExcelExport s7 tbCustGrid tbAutoFormat tbShowGroupping");
-        const QString arranged = QStringLiteral(
-            "tbPrint tbRefresh tbAdd tbPost2 tbDelete tbCopyScr s2 tbPreview s5 tbIncS s6 tbImport "
-            "tbExcelExport s7 tbCustGrid tbAutoFormat tbShowGroupping");
+        const QString arranged =
+            QStringLiteral("tbPrint tbRefresh tbAdd tbPost2 tbDelete tbCopyScr s2 tbPreview s5 tbIncS s6 tbImport "
+                           "tbExcelExport s7 tbCustGrid tbAutoFormat tbShowGroupping");
         ToolBarOptions wanted;
         {
             Host h(makePeople(kNames));
@@ -361,7 +376,7 @@ private slots:
                 [](ToolBarOptionsDialog *dlg) {
                     QListWidget *list = dlg->buttonList();
                     QCOMPARE(list->item(0)->text(), QStringLiteral("Refresh")); // the host's hidden ones not listed
-                    list->setCurrentRow(6); // Print
+                    list->setCurrentRow(6);                                     // Print
                     for (int i = 0; i < 6; ++i)
                         dlg->moveUp();
                     list->item(11)->setCheckState(Qt::Unchecked); // Export Grid
@@ -404,9 +419,11 @@ private slots:
         QCOMPARE(again.frame->toolBar()->widgetForAction(again.action("tbPrint"))->size(), QSize(40, 40));
 
         // Reset, then Cancel: nothing changes; Reset, then OK: as designed.
-        QVERIFY(runToolBarOptions(again.frame, [](ToolBarOptionsDialog *dlg) { dlg->reset(); }, false));
+        QVERIFY(runToolBarOptions(
+            again.frame, [](ToolBarOptionsDialog *dlg) { dlg->reset(); }, false));
         QCOMPARE(again.frame->toolBarOptions(), wanted);
-        QVERIFY(runToolBarOptions(again.frame, [](ToolBarOptionsDialog *dlg) { dlg->reset(); }, true));
+        QVERIFY(runToolBarOptions(
+            again.frame, [](ToolBarOptionsDialog *dlg) { dlg->reset(); }, true));
         QCOMPARE(toolNames(again.frame), designed);
         QCOMPARE(again.frame->toolBar()->iconSize(), QSize(16, 16));
         QCOMPARE(again.frame->toolBar()->widgetForAction(again.action("tbPrint"))->size(), QSize(24, 24));
@@ -422,15 +439,17 @@ private slots:
         {
             RegistryStandInStore store(RegistryStandInStore::Hive::LocalMachine);
             const QString prefix = QStringLiteral("MetadataDlgFrm.GFFLD");
-            settings::gridframe::buttonOrder(prefix).write(store, words({"tbRefresh", "tbBogus", "tbProp", "tbRefresh"}));
+            settings::gridframe::buttonOrder(prefix).write(store,
+                                                           words({"tbRefresh", "tbBogus", "tbProp", "tbRefresh"}));
             settings::gridframe::removedButtons(prefix).write(store, words({"tbExecuteNow", "tbPrint", "tbBogus"}));
             QVERIFY(store.flush());
         }
         Host h(makePeople(kNames), 0, true, [](RecordGridFrame *f) { f->prepareWithImport(); });
-        QCOMPARE(toolNames(h.frame, false),
-                 QStringLiteral("tbRefresh tbAdd tbPost2 tbDelete tbCopyScr s2 tbPrint tbPreview s5 tbIncS s6 "
-                                "tbExport tbImport tbExcelExport s7 tbCustGrid tbResetGrid tbAutoFormat tbShowGroupping "
-                                "s8 tbOpenPackage AdvToolBarSeparator1 tbExecuteNow tbProp s1"));
+        QCOMPARE(
+            toolNames(h.frame, false),
+            QStringLiteral("tbRefresh tbAdd tbPost2 tbDelete tbCopyScr s2 tbPrint tbPreview s5 tbIncS s6 "
+                           "tbExport tbImport tbExcelExport s7 tbCustGrid tbResetGrid tbAutoFormat tbShowGroupping "
+                           "s8 tbOpenPackage AdvToolBarSeparator1 tbExecuteNow tbProp s1"));
         QVERIFY(!h.action("tbPrint")->isVisible());
         QCOMPARE(h.frame->toolBarOptions().removed, words({"tbPrint"}));
         std::unique_ptr<QMenu> menu(h.frame->makeToolBarOptionMenu(nullptr));
@@ -462,11 +481,11 @@ private slots:
         QTest::newRow("prepare") << 0 << words({"tbImport", "tbResetGrid"})
                                  << words({"s1", "s8", "AdvToolBarSeparator1", "tbProp", "Properties1"});
         QTest::newRow("prepareThemed") << 1 << words({"s1", "s8", "AdvToolBarSeparator1", "tbImport"})
-                                  << words({"tbProp", "Properties1", "tbOpenPackage", "tbExecuteNow"});
-        QTest::newRow("prepareWithImport") << 2
-                                  << words({"s1", "s8", "AdvToolBarSeparator1", "tbOpenPackage", "tbExecuteNow",
-                                            "tbProp", "Properties1"})
-                                  << words({"tbImport", "tbRefresh"});
+                                       << words({"tbProp", "Properties1", "tbOpenPackage", "tbExecuteNow"});
+        QTest::newRow("prepareWithImport")
+            << 2
+            << words({"s1", "s8", "AdvToolBarSeparator1", "tbOpenPackage", "tbExecuteNow", "tbProp", "Properties1"})
+            << words({"tbImport", "tbRefresh"});
     }
 
     void prepareRoutines()
@@ -540,14 +559,14 @@ private slots:
         for (const QString &n : hooked)
             QVERIFY2(h.frame->action(n)->isEnabled(), qPrintable(n));
         h.frame->setTargetGrid(other);
-        for (const char *n : {"tbPrint", "Print1", "tbPreview", "tbExport", "ExportGrid1", "tbAutoFormat",
-                              "tbDelete", "Delete1", "tbExcelExport", "tbImport"})
+        for (const char *n : {"tbPrint", "Print1", "tbPreview", "tbExport", "ExportGrid1", "tbAutoFormat", "tbDelete",
+                              "Delete1", "tbExcelExport", "tbImport"})
             h.action(n)->trigger();
         QCOMPARE(calls.calls, words({"print[]", "print[]", "preview[]", "export", "export", "optimize", "delete",
                                      "delete", "spreadsheet", "import"}));
         // Print, preview and export take the frame's chosen grid; the rest its own.
         QCOMPARE(calls.grids, (QList<RecordGrid *>{other, other, other, other, other, h.grid(), h.grid(), h.grid(),
-                                               h.grid(), nullptr}));
+                                                   h.grid(), nullptr}));
 
         // Auto format runs only when its toggle goes down.
         calls.calls.clear();
@@ -719,8 +738,10 @@ private slots:
         QCOMPARE(h.ds->recNo(), 6);
         QCOMPARE(h.grid()->columnWidth(Name), 90);
         QVERIFY(h.grid()->groupingPanelVisible());
-        QCOMPARE(userHive().value(QStringLiteral("SOFTWARE\\Tarvell\\G_4"), QStringLiteral("Name"))->split(
-                     QLatin1Char(',')).at(1),
+        QCOMPARE(userHive()
+                     .value(QStringLiteral("SOFTWARE\\Tarvell\\G_4"), QStringLiteral("Name"))
+                     ->split(QLatin1Char(','))
+                     .at(1),
                  QStringLiteral("150"));
         // A refresh restores, and the panel follows its toggle again.
         h.action("tbRefresh")->trigger();
@@ -742,8 +763,10 @@ private slots:
         stored.action("tbRefresh")->trigger();
         QCOMPARE(stored.grid()->columnWidth(Name), 77);
         QCOMPARE(bare.grid()->columnWidth(Name), 199);
-        QCOMPARE(userHive().value(QStringLiteral("SOFTWARE\\Tarvell\\G_0"), QStringLiteral("Name"))->split(
-                     QLatin1Char(',')).at(1),
+        QCOMPARE(userHive()
+                     .value(QStringLiteral("SOFTWARE\\Tarvell\\G_0"), QStringLiteral("Name"))
+                     ->split(QLatin1Char(','))
+                     .at(1),
                  QStringLiteral("77"));
     }
 
@@ -784,7 +807,7 @@ private slots:
         dlg.fill(h.grid());
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Customize Columns"));
         QCOMPARE(items(dlg.hiddenColumnList()), words({"City", "zip"})); // sorted, ignoring case
-        QCOMPARE(items(dlg.shownColumnList()), words({"Name", "Id"}));  // screen order
+        QCOMPARE(items(dlg.shownColumnList()), words({"Name", "Id"}));   // screen order
         QCOMPARE(dlg.findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("Hidden Fields:"));
         QCOMPARE(dlg.findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("Visible Fields:"));
         QVERIFY(!dlg.findChild<QWidget *>(QStringLiteral("seFrozen"))->isVisibleTo(&dlg));
@@ -871,8 +894,10 @@ private slots:
         QVERIFY(seen);
         for (int c : {Id, Name, City})
             QVERIFY(h.grid()->isColumnVisible(c));
-        QCOMPARE(userHive().value(QStringLiteral("SOFTWARE\\Tarvell\\G_5"), QStringLiteral("City"))->split(
-                     QLatin1Char(',')).at(1),
+        QCOMPARE(userHive()
+                     .value(QStringLiteral("SOFTWARE\\Tarvell\\G_5"), QStringLiteral("City"))
+                     ->split(QLatin1Char(','))
+                     .at(1),
                  QStringLiteral("66"));
     }
 

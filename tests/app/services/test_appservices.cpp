@@ -78,7 +78,10 @@ class TestAppServices : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { usermessage::setErrorShower([this](QWidget *, const QString &t) { mErrors << t; }); }
+    void init()
+    {
+        usermessage::setErrorShower([this](QWidget *, const QString &t) { mErrors << t; });
+    }
     void cleanup()
     {
         usermessage::setErrorShower({});
@@ -116,7 +119,7 @@ private slots:
         bar->addAction(QStringLiteral("A"));
         before.show();
         QVERIFY(QTest::qWaitForWindowExposed(&before));
-        theme.setTheme(6);   // Office 2010 Black
+        theme.setTheme(6); // Office 2010 Black
         const QColor window = QColor::fromRgb(themeLook(TmsStyle::Office2010Black).window);
         QCOMPARE(before.palette().color(QPalette::Window), window);
         QWidget after;
@@ -213,7 +216,7 @@ private slots:
                 *chosen = 2;
                 return target;
             };
-            Questions questions;   // No: the export is not opened
+            Questions questions; // No: the export is not opened
             frame.exportGrid();
             QFile file(target);
             QVERIFY(file.open(QIODevice::ReadOnly));
@@ -241,12 +244,18 @@ private slots:
         QTest::addColumn<int>("entry");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("saved");
-        QTest::newRow("rtf") << 4 << "meta4" << "meta4.rtf";
-        QTest::newRow("csv") << 0 << "meta4" << "meta4.csv";
-        QTest::newRow("tab") << 1 << "meta4" << "meta4.tab";
-        QTest::newRow("html") << 5 << "meta4" << "meta4.html";
-        QTest::newRow("its own extension") << 4 << "meta4.RTF" << "meta4.RTF";
-        QTest::newRow("another format's extension") << 3 << "meta4.xls" << "meta4.xls.xlsx";
+        QTest::newRow("rtf") << 4 << "meta4"
+                             << "meta4.rtf";
+        QTest::newRow("csv") << 0 << "meta4"
+                             << "meta4.csv";
+        QTest::newRow("tab") << 1 << "meta4"
+                             << "meta4.tab";
+        QTest::newRow("html") << 5 << "meta4"
+                              << "meta4.html";
+        QTest::newRow("its own extension") << 4 << "meta4.RTF"
+                                           << "meta4.RTF";
+        QTest::newRow("another format's extension") << 3 << "meta4.xls"
+                                                    << "meta4.xls.xlsx";
     }
     void exportNameTakesTheEntrysExtension()
     {
@@ -307,7 +316,7 @@ private slots:
 
         // the format follows the entry, not the name typed
         target = dir.filePath(QStringLiteral("out.txt"));
-        entry = 1;   // "Tab delimited"
+        entry = 1; // "Tab delimited"
         tools.exportGrid(&g.view, nullptr);
         QFile file(target);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -408,7 +417,7 @@ private slots:
         ds.setValue(5, -7);
         ds.post();
         ds.append();
-        ds.post();   // every value null
+        ds.post(); // every value null
 
         const DataSetExportTable table(ds);
         QCOMPARE(table.FieldCount(), size_t(6));
@@ -442,16 +451,17 @@ private slots:
         PrintPreviewWindow frm;
         QCOMPARE(frm.windowTitle(), QStringLiteral("Print Preview"));
         const std::tuple<const char *, const char *, const char *> buttons[] = {
-            {"tbPrint", "Print", "Print"},           {"tbPrinterSetupDialog", "Setup", "Printer setup"},
-            {"tbScale", "Scale", "Scale"},           {"tbPrevPage", "Previous", "Previous page"},
-            {"tbNextPage", "Next", "Next page"},     {"tbStop", "Stop", "Stop"},
+            {"tbPrint", "Print", "Print"},        {"tbPrinterSetupDialog", "Setup", "Printer setup"},
+            {"tbScale", "Scale", "Scale"},        {"tbPrevPage", "Previous", "Previous page"},
+            {"tbNextPage", "Next", "Next page"},  {"tbStop", "Stop", "Stop"},
             {"tbClose", "Close", "Close preview"}};
         QStringList order;
         for (QAction *a : frm.findChild<QToolBar *>()->actions())
             order << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
-        QCOMPARE(order, (QStringList{QStringLiteral("tbPrint"), QStringLiteral("tbPrinterSetupDialog"),
-                                     QStringLiteral("tbScale"), QStringLiteral("|"), QStringLiteral("tbPrevPage"),
-                                     QStringLiteral("tbNextPage"), QStringLiteral("tbStop"), QStringLiteral("tbClose")}));
+        QCOMPARE(order,
+                 (QStringList{QStringLiteral("tbPrint"), QStringLiteral("tbPrinterSetupDialog"),
+                              QStringLiteral("tbScale"), QStringLiteral("|"), QStringLiteral("tbPrevPage"),
+                              QStringLiteral("tbNextPage"), QStringLiteral("tbStop"), QStringLiteral("tbClose")}));
         for (const auto &[name, caption, hint] : buttons) {
             QAction *a = frm.action(QString::fromLatin1(name));
             QCOMPARE(a->text(), QString::fromLatin1(caption));
@@ -462,7 +472,8 @@ private slots:
         QStringList items;
         for (QAction *a : frm.scaleMenu()->actions())
             items << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(items.join(QLatin1Char(' ')), QStringLiteral("500% 200% 150% 100% 75% 50% 25% 10% - Page Width Whole Page"));
+        QCOMPARE(items.join(QLatin1Char(' ')),
+                 QStringLiteral("500% 200% 150% 100% 75% 50% 25% 10% - Page Width Whole Page"));
         QVERIFY(frm.scaleItems().at(9)->isChecked());
         QCOMPARE(frm.scaleItems().size(), 10);
         QCOMPARE(frm.button(QStringLiteral("tbScale"))->menu(), frm.scaleMenu());
@@ -504,13 +515,13 @@ private slots:
         QVERIFY(act(w, "tbClose")->isEnabled());
         QVERIFY(act(w, "tbPrinterSetupDialog")->isEnabled());
         QCOMPARE(act(w, "tbPrint")->isEnabled(), !QPrinterInfo::availablePrinterNames().isEmpty());
-        QVERIFY(w->scaleItems().at(9)->isChecked());   // Whole Page
+        QVERIFY(w->scaleItems().at(9)->isChecked()); // Whole Page
 
         w->nextPage(nullptr);
         QCOMPARE(w->pageIndex(), 2);
         QVERIFY(act(w, "tbPrevPage")->isEnabled());
         for (int i = 0; i < pages + 3; ++i)
-            w->nextPage(nullptr);   // stays on the last page
+            w->nextPage(nullptr); // stays on the last page
         QCOMPARE(w->pageIndex(), pages);
         QVERIFY(!act(w, "tbNextPage")->isEnabled());
         QCOMPARE(w->statusPanel(0)->text(), QStringLiteral("Page %1 of %1").arg(pages));
@@ -614,7 +625,7 @@ private slots:
         w->setPrinterSetup([](QPrinter *, QWidget *) { return true; });
         w->setUpPrinter();
         QCOMPARE(w->pageCount(), pages);
-        QVERIFY(!w->grab().isNull());   // the new pages paint
+        QVERIFY(!w->grab().isNull()); // the new pages paint
         w->close();
     }
 

@@ -62,7 +62,6 @@ private slots:
             QSKIP("needs an X server with a window manager (run_with_wm.sh)");
     }
 
-
     // Ten cycles: the stored normal rectangle never moves, and a window
     // started normal opens where it was closed. A stored place that would put
     // the title bar above the screen is moved down once.
@@ -92,7 +91,7 @@ private slots:
         QVERIFY(!first.isEmpty());
         if (keptAsStored)
             QCOMPARE(first, stored);
-        QVERIFY2(first.section(QLatin1Char(','), 1, 1).toInt() > 0, qPrintable(first));   // room for the title bar
+        QVERIFY2(first.section(QLatin1Char(','), 1, 1).toInt() > 0, qPrintable(first)); // room for the title bar
         QStringList seen{first};
         QRect place;
         for (int i = 1; i < 10; ++i) {
@@ -100,7 +99,7 @@ private slots:
             QVERIFY(startAndClose(&again));
             seen << normPos();
             if (showCmd == QLatin1String("1") && i > 1)
-                QCOMPARE(again, place);   // the same place on the screen
+                QCOMPARE(again, place); // the same place on the screen
             place = again;
         }
         QCOMPARE(seen, QStringList(10, first));

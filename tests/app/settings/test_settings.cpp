@@ -35,8 +35,8 @@ struct MainWindowLike
         fs.setSettingsStore(&ini);
         fs.setVersionCheck(false);
         fs.setDefaultShowCmd(settings::mainwindow::showCmd.defaultValue);
-        fs.addProperty<bool>(settings::mainwindow::bannerVisible, [this] { return banner; },
-                             [this](const bool &v) { banner = v; });
+        fs.addProperty<bool>(
+            settings::mainwindow::bannerVisible, [this] { return banner; }, [this](const bool &v) { banner = v; });
     }
 
     IniSettingsStore ini;
@@ -187,10 +187,11 @@ QList<StoredValue> storedValues()
     v.append({Stored::Machine, at(fields, QStringLiteral("tbShowGroupping_Down")), true});
     v.append({Stored::Machine, at(fields, QStringLiteral("tbAutoFormat_Down")), true});
     v.append({Stored::Machine, at(fields, QStringLiteral("tbIncS_Down")), false});
-    const char *layouts[][2] = {{"No", "1,25,0,1"},           {"Field", "2,150,2,1"},     {"NumberOfValues", "0,93,0,1"},
-                                {"Uniqueness", "3,0,0,0"},     {"NumberOfNulls", "4,69,0,1"}, {"Density", "5,52,0,1"},
-                                {"BitWidth", "6,63,0,1"},      {"SizeBytes", "7,72,0,1"},  {"XmlType", "8,61,0,1"},
-                                {"Comments", "9,70,0,1"},      {"Tags", "10,32,0,1"}};
+    const char *layouts[][2] = {
+        {"No", "1,25,0,1"},        {"Field", "2,150,2,1"},        {"NumberOfValues", "0,93,0,1"},
+        {"Uniqueness", "3,0,0,0"}, {"NumberOfNulls", "4,69,0,1"}, {"Density", "5,52,0,1"},
+        {"BitWidth", "6,63,0,1"},  {"SizeBytes", "7,72,0,1"},     {"XmlType", "8,61,0,1"},
+        {"Comments", "9,70,0,1"},  {"Tags", "10,32,0,1"}};
     for (const auto &l : layouts)
         v.append({Stored::User, at(QStringLiteral("G_0"), QString::fromLatin1(l[0])), QString::fromLatin1(l[1])});
     return v;
@@ -255,8 +256,9 @@ private slots:
 
     void iniReadsLikeTheProfileApi()
     {
-        QVERIFY(writeText(iniName(), "stray=1\r\n[dlgfrm]\r\n  cbBackup_Checked =  no \r\n; note\r\nCBBACKUP_CHECKED=YES\r\n"
-                             "[P]\nf0=/tmp/a b.qvd\nbroken line\n"));
+        QVERIFY(writeText(iniName(),
+                          "stray=1\r\n[dlgfrm]\r\n  cbBackup_Checked =  no \r\n; note\r\nCBBACKUP_CHECKED=YES\r\n"
+                          "[P]\nf0=/tmp/a b.qvd\nbroken line\n"));
         IniFile ini(iniName());
         QVERIFY(ini.reload());
         QCOMPARE(ini.value(QStringLiteral("DlgFrm"), QStringLiteral("cbbackup_checked")), QStringLiteral("no"));
@@ -278,17 +280,28 @@ private slots:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("line");
-        QTest::newRow("a blank before") << " lead" << "\" lead\"";
-        QTest::newRow("a blank after") << "trail " << "\"trail \"";
-        QTest::newRow("blanks and a tab") << "  \tboth  " << "\"  \tboth  \"";
-        QTest::newRow("blanks only") << "   " << "\"   \"";
-        QTest::newRow("in quotes") << "\"x\"" << "\"\"x\"\"";
-        QTest::newRow("in quotes with blanks") << "\" x \"" << "\"\" x \"\"";
-        QTest::newRow("two quotes") << "\"\"" << "\"\"\"\"";
-        QTest::newRow("one quote") << "\"" << "\"";
-        QTest::newRow("a quote at one end") << "\"x" << "\"x";
-        QTest::newRow("blanks inside") << "a b" << "a b";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("a blank before") << " lead"
+                                        << "\" lead\"";
+        QTest::newRow("a blank after") << "trail "
+                                       << "\"trail \"";
+        QTest::newRow("blanks and a tab") << "  \tboth  "
+                                          << "\"  \tboth  \"";
+        QTest::newRow("blanks only") << "   "
+                                     << "\"   \"";
+        QTest::newRow("in quotes") << "\"x\""
+                                   << "\"\"x\"\"";
+        QTest::newRow("in quotes with blanks") << "\" x \""
+                                               << "\"\" x \"\"";
+        QTest::newRow("two quotes") << "\"\""
+                                    << "\"\"\"\"";
+        QTest::newRow("one quote") << "\""
+                                   << "\"";
+        QTest::newRow("a quote at one end") << "\"x"
+                                            << "\"x";
+        QTest::newRow("blanks inside") << "a b"
+                                       << "a b";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void iniValuesComeBackExactly()
     {
@@ -297,7 +310,8 @@ private slots:
         IniFile ini(iniName());
         ini.setValue(QStringLiteral("TextSearchDialog"), QStringLiteral("cbSearchText_Text"), value);
         QVERIFY(ini.save());
-        QCOMPARE(readText(iniName()), QStringLiteral("[TextSearchDialog]\ncbSearchText_Text=") + line + QLatin1Char('\n'));
+        QCOMPARE(readText(iniName()),
+                 QStringLiteral("[TextSearchDialog]\ncbSearchText_Text=") + line + QLatin1Char('\n'));
         IniFile again(iniName());
         QVERIFY(again.reload());
         QCOMPARE(again.value(QStringLiteral("TextSearchDialog"), QStringLiteral("cbSearchText_Text")), value);
@@ -331,8 +345,8 @@ private slots:
         RegistryStandInStore third(RegistryStandInStore::Hive::LocalMachine);
         QCOMPARE(third.readString(QStringLiteral("DlgFrm\\NormPos"), {}), QStringLiteral("1,2,3,4"));
         QCOMPARE(third.readString(QStringLiteral("MetaDataDlgFrm\\NormPos"), {}), QStringLiteral("5,6,7,8"));
-        QCOMPARE(third.file().sections(),
-                 (QStringList{QStringLiteral("SOFTWARE\\Tarvell\\DlgFrm"), QStringLiteral("SOFTWARE\\Tarvell\\MetaDataDlgFrm")}));
+        QCOMPARE(third.file().sections(), (QStringList{QStringLiteral("SOFTWARE\\Tarvell\\DlgFrm"),
+                                                       QStringLiteral("SOFTWARE\\Tarvell\\MetaDataDlgFrm")}));
     }
 
     void pathsMapToSectionsAndKeys()
@@ -341,7 +355,7 @@ private slots:
         ini.writeInteger(QStringLiteral("Loose"), 1);
         ini.writeInteger(QStringLiteral("SQL\\FormVersion"), 0);
         RegistryStandInStore user(RegistryStandInStore::Hive::CurrentUser,
-                             settings::gridLayoutKey(RegistryStandInStore::defaultRootKey(), 0));
+                                  settings::gridLayoutKey(RegistryStandInStore::defaultRootKey(), 0));
         user.writeInteger(QStringLiteral("Width"), 80);
         QVERIFY(ini.flush());
         QVERIFY(user.flush());
@@ -411,7 +425,8 @@ private slots:
         QVERIFY(writeText(iniName(), "[TextSearchDialog\\cbSearchText_Items]\nCount=2000000000\nItem0=a\nItem1=b\n"
                                      "[TextSearchDialog]\ncbSearchText_Text=a\n"));
         IniSettingsStore ini(iniName());
-        QCOMPARE(settings::searchdialog::searchHistory.read(ini), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(settings::searchdialog::searchHistory.read(ini),
+                 QStringList({QStringLiteral("a"), QStringLiteral("b")}));
         QVERIFY(writeText(iniName(), "[TextSearchDialog\\cbSearchText_Items]\nCount=-3\n"));
         ini.reload();
         const QStringList fallback{QStringLiteral("d")};
@@ -461,7 +476,7 @@ private slots:
     // values written by its own save handler; no "FormVersion".
     void mainWindowPlacementRoundTrip()
     {
-        QRect client;   // the window's client area is what is stored
+        QRect client; // the window's client area is what is stored
         {
             MainWindowLike main(iniName());
             main.banner = false;
@@ -484,8 +499,10 @@ private slots:
         QVERIFY2(text.startsWith(QStringLiteral("[P]\nShowCmd=1\nFlags=0\nPixelsPerInch=")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("\nMinMaxPos=-1,-1,-1,-1\nNormPos=%1,%2,%3,%4\nD_Visible=FALSE\n"
                                               "f0=/data/new.qvd\nf1=/data/old.qvd\n")
-                                   .arg(client.left()).arg(client.top())
-                                   .arg(client.left() + 500).arg(client.top() + 300)),
+                                   .arg(client.left())
+                                   .arg(client.top())
+                                   .arg(client.left() + 500)
+                                   .arg(client.top() + 300)),
                  qPrintable(text));
         QVERIFY(!text.contains(QStringLiteral("FormVersion")));
 
@@ -505,7 +522,8 @@ private slots:
         IniSettingsStore ini(iniName());
         QWidget window;
         window.setGeometry(10, 20, 200, 100);
-        WindowStateStore fs(&window, settings::mainwindow::prefix, WindowStateStore::KeepState | WindowStateStore::KeepSize);
+        WindowStateStore fs(&window, settings::mainwindow::prefix,
+                            WindowStateStore::KeepState | WindowStateStore::KeepSize);
         fs.setSettingsStore(&ini);
         window.show();
         QCOMPARE(window.size(), QSize(200, 100));
@@ -518,7 +536,8 @@ private slots:
         QVERIFY(writeText(iniName(), "[P]\nNormPos=0,0,2000000000,2000000000\nShowCmd=1\n"));
         IniSettingsStore ini(iniName());
         QWidget window;
-        WindowStateStore fs(&window, settings::mainwindow::prefix, WindowStateStore::KeepState | WindowStateStore::KeepSize);
+        WindowStateStore fs(&window, settings::mainwindow::prefix,
+                            WindowStateStore::KeepState | WindowStateStore::KeepSize);
         fs.setSettingsStore(&ini);
         window.show();
         const QSize screens = QGuiApplication::primaryScreen()->availableVirtualGeometry().size();
@@ -578,7 +597,8 @@ private slots:
             QVERIFY(!file.sections().isEmpty());
             for (const QString &section : file.sections())
                 for (const QString &key : file.keys(section))
-                    QVERIFY2(checked.contains(section + QLatin1Char('/') + key), qPrintable(section + QLatin1Char('/') + key));
+                    QVERIFY2(checked.contains(section + QLatin1Char('/') + key),
+                             qPrintable(section + QLatin1Char('/') + key));
         }
     }
 
@@ -623,7 +643,7 @@ private slots:
         {
             MainWindowLike main(iniName());
             main.window.show();
-            QVERIFY(!main.window.isMaximized());   // "ShowCmd" normal, not the first run's maximised
+            QVERIFY(!main.window.isMaximized()); // "ShowCmd" normal, not the first run's maximised
             QVERIFY(!main.banner);
             QCOMPARE(main.fs.readString(QStringLiteral("f2"), {}), QStringLiteral("/home/ann/Qlik/customers.qvx"));
         }

@@ -38,7 +38,7 @@ struct Boxes
         QMessageBox::StandardButton defaultButton;
     };
     QList<Asked> asked;
-    QList<QMessageBox::StandardButton> answers;   // questions only; none left: Cancel
+    QList<QMessageBox::StandardButton> answers; // questions only; none left: Cancel
 
     Boxes()
     {
@@ -113,10 +113,10 @@ const QString Geo = QStringLiteral("qvd/ae_GeoData.qvd");
 const QString Orders = QStringLiteral("qvd/ae_Orders.qvd");
 const QString Damaged = QStringLiteral("qvd/qvd4js_damaged.qvd");
 
-#define REQUIRE_FIXTURES()                                                                                       \
-    do {                                                                                                         \
-        if (!haveFixtures())                                                                                     \
-            QSKIP("fixtures folder missing");                                                                    \
+#define REQUIRE_FIXTURES()                                                                                             \
+    do {                                                                                                               \
+        if (!haveFixtures())                                                                                           \
+            QSKIP("fixtures folder missing");                                                                          \
     } while (false)
 
 } // namespace
@@ -139,9 +139,8 @@ private slots:
         const std::vector<std::pair<const char *, std::function<bool(TableFrame &)>>> edits = {
             {"cell", [](TableFrame &g) { return setCell(g, 2, 2, QStringLiteral("x")); }},
             {"appended row", [](TableFrame &g) { return g.model()->appendRow(); }},
-            {"field name", [](TableFrame &g) {
-                 return g.model()->setHeaderData(0, Qt::Horizontal, QStringLiteral("Renamed"));
-             }},
+            {"field name",
+             [](TableFrame &g) { return g.model()->setHeaderData(0, Qt::Horizontal, QStringLiteral("Renamed")); }},
         };
         for (const auto &[what, edit] : edits) {
             TableFrame g(nullptr);
@@ -199,7 +198,7 @@ private slots:
         case QMessageBox::Cancel:
             QCOMPARE(f.gridText(1, 1), QStringLiteral("edited"));
             QVERIFY(f.hasUnsavedEdits());
-            QVERIFY(!f.partialLoad());   // the button keeps the table's mode
+            QVERIFY(!f.partialLoad()); // the button keeps the table's mode
             QCOMPARE(fileBytes(file), before);
             break;
         case QMessageBox::Discard:
@@ -208,7 +207,7 @@ private slots:
             QCOMPARE(fileBytes(file), before);
             break;
         default: {
-            QCOMPARE(f.gridText(1, 1), QStringLiteral("edited"));   // reloaded from the saved file
+            QCOMPARE(f.gridText(1, 1), QStringLiteral("edited")); // reloaded from the saved file
             QVERIFY(!f.hasUnsavedEdits());
             TableFrame back(nullptr);
             QVERIFY(back.loadData(file));
@@ -230,14 +229,14 @@ private slots:
         Boxes boxes;
         TableFrame f(nullptr);
         QVERIFY(f.loadData(file));
-        QVERIFY(f.model()->setHeaderData(1, Qt::Horizontal, f.gridText(0, 1)));   // a second "City"
+        QVERIFY(f.model()->setHeaderData(1, Qt::Horizontal, f.gridText(0, 1))); // a second "City"
         QVERIFY(setCell(f, 1, 1, QStringLiteral("edited")));
         boxes.answers << QMessageBox::Save;
         QVERIFY(!f.maySaveChanges());
         QCOMPARE(boxes.asked.size(), 2);
         QCOMPARE(boxes.asked.at(1).kind, Kind::Error);
         QVERIFY(boxes.asked.at(1).text.contains(QStringLiteral("is duplicated")));
-        f.action(QStringLiteral("tbRefresh"))->trigger();   // asked again: Cancel
+        f.action(QStringLiteral("tbRefresh"))->trigger(); // asked again: Cancel
         QCOMPARE(boxes.asked.size(), 3);
         QCOMPARE(f.gridText(1, 1), QStringLiteral("edited"));
 
@@ -266,7 +265,7 @@ private slots:
         connect(&watcher, &QTimer::timeout, &watcher, closeDialogs);
         watcher.start(100);
 
-        f.action(QStringLiteral("tbOpen"))->trigger();   // Cancel
+        f.action(QStringLiteral("tbOpen"))->trigger(); // Cancel
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Save changes to Unknown?")});
         QCOMPARE(dialogs, 0);
         boxes.answers << QMessageBox::Discard;
@@ -290,7 +289,7 @@ private slots:
         QTest::keyClick(f.grid(), Qt::Key_Q);
         QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
         QVERIFY(!f.hasUnsavedEdits());
-        f.action(QStringLiteral("tbRefresh"))->trigger();   // Cancel
+        f.action(QStringLiteral("tbRefresh"))->trigger(); // Cancel
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Save changes to ae_GeoData.qvd?")});
         QCOMPARE(f.gridText(1, 1), QStringLiteral("q"));
     }
@@ -333,7 +332,7 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Save changes to Unknown?")});
         QCOMPARE(w.pageCount(), closed ? 2 : 3);
         if (!closed)
-            QCOMPARE(w.activeFrame(), edited);   // the tab the question was about
+            QCOMPARE(w.activeFrame(), edited); // the tab the question was about
         QCOMPARE(QFile::exists(target), chooseFile);
         // a tab without edits closes without a question
         QVERIFY(w.closePage(w.pageCount() - 1));
@@ -358,7 +357,7 @@ private slots:
         QCOMPARE(boxes.asked.size(), 2);
         QCOMPARE(w.pages()->currentIndex(), 2);
         QCOMPARE(w.pageCount(), 3);
-        QVERIFY(w.frame(1)->hasUnsavedEdits());   // nothing was thrown away
+        QVERIFY(w.frame(1)->hasUnsavedEdits()); // nothing was thrown away
 
         boxes.answers << QMessageBox::Discard << QMessageBox::Discard;
         QVERIFY(w.close());
@@ -466,7 +465,7 @@ private slots:
         f.action(QStringLiteral("tbSaveAs"))->trigger();
         QVERIFY(!f.statusText(TableFrame::StepPanel).isEmpty());
         QVERIFY(f.model()->setHeaderData(1, Qt::Horizontal, QStringLiteral("F1")));
-        f.action(QStringLiteral("tbSaveAs"))->trigger();   // refused: duplicate names
+        f.action(QStringLiteral("tbSaveAs"))->trigger(); // refused: duplicate names
         QCOMPARE(f.statusText(TableFrame::StepPanel), QString());
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Field: F1 is duplicated, Please currect it first!")});
     }
@@ -528,8 +527,8 @@ private slots:
         QTest::qWait(20);
         QVERIFY(!g->fieldNameEditor());
         QCOMPARE(g->currentIndex(), f.model()->index(2, current));
-        QCOMPARE(f.gridText(0, edited + 1), key == Qt::Key_Escape ? QStringLiteral("F%1").arg(edited + 1)
-                                                                  : QStringLiteral("Name"));
+        QCOMPARE(f.gridText(0, edited + 1),
+                 key == Qt::Key_Escape ? QStringLiteral("F%1").arg(edited + 1) : QStringLiteral("Name"));
         QVERIFY(g->hasFocus());
     }
 
@@ -593,8 +592,8 @@ private slots:
         bool shot = false;
         QTimer::singleShot(300, &w, [&] {
             if (QWidget *box = QApplication::activeModalWidget()) {
-                shot = box->grab().save(dir + QStringLiteral("/save-changes-question.png"))
-                       && w.grab().save(dir + QStringLiteral("/save-changes-window.png"));
+                shot = box->grab().save(dir + QStringLiteral("/save-changes-question.png")) &&
+                       w.grab().save(dir + QStringLiteral("/save-changes-window.png"));
                 if (auto *mb = qobject_cast<QMessageBox *>(box))
                     mb->button(QMessageBox::Cancel)->click();
             }

@@ -92,7 +92,7 @@ private slots:
         TableFrame *f = win.w.frame(0);
         QStringList saves;
         saveTo(f, dir.filePath(QStringLiteral("t.qvd")), &saves);
-        QVERIFY(f->model()->setData(f->model()->index(0, 0), QStringLiteral("5")));   // an integer field
+        QVERIFY(f->model()->setData(f->model()->index(0, 0), QStringLiteral("5"))); // an integer field
         f->setCurrentCell(2, 1);
         f->grid()->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), f->grid());

@@ -20,19 +20,21 @@ namespace {
 
 using usermessage::Kind;
 
-struct Message {
+struct Message
+{
     Kind kind;
     QString text;
     QMessageBox::StandardButton defaultButton;
 };
 
 // Records boxes and dialog calls; answers with the planned buttons and names.
-struct Script {
+struct Script
+{
     QList<Message> messages;
-    QList<QMessageBox::StandardButton> answers;   // for questions, in order
-    QStringList names;                            // dialog results, in order ("" = Cancel)
-    QStringList shown;                            // the name each dialog started with
-    QList<int> filters;                           // the entry chosen with each name
+    QList<QMessageBox::StandardButton> answers; // for questions, in order
+    QStringList names;                          // dialog results, in order ("" = Cancel)
+    QStringList shown;                          // the name each dialog started with
+    QList<int> filters;                         // the entry chosen with each name
     int dialogs = 0;
     QStringList reloads;
     QList<int> columns;
@@ -42,7 +44,7 @@ struct Script {
     void attach(SaveController &c)
     {
         usermessage::setAsker([this](QWidget *, Kind kind, const QString &text, QMessageBox::StandardButtons buttons,
-                                    QMessageBox::StandardButton defaultButton) {
+                                     QMessageBox::StandardButton defaultButton) {
             messages.append({kind, text, defaultButton});
             if (buttons & QMessageBox::Yes)
                 return answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
@@ -200,7 +202,7 @@ private slots:
         s.filters << 3 << 3 << 3;
         QVERIFY(c.saveAs(doc, s.context()));
         QVERIFY(!c.saveAs(doc, s.context()));
-        doc.SetFileName(b.toStdString());   // another file opened in the frame
+        doc.SetFileName(b.toStdString()); // another file opened in the frame
         QVERIFY(!c.saveAs(doc, s.context()));
         QCOMPARE(s.shown, QStringList({a, dir.filePath(QStringLiteral("e.txt")), b}));
     }
@@ -216,7 +218,8 @@ private slots:
         s.filters << 1 << 2;
         QVERIFY(c.saveAs(doc, s.context()));
         QVERIFY(c.saveAs(doc, s.context()));
-        QCOMPARE(s.reloads, QStringList({dir.filePath(QStringLiteral("a.qvd")), dir.filePath(QStringLiteral("b.qvx"))}));
+        QCOMPARE(s.reloads,
+                 QStringList({dir.filePath(QStringLiteral("a.qvd")), dir.filePath(QStringLiteral("b.qvx"))}));
         TableDocument back;
         QVERIFY(back.LoadData(dir.filePath(QStringLiteral("b.qvx")).toStdString()));
         QCOMPARE(back.Rows().RowCount(), doc.Rows().RowCount());
@@ -261,8 +264,8 @@ private slots:
         QVERIFY(c.saveAs(doc, s.context()));
         QCOMPARE(s.reloads, QStringList{u});
         s.answers << QMessageBox::Yes;
-        QVERIFY(c.save(doc, s.context()));   // the user chose to keep the loaded rows only
-        QCOMPARE(s.reloads.size(), 1);       // a plain Save never reloads
+        QVERIFY(c.save(doc, s.context())); // the user chose to keep the loaded rows only
+        QCOMPARE(s.reloads.size(), 1);     // a plain Save never reloads
         QCOMPARE(s.messages.size(), 4);
         // the file now holds the table: no more question
         QVERIFY(!doc.RowsLeftOut());
@@ -305,7 +308,7 @@ private slots:
         s.attach(c);
         s.names << dir.filePath(QStringLiteral("other.qvd"));
         if (file.isEmpty())
-            s.names << t;   // a new table's Save runs Save As
+            s.names << t; // a new table's Save runs Save As
         QVERIFY(c.saveAs(doc, s.context()));
         QVERIFY(c.save(doc, s.context()));
         QVERIFY(s.messages.isEmpty());

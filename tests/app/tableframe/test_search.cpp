@@ -55,17 +55,21 @@ struct SearchInput
 {
     SearchInput(const QString &text, bool caseSensitive = true, const QString &field = QStringLiteral("All"),
                 const QString &replaceWith = {}, bool ok = true)
-        : text(text), caseSensitive(caseSensitive), field(field), replaceWith(replaceWith), ok(ok)
+        : text(text)
+        , caseSensitive(caseSensitive)
+        , field(field)
+        , replaceWith(replaceWith)
+        , ok(ok)
     {
     }
     QString text;
     bool caseSensitive;
     QString field;
-    QString replaceWith;   // replace dialog only
+    QString replaceWith; // replace dialog only
     bool ok;
-    int fieldItem = -1;      // chooses this item of the field box (else the one named `field`)
-    bool typeField = false;  // types `field` into the field box
-    bool enterInField = false;   // then Enter there instead of OK
+    int fieldItem = -1;        // chooses this item of the field box (else the one named `field`)
+    bool typeField = false;    // types `field` into the field box
+    bool enterInField = false; // then Enter there instead of OK
 };
 
 // Shows the search or replace dialog (its store restores), types the
@@ -124,7 +128,7 @@ void fill(TableFrame &f, const QList<QStringList> &rows)
                 QVERIFY(setCell(f, r + 1, c + 1, rows[r][c]));
 }
 
-using CellList = QList<QPoint>;   // (column, row) in grid coordinates
+using CellList = QList<QPoint>; // (column, row) in grid coordinates
 
 CellList markedCells(TableFrame &f)
 {
@@ -155,16 +159,19 @@ QStringList column(TableFrame &f, int c, int rows)
 struct Messages
 {
     QStringList texts;
-    Messages() { usermessage::setErrorShower([this](QWidget *, const QString &t) { texts << t; }); }
+    Messages()
+    {
+        usermessage::setErrorShower([this](QWidget *, const QString &t) { texts << t; });
+    }
     ~Messages() { usermessage::setErrorShower({}); }
 };
 
 // The dialog's named controls in tab order, from the search text on.
 QStringList tabOrder(SearchDialog &dlg)
 {
-    const QStringList names{QStringLiteral("cbSearchText"), QStringLiteral("cbReplaceText"),
-                            QStringLiteral("cbSearchCaseSensitive"), QStringLiteral("btnOK"),
-                            QStringLiteral("btnCancel"), QStringLiteral("cbFieldName")};
+    const QStringList names{
+        QStringLiteral("cbSearchText"), QStringLiteral("cbReplaceText"), QStringLiteral("cbSearchCaseSensitive"),
+        QStringLiteral("btnOK"),        QStringLiteral("btnCancel"),     QStringLiteral("cbFieldName")};
     QStringList order;
     QWidget *w = dlg.searchTextBox();
     for (int guard = 0; guard < 100; ++guard) {
@@ -199,9 +206,9 @@ private slots:
         QVERIFY(s.okButton()->isDefault());
         QCOMPARE(s.cancelButton()->text(), QStringLiteral("Cancel"));
         QVERIFY(!s.findChild<QComboBox *>(QStringLiteral("cbReplaceText")));
-        QCOMPARE(tabOrder(s), (QStringList{QStringLiteral("cbSearchText"), QStringLiteral("cbSearchCaseSensitive"),
-                                           QStringLiteral("btnOK"), QStringLiteral("btnCancel"),
-                                           QStringLiteral("cbFieldName")}));
+        QCOMPARE(tabOrder(s),
+                 (QStringList{QStringLiteral("cbSearchText"), QStringLiteral("cbSearchCaseSensitive"),
+                              QStringLiteral("btnOK"), QStringLiteral("btnCancel"), QStringLiteral("cbFieldName")}));
         s.setFieldNames({QStringLiteral("A"), QStringLiteral("B")}, QStringLiteral("B"));
         QCOMPARE(s.fieldBox()->count(), 3);
         QCOMPARE(s.fieldBox()->itemText(0), QStringLiteral("All"));
@@ -217,11 +224,11 @@ private slots:
         }
         s.setFieldNames({QStringLiteral("A"), QStringLiteral("B")}, QStringLiteral("Gone"));
         QCOMPARE(s.fieldIndex(), 0);
-        s.fieldBox()->setEditText(QStringLiteral("A"));   // typed: names the first field
+        s.fieldBox()->setEditText(QStringLiteral("A")); // typed: names the first field
         QCOMPARE(s.fieldIndex(), 1);
-        s.fieldBox()->setEditText(QStringLiteral("a"));   // names no field: the case counts
+        s.fieldBox()->setEditText(QStringLiteral("a")); // names no field: the case counts
         QCOMPARE(s.fieldIndex(), -1);
-        s.fieldBox()->setEditText(QStringLiteral("nothing"));   // names no field
+        s.fieldBox()->setEditText(QStringLiteral("nothing")); // names no field
         QCOMPARE(s.fieldIndex(), -1);
         {
             // OK is refused with a message; the dialog stays
@@ -246,7 +253,7 @@ private slots:
                                            QStringLiteral("btnCancel"), QStringLiteral("cbFieldName")}));
 
         ConfirmReplaceDialog *c = ConfirmReplaceDialog::instance();
-        QCOMPARE(ConfirmReplaceDialog::instance(), c);   // one for the program
+        QCOMPARE(ConfirmReplaceDialog::instance(), c); // one for the program
         QCOMPARE(c->windowTitle(), QStringLiteral("Confirm replace"));
         QCOMPARE(c->button(ConfirmReplaceDialog::Yes)->text(), QStringLiteral("&Yes"));
         QVERIFY(c->button(ConfirmReplaceDialog::Yes)->isDefault());
@@ -290,10 +297,14 @@ private slots:
     void toolbarAndMenu()
     {
         TableFrame f(nullptr);
-        const struct { const char *name, *caption, *hint; } buttons[] = {
-            {"tbFind", "Search ", "Search"}, {"tbReS", "Replace", "Replace"},
-            {"rbRepeatSearch", "Repeat ", "Repeat Search"}, {"tbMark", "Mark", "Mark Value"},
-            {"tbUnMarkAll", "UnMark", "Un Mark Values"}};
+        const struct
+        {
+            const char *name, *caption, *hint;
+        } buttons[] = {{"tbFind", "Search ", "Search"},
+                       {"tbReS", "Replace", "Replace"},
+                       {"rbRepeatSearch", "Repeat ", "Repeat Search"},
+                       {"tbMark", "Mark", "Mark Value"},
+                       {"tbUnMarkAll", "UnMark", "Un Mark Values"}};
         for (const auto &b : buttons) {
             QAction *a = f.action(QLatin1String(b.name));
             QVERIFY2(a && a->isEnabled(), b.name);
@@ -319,12 +330,14 @@ private slots:
     void searchAndRepeat()
     {
         TableFrame f(nullptr);
-        fill(f, {{QStringLiteral("x"), QStringLiteral("a")}, {QStringLiteral("b"), QStringLiteral("x")},
-                 {}, {QStringLiteral("x"), QStringLiteral("X")}});
+        fill(f, {{QStringLiteral("x"), QStringLiteral("a")},
+                 {QStringLiteral("b"), QStringLiteral("x")},
+                 {},
+                 {QStringLiteral("x"), QStringLiteral("X")}});
         Script s;
         s.attach(f);
         s.steps << fillSearch({QStringLiteral("x")});
-        f.repeatSearch();   // no search yet: the search dialog
+        f.repeatSearch(); // no search yet: the search dialog
         QVERIFY(s.steps.isEmpty());
         QCOMPARE(f.statusText(TableFrame::StepPanel), QStringLiteral("Done!"));
         QCOMPARE(current(f), QPoint(1, 1));
@@ -333,7 +346,7 @@ private slots:
         QCOMPARE(current(f), QPoint(2, 2));
         f.repeatSearch();
         QCOMPARE(current(f), QPoint(1, 4));
-        f.repeatSearch();   // the end: nothing selected, no message
+        f.repeatSearch(); // the end: nothing selected, no message
         QCOMPARE(current(f), QPoint(1, 4));
         f.repeatSearch();
         QCOMPARE(current(f), QPoint(1, 1));
@@ -369,7 +382,7 @@ private slots:
         f.search();
         QCOMPARE(markedCells(f), (CellList{{1, 1}}));
         QCOMPARE(current(f), QPoint(1, 1));
-        f.repeatSearch();   // only F1 is walked
+        f.repeatSearch(); // only F1 is walked
         QCOMPARE(current(f), QPoint(1, 1));
         s.steps << fillSearch({QStringLiteral("x"), true, QStringLiteral("All")});
         f.search();
@@ -377,7 +390,7 @@ private slots:
         s.steps << fillSearch({QStringLiteral("a"), true, QStringLiteral("All")});
         f.search();
         QCOMPARE(markedCells(f), (CellList{{1, 1}, {2, 1}, {1, 2}, {2, 2}}));
-        QCOMPARE(current(f), QPoint(1, 1));   // an earlier mark is visited first
+        QCOMPARE(current(f), QPoint(1, 1)); // an earlier mark is visited first
         // the dialog offers the last field choice
         SearchDialog *seen = nullptr;
         s.steps << [&seen](QDialog &d) {
@@ -449,7 +462,7 @@ private slots:
         QTest::addColumn<bool>("replace");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("accepted");
-        QTest::addColumn<bool>("enter");   // Enter in the field box, else OK
+        QTest::addColumn<bool>("enter"); // Enter in the field box, else OK
         for (const bool replace : {false, true}) {
             const char *run = replace ? "replace" : "search";
             QTest::addRow("%s: the name", run) << replace << QStringLiteral("F2") << true << false;
@@ -510,7 +523,7 @@ private slots:
         QCOMPARE(current(f), QPoint(1, 1));
         s.steps << fillSearch({a, true, QStringLiteral("F1"), {}, false});
         f.replace();
-        s.steps << answer(ConfirmReplaceDialog::YesToAll);   // only if it wrongly asks
+        s.steps << answer(ConfirmReplaceDialog::YesToAll); // only if it wrongly asks
         f.repeatSearch();
         QVERIFY(s.questions.isEmpty());
         QCOMPARE(current(f), QPoint(1, 3));
@@ -523,7 +536,7 @@ private slots:
         s.steps << fillSearch({QStringLiteral("zz"), true, QStringLiteral("F1"), {}, false});
         f.search();
         s.steps << answer(ConfirmReplaceDialog::Yes) << answer(ConfirmReplaceDialog::Cancel);
-        f.repeatSearch();   // resumes after the cancelled cell
+        f.repeatSearch(); // resumes after the cancelled cell
         const QString question = QStringLiteral("Replace this occurence of \"R\"?");
         QCOMPARE(s.questions, (QStringList{question, question, question}));
         QCOMPARE(column(f, 1, 4), (QStringList{a, b, R, a}));
@@ -649,7 +662,7 @@ private slots:
         f.replace();
         QCOMPARE(current(f), QPoint(1, 1));
         s.steps << answer(ConfirmReplaceDialog::YesToAll);
-        f.repeatSearch();   // from the cell after the cancelled one
+        f.repeatSearch(); // from the cell after the cancelled one
         QCOMPARE(column(f, 1, 2), (QStringList{QStringLiteral("a"), QStringLiteral("one")}));
         QCOMPARE(f.gridText(1, 2), QStringLiteral("one"));
         QCOMPARE(s.questions.size(), 2);
@@ -657,7 +670,7 @@ private slots:
         // walk stays past the end of the table (9 rows)
         QCOMPARE(current(f), QPoint(1, 2));
         QCOMPARE(f.foundY(), 10);
-        f.repeatSearch();   // past the end: nothing
+        f.repeatSearch(); // past the end: nothing
         QCOMPARE(s.questions.size(), 2);
         QCOMPARE(current(f), QPoint(1, 2));
         QCOMPARE(s.unexpected, 0);
@@ -758,12 +771,11 @@ private slots:
         int greenBefore = -1, greenOwn = -1;
         Script s;
         s.attach(f);
-        s.steps << fillSearch({a, true, QStringLiteral("F1"), QStringLiteral("R")})
-                << [&](QDialog &d) {
-                       greenBefore = greenIn(2);
-                       greenOwn = greenIn(1);
-                       return answer(ConfirmReplaceDialog::Cancel)(d);
-                   };
+        s.steps << fillSearch({a, true, QStringLiteral("F1"), QStringLiteral("R")}) << [&](QDialog &d) {
+            greenBefore = greenIn(2);
+            greenOwn = greenIn(1);
+            return answer(ConfirmReplaceDialog::Cancel)(d);
+        };
         f.replace();
         QCOMPARE(s.unexpected, 0);
         QVERIFY(greenOwn > 0);
@@ -838,14 +850,16 @@ private slots:
     void markAndUnMark()
     {
         TableFrame f(nullptr);
-        fill(f, {{QStringLiteral("a"), QString()}, {QString(), QStringLiteral("c")},
-                 {QStringLiteral("b"), QStringLiteral("a")}, {QStringLiteral("a"), QStringLiteral("c")}});
+        fill(f, {{QStringLiteral("a"), QString()},
+                 {QString(), QStringLiteral("c")},
+                 {QStringLiteral("b"), QStringLiteral("a")},
+                 {QStringLiteral("a"), QStringLiteral("c")}});
         f.setSelection(QRect(QPoint(1, 1), QPoint(2, 2)));
         f.markValues();
         QVERIFY(f.document().Rows().Marked());
         QCOMPARE(markedCells(f), (CellList{{1, 1}, {2, 2}, {1, 4}, {2, 4}}));
         QCOMPARE(f.model()->data(f.model()->index(3, 0), Qt::BackgroundRole).value<QColor>(), QColor(0x00, 0x80, 0x00));
-        QVERIFY(!f.model()->data(f.model()->index(1, 0), Qt::BackgroundRole).isValid());   // null
+        QVERIFY(!f.model()->data(f.model()->index(1, 0), Qt::BackgroundRole).isValid()); // null
         // the walk goes to the marks
         Script s;
         s.attach(f);
@@ -868,7 +882,7 @@ private slots:
         fill(f, {{QStringLiteral("Jan")}, {QStringLiteral("Feb")}, {QStringLiteral("Jan")}});
         orvo::RowStore &dd = f.document().Rows();
         orvo::QvdField &field = dd.Field(0);
-        const int32_t twin = field.Values.AddStringToArray("Jan");   // a second symbol "Jan"
+        const int32_t twin = field.Values.AddStringToArray("Jan"); // a second symbol "Jan"
         orvo::DataRecord row = dd.GetData(2);
         row[0] = uint32_t(twin);
         dd.SetData(2, row);
@@ -982,8 +996,10 @@ private slots:
         // a frame after a search: marked cells green, the found cell current
         TableFrame f(nullptr);
         f.resize(900, 400);
-        fill(f, {{QStringLiteral("Smith"), QStringLiteral("1")}, {QStringLiteral("Jones"), QStringLiteral("2")},
-                 {QStringLiteral("Smyth"), QStringLiteral("3")}, {QString(), QStringLiteral("4")}});
+        fill(f, {{QStringLiteral("Smith"), QStringLiteral("1")},
+                 {QStringLiteral("Jones"), QStringLiteral("2")},
+                 {QStringLiteral("Smyth"), QStringLiteral("3")},
+                 {QString(), QStringLiteral("4")}});
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         Script script;

@@ -87,8 +87,8 @@ QStringList fixtureFiles()
     for (const char *kind : {"qvd", "qvx"}) {
         const QDir dir(kFixtures + QLatin1Char('/') + QLatin1String(kind));
         for (const QString &name : dir.entryList({QStringLiteral("*.") + QLatin1String(kind)}, QDir::Files, QDir::Name))
-            if (QFile::exists(kFixtures + QStringLiteral("/expected/") + QFileInfo(name).completeBaseName()
-                              + QStringLiteral(".csv")))
+            if (QFile::exists(kFixtures + QStringLiteral("/expected/") + QFileInfo(name).completeBaseName() +
+                              QStringLiteral(".csv")))
                 out << dir.filePath(name);
     }
     return out;
@@ -160,17 +160,16 @@ private slots:
         QVERIFY(setCell(f, 2, 2, QStringLiteral("abc")));
         const QString target = dir.filePath(QStringLiteral("saved"));
         f.saveController()->setSaveDialogFunction([&](QWidget *, const QString &, int &filterIndex) {
-            filterIndex = 1;   // QVD
+            filterIndex = 1; // QVD
             return target;
         });
         QStringList questions;
         const auto restoreBoxes = qScopeGuard([] { usermessage::setAsker({}); });
-        usermessage::setAsker(
-            [&](QWidget *, usermessage::Kind, const QString &text, QMessageBox::StandardButtons,
-                QMessageBox::StandardButton) {
-                questions << text;
-                return QMessageBox::Yes;
-            });
+        usermessage::setAsker([&](QWidget *, usermessage::Kind, const QString &text, QMessageBox::StandardButtons,
+                                  QMessageBox::StandardButton) {
+            questions << text;
+            return QMessageBox::Yes;
+        });
         f.action(QStringLiteral("tbSaveAs"))->trigger();
         QVERIFY(QFile::exists(target + QStringLiteral(".qvd")));
         QCOMPARE(f.fileName(), target + QStringLiteral(".qvd"));
@@ -197,7 +196,7 @@ private slots:
         QCOMPARE(f.gridText(0, 4), QStringLiteral("F4"));
         QCOMPARE(f.gridText(1, 0), QStringLiteral("1"));
         QCOMPARE(f.gridText(9, 0), QStringLiteral("9"));
-        QCOMPARE(f.gridText(10, 0), QString());   // past the table
+        QCOMPARE(f.gridText(10, 0), QString()); // past the table
         QCOMPARE(f.gridText(5, 2), QString());
         QCOMPARE(f.statusText(TableFrame::LoadModePanel), QStringLiteral("Not Loaded"));
         QCOMPARE(f.statusText(TableFrame::StepPanel), QStringLiteral("Search"));
@@ -222,12 +221,14 @@ private slots:
     void toolbarCommands()
     {
         TableFrame f(nullptr);
-        for (const char *name : {"tbOpen", "tbSave", "tbSaveAs", "tbAddTab", "tbAutoFormat", "tbAbout", "tbWeb",
-                                 "tbDonate", "tbPartial", "tbRefresh", "SelectAll1", "FieldMetadata1", "MenuItem1",
-                                 "MenuItem2", "SavetotheRepository1", "tbPaste", "tbCopy", "tbCut", "tbDeleteRow",
-                                 "AddRow", "tbAddCol", "tbDeleteField", "tbExcelExport", "tbMetaData",
-                                 "ableMetadata1", "tbFind", "tbReS", "rbRepeatSearch", "tbMark", "tbUnMarkAll",
-                                 "Find1", "RepeatSearch1", "Replace1"}) {
+        for (const char *name :
+             {"tbOpen",     "tbSave",         "tbSaveAs",       "tbAddTab",    "tbAutoFormat",
+              "tbAbout",    "tbWeb",          "tbDonate",       "tbPartial",   "tbRefresh",
+              "SelectAll1", "FieldMetadata1", "MenuItem1",      "MenuItem2",   "SavetotheRepository1",
+              "tbPaste",    "tbCopy",         "tbCut",          "tbDeleteRow", "AddRow",
+              "tbAddCol",   "tbDeleteField",  "tbExcelExport",  "tbMetaData",  "ableMetadata1",
+              "tbFind",     "tbReS",          "rbRepeatSearch", "tbMark",      "tbUnMarkAll",
+              "Find1",      "RepeatSearch1",  "Replace1"}) {
             QVERIFY2(f.action(QLatin1String(name)), name);
             QVERIFY2(f.action(QLatin1String(name))->isEnabled(), name);
         }
@@ -257,8 +258,8 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(bool, partial);
-        const QList<CsvRow> csv =
-            readCsv(kFixtures + QStringLiteral("/expected/") + QFileInfo(path).completeBaseName() + QStringLiteral(".csv"));
+        const QList<CsvRow> csv = readCsv(kFixtures + QStringLiteral("/expected/") +
+                                          QFileInfo(path).completeBaseName() + QStringLiteral(".csv"));
         QVERIFY(!csv.isEmpty());
         Messages messages;
         TableFrame f(nullptr);
@@ -270,7 +271,8 @@ private slots:
         QCOMPARE(finished.at(0).at(0).toBool(), true);
         QVERIFY(!f.isModified());
         QCOMPARE(f.fileName(), path);
-        QCOMPARE(f.statusText(TableFrame::LoadModePanel), partial ? QStringLiteral("Partial Load") : QStringLiteral("Full Load"));
+        QCOMPARE(f.statusText(TableFrame::LoadModePanel),
+                 partial ? QStringLiteral("Partial Load") : QStringLiteral("Full Load"));
         QCOMPARE(f.statusText(TableFrame::StepPanel), QStringLiteral("Done!"));
 
         const int fileRows = int(csv.size()) - 1;
@@ -316,7 +318,8 @@ private slots:
         QCOMPARE(f.model()->rowCount(), 0);
         QVERIFY(f.model()->columnCount() > 0);
         QVERIFY(f.grid()->verticalHeader()->isVisible());
-        QVERIFY(f.grid()->verticalHeader()->width() >= f.grid()->verticalHeader()->fontMetrics().horizontalAdvance(QLatin1Char('0')));
+        QVERIFY(f.grid()->verticalHeader()->width() >=
+                f.grid()->verticalHeader()->fontMetrics().horizontalAdvance(QLatin1Char('0')));
         QVERIFY(f.progressBar()->maximum() > f.progressBar()->minimum());
         QCOMPARE(f.statusText(TableFrame::RecordsPanel), QStringLiteral("0"));
     }
@@ -379,7 +382,7 @@ private slots:
         f.setFileName(bad);
         QVERIFY(!f.loadData(bad));
         QCOMPARE(f.fileName(), QString());
-        QCOMPARE(names.count(), 1);   // a new table: nothing more announced
+        QCOMPARE(names.count(), 1); // a new table: nothing more announced
 
         f.setFileName(good);
         QVERIFY(f.loadData(good));
@@ -423,7 +426,7 @@ private slots:
         QVERIFY(showForTyping(f));
         TableGrid *g = f.grid();
         g->setCurrentIndex(f.model()->index(0, 1));
-        QTest::keyClick(g, Qt::Key_H);   // a key starts the editor with it
+        QTest::keyClick(g, Qt::Key_H); // a key starts the editor with it
         auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
         QVERIFY(editor);
         QTest::keyClicks(editor, QStringLiteral("ello"));
@@ -472,7 +475,7 @@ private slots:
         QVERIFY(f.isModified());
         // a value the column refuses keeps the cell where it is
         Messages messages;
-        QVERIFY(setCell(f, 10, 1, QStringLiteral("12")));   // the column now holds integers
+        QVERIFY(setCell(f, 10, 1, QStringLiteral("12"))); // the column now holds integers
         g->setCurrentIndex(f.model()->index(9, 0));
         QTest::keyClick(g, Qt::Key_X);
         editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
@@ -505,7 +508,7 @@ private slots:
     void selectionIsOneRectangle()
     {
         TableFrame f(nullptr);
-        QCOMPARE(f.selection(), QRect(1, 1, 1, 1));   // nothing selected yet: the first cell
+        QCOMPARE(f.selection(), QRect(1, 1, 1, 1)); // nothing selected yet: the first cell
         QVERIFY(showForTyping(f));
         TableGrid *g = f.grid();
         const auto click = [&](int r, int c, Qt::KeyboardModifiers mods) {
@@ -566,10 +569,8 @@ private slots:
             return target;
         });
         const auto restoreBoxes = qScopeGuard([] { usermessage::setAsker({}); });
-        usermessage::setAsker(
-            [](QWidget *, usermessage::Kind, const QString &, QMessageBox::StandardButtons, QMessageBox::StandardButton) {
-                return QMessageBox::Yes;
-            });
+        usermessage::setAsker([](QWidget *, usermessage::Kind, const QString &, QMessageBox::StandardButtons,
+                                 QMessageBox::StandardButton) { return QMessageBox::Yes; });
         g->setCurrentIndex(f.model()->index(0, 0));
         QTest::keyClick(g, Qt::Key_T);
         auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
@@ -651,7 +652,7 @@ private slots:
         QCOMPARE(field.NumberOfNulls, nulls);
         QCOMPARE(field.Values.UseCount(f.document().Rows().CellIndex(1, 1)), 2);
         QVERIFY(!f.isModified());
-        QVERIFY(!setCell(f, 3, 2, bad));   // a null cell stays null
+        QVERIFY(!setCell(f, 3, 2, bad)); // a null cell stays null
         QCOMPARE(f.gridText(3, 2), QString());
         QCOMPARE(field.NumberOfNulls, nulls);
     }
@@ -785,7 +786,7 @@ private slots:
         f.setPartialLoad(true);
         f.setFileName(path);
         QVERIFY(f.loadData(path));
-        QCOMPARE(f.model()->rowCount(), 836);   // fewer than 1000: all rows
+        QCOMPARE(f.model()->rowCount(), 836); // fewer than 1000: all rows
         QCOMPARE(f.statusText(TableFrame::LoadModePanel), QStringLiteral("Partial Load"));
         f.action(QStringLiteral("tbPartial"))->trigger();
         QVERIFY(!f.partialLoad());
@@ -808,8 +809,11 @@ private slots:
         QCOMPARE(f.statusText(TableFrame::RecordsPanel), QStringLiteral("10,957"));
         // "#,##0.00" rows per second, "hh:nn:ss"
         const QString rate = f.statusText(TableFrame::RatePanel);
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{1,3}(,\\d{3})*\\.\\d\\d$")).match(rate).hasMatch(), qPrintable(rate));
-        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(f.statusText(TableFrame::TimePanel)).hasMatch());
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{1,3}(,\\d{3})*\\.\\d\\d$")).match(rate).hasMatch(),
+                 qPrintable(rate));
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))
+                    .match(f.statusText(TableFrame::TimePanel))
+                    .hasMatch());
     }
 
     // The rate, the record count and the row numbers follow the regional
@@ -823,13 +827,16 @@ private slots:
         fs.DecimalSeparator.assign(1, ',');
         fs.ThousandSeparator.assign(1, '.');
         orvo::SetFormatSettings(fs);
-        struct Restore { ~Restore() { orvo::SetFormatSettings(orvo::DefaultFormatSettings()); } } restore;
+        struct Restore
+        {
+            ~Restore() { orvo::SetFormatSettings(orvo::DefaultFormatSettings()); }
+        } restore;
         TableFrame f(nullptr);
-        int calls = 0;   // the load starts at 100 s and every later reading is 4 s on
+        int calls = 0; // the load starts at 100 s and every later reading is 4 s on
         f.document().Status.Clock = [&calls] { return calls++ == 0 ? 100.0 : 104.0; };
         QVERIFY(f.loadData(path));
         QCOMPARE(f.statusText(TableFrame::TimePanel), QStringLiteral("00:00:04"));
-        QCOMPARE(f.statusText(TableFrame::RatePanel), QStringLiteral("2.739,25"));   // 10957 / 4
+        QCOMPARE(f.statusText(TableFrame::RatePanel), QStringLiteral("2.739,25")); // 10957 / 4
         QCOMPARE(f.statusText(TableFrame::RecordsPanel), QStringLiteral("10.957"));
         QCOMPARE(f.gridText(10957, 0), QStringLiteral("10.957"));
     }
@@ -859,7 +866,7 @@ private slots:
             QVERIFY(!f.loadData(other));
             f.reload();
             f.action(QStringLiteral("tbPartial"))->trigger();
-            QVERIFY(!f.partialLoad());   // the button keeps the running mode
+            QVERIFY(!f.partialLoad()); // the button keeps the running mode
             QVERIFY(!setCell(f, 1, 1, QStringLiteral("x")));
             QVERIFY(!f.model()->setHeaderData(0, Qt::Horizontal, QStringLiteral("x")));
             QVERIFY(!f.model()->moveColumn(0, 1));
@@ -868,7 +875,7 @@ private slots:
             QVERIFY(!(f.model()->flags(f.model()->index(0, 0)) & Qt::ItemIsEditable));
             QCOMPARE(f.gridText(0, 1), QString());
             f.grid()->setCurrentIndex(f.model()->index(2, 3));
-            QCOMPARE(f.foundY(), 3);   // the selected cell is remembered while loading
+            QCOMPARE(f.foundY(), 3); // the selected cell is remembered while loading
             QCOMPARE(f.foundX(), 4);
             f.fitToContent();
         });
@@ -926,7 +933,8 @@ private slots:
         QVERIFY(f.model()->setHeaderData(0, Qt::Horizontal, QStringLiteral("A<i>")));
         const QString h = hint(f, 1, 1);
         // the value keeps its spaces where rich text would fold them
-        QVERIFY2(h.contains(QStringLiteral("<b>Value:</b> <span style=\"white-space:pre-wrap\">  &lt;b&gt;x&lt;/b&gt; &amp; y </span><br/>")),
+        QVERIFY2(h.contains(QStringLiteral(
+                     "<b>Value:</b> <span style=\"white-space:pre-wrap\">  &lt;b&gt;x&lt;/b&gt; &amp; y </span><br/>")),
                  qPrintable(h));
         QVERIFY2(h.contains(QStringLiteral("Field Name: A&lt;i&gt;")), qPrintable(h));
         QVERIFY(h.contains(QStringLiteral("<b>Type:</b> String")));
@@ -991,7 +999,7 @@ private slots:
             }
             int nullRow = 0, valueRow = 0;
             for (int r = rows; r >= 1; --r)
-                (csv[r][c - 1].null ? nullRow : valueRow) = r;   // the first of each
+                (csv[r][c - 1].null ? nullRow : valueRow) = r; // the first of each
             const int probe = valueRow ? valueRow : 1;
             const auto dlg = f.fieldStatsDialog(probe, c);
             QVERIFY(dlg);
@@ -1013,7 +1021,8 @@ private slots:
                 QVERIFY(fld.FieldLength > 0);
             QCOMPARE(label(*dlg, "XMLTypeLbl"), QString::fromStdString(fld.FTypeName));
             QCOMPARE(label(*dlg, "TagsLbl"), QString::fromStdString(fld.Tags));
-            QCOMPARE(label(*dlg, "DataTypeLbl"), QString::fromStdString(f.document().Rows().GetDataType(probe - 1, c - 1)));
+            QCOMPARE(label(*dlg, "DataTypeLbl"),
+                     QString::fromStdString(f.document().Rows().GetDataType(probe - 1, c - 1)));
             if (nullRow) {
                 const auto nd = f.fieldStatsDialog(nullRow, c);
                 QCOMPARE(label(*nd, "SelectedValueLbl"), QString());
@@ -1128,7 +1137,8 @@ private slots:
         if (ed)
             QTest::keyClick(ed, Qt::Key_Escape);
 
-        QVERIFY(setCell(f, 2, 2, QStringLiteral("  <b>Q1</b> & ") + QStringLiteral("a long text of words ").repeated(30)));
+        QVERIFY(
+            setCell(f, 2, 2, QStringLiteral("  <b>Q1</b> & ") + QStringLiteral("a long text of words ").repeated(30)));
         const QRect cell = f.grid()->visualRect(f.model()->index(1, 1));
         QToolTip::showText(f.grid()->viewport()->mapToGlobal(cell.center()), hint(f, 2, 2), f.grid()->viewport());
         QTest::qWait(300);

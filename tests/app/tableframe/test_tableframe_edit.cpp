@@ -35,7 +35,7 @@ using orvotest::Rows;
 namespace {
 
 const QString kFixtures = QStringLiteral(ORVO_FIXTURES_DIR);
-const Cell N;   // null
+const Cell N; // null
 
 QString fixture(const char *name)
 {
@@ -43,11 +43,11 @@ QString fixture(const char *name)
 }
 
 // Loads fixture `name` into frame f, or skips the test without fixtures.
-#define LOAD_FIXTURE(f, name)                                                                                  \
-    do {                                                                                                       \
-        if (!QFile::exists(fixture(name)))                                                                     \
-            QSKIP("fixtures missing");                                                                         \
-        QVERIFY(f.loadData(fixture(name)));                                                                    \
+#define LOAD_FIXTURE(f, name)                                                                                          \
+    do {                                                                                                               \
+        if (!QFile::exists(fixture(name)))                                                                             \
+            QSKIP("fixtures missing");                                                                                 \
+        QVERIFY(f.loadData(fixture(name)));                                                                            \
     } while (false)
 
 // Collects the error messages instead of showing boxes.
@@ -222,8 +222,8 @@ private slots:
                 got << (a->isVisible() ? QStringLiteral("-") : QStringLiteral("(-)"));
                 continue;
             }
-            got << a->objectName() + QLatin1Char('|') + a->text() + QLatin1Char('|')
-                       + a->shortcut().toString(QKeySequence::PortableText);
+            got << a->objectName() + QLatin1Char('|') + a->text() + QLatin1Char('|') +
+                       a->shortcut().toString(QKeySequence::PortableText);
         }
         const QStringList want = {
             QStringLiteral("MenuItem1|Open|"),
@@ -307,7 +307,7 @@ private slots:
         QTest::keyClick(f.grid(), Qt::Key_Insert, Qt::ShiftModifier);
         QCOMPARE(f.model()->rowCount(), 10);
         QCOMPARE(f.gridText(3, 4), QStringLiteral("d"));
-        QTest::keyClick(f.grid(), Qt::Key_Delete, Qt::ShiftModifier);   // row 1 goes
+        QTest::keyClick(f.grid(), Qt::Key_Delete, Qt::ShiftModifier); // row 1 goes
         QCOMPARE(f.model()->rowCount(), 9);
         QCOMPARE(f.gridText(1, 1), QString());
         QCOMPARE(f.gridText(2, 1), QStringLiteral("c"));
@@ -331,8 +331,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("one cell") << cells(1, 2, 1, 2) << QStringLiteral("b 1");
         QTest::newRow("a null cell") << cells(2, 2, 2, 2) << QString();
-        QTest::newRow("two rows by three") << cells(1, 1, 2, 3)
-                                           << QStringLiteral("a1\tb 1\t\"c1\"\r\na2\t\tc;2");
+        QTest::newRow("two rows by three") << cells(1, 1, 2, 3) << QStringLiteral("a1\tb 1\t\"c1\"\r\na2\t\tc;2");
         QTest::newRow("a column") << cells(1, 3, 3, 3) << QStringLiteral("\"c1\"\r\nc;2\r\n");
         QTest::newRow("null corners") << cells(2, 2, 3, 4) << QStringLiteral("\tc;2\t\r\n\t\t");
     }
@@ -385,7 +384,7 @@ private slots:
         Messages messages;
         TableFrame src(nullptr);
         LOAD_FIXTURE(src, "ae_Orders.qvd");
-        src.setSelection(cells(5, 2, 40, 6));   // dates, numbers and texts
+        src.setSelection(cells(5, 2, 40, 6)); // dates, numbers and texts
         trigger(src, "tbCopy");
         const QString text = clipboard();
         QCOMPARE(text.count(QStringLiteral("\r\n")), 35);
@@ -488,11 +487,11 @@ private slots:
         QCOMPARE(f.model()->rowCount(), 0);
         QVERIFY(f.selection().isNull());
         expectCountsOfARecount(f);
-        trigger(f, "tbDeleteRow");   // nothing to delete
+        trigger(f, "tbDeleteRow"); // nothing to delete
         trigger(f, "AddRow");
         QCOMPARE(f.model()->rowCount(), 1);
         QCOMPARE(f.gridText(1, 0), QStringLiteral("1"));
-        trigger(f, "tbDeleteRow");   // the last row stays
+        trigger(f, "tbDeleteRow"); // the last row stays
         QCOMPARE(f.model()->rowCount(), 1);
 
         QVERIFY(f.model()->removeRows(0, 1));
@@ -532,7 +531,7 @@ private slots:
         QVERIFY(fieldNames(f) == (std::vector<std::string>{"F1", "F3", "F4"}));
         QCOMPARE(f.gridText(1, 2), QStringLiteral("c"));
         f.action(QStringLiteral("SelectAll1"))->trigger();
-        trigger(f, "DeleteColumn1");   // every column: refused
+        trigger(f, "DeleteColumn1"); // every column: refused
         QCOMPARE(f.model()->columnCount(), 3);
         f.setSelection(cells(1, 1, 1, 2));
         trigger(f, "tbDeleteField");
@@ -567,7 +566,7 @@ private slots:
         QCOMPARE(offeredCols, cols);
         QCOMPARE(qint64(maxRows), TableFrame::MaxRows);
         QCOMPARE(maxCols, 16384);
-        QVERIFY(!f.isModified());   // the same size
+        QVERIFY(!f.isModified()); // the same size
 
         const Rows before = shown(f);
         changeSize(f, [](QSpinBox *r, QSpinBox *) { r->setValue(3); });
@@ -586,7 +585,8 @@ private slots:
         changeSize(f, [](QSpinBox *, QSpinBox *c) { c->setValue(2); });
         QCOMPARE(f.model()->columnCount(), 2);
         QVERIFY(fieldNames(f) == std::vector<std::string>(names.begin(), names.begin() + 2));
-        changeSize(f, [](QSpinBox *r, QSpinBox *) { r->setValue(1); }, false);   // Cancel
+        changeSize(
+            f, [](QSpinBox *r, QSpinBox *) { r->setValue(1); }, false); // Cancel
         QCOMPARE(f.model()->rowCount(), rows + 2);
 
         // a table wider than the dialog's limit keeps its width
@@ -658,15 +658,19 @@ private slots:
         const auto restoreErrors = qScopeGuard([] { usermessage::setErrorShower({}); });
         trigger(f, "tbWeb");
         trigger(f, "tbDonate");
-        QCOMPARE(errors, QStringList({QStringLiteral("No program to open \"https://www.tarvell.com/forum\" was found."),
-                                      QStringLiteral("No program to open \"https://www.tarvell.com/donate\" was found.")}));
+        QCOMPARE(errors,
+                 QStringList({QStringLiteral("No program to open \"https://www.tarvell.com/forum\" was found."),
+                              QStringLiteral("No program to open \"https://www.tarvell.com/donate\" was found.")}));
     }
 
     void excelColumnNames()
     {
-        const struct { int n; const char *name; } cases[] = {
-            {0, ""}, {1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {53, "BA"}, {702, "ZZ"}, {703, "AAA"},
-            {16384, "XFD"},
+        const struct
+        {
+            int n;
+            const char *name;
+        } cases[] = {
+            {0, ""}, {1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {53, "BA"}, {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"},
         };
         for (const auto &c : cases)
             QCOMPARE(excelColumnName(c.n), QLatin1String(c.name));
@@ -703,7 +707,7 @@ private slots:
         QVERIFY(path.endsWith(QStringLiteral(".xlsx")));
         const orvotest::XlsxSheet sheet = orvotest::readXlsxSheet(path.toStdString());
         QCOMPARE(QString::fromStdString(sheet.error), QString());
-        QVERIFY(sheet.cells.size() >= 3 && sheet.cells.size() <= 10);   // null rows at the end may be absent
+        QVERIFY(sheet.cells.size() >= 3 && sheet.cells.size() <= 10); // null rows at the end may be absent
         QCOMPARE(sheet.cells[0].size(), size_t(27));
         QCOMPARE(sheet.cells[0][0], std::string("F2"));
         QCOMPARE(sheet.cells[0][1], std::string("F1"));
@@ -726,7 +730,7 @@ private slots:
         QVERIFY(QFile::exists(transfer->lastFile()));
         QVERIFY(orvotest::readXlsxSheet(transfer->lastFile().toStdString()).error.empty());
         opens = true;
-        f.model()->insertColumns(0, 16384 - 27 + 1);   // wider than a sheet
+        f.model()->insertColumns(0, 16384 - 27 + 1); // wider than a sheet
         trigger(f, "tbExcelExport");
         QCOMPARE(opened.size(), 2);
         QCOMPARE(messages.texts.size(), 2);
@@ -802,7 +806,10 @@ private slots:
         struct Spy : SpreadsheetTransfer
         {
             int *sent;
-            explicit Spy(int *s) : sent(s) {}
+            explicit Spy(int *s)
+                : sent(s)
+            {
+            }
             bool send(QWidget *, const orvo::TableDocument &) override { return ++*sent > 0; }
         };
         f.setSpreadsheet(std::make_shared<Spy>(&sent));

@@ -28,7 +28,8 @@ const QString kFixtures = QStringLiteral(ORVO_FIXTURES_DIR);
 
 // What the user sees: every grid text (field names and row numbers
 // included), the columns' widths and the marks.
-struct View {
+struct View
+{
     QStringList texts;
     QList<int> widths;
     QList<bool> marks;
@@ -53,7 +54,8 @@ View viewOf(TableFrame &f)
 // Answers the frame's dialogs: Change Size gets `rows` x `cols`, the replace
 // dialog replaces `find` in every field with `with`, the replace question
 // gets Yes to all.
-struct Answers {
+struct Answers
+{
     int rows = 0, cols = 0;
     QString find, with;
 
@@ -76,8 +78,9 @@ struct Answers {
     }
 };
 
-struct Command {
-    QString step;   // its name in the Undo tool tip
+struct Command
+{
+    QString step; // its name in the Undo tool tip
     std::function<void(TableFrame &, Answers &)> run;
 };
 
@@ -87,54 +90,68 @@ QHash<QString, Command> commands()
         f.setSelection(QRect(QPoint(left, top), QPoint(right, bottom)));
     };
     return {
-        {QStringLiteral("edit"), {QStringLiteral("Edit Cell"), [](TableFrame &f, Answers &) {
-             f.model()->setData(f.model()->index(1, 1), QStringLiteral("42"));
-         }}},
-        {QStringLiteral("paste"), {QStringLiteral("Paste"), [select](TableFrame &f, Answers &) {
-             QGuiApplication::clipboard()->setText(QStringLiteral("1\t2\t3\r\n4\t\t6\r\n\t8"));
-             const int rows = f.model()->rowCount(), cols = f.model()->columnCount();
-             select(f, rows, cols, rows, cols);
-             f.paste();
-         }}},
-        {QStringLiteral("cut"), {QStringLiteral("Cut"), [select](TableFrame &f, Answers &) {
-             select(f, 1, 1, 3, 2);
-             f.cut();
-         }}},
-        {QStringLiteral("replace"), {QStringLiteral("Replace"), [](TableFrame &f, Answers &a) {
-             a.find = QStringLiteral("*1*");
-             a.with = QStringLiteral("9");
-             f.replace();
-         }}},
-        {QStringLiteral("delete rows"), {QStringLiteral("Delete Row"), [select](TableFrame &f, Answers &) {
-             select(f, 2, 1, 3, 1);
-             f.deleteRows();
-         }}},
-        {QStringLiteral("insert row"), {QStringLiteral("Insert Row"), [select](TableFrame &f, Answers &) {
-             select(f, 2, 1, 2, 1);
-             f.insertRow();
-         }}},
-        {QStringLiteral("insert column"), {QStringLiteral("Insert Column"), [select](TableFrame &f, Answers &) {
-             select(f, 1, 2, 1, 2);
-             f.insertColumn();
-         }}},
-        {QStringLiteral("delete columns"), {QStringLiteral("Delete Column"), [select](TableFrame &f, Answers &) {
-             select(f, 1, 1, 1, 2);
-             f.deleteColumns();
-         }}},
-        {QStringLiteral("change size"), {QStringLiteral("Change Size"), [](TableFrame &f, Answers &a) {
-             a.rows = 2;
-             a.cols = f.model()->columnCount() + 2;
-             f.changeSize();
-         }}},
-        {QStringLiteral("rename field"), {QStringLiteral("Rename Field"), [](TableFrame &f, Answers &) {
-             f.model()->setHeaderData(0, Qt::Horizontal, QStringLiteral("Renamed"));
-         }}},
-        {QStringLiteral("move column"), {QStringLiteral("Move Column"), [](TableFrame &f, Answers &) {
-             emit f.grid()->columnMoveRequested(0, 2);
-         }}},
-        {QStringLiteral("append row"), {QStringLiteral("Add Row"), [](TableFrame &f, Answers &) {
-             f.model()->appendRow();
-         }}},
+        {QStringLiteral("edit"),
+         {QStringLiteral("Edit Cell"),
+          [](TableFrame &f, Answers &) { f.model()->setData(f.model()->index(1, 1), QStringLiteral("42")); }}},
+        {QStringLiteral("paste"),
+         {QStringLiteral("Paste"),
+          [select](TableFrame &f, Answers &) {
+              QGuiApplication::clipboard()->setText(QStringLiteral("1\t2\t3\r\n4\t\t6\r\n\t8"));
+              const int rows = f.model()->rowCount(), cols = f.model()->columnCount();
+              select(f, rows, cols, rows, cols);
+              f.paste();
+          }}},
+        {QStringLiteral("cut"),
+         {QStringLiteral("Cut"),
+          [select](TableFrame &f, Answers &) {
+              select(f, 1, 1, 3, 2);
+              f.cut();
+          }}},
+        {QStringLiteral("replace"),
+         {QStringLiteral("Replace"),
+          [](TableFrame &f, Answers &a) {
+              a.find = QStringLiteral("*1*");
+              a.with = QStringLiteral("9");
+              f.replace();
+          }}},
+        {QStringLiteral("delete rows"),
+         {QStringLiteral("Delete Row"),
+          [select](TableFrame &f, Answers &) {
+              select(f, 2, 1, 3, 1);
+              f.deleteRows();
+          }}},
+        {QStringLiteral("insert row"),
+         {QStringLiteral("Insert Row"),
+          [select](TableFrame &f, Answers &) {
+              select(f, 2, 1, 2, 1);
+              f.insertRow();
+          }}},
+        {QStringLiteral("insert column"),
+         {QStringLiteral("Insert Column"),
+          [select](TableFrame &f, Answers &) {
+              select(f, 1, 2, 1, 2);
+              f.insertColumn();
+          }}},
+        {QStringLiteral("delete columns"),
+         {QStringLiteral("Delete Column"),
+          [select](TableFrame &f, Answers &) {
+              select(f, 1, 1, 1, 2);
+              f.deleteColumns();
+          }}},
+        {QStringLiteral("change size"),
+         {QStringLiteral("Change Size"),
+          [](TableFrame &f, Answers &a) {
+              a.rows = 2;
+              a.cols = f.model()->columnCount() + 2;
+              f.changeSize();
+          }}},
+        {QStringLiteral("rename field"),
+         {QStringLiteral("Rename Field"),
+          [](TableFrame &f, Answers &) { f.model()->setHeaderData(0, Qt::Horizontal, QStringLiteral("Renamed")); }}},
+        {QStringLiteral("move column"),
+         {QStringLiteral("Move Column"), [](TableFrame &f, Answers &) { emit f.grid()->columnMoveRequested(0, 2); }}},
+        {QStringLiteral("append row"),
+         {QStringLiteral("Add Row"), [](TableFrame &f, Answers &) { f.model()->appendRow(); }}},
     };
 }
 
@@ -155,9 +172,8 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("command");
         for (const char *file : {"qvd/sbentley_test_qvd_null.qvd", "qvx/qvx_ManyDataTypes_Qlik.qvx"})
-            for (const char *command : {"edit", "paste", "cut", "replace", "delete rows", "insert row",
-                                        "insert column", "delete columns", "change size", "rename field",
-                                        "move column", "append row"})
+            for (const char *command : {"edit", "paste", "cut", "replace", "delete rows", "insert row", "insert column",
+                                        "delete columns", "change size", "rename field", "move column", "append row"})
                 QTest::addRow("%s: %s", file, command) << QString::fromLatin1(file) << QString::fromLatin1(command);
     }
     // Each command is one step: Undo gives back what the grid showed, widths
@@ -178,7 +194,7 @@ private slots:
         QVERIFY(undo && redo);
         QVERIFY(!undo->isEnabled());
         QVERIFY(!redo->isEnabled());
-        f.grid()->setColumnWidth(1, 177);   // a width of its own comes back with its column
+        f.grid()->setColumnWidth(1, 177); // a width of its own comes back with its column
         const View before = viewOf(f);
         const Command c = commands().value(command);
         c.run(f, answers);
@@ -226,7 +242,7 @@ private slots:
         f.undo();
         QVERIFY(!f.hasUnsavedEdits());
         QCOMPARE(m->gridText(1, 2), QStringLiteral("first"));
-        f.undo();   // before the save: the file holds more than this
+        f.undo(); // before the save: the file holds more than this
         QVERIFY(f.hasUnsavedEdits());
         QVERIFY(f.isModified());
         QCOMPARE(m->gridText(1, 2), QStringLiteral("Q1"));
@@ -251,7 +267,7 @@ private slots:
         });
         TableFrame f(nullptr);
         TableHistory *h = f.history();
-        h->setByteLimit(1);   // every step is over it alone
+        h->setByteLimit(1); // every step is over it alone
         TableModel *m = f.model();
         for (int i = 0; i < 5; ++i)
             m->setData(m->index(i, 0), QString::number(i));

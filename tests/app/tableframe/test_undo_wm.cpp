@@ -101,7 +101,7 @@ private slots:
         TableModel *m = f->model();
         QVERIFY(m->setData(m->index(0, 0), QStringLiteral("kept")));
         QVERIFY(m->setData(m->index(1, 0), QStringLiteral("undone")));
-        f->undo();   // something to redo too
+        f->undo(); // something to redo too
         f->setCurrentCell(3, 1);
         f->grid()->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), f->grid());

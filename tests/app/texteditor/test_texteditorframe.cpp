@@ -48,7 +48,10 @@ bool writeAll(const QString &path, const QByteArray &bytes)
 struct Messages
 {
     QStringList texts;
-    Messages() { usermessage::setErrorShower([this](QWidget *, const QString &t) { texts << t; }); }
+    Messages()
+    {
+        usermessage::setErrorShower([this](QWidget *, const QString &t) { texts << t; });
+    }
     ~Messages() { usermessage::setErrorShower({}); }
 };
 
@@ -58,7 +61,7 @@ struct Commands
 {
     TextEditorCommands commands;
     int beeps = 0;
-    QStringList dialogs;   // the window titles of the dialogs shown
+    QStringList dialogs; // the window titles of the dialogs shown
     QString search, replace;
     Commands()
     {
@@ -110,17 +113,35 @@ private slots:
         QStringList got;
         for (QAction *a : f.toolBarActions())
             got << (a->isSeparator() ? QStringLiteral("%1|-|%2").arg(a->objectName()).arg(a->isVisible())
-                                     : QStringLiteral("%1|%2|%3|%4").arg(a->objectName(), a->text(), a->toolTip())
+                                     : QStringLiteral("%1|%2|%3|%4")
+                                           .arg(a->objectName(), a->text(), a->toolTip())
                                            .arg(a->isVisible()));
-        const QStringList want = words({
-            "tbOpen|Open|Open File|1", "tbsave|Save|Save File|1", "s2|-|1", "tbPrint|Print|Print File|1",
-            "tbPrintPreview|Preview|Print Preview|1", "s3|-|1", "tbCut|Cut|Cut|1", "tbCopy|Copy|Copy|1",
-            "tbPaste|Paste|Paste|1", "tbUndo|Undo|Undo|1", "rbRedo|Redo|Redo|1", "tbClear|Clear|Clear|1",
-            "tbAutoComplete|Auto Compl...|Enable Auto Complete|0", "s4|-|1", "tbFind|Search|Search|1",
-            "tbFindNext|Repeat|Repeat Search|1", "tbFindPrevios|Previous|Find Previous|1",
-            "tbReplace|Replace|Replace|1", "sb5|-|1", "tbRun|Run|Run Script|0", "tbBuildSQL|SQL|SQL Builder|0",
-            "tbCalc|||0", "tbStopOnError|Stop|Stop on Error|0", "tbShowLog|Show Log|Show Log|0", "tbEmail|Email|Email|0",
-            "tbEdit|Edit|Edit|0"});
+        const QStringList want = words({"tbOpen|Open|Open File|1",
+                                        "tbsave|Save|Save File|1",
+                                        "s2|-|1",
+                                        "tbPrint|Print|Print File|1",
+                                        "tbPrintPreview|Preview|Print Preview|1",
+                                        "s3|-|1",
+                                        "tbCut|Cut|Cut|1",
+                                        "tbCopy|Copy|Copy|1",
+                                        "tbPaste|Paste|Paste|1",
+                                        "tbUndo|Undo|Undo|1",
+                                        "rbRedo|Redo|Redo|1",
+                                        "tbClear|Clear|Clear|1",
+                                        "tbAutoComplete|Auto Compl...|Enable Auto Complete|0",
+                                        "s4|-|1",
+                                        "tbFind|Search|Search|1",
+                                        "tbFindNext|Repeat|Repeat Search|1",
+                                        "tbFindPrevios|Previous|Find Previous|1",
+                                        "tbReplace|Replace|Replace|1",
+                                        "sb5|-|1",
+                                        "tbRun|Run|Run Script|0",
+                                        "tbBuildSQL|SQL|SQL Builder|0",
+                                        "tbCalc|||0",
+                                        "tbStopOnError|Stop|Stop on Error|0",
+                                        "tbShowLog|Show Log|Show Log|0",
+                                        "tbEmail|Email|Email|0",
+                                        "tbEdit|Edit|Edit|0"});
         QCOMPARE(got, want);
         // toggles: the completion starts up, Stop and Show Log down
         QVERIFY(f.action(QStringLiteral("tbAutoComplete"))->isCheckable());
@@ -135,14 +156,14 @@ private slots:
         TextEditorFrame f;
         QStringList got;
         for (QAction *a : f.popupMenu()->actions())
-            got << (a->isSeparator() ? QStringLiteral("-")
-                                     : QStringLiteral("%1|%2|%3").arg(a->objectName(), a->text(),
-                                                                      a->shortcut().toString()));
-        const QStringList want = words({"miOpen|Open|", "miSaveAs|Save As|", "-", "miPrint|Print|",
-                                  "miPrintPreview|Print Preview|", "-", "miCut|Cut|Ctrl+X", "miCopy|Copy|Ctrl+C",
-                                  "miPaste|Paste|Ctrl+V", "miUndo|Undo|Ctrl+Z", "Redo1|Redo|Ctrl+Y", "-",
-                                  "miSearch|Search|Ctrl+F", "miRepeatSearch|Repeat Search|F3",
-                                  "miReplace|Replace|Ctrl+R"});
+            got << (a->isSeparator()
+                        ? QStringLiteral("-")
+                        : QStringLiteral("%1|%2|%3").arg(a->objectName(), a->text(), a->shortcut().toString()));
+        const QStringList want =
+            words({"miOpen|Open|", "miSaveAs|Save As|", "-", "miPrint|Print|", "miPrintPreview|Print Preview|", "-",
+                   "miCut|Cut|Ctrl+X", "miCopy|Copy|Ctrl+C", "miPaste|Paste|Ctrl+V", "miUndo|Undo|Ctrl+Z",
+                   "Redo1|Redo|Ctrl+Y", "-", "miSearch|Search|Ctrl+F", "miRepeatSearch|Repeat Search|F3",
+                   "miReplace|Replace|Ctrl+R"});
         QCOMPARE(got, want);
     }
 
@@ -161,7 +182,7 @@ private slots:
         f.setUseLargeIcons(true);
         QCOMPARE(button("tbPrint")->size(), QSize(63, 52));
         QCOMPARE(button("tbPrint")->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
-        QCOMPARE(button("tbRun")->size(), QSize(63, 52));   // hidden ones too
+        QCOMPARE(button("tbRun")->size(), QSize(63, 52)); // hidden ones too
         QCOMPARE(separator()->height(), 52);
         QCOMPARE(f.dockPanel()->height(), 60);
         QCOMPARE(f.toolBar()->height(), 58);
@@ -186,14 +207,26 @@ private slots:
     void linesText_data()
     {
         QTest::addColumn<QString>("set");
-        QTest::addColumn<QString>("shown");   // the editor's text
+        QTest::addColumn<QString>("shown"); // the editor's text
         QTest::addColumn<QString>("lines");
-        QTest::newRow("CR LF kept") << "a\r\nb\r\n" << "a\r\nb" << "a\r\nb\r\n";
-        QTest::newRow("LF and CR become CR LF") << "a\nb\rc" << "a\r\nb\r\nc" << "a\r\nb\r\nc\r\n";
-        QTest::newRow("trailing blanks stay") << "LOAD \r\nFrom \r\n" << "LOAD \r\nFrom " << "LOAD \r\nFrom \r\n";
-        QTest::newRow("an empty last line") << "a\r\n\r\n" << "a\r\n" << "a\r\n\r\n";
-        QTest::newRow("empty") << "" << "" << "";
-        QTest::newRow("one empty line") << "\r\n" << "" << "\r\n";
+        QTest::newRow("CR LF kept") << "a\r\nb\r\n"
+                                    << "a\r\nb"
+                                    << "a\r\nb\r\n";
+        QTest::newRow("LF and CR become CR LF") << "a\nb\rc"
+                                                << "a\r\nb\r\nc"
+                                                << "a\r\nb\r\nc\r\n";
+        QTest::newRow("trailing blanks stay") << "LOAD \r\nFrom \r\n"
+                                              << "LOAD \r\nFrom "
+                                              << "LOAD \r\nFrom \r\n";
+        QTest::newRow("an empty last line") << "a\r\n\r\n"
+                                            << "a\r\n"
+                                            << "a\r\n\r\n";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+        QTest::newRow("one empty line") << "\r\n"
+                                        << ""
+                                        << "\r\n";
     }
     void linesText()
     {
@@ -220,8 +253,8 @@ private slots:
         QTest::addColumn<QByteArray>("saved");
         QTest::newRow("UTF-8, LF") << QByteArray("a\nb\xc3\xa9\n") << QStringLiteral("a\r\nb\u00e9\r\n")
                                    << QByteArray("a\r\nb\xc3\xa9\r\n");
-        QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBFx\r\ny") << QStringLiteral("x\r\ny\r\n")
-                                             << QByteArray("\xEF\xBB\xBFx\r\ny\r\n");
+        QTest::newRow("UTF-8 with its mark")
+            << QByteArray("\xEF\xBB\xBFx\r\ny") << QStringLiteral("x\r\ny\r\n") << QByteArray("\xEF\xBB\xBFx\r\ny\r\n");
         QTest::newRow("UTF-8, a second mark is text")
             << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xE2\x82\xAC\r\n") << QStringLiteral("\ufeff\u20ac\r\n")
             << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xE2\x82\xAC\r\n");
@@ -239,12 +272,12 @@ private slots:
             << QByteArray("\0\0\xFE\xFF\0\0\0z\0\x01\xF6\x00\0\0\0\r\0\0\0\n", 20);
         QTest::newRow("Windows-1252") << QByteArray("caf\xE9 \x80\r\n") << QStringLiteral("caf\u00e9 \u20ac\r\n")
                                       << QByteArray("caf\xE9 \x80\r\n");
-        QByteArray high;   // every byte past ASCII, the five Windows-1252 leaves undefined too
+        QByteArray high; // every byte past ASCII, the five Windows-1252 leaves undefined too
         for (int b = 0x80; b <= 0xFF; ++b)
             high += char(b);
         QTest::newRow("Windows-1252, every high byte")
-            << high + "\r\n" << QString::fromStdString(orvo::Cp1252ToUtf8(high.toStdString())) + QStringLiteral("\r\n")
-            << high + "\r\n";
+            << high + "\r\n"
+            << QString::fromStdString(orvo::Cp1252ToUtf8(high.toStdString())) + QStringLiteral("\r\n") << high + "\r\n";
         QTest::newRow("a zero byte is text") << QByteArray("a\0b\r\n\0", 6) << QStringLiteral("a\u0000b\r\n\u0000\r\n")
                                              << QByteArray("a\0b\r\n\0\r\n", 8);
         QTest::newRow("ASCII") << QByteArray("LOAD *") << QStringLiteral("LOAD *\r\n") << QByteArray("LOAD *\r\n");
@@ -267,8 +300,14 @@ private slots:
         QVERIFY(writeAll(in, bytes));
         TextEditorFrame f;
         QStringList proposed;
-        f.fileDialogs().open = [&](QWidget *, const QString &p) { proposed << QStringLiteral("open:") + p; return in; };
-        f.fileDialogs().save = [&](QWidget *, const QString &p) { proposed << QStringLiteral("save:") + p; return out; };
+        f.fileDialogs().open = [&](QWidget *, const QString &p) {
+            proposed << QStringLiteral("open:") + p;
+            return in;
+        };
+        f.fileDialogs().save = [&](QWidget *, const QString &p) {
+            proposed << QStringLiteral("save:") + p;
+            return out;
+        };
         f.open();
         QCOMPARE(f.linesText(), text);
         QCOMPARE(f.saveFileName(), in);
@@ -277,8 +316,8 @@ private slots:
         QCOMPARE(f.openFileName(), out);
         // the menu's Save As asks every time, proposing the last name
         f.action(QStringLiteral("miSaveAs"))->trigger();
-        QCOMPARE(proposed, QStringList({QStringLiteral("open:"), QStringLiteral("save:") + in,
-                                        QStringLiteral("save:") + out}));
+        QCOMPARE(proposed,
+                 QStringList({QStringLiteral("open:"), QStringLiteral("save:") + in, QStringLiteral("save:") + out}));
     }
 
     // A character Windows-1252 has no byte for is never dropped: the save
@@ -286,7 +325,7 @@ private slots:
     void characterWindows1252CannotHold_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("named");   // the character and line the question names
+        QTest::addColumn<QString>("named"); // the character and line the question names
         QTest::addColumn<QByteArray>("utf8");
         QTest::newRow("Greek omega") << QStringLiteral("caf\u00e9 \u20ac\r\nx \u03a9 y")
                                      << QStringLiteral("\"\u03a9\" (U+03A9, line 2)")
@@ -345,9 +384,12 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("encoding");
-        QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBF" "a\xE9") << QStringLiteral("a\ufffd\r\n")
-                               << QStringLiteral("UTF-8");
-        QTest::newRow("UTF-16 LE, a lone surrogate") << QByteArray("\xFF\xFEz\0\x00\xD8" "a\0", 8)
+        QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBF"
+                                             "a\xE9")
+                               << QStringLiteral("a\ufffd\r\n") << QStringLiteral("UTF-8");
+        QTest::newRow("UTF-16 LE, a lone surrogate") << QByteArray("\xFF\xFEz\0\x00\xD8"
+                                                                   "a\0",
+                                                                   8)
                                                      << QStringLiteral("z\ufffda\r\n") << QStringLiteral("UTF-16 LE");
         QTest::newRow("UTF-16 BE, an odd byte at the end")
             << QByteArray("\xFE\xFF\0z\0", 5) << QStringLiteral("z\ufffd\r\n") << QStringLiteral("UTF-16 BE");
@@ -453,7 +495,7 @@ private slots:
         f.findPrevious();
         QCOMPARE(e->SendScintilla(Sci::SCI_GETSELECTIONSTART), 3L);
         f.findNext();
-        f.findNext();   // nothing after the last one
+        f.findNext(); // nothing after the last one
         QCOMPARE(t.beeps, 1);
         QCOMPARE(t.commands.searchState().searchText, QStringLiteral("x"));
 
@@ -461,7 +503,7 @@ private slots:
         f.replace();
         QCOMPARE(t.dialogs.last(), QStringLiteral("Replace text"));
         QCOMPARE(f.linesText(), QStringLiteral("yy1 yy2 yy3\r\n"));
-        QCOMPARE(caret(e), 10L);   // after the last replacement
+        QCOMPARE(caret(e), 10L); // after the last replacement
         // one undo step takes the whole replace back
         f.undo();
         QCOMPARE(f.linesText(), QStringLiteral("x1 x2 x3\r\n"));
@@ -575,7 +617,7 @@ private slots:
         QVERIFY(showForTyping(f, e));
         QTest::keyClicks(e, QStringLiteral("al"));
         QTest::qWait(400);
-        QVERIFY(!e->isListActive());   // not attached
+        QVERIFY(!e->isListActive()); // not attached
 
         QAction *toggle = f.action(QStringLiteral("tbAutoComplete"));
         toggle->trigger();

@@ -14,17 +14,29 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
-long selStart(QsciScintilla &e) { return e.SendScintilla(Sci::SCI_GETSELECTIONSTART); }
-long selEnd(QsciScintilla &e) { return e.SendScintilla(Sci::SCI_GETSELECTIONEND); }
-long caret(QsciScintilla &e) { return e.SendScintilla(Sci::SCI_GETCURRENTPOS); }
-void select(QsciScintilla &e, long from, long to) { e.SendScintilla(Sci::SCI_SETSEL, from, to); }
+long selStart(QsciScintilla &e)
+{
+    return e.SendScintilla(Sci::SCI_GETSELECTIONSTART);
+}
+long selEnd(QsciScintilla &e)
+{
+    return e.SendScintilla(Sci::SCI_GETSELECTIONEND);
+}
+long caret(QsciScintilla &e)
+{
+    return e.SendScintilla(Sci::SCI_GETCURRENTPOS);
+}
+void select(QsciScintilla &e, long from, long to)
+{
+    e.SendScintilla(Sci::SCI_SETSEL, from, to);
+}
 
 // Text editor commands whose dialogs are answered by the test and whose beeps are counted.
 struct Commands
 {
     TextEditorCommands commands;
     int beeps = 0;
-    std::function<int(QDialog *)> answer;   // answers the next dialog
+    std::function<int(QDialog *)> answer; // answers the next dialog
     Commands()
     {
         commands.prompts().beep = [this] { ++beeps; };
@@ -50,20 +62,25 @@ private slots:
         QTest::addColumn<bool>("wholeWord");
         QTest::addColumn<bool>("selectedOnly");
         QTest::addColumn<bool>("entireScope");
-        QTest::addColumn<int>("foundAt");   // -1: nothing found
+        QTest::addColumn<int>("foundAt"); // -1: nothing found
 
         const QString t = QStringLiteral("abc ABC abcd abc");
         //                                0   4   8    13
-        QTest::newRow("whole text from its start") << t << "abc" << 13 << 13 << false << false << false << false << true << 0;
+        QTest::newRow("whole text from its start")
+            << t << "abc" << 13 << 13 << false << false << false << false << true << 0;
         QTest::newRow("from the caret") << t << "abc" << 1 << 1 << false << false << false << false << false << 4;
         QTest::newRow("case sensitive") << t << "ABC" << 0 << 0 << false << true << false << false << true << 4;
         QTest::newRow("case sensitive misses") << t << "aBc" << 0 << 0 << false << true << false << false << true << -1;
-        QTest::newRow("whole words skip abcd") << t << "abc" << 5 << 5 << false << false << true << false << false << 13;
-        QTest::newRow("backwards from the end") << t << "abc" << 0 << 0 << true << false << false << false << true << 13;
-        QTest::newRow("backwards from the caret") << t << "abc" << 12 << 12 << true << false << false << false << false << 8;
+        QTest::newRow("whole words skip abcd")
+            << t << "abc" << 5 << 5 << false << false << true << false << false << 13;
+        QTest::newRow("backwards from the end")
+            << t << "abc" << 0 << 0 << true << false << false << false << true << 13;
+        QTest::newRow("backwards from the caret")
+            << t << "abc" << 12 << 12 << true << false << false << false << false << 8;
         QTest::newRow("selection only") << t << "abc" << 5 << 12 << false << false << false << true << true << 8;
         QTest::newRow("selection only misses") << t << "abc" << 1 << 7 << false << true << false << true << true << -1;
-        QTest::newRow("no selection: whole text") << t << "abcd" << 2 << 2 << false << false << false << true << true << 8;
+        QTest::newRow("no selection: whole text")
+            << t << "abcd" << 2 << 2 << false << false << false << true << true << 8;
         QTest::newRow("empty search text") << t << "" << 0 << 0 << false << false << false << false << true << -1;
         QTest::newRow("not past the end") << t << "abc" << 16 << 16 << false << false << false << false << false << -1;
     }
@@ -111,13 +128,27 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("result");
         QTest::addColumn<int>("caretAfter");
-        QTest::newRow("x by xx") << "x-x-x" << "x" << "xx" << 0 << false << true << 3 << "xx-xx-xx" << 8;
-        QTest::newRow("x by xx backwards") << "x-x-x" << "x" << "xx" << 0 << true << true << 3 << "xx-xx-xx" << 0;
-        QTest::newRow("from the caret, no wrap") << "x-x-x" << "x" << "y" << 2 << false << false << 2 << "x-y-y" << 5;
-        QTest::newRow("backwards from the caret") << "x-x-x" << "x" << "yy" << 3 << true << false << 2 << "yy-yy-x" << 0;
-        QTest::newRow("by nothing") << "axbxc" << "x" << "" << 0 << false << true << 2 << "abc" << 2;
-        QTest::newRow("aa in aaaa") << "aaaa" << "aa" << "a" << 0 << false << true << 2 << "aa" << 2;
-        QTest::newRow("none") << "abc" << "x" << "y" << 0 << false << true << 0 << "abc" << 0;
+        QTest::newRow("x by xx") << "x-x-x"
+                                 << "x"
+                                 << "xx" << 0 << false << true << 3 << "xx-xx-xx" << 8;
+        QTest::newRow("x by xx backwards") << "x-x-x"
+                                           << "x"
+                                           << "xx" << 0 << true << true << 3 << "xx-xx-xx" << 0;
+        QTest::newRow("from the caret, no wrap") << "x-x-x"
+                                                 << "x"
+                                                 << "y" << 2 << false << false << 2 << "x-y-y" << 5;
+        QTest::newRow("backwards from the caret") << "x-x-x"
+                                                  << "x"
+                                                  << "yy" << 3 << true << false << 2 << "yy-yy-x" << 0;
+        QTest::newRow("by nothing") << "axbxc"
+                                    << "x"
+                                    << "" << 0 << false << true << 2 << "abc" << 2;
+        QTest::newRow("aa in aaaa") << "aaaa"
+                                    << "aa"
+                                    << "a" << 0 << false << true << 2 << "aa" << 2;
+        QTest::newRow("none") << "abc"
+                              << "x"
+                              << "y" << 0 << false << true << 0 << "abc" << 0;
     }
     void replaceAllEnds()
     {
@@ -299,7 +330,7 @@ private slots:
         QCOMPARE(selStart(e), 3L);
         t.commands.search(false, false, &e);
         QCOMPARE(selStart(e), 6L);
-        t.commands.search(false, true, &e);   // previous
+        t.commands.search(false, true, &e); // previous
         QCOMPARE(selStart(e), 3L);
         QCOMPARE(t.beeps, 0);
     }
@@ -319,7 +350,8 @@ private slots:
         d.setReplaceText(QStringLiteral("new"));
         d.done(QDialog::Accepted);
         const QStringList after = d.searchTextHistory().split(QStringLiteral("\r\n"));
-        QCOMPARE(after.mid(0, 4), (QStringList{QStringLiteral("t3"), QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("t4")}));
+        QCOMPARE(after.mid(0, 4),
+                 (QStringList{QStringLiteral("t3"), QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("t4")}));
         QCOMPARE(d.findChild<QComboBox *>(QStringLiteral("cbSearchText"))->count(), 12);
         QCOMPARE(d.searchText(), QStringLiteral("t3"));
         QCOMPARE(d.replaceTextHistory(), QStringLiteral("new"));

@@ -42,7 +42,7 @@ bool put(const std::string &text, char16_t *buffer, short size, short *length)
     return n < text.size();
 }
 
-} // namespace
+}   // namespace
 
 extern "C" {
 
@@ -122,8 +122,11 @@ short SQLGetDiagRecW(short, void *, short record, char16_t *state, int *nativeEr
 }
 
 // Resolved by the loader, never called.
-#define FAKEODBC_UNUSED(name) \
-    short name() { return kError; }
+#define FAKEODBC_UNUSED(name)                                                                                          \
+    short name()                                                                                                       \
+    {                                                                                                                  \
+        return kError;                                                                                                 \
+    }
 FAKEODBC_UNUSED(SQLBrowseConnect)
 FAKEODBC_UNUSED(SQLDisconnect)
 FAKEODBC_UNUSED(SQLSetConnectAttrW)
@@ -157,4 +160,4 @@ FAKEODBC_UNUSED(SQLMoreResults)
 FAKEODBC_UNUSED(SQLGetInfoW)
 #endif
 
-} // extern "C"
+}   // extern "C"
