@@ -9,7 +9,7 @@ packages=(
   libxlsxwriter-dev libfreexl-dev libgsf-1-dev unixodbc-dev libodbc2 odbcinst libsqliteodbc sqlite3 libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox xdotool libzip-dev zipcmp zipmerge ziptool libpugixml-dev libexpat1-dev fonts-dejavu-core poppler-utils
   python3-xlrd
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 missing=()
 for p in "${packages[@]}"; do

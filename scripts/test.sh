@@ -9,6 +9,11 @@ export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 "$root/scripts/setup.sh" "$root/build" || exit 1
+
+# every tracked source as its .clang-format lays it out
+(cd "$root" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror)
+formatted=$?
+
 ctest --test-dir "$root/build" -j "$jobs" --output-on-failure
 normal=$?
 
@@ -22,4 +27,4 @@ sanitized=$?
 "$root/scripts/fuzz.sh" 15 "$jobs"
 fuzzed=$?
 
-[ $normal -eq 0 ] && [ $sanitized -eq 0 ] && [ $fuzzed -eq 0 ]
+[ $formatted -eq 0 ] && [ $normal -eq 0 ] && [ $sanitized -eq 0 ] && [ $fuzzed -eq 0 ]
