@@ -48,3 +48,14 @@ struct Questions
         return true;
     }
 };
+
+// Collects the error messages instead of showing boxes.
+struct Messages
+{
+    QStringList texts;
+    Messages()
+    {
+        usermessage::setErrorShower([this](QWidget *, const QString &t) { texts << t; });
+    }
+    ~Messages() { usermessage::setErrorShower({}); }
+};

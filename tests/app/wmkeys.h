@@ -2,6 +2,8 @@
 // Keys typed under a real X server with a window manager (run_with_wm.sh):
 // they reach the window that has the focus.
 
+#include "mainwindow/mainwindow.h"
+
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -34,3 +36,14 @@ inline bool active(QWidget *w)
     return QTest::qWaitForWindowActive(w) &&
            QTest::qWaitFor([w] { return w->windowHandle() == QGuiApplication::focusWindow(); });
 }
+
+// A shown main window with the focus.
+struct ActiveMainWindow
+{
+    ActiveMainWindow()
+    {
+        w.show();
+        QVERIFY(active(&w));
+    }
+    MainWindow w;
+};

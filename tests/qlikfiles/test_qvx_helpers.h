@@ -34,6 +34,18 @@ struct Spec {
     std::string format = "UNKNOWN";
 };
 
+inline Spec withDecimals(Spec s, int n)
+{
+    s.fixPointDecimals = n;
+    return s;
+}
+
+inline Spec withCodePage(Spec s, int cp)
+{
+    s.codePage = cp;
+    return s;
+}
+
 inline std::string fieldXml(const Spec &s)
 {
     return "<QvxFieldHeader><FieldName>" + s.name + "</FieldName><Type>" + s.type + "</Type><Extent>" + s.extent +

@@ -32,16 +32,6 @@ Spec field(const char *type, const char *extent, int width, const char *nullRep 
     s.nullRep = nullRep;
     return s;
 }
-Spec withDecimals(Spec s, int n)
-{
-    s.fixPointDecimals = n;
-    return s;
-}
-Spec withCodePage(Spec s, int cp)
-{
-    s.codePage = cp;
-    return s;
-}
 Spec withFormat(Spec s, const char *f)
 {
     s.format = f;

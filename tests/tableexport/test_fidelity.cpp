@@ -114,17 +114,6 @@ std::ostream &operator<<(std::ostream &os, const KindCase &c)
     return os << c.name;
 }
 
-Spec withDecimals(Spec s, int n)
-{
-    s.fixPointDecimals = n;
-    return s;
-}
-Spec withCodePage(Spec s, int cp)
-{
-    s.codePage = cp;
-    return s;
-}
-
 const Spec kDual = field("V", "QVX_QV_DUAL", "QVX_QV_SPECIAL", 0);
 const Spec kText = field("V", "QVX_TEXT", "QVX_COUNTED", 2);
 

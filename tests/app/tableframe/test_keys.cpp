@@ -60,17 +60,6 @@ void saveTo(TableFrame *f, const QString &file, QStringList *saves)
                      [saves](const QString &name) { saves->append(QFileInfo(name).fileName()); });
 }
 
-// A shown main window with the focus.
-struct Window
-{
-    Window()
-    {
-        w.show();
-        QVERIFY(active(&w));
-    }
-    MainWindow w;
-};
-
 } // namespace
 
 class TestKeys : public StoreTest
@@ -88,7 +77,7 @@ private slots:
     void ctrlSAfterARefusedValue()
     {
         QTemporaryDir dir;
-        Window win;
+        ActiveMainWindow win;
         TableFrame *f = win.w.frame(0);
         QStringList saves;
         saveTo(f, dir.filePath(QStringLiteral("t.qvd")), &saves);
@@ -121,7 +110,7 @@ private slots:
     {
         QTest::failOnWarning(QRegularExpression(QStringLiteral("Ambiguous")));
         QTemporaryDir dir;
-        Window win;
+        ActiveMainWindow win;
         press(Qt::Key_T, Qt::ControlModifier);
         QTRY_COMPARE(win.w.pageCount(), 2);
         QStringList saves;
@@ -150,7 +139,7 @@ private slots:
     // the rows, Enter applies them.
     void changeSizeTakesTypedRows()
     {
-        Window win;
+        ActiveMainWindow win;
         TableFrame *f = win.w.frame(0);
         f->setDialogRunner([](QDialog &d) {
             whenModal([](QWidget *dlg) {
@@ -176,7 +165,7 @@ private slots:
     void metadataFilterTakesEnterAndTab()
     {
         QFETCH(int, key);
-        Window win;
+        ActiveMainWindow win;
         const auto dlg = win.w.frame(0)->metadataDialog();
         QVERIFY(dlg);
         RecordGrid *grid = dlg->fieldsFrame()->grid();

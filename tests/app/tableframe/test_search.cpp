@@ -7,6 +7,7 @@
 #include "tableframe/replacedialog.h"
 #include "settings/windowstorage.h"
 #include "tableframe/tableframe.h"
+#include "questionfixture.h"
 #include "storefixture.h"
 #include "tableframe/tablemodel.h"
 #include "common/usermessage.h"
@@ -154,17 +155,6 @@ QStringList column(TableFrame &f, int c, int rows)
         out << f.gridText(r, c);
     return out;
 }
-
-// Collects error messages instead of showing boxes.
-struct Messages
-{
-    QStringList texts;
-    Messages()
-    {
-        usermessage::setErrorShower([this](QWidget *, const QString &t) { texts << t; });
-    }
-    ~Messages() { usermessage::setErrorShower({}); }
-};
 
 // The dialog's named controls in tab order, from the search text on.
 QStringList tabOrder(SearchDialog &dlg)

@@ -94,17 +94,6 @@ QStringList fixtureFiles()
     return out;
 }
 
-// Collects the error messages instead of showing boxes.
-struct Messages
-{
-    QStringList texts;
-    Messages()
-    {
-        usermessage::setErrorShower([this](QWidget *, const QString &t) { texts << t; });
-    }
-    ~Messages() { usermessage::setErrorShower({}); }
-};
-
 bool setCell(TableFrame &f, int r, int c, const QString &text)
 {
     return f.model()->setData(f.model()->index(r - 1, c - 1), text);

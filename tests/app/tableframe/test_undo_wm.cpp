@@ -32,16 +32,6 @@ QToolButton *button(TableFrame *f, const char *name)
     return nullptr;
 }
 
-struct Window
-{
-    Window()
-    {
-        w.show();
-        QVERIFY(active(&w));
-    }
-    MainWindow w;
-};
-
 } // namespace
 
 class TestUndoWm : public StoreTest
@@ -59,7 +49,7 @@ private slots:
     // nothing to do.
     void keysAndButtons()
     {
-        Window win;
+        ActiveMainWindow win;
         TableFrame *f = win.w.frame(0);
         TableModel *m = f->model();
         f->setCurrentCell(1, 1);
@@ -96,7 +86,7 @@ private slots:
     // not the table's: the table keeps its value.
     void anOpenEditorKeepsItsOwnUndo()
     {
-        Window win;
+        ActiveMainWindow win;
         TableFrame *f = win.w.frame(0);
         TableModel *m = f->model();
         QVERIFY(m->setData(m->index(0, 0), QStringLiteral("kept")));
@@ -135,7 +125,7 @@ private slots:
             ++questions;
             return QMessageBox::Discard;
         });
-        Window win;
+        ActiveMainWindow win;
         for (const bool undone : {true, false}) {
             TableFrame *f = win.w.addPage();
             QVERIFY(f->loadData(src));
