@@ -237,8 +237,12 @@ void TableStep::Finish(const RowStore &dd)
     for (auto &k : mKinds)
         if (q && size_t(k->fieldNo) < q->Fields.size())
             k->after = FieldKinds(q->Fields[size_t(k->fieldNo)]);
-    if (mMarks)
+    if (mMarks) {
         mMarks->after.Take(dd);
+        // marks kept but not changed are no change: such a step stays empty
+        if (mMarks->before.marked == mMarks->after.marked && mMarks->before.fields == mMarks->after.fields)
+            mMarks.reset();
+    }
     for (auto &op : mOps)
         op->cells.Shrink();
 }

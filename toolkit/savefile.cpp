@@ -244,10 +244,12 @@ SaveFile::SaveFile(const std::string &target) : mTarget(target)
 
 SaveFile::~SaveFile()
 {
-    if (mFd >= 0)
-        ::close(mFd);
+    // removed while still locked: once closed, another save's clean-up may
+    // remove it and a new file may take its name
     if (!mDone && !mTemp.empty())
         ::unlink(mTemp.c_str());
+    if (mFd >= 0)
+        ::close(mFd);
 }
 
 void SaveFile::fail(const char *what, int err) const

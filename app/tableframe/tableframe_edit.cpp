@@ -83,18 +83,21 @@ void TableFrame::paste()
     const int topRow = mGrid->verticalScrollBar()->value();
     const int leftColumn = mGrid->horizontalScrollBar()->value();
     const QByteArray text = QGuiApplication::clipboard()->text().toUtf8();
-    // the rows and fields it appends belong to the step too
-    mHistory->begin(QStringLiteral("Paste"));
-    const orvo::PasteResult r =
-        orvo::PasteCellBlock(mDoc.Rows(), top - 1, left - 1, std::string_view(text.constData(), size_t(text.size())));
-    if (r.Lines == 0) {
-        mHistory->end();
+    const orvo::PasteResult r = [&] {
+        // the rows and fields it appends belong to the step too; it ends after
+        // the view took the new columns, whose widths are the step's
+        const TableHistory::Recording step(mHistory, QStringLiteral("Paste"));
+        const orvo::PasteResult pasted = orvo::PasteCellBlock(mDoc.Rows(), top - 1, left - 1,
+                                                              std::string_view(text.constData(), size_t(text.size())));
+        if (pasted.Lines > 0) {
+            // also when a refused value stopped it: the cells before it changed
+            mDoc.SetModified(true);
+            mModel->takeAppended();
+        }
+        return pasted;
+    }();
+    if (r.Lines == 0)
         return;
-    }
-    // also when a refused value stopped it: the cells before it changed
-    mDoc.SetModified(true);
-    mModel->takeAppended();
-    mHistory->end(); // after the view took the new columns: their widths are the step's
     for (int c = left - 1; c < std::min(left - 1 + r.Columns, mModel->columnCount()); ++c)
         mModel->refreshColumn(c);
     mGrid->setCurrentIndex(mModel->index(top - 1, left - 1));

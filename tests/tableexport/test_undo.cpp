@@ -208,6 +208,23 @@ TEST(Undo, AReplaceOverAFieldKeepsAFewBytesACell)
     EXPECT_LE(step->Bytes(), size_t(5000 * 4 + 4096));
 }
 
+// A step that kept the marks but changed nothing, as a Repeat that finds
+// no marked cell, is empty: it does not take the place of the steps to redo.
+TEST(Undo, MarksKeptButUnchangedAreNoStep)
+{
+    TableDocument doc;
+    setTable(doc, {"A"}, {});
+    RowStore &d = doc.Rows();
+    d.SetCellValue(0, 0, "a");
+    MarkSearch(d, 1, TextMatcher("a", false), true);
+    EXPECT_TRUE(record(
+                    d, [](RowStore &) {}, true)
+                    ->Empty());
+    EXPECT_FALSE(record(
+                     d, [](RowStore &t) { t.UnMarkAll(); }, true)
+                     ->Empty());
+}
+
 // A seeded random sequence of actions: undoing all gives the original table,
 // redoing all the final one, undo and redo mixed the table of that point;
 // the table saved as QVD and QVX then reads back equal.
