@@ -56,7 +56,9 @@ enum : uint8_t {
     QvdSymDoubleText = 6,   // double then text
 };
 
-// One field. The row store reads and writes these members directly.
+// One field. The row store reads and writes these members directly. The
+// members are ordered to leave no padding: a table may have hundreds of
+// thousands of fields.
 struct QvdField {
     std::string FieldName;
     int32_t BitOffset = 0;     // bit position in a packed row
@@ -66,13 +68,21 @@ struct QvdField {
     int32_t ShiftLeft = 0;     // 32 - (BitOffset mod 8) - BitWidth
     int32_t ShiftRight = 0;    // 32 - BitWidth
     int32_t NoOfSymbols = 0;   // as the header states it
-    int64_t Offset = 0;        // symbol table position from the data start
     int32_t FieldLength = 0;   // symbol table bytes
+    int64_t Offset = 0;        // symbol table position from the data start
     std::string Comment;
-    std::string Tags;   // comma list, e.g. "$numeric,$integer"
-    bool IsDate = false;
+    std::string Tags;             // comma list, e.g. "$numeric,$integer"
+    std::string FTypeName;        // NumberFormat Type as read; written back when set
+    std::string Fmt, Dec, Thou;   // NumberFormat
+    int32_t nDec = 0, UseThou = 0;
+    int32_t NumberOfNulls = 0;   // row store statistics
+    int32_t NumberOfUnusedValues = 0;
+    int32_t FieldMaxLength = 0;
+    uint32_t CurrentValueIndex = 0;   // left by a value change; 0xFFFFFFFF null
+    int32_t ID = 0;                   // the row store's field number
     QvdFieldAttrType FType = QvdFieldAttrType::qvdFAT_UNKNOWN;
-    std::string FTypeName;    // NumberFormat Type as read; written back when set
+    ValueType ValFieldType = ValueType::dftUnknown;
+    bool IsDate = false;
     uint8_t FFieldType = 0;   // type byte of the first symbol
     bool FFieldTypeStable = false;
     bool HasUTF8String = false;
@@ -82,24 +92,16 @@ struct QvdField {
     bool Has32bitInteger = false;
     bool HasDoublePlusDate = false;
     bool HasDouble = false;
-    int32_t NumberOfNulls = 0;   // row store statistics
-    int32_t NumberOfUnusedValues = 0;
-    int32_t FieldMaxLength = 0;
-    int32_t nDec = 0, UseThou = 0;   // NumberFormat
-    std::string Fmt, Dec, Thou;
     // True when the number format and tags came from a file's header: they are
     // then written back as read; otherwise they follow ValFieldType.
     bool KeepFormat = false;
+    bool SymbolBytesDropped = false;   // see ValuesBuffer
     // Symbol bytes (a symbol's RecordId is its position here) as read, plus
     // appended symbols. A read keeps none (SymbolBytesDropped): the kind,
     // number and text of a symbol hold its bytes exactly, and QvdSymbolBytes
     // makes them again where an edit needs them.
     CArray ValuesBuffer;
-    bool SymbolBytesDropped = false;
     SymbolTree Values;   // the symbols in symbol order: type byte as kind, number, text, RecordId, Count
-    ValueType ValFieldType = ValueType::dftUnknown;
-    uint32_t CurrentValueIndex = 0;   // left by a value change; 0xFFFFFFFF null
-    int32_t ID = 0;                   // the row store's field number
     // Layout of the packed rows read from the file: the bias and symbol count
     // they were written with. Decode packed rows with this, never with the
     // current Bias/BitWidth.

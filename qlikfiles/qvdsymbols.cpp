@@ -195,22 +195,30 @@ size_t QvdSymbolBytesSize(const QvdField &f, int32_t index)
     return f.SymbolBytesDropped ? madeSymbolSize(f.Values, index) : qvdsym::SymbolSize(f.ValuesBuffer, size_t(at));
 }
 
+namespace {
+
+template <bool IsDate>
+void numberText(uint8_t type, double v, std::string &out)
+{
+    uint8_t sym[9] = {type};
+    if (type == QvdSymInt || type == QvdSymIntText) {
+        const int32_t i = int32_t(v);
+        std::memcpy(sym + 1, &i, 4);
+        sym[0] = QvdSymInt;
+    } else {
+        std::memcpy(sym + 1, &v, 8);
+        if (qvdsym::HasText(type))
+            sym[0] = QvdSymDouble;
+    }
+    out.clear();
+    QvdAppendSymbolText(out, sym, IsDate);
+}
+
+}   // namespace
+
 SymbolTree::TextMaker QvdNumberTexts(bool isDate)
 {
-    return [isDate](uint8_t type, double v, std::string &out) {
-        uint8_t sym[9] = {type};
-        if (type == QvdSymInt || type == QvdSymIntText) {
-            const int32_t i = int32_t(v);
-            std::memcpy(sym + 1, &i, 4);
-            sym[0] = QvdSymInt;
-        } else {
-            std::memcpy(sym + 1, &v, 8);
-            if (qvdsym::HasText(type))
-                sym[0] = QvdSymDouble;
-        }
-        out.clear();
-        QvdAppendSymbolText(out, sym, isDate);
-    };
+    return isDate ? numberText<true> : numberText<false>;
 }
 
 bool QvdFile::ReadSymbolTables(const CallBackProc &updateProgress)

@@ -76,39 +76,41 @@ enum class QvxValueKind : uint8_t {
     Blob      // raw bytes, as a text of hexadecimal digits
 };
 
+// The members are ordered to leave no padding: a header may describe
+// hundreds of thousands of fields.
 struct QvxField {
     std::string FieldName;
-    QvFieldType FieldType = QvFieldType::qvQVX_TEXT;
-    QvFieldExtent Extent = QvFieldExtent::qvQVX_COUNTED;
-    QvFieldNullRepresentation NullRepresentation = QvFieldNullRepresentation::qvQVX_NULL_NEVER;
-    bool LittleEndian = false;      // as written in the header; not consulted when reading
+    std::string FTypeName;   // the field's Type text as found in a header
+    std::string Fmt, Dec, Thou;
+    int32_t nDec = 0;
+    int32_t UseThou = 0;
     int32_t CodePage = 65001;       // 1200 / 1201: texts are UTF-16 LE / BE; anything else UTF-8
     int32_t ByteWidth = 2;          // width of fixed values and of a counted value's length prefix
     int32_t FixPointDecimals = 0;   // integers and BCD: the stored value times 10^-n
+    QvFieldType FieldType = QvFieldType::qvQVX_TEXT;
+    QvFieldExtent Extent = QvFieldExtent::qvQVX_COUNTED;
+    QvFieldNullRepresentation NullRepresentation = QvFieldNullRepresentation::qvQVX_NULL_NEVER;
     QvFieldAttrType FType = QvFieldAttrType::qvFAT_UNKNOWN;
-    std::string FTypeName;   // the field's Type text as found in a header
-    int32_t nDec = 0;
-    int32_t UseThou = 0;
-    std::string Fmt, Dec, Thou;
-    bool BigEndian = false;   // integers, reals, BCD and length prefixes of non-dual fields
+    bool LittleEndian = false;   // as written in the header; not consulted when reading
+    bool BigEndian = false;      // integers, reals, BCD and length prefixes of non-dual fields
 
     // Writing: the field is written as a dual; ValFieldType picks its form.
     bool DualType = false;
     ValueType ValFieldType = ValueType::dftUnknown;
-    std::string QVX_TEXTUTF8;     // the text written for the field (AssignFieldValue2)
-    double FieldValue = 0;        // the number written with it (AssignFieldValue)
     bool HasFieldValue = false;   // FieldValue holds a number for this record
     bool FieldIsNull = false;     // write the null marker instead
-
     // Reading: the last value read, as its kind and number and as Symbol: the
     // value in the dual layout (marker 1, 2, 4, 5 or 6; a 32-bit integer or a
     // double, little-endian; a text ended by a zero byte), which is also the
     // layout of a QVD symbol. Empty for a null. A text may hold zero bytes
     // (a counted or fixed one): its Symbol's size tells where it ends.
     QvxValueKind ValueKind = QvxValueKind::Null;
-    double Number = 0;   // for Number and Dual
-    std::string Symbol;
     bool TextHeldZeroByte = false;   // some text read so far holds a zero byte
+
+    double FieldValue = 0;      // writing: the number written with it (AssignFieldValue)
+    std::string QVX_TEXTUTF8;   // writing: the text written for the field (AssignFieldValue2)
+    double Number = 0;          // reading: for Number and Dual
+    std::string Symbol;         // reading
 };
 
 // The default description: a counted UTF-8 text with a 2-byte length and no nulls.

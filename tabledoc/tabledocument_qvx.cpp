@@ -195,9 +195,9 @@ void TableDocument::LoadQvx(const std::string &fileName, Table &t)
     constexpr size_t Depth = 2;
     std::vector<QvxBatch> batches;
     batches.reserve(Depth);   // they stay where they are
-    std::vector<int64_t> nulls(size_t(nf), 0);
     // the fields whose values take bytes; the others hold one value throughout
     const std::vector<uint32_t> &kept = x.FieldsWithBytes();
+    std::vector<int64_t> nulls(kept.size(), 0);   // of kept[k]
     std::vector<uint32_t> constant;
     {
         std::vector<char> varies(size_t(nf), 0);
@@ -207,9 +207,12 @@ void TableDocument::LoadQvx(const std::string &fileName, Table &t)
             if (!varies[j])
                 constant.push_back(j);
     }
-    std::vector<std::string> sameBytes(constant.size());   // the first record's values of those
-    std::vector<int32_t> same(size_t(nf), -1);             // their index; -1 null (and for the kept fields)
-    std::vector<int32_t> longest(size_t(nf), 0);           // of the symbols' texts, measured as they come
+    // the first record's values of those, one after another: sameBytes[sameAt[k],
+    // sameAt[k + 1]) is constant[k]'s
+    std::string sameBytes;
+    std::vector<size_t> sameAt;
+    std::vector<int32_t> same(size_t(nf), -1);     // their index; -1 null (and for the kept fields)
+    std::vector<int32_t> longest(size_t(nf), 0);   // of the symbols' texts, measured as they come
     bool constantInterned = false;
     int64_t interned = 0;   // records before the batch being interned
     const auto intern = [&](QvxBatch &b) {
@@ -222,8 +225,9 @@ void TableDocument::LoadQvx(const std::string &fileName, Table &t)
                 [&](size_t k) {
                     const uint32_t j = constant[k];
                     const QvdField &f = q.Fields[j];
-                    if (!sameBytes[k].empty())
-                        same[j] = symbols.Intern(int32_t(j), sameBytes[k]);
+                    const std::string_view bytes(sameBytes.data() + sameAt[k], sameAt[k + 1] - sameAt[k]);
+                    if (!bytes.empty())
+                        same[j] = symbols.Intern(int32_t(j), bytes);
                     longest[j] = RowStore::LongestText(f, 0, f.Values.Count());
                 },
                 constant.size() >= (1 << 14) ? std::min(WorkerCount() - 1, 4u) : 1);
@@ -246,11 +250,11 @@ void TableDocument::LoadQvx(const std::string &fileName, Table &t)
                 int32_t *counts = f.Values.UseCounts();
                 for (const int32_t i : idx) {
                     if (i < 0)
-                        ++nulls[j];
+                        ++nulls[k];
                     else
                         ++counts[i];
                 }
-                if (nulls[j] > 0)
+                if (nulls[k] > 0)
                     f.Bias = -2;
             },
             threads);
@@ -276,9 +280,14 @@ void TableDocument::LoadQvx(const std::string &fileName, Table &t)
                 more = false;
                 break;
             }
-            if (records == 0)
-                for (size_t k = 0; k < constant.size(); ++k)
-                    sameBytes[k] = x.Fields[constant[k]].Symbol;
+            if (records == 0) {
+                sameAt.reserve(constant.size() + 1);
+                for (const uint32_t j : constant) {
+                    sameAt.push_back(sameBytes.size());
+                    sameBytes += x.Fields[j].Symbol;
+                }
+                sameAt.push_back(sameBytes.size());
+            }
             ++records;
             if (records % Status.UpdateFrequency() == 0)
                 RefreshStatus(records, x.SourceFilePosition());
@@ -299,10 +308,17 @@ void TableDocument::LoadQvx(const std::string &fileName, Table &t)
     }
     interning.Wait();
     t.notice = MendedTextsNotice(x);
+    // counted as interned: every symbol is used, the nulls are known
+    for (QvdField &f : q.Fields) {
+        f.NumberOfNulls = 0;
+        f.NumberOfUnusedValues = 0;
+    }
+    for (size_t k = 0; k < kept.size(); ++k)
+        q.Fields[kept[k]].NumberOfNulls = int32_t(nulls[k]);
     if (records > 0)
         for (const uint32_t j : constant) {
             if (same[j] < 0) {
-                nulls[j] = records;
+                q.Fields[j].NumberOfNulls = int32_t(records);
                 q.Fields[j].Bias = -2;
             } else {
                 q.Fields[j].Values.UseCounts()[same[j]] += int32_t(records);
@@ -322,11 +338,6 @@ void TableDocument::LoadQvx(const std::string &fileName, Table &t)
         f.Tags.clear();
         for (const std::string &tag : QvdDerivedTags(f.ValFieldType))
             f.Tags += (f.Tags.empty() ? "" : ",") + tag;
-    }
-    // counted as interned: every symbol is used, the nulls are known
-    for (int32_t i = 0; i < nf; ++i) {
-        q.Fields[size_t(i)].NumberOfNulls = int32_t(nulls[size_t(i)]);
-        q.Fields[size_t(i)].NumberOfUnusedValues = 0;
     }
     dd.CalculateLength(longest);
     x.CloseStreams();

@@ -52,7 +52,7 @@ void SymbolTree::Swap(SymbolTree &o) noexcept
     std::swap(mIdStride, o.mIdStride);
     mOffset.swap(o.mOffset);
     mText.swap(o.mText);
-    mMaker.swap(o.mMaker);
+    std::swap(mMaker, o.mMaker);
     mSlots.swap(o.mSlots);
     std::swap(mUsed, o.mUsed);
     std::swap(mRebuiltUpTo, o.mRebuiltUpTo);
@@ -327,7 +327,7 @@ std::vector<int32_t> SymbolTree::IndexesOf(std::string_view strValue) const
 void SymbolTree::Clear()
 {
     SymbolTree empty;
-    empty.mMaker.swap(mMaker);   // the way numbers are shown stays
+    empty.mMaker = mMaker;   // the way numbers are shown stays
     Swap(empty);
 }
 

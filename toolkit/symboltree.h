@@ -22,7 +22,6 @@
 #include "toolkit/bigblocks.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +34,8 @@ namespace orvo {
 class SymbolTree {
 public:
     // Writes the text of a value without a stored text to `out` (replacing it).
-    using TextMaker = std::function<void(uint8_t kind, double number, std::string &out)>;
+    // A plain function: every field of a wide table has a tree.
+    using TextMaker = void (*)(uint8_t kind, double number, std::string &out);
 
     SymbolTree();
     ~SymbolTree();
@@ -85,8 +85,8 @@ public:
     // Replaces a value's text (it becomes a stored text); the next
     // RebuildTree starts over.
     void SetText(int32_t i, std::string_view text);
-    void SetTextMaker(TextMaker maker) { mMaker = std::move(maker); }
-    const TextMaker &GetTextMaker() const { return mMaker; }
+    void SetTextMaker(TextMaker maker) { mMaker = maker; }
+    TextMaker GetTextMaker() const { return mMaker; }
 
     // --- adding ----------------------------------------------------------------
     int32_t AddStringToArray(std::string_view S);   // kind 0, appended, not indexed
@@ -134,14 +134,13 @@ private:
     BigVector<uint8_t> mKind;
     BigVector<double> mNumber;     // none while every number is 0 (all bits)
     std::vector<uint8_t> mFlags;   // none while every value has mAllFlags
-    uint8_t mAllFlags = 0;
     BigVector<int32_t> mCount;
     BigVector<int32_t> mRecordId;   // of the values from mImplicitIds on
     int32_t mImplicitIds = 0;       // values before it are at ImplicitId
     int32_t mIdStride = 0;
     BigVector<uint32_t> mOffset;   // Count()+1 entries into mText, or none while no value has a text
     BigVector<char> mText;
-    TextMaker mMaker;
+    TextMaker mMaker = nullptr;
 
     // The index: open addressing with linear probing over value indexes; a
     // slot keeps its text's hash, so growing never rehashes texts and most
@@ -152,6 +151,7 @@ private:
     bool mTextsChanged = false;   // SetText was used: the next rebuild starts over
     bool mEqualTexts = false;     // some value has the text of an indexed one
     bool mNeedsRebuilding = false;
+    uint8_t mAllFlags = 0;
 };
 
 }   // namespace orvo

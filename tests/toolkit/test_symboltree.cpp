@@ -158,8 +158,9 @@ TEST(SymbolTree, ChangedTextsAreFoundAfterRebuild)
 TEST(SymbolTree, NumbersGetTheirTextsWhenAsked)
 {
     SymbolTree t;
-    int made = 0;
-    t.SetTextMaker([&made](uint8_t kind, double v, std::string &out) {
+    static int made;   // a maker is a plain function
+    made = 0;
+    t.SetTextMaker([](uint8_t kind, double v, std::string &out) {
         ++made;
         out = (kind == 1 ? "i" : "d") + std::to_string(int(v));
     });
