@@ -2,7 +2,6 @@
 #include "services/appservices.h"
 
 #include "common/usermessage.h"
-#include "printing/printdialogs.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -70,8 +69,6 @@ AppServices::AppServices(QObject *parent)
     , mGridPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     current() = this;
-    mPrompts.printDialog = runPrintDialog;
-    mPrompts.pageSetupDialog = runPageSetupDialog;
     mPrompts.saveFileName = askSaveFileName;
 }
 

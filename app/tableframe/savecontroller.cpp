@@ -101,7 +101,7 @@ void SaveController::setSaveDialogFunction(SaveDialogFunction f)
 void SaveController::error(const QString &text)
 {
     mLastError = text;
-    usermessage::ask(mParent, usermessage::Kind::Error, text, QMessageBox::Ok, QMessageBox::Ok);
+    usermessage::error(mParent, text);
 }
 
 QString SaveController::overwriteQuestion(const QString &fileName)
