@@ -1,6 +1,7 @@
 // The shared grid commands: prompts and the one instance.
 #include "services/appservices.h"
 
+#include "common/modaldialog.h"
 #include "common/usermessage.h"
 
 #include <QApplication>
@@ -51,7 +52,7 @@ QString askSaveFileName(QWidget *parent, const QStringList &filters, int *filter
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString &f) {
         dialog.setDefaultSuffix(entrySuffix(filters.value(filterEntry(filters, f))));
     });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (modaldialog::run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     *filter = filterEntry(filters, dialog.selectedNameFilter());
     // the file carries its format's extension, whatever the user typed
