@@ -18,9 +18,9 @@
 #include <QGraphicsView>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPageRanges>
-#include <QPrintDialog>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardItemModel>
