@@ -41,13 +41,6 @@ QString excelColumnName(int n)
     return name;
 }
 
-WorkbookFileTransfer::WorkbookFileTransfer(Opener opener)
-    : mOpener(std::move(opener))
-{
-    if (!mOpener)
-        mOpener = weblinks::open;
-}
-
 bool WorkbookFileTransfer::send(QWidget *parent, const orvo::TableDocument &doc)
 {
     return sendWorkbook(parent, [&doc](const std::string &path) { orvo::WriteWorkbook(doc.Rows(), path); });
@@ -74,7 +67,7 @@ bool WorkbookFileTransfer::sendWorkbook(QWidget *parent, const std::function<voi
     }
     mLastFile = path;
     removeAtExit(path);
-    if (mOpener(QUrl::fromLocalFile(path)))
+    if (weblinks::open(QUrl::fromLocalFile(path)))
         return true;
     usermessage::error(parent, QStringLiteral("No program to open workbooks was found. The table was written to "
                                               "\"%1\": open it from there before you close this program, "

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QUrl>
 
 #include <functional>
 #include <string>
@@ -41,10 +40,8 @@ QString excelColumnName(int n);
 class WorkbookFileTransfer : public SpreadsheetTransfer
 {
 public:
-    using Opener = std::function<bool(const QUrl &)>;
-    // opener: how the file is opened; by default as the web pages are
-    // (weblinks::open: the desktop's program for the file).
-    explicit WorkbookFileTransfer(Opener opener = {});
+    // The file is opened as the web pages are (weblinks::open: the desktop's
+    // program for the file).
     bool send(QWidget *parent, const orvo::TableDocument &doc) override;
     // The same for any workbook: `write` writes it to the path it is given
     // (and throws when it cannot).
@@ -56,7 +53,6 @@ public:
     QString lastFile() const { return mLastFile; }
 
 private:
-    Opener mOpener;
     QString mFolder;
     QString mLastFile;
 };

@@ -10,12 +10,6 @@ Asker &asker()
     return current;
 }
 
-Shower &shower()
-{
-    static Shower current;
-    return current;
-}
-
 QMessageBox::Icon icon(Kind kind)
 {
     switch (kind) {
@@ -59,20 +53,12 @@ QMessageBox::StandardButton ask(QWidget *parent, Kind kind, const QString &text,
 
 void error(QWidget *parent, const QString &text)
 {
-    if (shower())
-        shower()(parent, text);
-    else
-        ask(parent, Kind::Error, text, QMessageBox::Ok, QMessageBox::Ok);
+    ask(parent, Kind::Error, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void setAsker(Asker newAsker)
 {
     asker() = std::move(newAsker);
-}
-
-void setErrorShower(Shower newShower)
-{
-    shower() = std::move(newShower);
 }
 
 } // namespace usermessage

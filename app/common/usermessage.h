@@ -24,18 +24,14 @@ QMessageBox::StandardButton ask(QWidget *parent, Kind kind, const QString &text,
                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
-// An error box with OK.
+// An error box with OK: ask(parent, Kind::Error, text, Ok, Ok).
 void error(QWidget *parent, const QString &text);
 
-// Replaces every box (ask and error). An empty asker restores the boxes.
+// Replaces every box, the errors' too (the one way tests stand in for the
+// boxes). An empty asker restores the boxes.
 using Asker = std::function<QMessageBox::StandardButton(QWidget *parent, Kind kind, const QString &text,
                                                         QMessageBox::StandardButtons buttons,
                                                         QMessageBox::StandardButton defaultButton)>;
 void setAsker(Asker asker);
-
-// Replaces the error boxes only (they then no longer reach the asker). An
-// empty shower gives them back to the asker.
-using Shower = std::function<void(QWidget *parent, const QString &text)>;
-void setErrorShower(Shower shower);
 
 } // namespace usermessage

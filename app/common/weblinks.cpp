@@ -20,6 +20,12 @@ Opener &opener()
     return current;
 }
 
+QString notOpenedMessage(const QUrl &url)
+{
+    const QString shown = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
+    return QStringLiteral("No program to open \"%1\" was found.").arg(shown);
+}
+
 } // namespace
 
 QUrl supportForum()
@@ -48,12 +54,6 @@ bool openOrTell(QWidget *parent, const QUrl &url)
         return true;
     usermessage::error(parent, notOpenedMessage(url));
     return false;
-}
-
-QString notOpenedMessage(const QUrl &url)
-{
-    const QString shown = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
-    return QStringLiteral("No program to open \"%1\" was found.").arg(shown);
 }
 
 void setOpener(Opener newOpener)

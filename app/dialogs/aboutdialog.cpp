@@ -1,23 +1,15 @@
 #include "dialogs/aboutdialog.h"
 #include "ui_aboutdialog.h"
 
-#include "common/usermessage.h"
 #include "common/versioninfo.h"
 #include "common/weblinks.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace {
-
-AboutDialog::UrlOpener &urlOpener()
-{
-    static AboutDialog::UrlOpener opener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
-    return opener;
-}
 
 QPixmap drawLogo()
 {
@@ -97,23 +89,12 @@ QString AboutDialog::mailAddress()
     return QStringLiteral("info@tarvell.com");
 }
 
-void AboutDialog::setUrlOpener(UrlOpener opener)
-{
-    urlOpener() = std::move(opener);
-}
-
 void AboutDialog::openWebsite()
 {
-    openOrTell(QUrl(webAddress()));
+    weblinks::openOrTell(this, QUrl(webAddress()));
 }
 
 void AboutDialog::writeMail()
 {
-    openOrTell(QUrl(QStringLiteral("mailto:") + mailAddress()));
-}
-
-void AboutDialog::openOrTell(const QUrl &url)
-{
-    if (!urlOpener()(url))
-        usermessage::error(this, weblinks::notOpenedMessage(url));
+    weblinks::openOrTell(this, QUrl(QStringLiteral("mailto:") + mailAddress()));
 }

@@ -1,9 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QUrl>
-
-#include <functional>
 
 namespace Ui {
 class AboutDialog;
@@ -21,15 +18,9 @@ public:
     static QString webAddress();
     static QString mailAddress();
 
-    // How links are opened (the default browser or mail program); tests swap it.
-    using UrlOpener = std::function<bool(const QUrl &)>;
-    static void setUrlOpener(UrlOpener opener);
-
 private:
     void openWebsite();
     void writeMail();
-    // a link nothing opens is told to the user
-    void openOrTell(const QUrl &url);
 
     Ui::AboutDialog *ui;
 };

@@ -1,5 +1,6 @@
 #include "import/importwizard.h"
 
+#include "common/modaldialog.h"
 #include "common/stdtext.h"
 #include "recordgrid/dataset.h"
 #include "recordgrid/gridcommands.h"
@@ -533,7 +534,7 @@ void showImportWizard(QWidget *parent, DataSet *ds)
     ControlsDisabler disabled(*ds);
     ImportWizard wizard(parent);
     wizard.setDataSet(ds);
-    wizard.exec();
+    modaldialog::run(wizard);
 }
 
 void installImportWizard()

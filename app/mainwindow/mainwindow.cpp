@@ -6,6 +6,7 @@
 #include "dialogs/optionsdialog.h"
 #include "tableframe/tableframe.h"
 #include "mainwindow/singleinstance.h"
+#include "common/modaldialog.h"
 #include "common/usermessage.h"
 #include "toolkit/files.h"
 
@@ -385,7 +386,7 @@ void MainWindow::openFile()
 
 void MainWindow::showOptions()
 {
-    mOptions->exec();
+    modaldialog::run(*mOptions);
     if (mInstance)
         mInstance->setActive(mOptions->singleCopy());
 }

@@ -1,5 +1,6 @@
 #include "metadata/metadatadialog.h"
 
+#include "common/modaldialog.h"
 #include "common/stdtext.h"
 #include "recordgrid/dataset.h"
 #include "recordgrid/recordgrid.h"
@@ -250,8 +251,7 @@ void MetadataDialog::generateLoadStatement()
 {
     LoadStatementDialog dialog(this);
     dialog.editor()->setLinesText(loadStatement);
-    const int result = mRun ? mRun(&dialog) : dialog.exec();
-    if (result != QDialog::Accepted)
+    if (modaldialog::run(dialog) != QDialog::Accepted)
         return;
     QGuiApplication::clipboard()->setText(dialog.editor()->linesText());
     usermessage::ask(this, usermessage::Kind::Information, clipboardMessage(), QMessageBox::Ok);

@@ -2,14 +2,12 @@
 
 #include "dialogs/dialogbase.h"
 
-#include <functional>
 #include <memory>
 #include <vector>
 
 class DataSet;
 class WindowStateStore;
 class RecordGridFrame;
-class LoadStatementDialog;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -45,9 +43,6 @@ public:
     // The LOAD statement dialog; OK puts its text on the clipboard and says so.
     void generateLoadStatement();
     static QString clipboardMessage();
-
-    // How the LOAD statement dialog is shown (exec() by default); tests answer it.
-    void setDialogRunner(std::function<int(LoadStatementDialog *)> run) { mRun = std::move(run); }
 
     QTabWidget *pages() const { return mPages; }
     RecordGridFrame *fieldsFrame() const { return mFieldsFrame; }
@@ -89,5 +84,4 @@ private:
     QPushButton *mGenerateButton;
     QPushButton *mOtherProductButton;
     WindowStateStore *mWindowState;
-    std::function<int(LoadStatementDialog *)> mRun;
 };

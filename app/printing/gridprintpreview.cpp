@@ -1,6 +1,7 @@
 #include "printing/gridprintpreview.h"
 
 #include "printing/gridprinter.h"
+#include "printing/printdialogs.h"
 #include "recordgrid/gridviewsource.h"
 #include "common/usermessage.h"
 
@@ -10,8 +11,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPageRanges>
-#include <QPageSetupDialog>
-#include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -88,8 +87,6 @@ GridPrintPreview::GridPrintPreview(QWidget *parent)
     mPreview = new QPrintPreviewWidget(mPrinter.get(), this);
     mPreview->setObjectName(QStringLiteral("PreviewEh1"));
     setPageArea(mPreview);
-    mPrintDialog = [](QPrinter *p, QWidget *w) { return QPrintDialog(p, w).exec() == QDialog::Accepted; };
-    mPrinterSetup = [](QPrinter *p, QWidget *w) { return QPageSetupDialog(p, w).exec() == QDialog::Accepted; };
 
     for (int i = 0; i < scaleItems().size(); ++i)
         connect(scaleItems().at(i), &QAction::triggered, this, [this, i] { chooseScale(i); });
@@ -171,7 +168,7 @@ void GridPrintPreview::makePages(QPrinter *printer)
 
 void GridPrintPreview::print()
 {
-    if (mPrinting || !mPrintDialog(mPrinter.get(), this))
+    if (mPrinting || !runPrintDialog(mPrinter.get(), this))
         return;
     mPrintingOut = true;
     mPreview->print();
@@ -180,7 +177,7 @@ void GridPrintPreview::print()
 
 void GridPrintPreview::setUpPrinter()
 {
-    if (!mPrinting && mPrinterSetup(mPrinter.get(), this))
+    if (!mPrinting && runPageSetupDialog(mPrinter.get(), this))
         mPreview->updatePreview();
 }
 
@@ -275,7 +272,7 @@ void GridPrintPreview::updateState()
     action(QStringLiteral("tbStop"))->setEnabled(mPrinting);
     action(QStringLiteral("tbClose"))->setEnabled(!mPrinting);
     action(QStringLiteral("tbPrint"))->setEnabled(!mPrinting && !QPrinterInfo::availablePrinterNames().isEmpty());
-    action(QStringLiteral("tbPrinterSetupDialog"))->setEnabled(!mPrinting && bool(mPrinterSetup));
+    action(QStringLiteral("tbPrinterSetupDialog"))->setEnabled(!mPrinting);
     const int page = pageIndex(), count = pageCount();
     action(QStringLiteral("tbPrevPage"))->setEnabled(page > 1);
     action(QStringLiteral("tbNextPage"))->setEnabled(page < count);

@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <functional>
 #include <memory>
 
 class QPrinter;
@@ -27,11 +26,6 @@ public:
 
     // What to print: the grid as it is when pages are made, under a title.
     void setGrid(QTableView *grid, const QString &title);
-    // Dialogs on the preview's printer; false when cancelled. The defaults
-    // are Qt's print and page setup dialogs.
-    using PrinterDialog = std::function<bool(QPrinter *, QWidget *)>;
-    void setPrintDialog(PrinterDialog dialog) { mPrintDialog = std::move(dialog); }
-    void setPrinterSetup(PrinterDialog setup) { mPrinterSetup = std::move(setup); }
 
     QPrinter *printer() const { return mPrinter.get(); }
     QPrintPreviewWidget *preview() const { return mPreview; }
@@ -69,7 +63,6 @@ private:
     QPrintPreviewWidget *mPreview;
     QPointer<QTableView> mGrid;
     QString mTitle;
-    PrinterDialog mPrintDialog, mPrinterSetup;
     QTimer mTimer;
     QToolButton *mPressedButton = nullptr;
     bool mNeedClose = false;

@@ -1,14 +1,18 @@
 #include "printing/printdialogs.h"
 
+#include "common/modaldialog.h"
+
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 
 bool runPrintDialog(QPrinter *printer, QWidget *parent)
 {
-    return QPrintDialog(printer, parent).exec() == QDialog::Accepted;
+    QPrintDialog dialog(printer, parent);
+    return modaldialog::run(dialog) == QDialog::Accepted;
 }
 
 bool runPageSetupDialog(QPrinter *printer, QWidget *parent)
 {
-    return QPageSetupDialog(printer, parent).exec() == QDialog::Accepted;
+    QPageSetupDialog dialog(printer, parent);
+    return modaldialog::run(dialog) == QDialog::Accepted;
 }

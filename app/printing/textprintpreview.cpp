@@ -1,5 +1,6 @@
 #include "printing/textprintpreview.h"
 
+#include "printing/printdialogs.h"
 #include "printing/textprinter.h"
 #include "common/usermessage.h"
 
@@ -8,7 +9,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPageRanges>
-#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QScrollBar>
@@ -24,7 +24,6 @@ TextPrintPreview::TextPrintPreview(TextPrinter *printer, QsciScintilla *editor, 
     setObjectName(QStringLiteral("SePrintPreviewFrm"));
     mPreview->setObjectName(QStringLiteral("SynEditPrintPreview"));
     setPageArea(mPreview);
-    mSetup = [](QPrinter *p, QWidget *parent) { return QPageSetupDialog(p, parent).exec() == QDialog::Accepted; };
 
     connect(mPreview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *p) {
         QPainter painter(p);
@@ -146,7 +145,8 @@ void TextPrintPreview::print()
 
 void TextPrintPreview::setUpPrinter()
 {
-    mSetup(mPrinter, this);
+    // the preview is made again whatever the dialog's answer
+    runPageSetupDialog(mPrinter, this);
     mPreview->updatePreview();
 }
 

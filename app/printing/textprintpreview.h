@@ -2,8 +2,6 @@
 
 #include "printing/printpreviewwindow.h"
 
-#include <functional>
-
 class QPrinter;
 class QPrintPreviewWidget;
 class QsciScintilla;
@@ -21,9 +19,6 @@ public:
 
     // The printer also prints the text (Print); it must outlive the window.
     TextPrintPreview(TextPrinter *printer, QsciScintilla *editor, QWidget *parent = nullptr);
-
-    // The printer setup (its result does not matter); a page setup dialog by default.
-    void setPrinterSetup(std::function<bool(QPrinter *, QWidget *)> setup) { mSetup = std::move(setup); }
 
     ScaleMode scaleMode() const { return mMode; }
     int scalePercent() const { return mPercent; }
@@ -53,7 +48,6 @@ private:
     TextPrinter *mPrinter;
     QsciScintilla *mEditor;
     QPrintPreviewWidget *mPreview;
-    std::function<bool(QPrinter *, QWidget *)> mSetup;
     ScaleMode mMode = ScaleMode::WholePage;
     int mPercent = 100;
     bool mShown = false;

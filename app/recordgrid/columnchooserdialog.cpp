@@ -1,6 +1,7 @@
 #include "recordgrid/columnchooserdialog.h"
 #include "ui_columnchooserdialog.h"
 
+#include "common/modaldialog.h"
 #include "recordgrid/recordgrid.h"
 #include "settings/windowstorage.h"
 
@@ -85,7 +86,7 @@ void ColumnChooserDialog::fill(RecordGrid *grid)
 int ColumnChooserDialog::execFor(RecordGrid *grid)
 {
     fill(grid);
-    return exec();
+    return modaldialog::run(*this);
 }
 
 void ColumnChooserDialog::includeSelected()

@@ -4,6 +4,7 @@
 #include "recordgrid/dataset.h"
 #include "recordgrid/recordgrid_finddialog.h"
 #include "recordgrid/recordgrid_parts.h"
+#include "common/modaldialog.h"
 #include "common/usermessage.h"
 
 #include <QApplication>
@@ -660,7 +661,7 @@ void RecordGrid::showFindDialog()
         mFind->setAttribute(Qt::WA_DeleteOnClose);
     }
     if (findDialogIsModal()) {
-        mFind->exec();
+        modaldialog::run(*mFind);
     } else {
         mFind->show();
         mFind->raise();

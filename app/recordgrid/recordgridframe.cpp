@@ -8,6 +8,7 @@
 #include "settings/windowstorage.h"
 #include "recordgrid/gridworkbookexport.h"
 #include "recordgrid/gridcommands.h"
+#include "common/modaldialog.h"
 #include "common/icons.h"
 #include "common/usermessage.h"
 #include "common/toolbarsizing.h"
@@ -344,7 +345,7 @@ void RecordGridFrame::showToolBarOptions()
 
     ToolBarOptionsDialog dialog(window());
     dialog.setEntries(entries, designed, mLargeIcons);
-    if (dialog.exec() != QDialog::Accepted)
+    if (modaldialog::run(dialog) != QDialog::Accepted)
         return;
     // The listed entries fill the places listed ones had; what the host hid stays put.
     ToolBarOptions options = toolBarOptions();

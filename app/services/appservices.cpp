@@ -1,8 +1,8 @@
 // The shared grid commands: prompts and the one instance.
 #include "services/appservices.h"
 
+#include "common/modaldialog.h"
 #include "common/usermessage.h"
-#include "printing/printdialogs.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -52,7 +52,7 @@ QString askSaveFileName(QWidget *parent, const QStringList &filters, int *filter
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString &f) {
         dialog.setDefaultSuffix(entrySuffix(filters.value(filterEntry(filters, f))));
     });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (modaldialog::run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     *filter = filterEntry(filters, dialog.selectedNameFilter());
     // the file carries its format's extension, whatever the user typed
@@ -70,8 +70,6 @@ AppServices::AppServices(QObject *parent)
     , mGridPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     current() = this;
-    mPrompts.printDialog = runPrintDialog;
-    mPrompts.pageSetupDialog = runPageSetupDialog;
     mPrompts.saveFileName = askSaveFileName;
 }
 

@@ -20,7 +20,8 @@ class TypedTable;
 // printing and print preview, record deletion (the theme: AppTheme).
 //
 // The program makes one at start-up, before the main window (instance()).
-// Dialogs and system calls go through prompts(), which tests replace.
+// The print dialogs run through modaldialog::run; the export's file name
+// comes from prompts(), which tests replace.
 class AppServices : public QObject
 {
     Q_OBJECT
@@ -57,11 +58,9 @@ public:
     // The question after an export.
     static QString openFileQuestion(const QString &fileName);
 
-    // --- dialogs and system calls
+    // --- the export's file name
     struct Prompts
     {
-        std::function<bool(QPrinter *, QWidget *)> printDialog;
-        std::function<bool(QPrinter *, QWidget *)> pageSetupDialog;
         // A file name ("" when cancelled) and the filter entry chosen (0 first).
         std::function<QString(QWidget *, const QStringList &filters, int *filter)> saveFileName;
     };

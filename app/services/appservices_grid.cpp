@@ -5,6 +5,7 @@
 #include "printing/gridprinter.h"
 #include "recordgrid/gridviewsource.h"
 #include "printing/gridprintpreview.h"
+#include "printing/printdialogs.h"
 #include "common/usermessage.h"
 #include "common/weblinks.h"
 
@@ -108,7 +109,7 @@ void AppServices::printGrid(QTableView *grid, const QString &title)
     if (!grid)
         return;
     mGridPrinter->setPageOrientation(QPageLayout::Landscape);
-    if (!mPrompts.printDialog(mGridPrinter.get(), grid))
+    if (!runPrintDialog(mGridPrinter.get(), grid))
         return;
     const GridViewSource source(grid);
     GridPrinter pages(source);
@@ -126,8 +127,6 @@ GridPrintPreview *AppServices::printPreviewGrid(QTableView *grid, const QString 
     // gone with the grid it reads
     auto *preview = new GridPrintPreview(grid->window());
     preview->setAttribute(Qt::WA_DeleteOnClose);
-    preview->setPrintDialog(mPrompts.printDialog);
-    preview->setPrinterSetup(mPrompts.pageSetupDialog);
     preview->setGrid(grid, title);
     preview->openPreviewer();
     return preview;

@@ -1,5 +1,6 @@
 #include "tableframe/savecontroller.h"
 
+#include "common/modaldialog.h"
 #include "common/stdtext.h"
 #include "dialogs/optionsdialog.h"
 #include "tabledoc/tabledocument.h"
@@ -37,7 +38,7 @@ QString saveDialog(QWidget *parent, const QString &fileName, int &filterIndex)
     dlg.selectNameFilter(filters.at(clampIndex(filterIndex) - 1));
     if (!fileName.isEmpty())
         dlg.selectFile(fileName);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+    if (modaldialog::run(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
     filterIndex = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
     return dlg.selectedFiles().constFirst();
@@ -101,7 +102,7 @@ void SaveController::setSaveDialogFunction(SaveDialogFunction f)
 void SaveController::error(const QString &text)
 {
     mLastError = text;
-    usermessage::ask(mParent, usermessage::Kind::Error, text, QMessageBox::Ok, QMessageBox::Ok);
+    usermessage::error(mParent, text);
 }
 
 QString SaveController::overwriteQuestion(const QString &fileName)

@@ -30,8 +30,8 @@ struct SaveContext
 // when a partial load left rows of the file out of the table), the field
 // name check, the save dialog with its filter and extension rules, the save
 // itself (tableexport) and, after Save As to QVD or QVX, the frame's rebind
-// and full reload. Every message box and the dialog go through replaceable
-// functions, so tests answer them.
+// and full reload. The boxes go through usermessage; the file name comes
+// from a replaceable function (setSaveDialogFunction), so tests answer both.
 //
 // Wiring in a frame (mOptions the options dialog):
 //     mSaver = new SaveController(this, mOptions);
@@ -57,7 +57,6 @@ public:
     // takes the format the user typed; else withFilterExtension.
     static QString savedFileName(const QString &fileName, int filterIndex);
 
-    // Box: kind, text, buttons, default button; returns the button pressed.
     // Save dialog: the name to start with and the entry selected (1 .. 7,
     // updated to the user's); returns the chosen name, empty on Cancel.
     using SaveDialogFunction = std::function<QString(QWidget *parent, const QString &fileName, int &filterIndex)>;

@@ -1,5 +1,6 @@
 #include "tableframe/tableframe.h"
 
+#include "common/modaldialog.h"
 #include "common/stdtext.h"
 #include "dialogs/aboutdialog.h"
 #include "tableframe/tablegrid.h"
@@ -452,7 +453,7 @@ std::unique_ptr<FieldStatsDialog> TableFrame::fieldStatsDialog(int r, int c)
 void TableFrame::showFieldStats(int r, int c)
 {
     if (auto dlg = fieldStatsDialog(r, c))
-        dlg->exec();
+        modaldialog::run(*dlg);
 }
 
 void TableFrame::showFieldMetadata()
@@ -471,7 +472,7 @@ void TableFrame::showAbout()
     if (isLoading())
         return;
     AboutDialog about(this);
-    about.exec();
+    modaldialog::run(about);
 }
 
 void TableFrame::openSupportForum()

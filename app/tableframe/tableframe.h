@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,7 +17,6 @@ class WindowStateStore;
 class MetadataDialog;
 class OptionsDialog;
 class QAction;
-class QDialog;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -118,11 +116,6 @@ public:
     // The field choice of the last search: "All" or a field name (its item
     // in the field box decides which field).
     QString searchField() const { return mSearchField; }
-    // Runs the search commands' modal dialogs (the search and replace
-    // dialogs, the replace question) and returns their result; tests answer
-    // them here. Empty: exec().
-    using DialogRunner = std::function<int(QDialog &dialog)>;
-    void setDialogRunner(DialogRunner runner) { mRunDialog = std::move(runner); }
 
     // The grid's selection, always one rectangle of data cells, in grid
     // coordinates: QRect's left(), top(), right() and bottom() are inclusive
@@ -231,7 +224,6 @@ private:
     void resizeColumns(qint64 n);
     void startSearch(bool replace);
     void findNextMarked();
-    int runDialog(QDialog &dialog);
     void setUpHistory();
     void moveInHistory(bool forward);
     void updateUndoActions();
@@ -253,7 +245,6 @@ private:
     WindowStateStore *mWindowState = nullptr;
     SaveController *mSaver = nullptr;
     orvo::SearchWalk mWalk;
-    DialogRunner mRunDialog;
     QString mSearchField = QStringLiteral("All");
     int mSearchFieldItem = 0; // its item in the field box (names may repeat)
     QString mLoadedFileName;  // the file the table came from; empty for a new table

@@ -2,6 +2,7 @@
 // table's size and name, and the spreadsheet transfer.
 #include "tableframe/tableframe.h"
 
+#include "common/modaldialog.h"
 #include "common/stdtext.h"
 #include "tableframe/tablegrid.h"
 #include "tableframe/tablesizedialog.h"
@@ -168,7 +169,7 @@ void TableFrame::changeSize()
     dlg.setMaximums(int(std::max<qint64>(MaxRows, rows)), std::max(MaxColumns, cols));
     dlg.setRows(rows);
     dlg.setColumns(cols);
-    if (runDialog(dlg) != QDialog::Accepted)
+    if (modaldialog::run(dlg) != QDialog::Accepted)
         return;
     const TableHistory::Recording step(mHistory, QStringLiteral("Change Size"));
     resizeRows(dlg.rows());

@@ -1,6 +1,7 @@
 // The table frame's "Metadata" command.
 #include "tableframe/tableframe.h"
 
+#include "common/modaldialog.h"
 #include "common/stdtext.h"
 #include "metadata/metadatadialog.h"
 
@@ -19,5 +20,5 @@ std::unique_ptr<MetadataDialog> TableFrame::metadataDialog()
 void TableFrame::showMetadata()
 {
     if (auto dialog = metadataDialog())
-        dialog->exec();
+        modaldialog::run(*dialog);
 }

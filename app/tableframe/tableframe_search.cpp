@@ -3,6 +3,7 @@
 // cells; a replace run asks before each cell takes the replacement text.
 #include "tableframe/tableframe.h"
 
+#include "common/modaldialog.h"
 #include "common/stdtext.h"
 #include "tableframe/tablegrid.h"
 #include "tableframe/tablehistory.h"
@@ -22,11 +23,6 @@
 #include <exception>
 #include <memory>
 #include <optional>
-
-int TableFrame::runDialog(QDialog &dialog)
-{
-    return mRunDialog ? mRunDialog(dialog) : dialog.exec();
-}
 
 void TableFrame::search()
 {
@@ -77,7 +73,7 @@ void TableFrame::startSearch(bool replace)
 
     // Only a confirmed dialog starts a new run: after Cancel, Repeat goes on
     // with the run before (never a replace with an empty text).
-    const bool ok = runDialog(*dlg) == QDialog::Accepted;
+    const bool ok = modaldialog::run(*dlg) == QDialog::Accepted;
     const int field = dlg->fieldIndex();
     if (ok && !isLoading() && field >= 0) {
         // A search text the pattern matcher refuses is said before anything
@@ -159,7 +155,7 @@ void TableFrame::findNextMarked()
         mGrid->viewport()->repaint();
         ConfirmReplaceDialog *confirm = ConfirmReplaceDialog::instance();
         confirm->prepareCentred(with);
-        const int answer = runDialog(*confirm);
+        const int answer = modaldialog::run(*confirm);
         // the question let events through: a load may have replaced the table
         if (&mDoc.Rows() != &rowStore || isLoading())
             return orvo::ReplaceAction::Cancel;

@@ -4,6 +4,7 @@
 #include "printing/textprintpreview.h"
 #include "printing/textprinter.h"
 #include "texteditor/textsearchdialog.h"
+#include "common/modaldialog.h"
 #include "common/usermessage.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -24,9 +25,6 @@ TextEditorCommands::TextEditorCommands()
     : mPrinter(std::make_unique<TextPrinter>())
 {
     current() = this;
-    mPrompts.exec = [](QDialog *dialog) { return dialog->exec(); };
-    mPrompts.printDialog = runPrintDialog;
-    mPrompts.pageSetupDialog = runPageSetupDialog;
     mPrompts.beep = [] { QApplication::beep(); };
 }
 
@@ -65,7 +63,7 @@ void TextEditorCommands::showSearchDialog(bool replace, QsciScintilla *editor)
     dialog->setSearchBackwards(mSearch.backwards);
     dialog->setSearchFromCursor(mSearch.fromCaretOption);
     dialog->setSearchInSelectionOnly(mSearch.selectionOnly);
-    if (mPrompts.exec(dialog.get()) != QDialog::Accepted)
+    if (modaldialog::run(*dialog) != QDialog::Accepted)
         return;
     mSearch.searchText = dialog->searchText();
     mSearch.searchHistory = dialog->searchTextHistory();
@@ -109,7 +107,7 @@ void TextEditorCommands::search(bool replace, bool backwards, QsciScintilla *edi
 
 void TextEditorCommands::print(QsciScintilla *editor, const QString &title)
 {
-    if (!mPrompts.printDialog(mPrinter.get(), editor))
+    if (!runPrintDialog(mPrinter.get(), editor))
         return;
     mPrinter->setTitle(title);
     if (!mPrinter->printEditor(editor))
@@ -120,6 +118,5 @@ void TextEditorCommands::printPreview(QsciScintilla *editor, const QString &titl
 {
     mPrinter->setTitle(title);
     TextPrintPreview preview(mPrinter.get(), editor, editor ? editor->window() : nullptr);
-    preview.setPrinterSetup(mPrompts.pageSetupDialog);
-    mPrompts.exec(&preview);
+    modaldialog::run(preview);
 }

@@ -7,8 +7,6 @@
 #include <functional>
 #include <memory>
 
-class QDialog;
-class QPrinter;
 class QsciScintilla;
 class QWidget;
 class TextPrinter;
@@ -17,8 +15,8 @@ class TextPrinter;
 // search values for every editor window, printing and print preview.
 //
 // The program makes one at start-up (instance()); the text editor frames
-// do nothing for these commands without one. Dialogs and the beep go
-// through prompts(), which tests replace.
+// do nothing for these commands without one. The dialogs run through
+// modaldialog::run; the beep goes through prompts(), which tests replace.
 class TextEditorCommands
 {
 public:
@@ -41,9 +39,6 @@ public:
 
     struct Prompts
     {
-        std::function<int(QDialog *)> exec; // a modal dialog's result
-        std::function<bool(QPrinter *, QWidget *)> printDialog;
-        std::function<bool(QPrinter *, QWidget *)> pageSetupDialog;
         std::function<void()> beep;
     };
     Prompts &prompts() { return mPrompts; }

@@ -1,5 +1,6 @@
 #include "texteditor/texteditorframe.h"
 
+#include "common/modaldialog.h"
 #include "common/stdtext.h"
 #include "texteditor/completionproposal.h"
 #include "texteditor/texteditorcommands.h"
@@ -44,7 +45,7 @@ QString askFileName(QWidget *parent, const QString &proposed, QFileDialog::Accep
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     if (!proposed.isEmpty())
         dialog.selectFile(proposed);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (modaldialog::run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
 }

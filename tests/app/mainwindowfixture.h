@@ -1,7 +1,7 @@
 #pragma once
 
+#include "questionfixture.h"
 #include "storefixture.h"
-#include "common/usermessage.h"
 #include "common/weblinks.h"
 
 #include <QDir>
@@ -18,15 +18,13 @@ inline bool haveFixtures()
     return QDir(QStringLiteral(ORVO_FIXTURES_DIR)).exists();
 }
 
-// Records the error messages and web pages of one test instead of showing them.
-struct MessageCatcher
+// Records the boxes and web pages of one test instead of showing them.
+struct MessageCatcher : MessageBoxes
 {
-    QStringList messages;
     QList<QUrl> pages;
 
     MessageCatcher()
     {
-        usermessage::setErrorShower([this](QWidget *, const QString &text) { messages.append(text); });
         weblinks::setOpener([this](const QUrl &url) {
             pages.append(url);
             return true;
@@ -34,7 +32,6 @@ struct MessageCatcher
     }
     ~MessageCatcher()
     {
-        usermessage::setErrorShower({});
         weblinks::setOpener([](const QUrl &) { return false; });
     }
     MessageCatcher(const MessageCatcher &) = delete;

@@ -1,61 +1,78 @@
 #pragma once
 
+#include "common/modaldialog.h"
 #include "common/usermessage.h"
 
 #include <QList>
 #include <QStringList>
 
-// Answers the question boxes instead of showing them and records what each
-// asked: `yes` answers Yes or OK, otherwise No or Cancel.
-struct Questions
+// Stands in for every message box while it lives (usermessage's one hook):
+// records each box and answers it without showing it. A question gets Yes
+// or OK when `yes` is set, otherwise No or Cancel; an error box gets its OK.
+// The errors are kept apart from the questions: `asked` holds every box but
+// the errors, errors() the errors' texts.
+struct MessageBoxes
 {
-    struct Asked
+    struct Box
     {
         usermessage::Kind kind;
         QString text;
         QMessageBox::StandardButtons buttons;
     };
-    QList<Asked> asked;
+    QList<Box> shown; // every box, in order
+    QList<Box> asked; // the questions, warnings and notes
     bool yes = false;
 
-    Questions()
+    MessageBoxes()
     {
         usermessage::setAsker([this](QWidget *, usermessage::Kind kind, const QString &text,
                                      QMessageBox::StandardButtons buttons, QMessageBox::StandardButton) {
+            shown.append({kind, text, buttons});
+            if (kind == usermessage::Kind::Error)
+                return QMessageBox::Ok;
             asked.append({kind, text, buttons});
             if (yes)
                 return buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
             return buttons.testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Cancel;
         });
     }
-    ~Questions() { usermessage::setAsker({}); }
-    Questions(const Questions &) = delete;
-    Questions &operator=(const Questions &) = delete;
+    ~MessageBoxes() { usermessage::setAsker({}); }
+    MessageBoxes(const MessageBoxes &) = delete;
+    MessageBoxes &operator=(const MessageBoxes &) = delete;
 
+    // The texts of the questions (`asked`).
     QStringList texts() const
     {
         QStringList out;
-        for (const Asked &a : asked)
-            out << a.text;
+        for (const Box &b : asked)
+            out << b.text;
+        return out;
+    }
+    // The texts of the error boxes.
+    QStringList errors() const
+    {
+        QStringList out;
+        for (const Box &b : shown)
+            if (b.kind == usermessage::Kind::Error)
+                out << b.text;
         return out;
     }
     // Every question was a Confirm box with exactly `buttons`.
     bool allAskedWith(QMessageBox::StandardButtons buttons) const
     {
-        for (const Asked &a : asked)
-            if (a.kind != usermessage::Kind::Confirmation || a.buttons != buttons)
+        for (const Box &b : asked)
+            if (b.kind != usermessage::Kind::Confirmation || b.buttons != buttons)
                 return false;
         return true;
     }
 };
 
-// Collects the error messages instead of showing boxes.
-struct Messages
+// Runs every modal dialog through `run` while it lives (modaldialog's one
+// hook): the test fills in and answers the dialogs instead of the user.
+struct ModalDialogs
 {
-    QStringList texts;
-    Messages()
-    {
-        usermessage::setErrorShower([this](QWidget *, const QString &t) { texts << t; });
-    }
-    ~Messages() { usermessage::setErrorShower({}); }
+    explicit ModalDialogs(modaldialog::Runner run) { modaldialog::setRunner(std::move(run)); }
+    ~ModalDialogs() { modaldialog::setRunner({}); }
+    ModalDialogs(const ModalDialogs &) = delete;
+    ModalDialogs &operator=(const ModalDialogs &) = delete;
 };

@@ -1,10 +1,11 @@
 #include "dialogs/aboutdialog.h"
-#include "common/usermessage.h"
+#include "common/weblinks.h"
 #include "settings/settingsstore.h"
 #include "dialogs/dialogbase.h"
 #include "settings/windowstorage.h"
 #include "dialogs/optionsdialog.h"
 #include "tableframe/tablesizedialog.h"
+#include "questionfixture.h"
 #include "storefixture.h"
 #include "common/themes.h"
 
@@ -328,21 +329,23 @@ private slots:
         QCOMPARE(child<QPushButton>(&about, "Button1")->text(), QStringLiteral("Close"));
 
         QList<QUrl> opened;
-        AboutDialog::setUrlOpener([&](const QUrl &url) {
+        weblinks::setOpener([&](const QUrl &url) {
             opened.append(url);
             return true;
         });
         emit child<QLabel>(&about, "ll")->linkActivated(QString());
         emit child<QLabel>(&about, "Label1")->linkActivated(QString());
-        AboutDialog::setUrlOpener([](const QUrl &) { return false; });
+        weblinks::setOpener([](const QUrl &) { return false; });
         QCOMPARE(opened.size(), 2);
         QCOMPARE(opened.at(0), QUrl(AboutDialog::webAddress()));
         QCOMPARE(opened.at(1).scheme(), QStringLiteral("mailto"));
         // no browser or mail program: the user is told, naming the link
         QStringList errors;
-        usermessage::setErrorShower([&](QWidget *, const QString &t) { errors << t; });
-        emit child<QLabel>(&about, "Label1")->linkActivated(QString());
-        usermessage::setErrorShower({});
+        {
+            MessageBoxes boxes;
+            emit child<QLabel>(&about, "Label1")->linkActivated(QString());
+            errors = boxes.errors();
+        }
         QCOMPARE(errors, QStringList{QStringLiteral("No program to open \"mailto:") + AboutDialog::mailAddress() +
                                      QStringLiteral("\" was found.")});
 

@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(w.frame(0)->document().Rows().RowCount(), 9);
         QVERIFY(w.isBannerShown());
         QVERIFY(w.isMaximized());
-        QVERIFY(caught.messages.isEmpty());
+        QVERIFY(caught.errors().isEmpty());
         // Defaults of a first run: every option checked.
         QVERIFY(w.options()->singleCopy());
         QVERIFY(w.options()->partialLoadByDefault());
@@ -180,7 +180,7 @@ private slots:
         QCOMPARE(w.frame(0)->document().Rows().FieldsCount(), fields);
         QVERIFY(!w.frame(0)->isModified());
         QCOMPARE(w.recentFiles().entry(0).title, fixture(file));
-        QVERIFY(caught.messages.isEmpty());
+        QVERIFY(caught.errors().isEmpty());
     }
 
     void missingFilesAreReported()
@@ -191,20 +191,20 @@ private slots:
         MainWindow w;
         w.setStartupFileName(missing);
         w.show();
-        QTRY_COMPARE(caught.messages.size(), 1);
-        QVERIFY(caught.messages.first().contains(missing));
+        QTRY_COMPARE(caught.errors().size(), 1);
+        QVERIFY(caught.errors().first().contains(missing));
         QCOMPARE(w.pageCount(), 1);
         QVERIFY(w.frame(0)->fileName().isEmpty()); // not loaded as an empty table
         QCOMPARE(w.frame(0)->document().Rows().RowCount(), 9);
 
         // A second start's missing file: no tab either.
         w.cmdLineReceived({missing, QStringLiteral("ignored")});
-        QTRY_COMPARE(caught.messages.size(), 2);
+        QTRY_COMPARE(caught.errors().size(), 2);
         QCOMPARE(w.pageCount(), 1);
         QCOMPARE(w.startupFileName(), missing);
         w.cmdLineReceived({});
         QTest::qWait(20);
-        QCOMPARE(caught.messages.size(), 2);
+        QCOMPARE(caught.errors().size(), 2);
 
         // A recent entry whose file went away is hidden and reported.
         QTemporaryDir dir;
@@ -217,7 +217,7 @@ private slots:
         QVERIFY(w.recentMenu()->actions().at(0)->isVisible());
         QVERIFY(QFile::remove(copy));
         w.openRecentFile(0);
-        QTRY_COMPARE(caught.messages.size(), 3);
+        QTRY_COMPARE(caught.errors().size(), 3);
         QVERIFY(!w.recentFiles().entry(0).visible);
         QVERIFY(!w.recentMenu()->actions().at(0)->isVisible());
         QCOMPARE(w.pageCount(), 2);
@@ -230,7 +230,7 @@ private slots:
         MainWindow w;
         w.setStartupFileName(fixture(QStringLiteral("qvd/qvd4js_damaged.qvd")));
         w.show();
-        QTRY_COMPARE(caught.messages.size(), 1);
+        QTRY_COMPARE(caught.errors().size(), 1);
         QVERIFY(waitIdle(w));
         QVERIFY(w.frame(0)->fileName().isEmpty());
         QCOMPARE(w.pages()->tabText(0), QStringLiteral("Unknown"));
@@ -255,17 +255,17 @@ private slots:
         const QString damaged = fixture(QStringLiteral("qvd/qvd4js_damaged.qvd"));
         for (int i = 1; i <= 2; ++i) {
             w.cmdLineReceived({damaged});
-            QTRY_COMPARE(caught.messages.size(), i);
+            QTRY_COMPARE(caught.errors().size(), i);
             QVERIFY(waitIdle(w));
             QTRY_COMPARE(w.pageCount(), 1);
         }
         dropFiles(w, {damaged});
-        QTRY_COMPARE(caught.messages.size(), 3);
+        QTRY_COMPARE(caught.errors().size(), 3);
         QVERIFY(waitIdle(w));
         QTRY_COMPARE(w.pageCount(), 1);
         QCOMPARE(w.activeFrame(), w.frame(0));
         QVERIFY(!w.frame(0)->loadData(damaged));
-        QCOMPARE(caught.messages.size(), 4);
+        QCOMPARE(caught.errors().size(), 4);
         QCOMPARE(w.pageCount(), 1);
         QCOMPARE(w.frame(0)->fileName(), fixture(Geo));
         QCOMPARE(w.frame(0)->document().Rows().RowCount(), 85);
@@ -282,7 +282,7 @@ private slots:
         TableFrame *first = w.frame(0);
         int pagesMeanwhile = -1;
         TableFrame *currentMeanwhile = nullptr;
-        first->setDialogRunner([&](QDialog &d) {
+        const ModalDialogs dialogs([&](QDialog &d) {
             QTimer::singleShot(0, &d, [&] {
                 w.cmdLineReceived({fixture(Geo)});
                 QTest::qWait(100);
@@ -299,7 +299,7 @@ private slots:
         QVERIFY(waitIdle(w));
         QCOMPARE(w.frame(1)->fileName(), fixture(Geo));
         QCOMPARE(w.activeFrame(), w.frame(1));
-        QVERIFY(caught.messages.isEmpty());
+        QVERIFY(caught.errors().isEmpty());
     }
 
     // A folder named like a table file is reported as a folder.
@@ -312,8 +312,8 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.cmdLineReceived({folder});
-        QTRY_COMPARE(caught.messages.size(), 1);
-        QCOMPARE(caught.messages.first(), QStringLiteral("\"%1\" is a folder, not a file.").arg(folder));
+        QTRY_COMPARE(caught.errors().size(), 1);
+        QCOMPARE(caught.errors().first(), QStringLiteral("\"%1\" is a folder, not a file.").arg(folder));
         QCOMPARE(w.pageCount(), 1);
     }
 
@@ -351,7 +351,7 @@ private slots:
         QCOMPARE(again.recentFiles().entry(0).title, fixture(Geo));
         QVERIFY(again.recentMenu()->actions().at(1)->isVisible());
         QVERIFY(!again.recentMenu()->actions().at(2)->isVisible());
-        QVERIFY(caught.messages.isEmpty());
+        QVERIFY(caught.errors().isEmpty());
     }
 
     void recentFilesRule()
@@ -407,7 +407,7 @@ private slots:
         QTRY_COMPARE(w.pageCount(), 3);
         QVERIFY(waitIdle(w));
         QCOMPARE(w.frame(2)->fileName(), fixture(Geo));
-        QVERIFY(caught.messages.isEmpty());
+        QVERIFY(caught.errors().isEmpty());
     }
 
     void droppedFiles()
@@ -440,7 +440,7 @@ private slots:
         QVERIFY(waitIdle(w));
         QCOMPARE(w.frame(3)->fileName(), fixture(Customers));
         QCOMPARE(w.frame(3)->document().Rows().RowCount(), 92);
-        QVERIFY(caught.messages.isEmpty());
+        QVERIFY(caught.errors().isEmpty());
     }
 
     void closingTabs()
@@ -502,7 +502,7 @@ private slots:
         // After the load: the tab goes, then the window closes.
         QTRY_VERIFY(!w.isVisible());
         QCOMPARE(w.pageCount(), 1);
-        QVERIFY(caught.messages.isEmpty());
+        QVERIFY(caught.errors().isEmpty());
     }
 
     void banner()
@@ -520,7 +520,7 @@ private slots:
             // nothing to open the page: the user is told
             weblinks::setOpener([](const QUrl &) { return false; });
             QTest::mouseClick(w.banner(), Qt::LeftButton);
-            QCOMPARE(caught.messages,
+            QCOMPARE(caught.errors(),
                      QStringList{QStringLiteral("No program to open \"https://www.tarvell.com/donate\" was found.")});
             QTest::mouseClick(w.banner()->closeButton(), Qt::LeftButton);
             QVERIFY(!w.isBannerShown());
@@ -590,7 +590,7 @@ private slots:
         QVERIFY(!third.handOver({fixture(Geo)}));
         QTest::qWait(20);
         QCOMPARE(w.pageCount(), 2);
-        QVERIFY(caught.messages.isEmpty());
+        QVERIFY(caught.errors().isEmpty());
     }
 };
 

@@ -1,5 +1,5 @@
 #include "mainwindow/application.h"
-#include "common/usermessage.h"
+#include "questionfixture.h"
 
 #include "toolkit/odbcloader.h"
 
@@ -15,7 +15,6 @@ private slots:
     {
         qunsetenv("ORVO_ODBC_LIBRARY");
         orvo::SetOdbcLibraryName("libodbc.so.2");
-        usermessage::setErrorShower({});
     }
 
     void driverManagerLoads()
@@ -30,10 +29,9 @@ private slots:
         const QString message = initialiseToolkit();
         QCOMPARE(message,
                  QStringLiteral("libodbc-missing.so.2: cannot open shared object file: No such file or directory"));
-        QStringList shown;
-        usermessage::setErrorShower([&shown](QWidget *, const QString &text) { shown << text; });
+        MessageBoxes boxes;
         QCOMPARE(stopStart(message), 1);
-        QCOMPARE(shown, QStringList{message});
+        QCOMPARE(boxes.errors(), QStringList{message});
     }
 };
 

@@ -13,6 +13,7 @@
 #include "metadata/metadatatext.h"
 #include "tableframe/tablegrid.h"
 #include "tableframe/tableframe.h"
+#include "questionfixture.h"
 #include "storefixture.h"
 #include "tableframe/tablemodel.h"
 #include "texteditor/texteditorframe.h"
@@ -146,6 +147,16 @@ struct Boxes
         });
     }
     ~Boxes() { usermessage::setAsker({}); }
+};
+
+// Answers the LOAD statement dialogs with `answer` while it lives.
+struct LoadStatementAnswers
+{
+    std::function<int(LoadStatementDialog *)> answer;
+    ModalDialogs dialogs{[this](QDialog &d) {
+        auto *statement = qobject_cast<LoadStatementDialog *>(&d);
+        return statement && answer ? answer(statement) : int(QDialog::Rejected);
+    }};
 };
 
 // A header with a field comment, a table comment and entities.
@@ -728,20 +739,21 @@ private slots:
         Boxes boxes;
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         QString offered;
-        dlg->setDialogRunner([&](LoadStatementDialog *d) {
+        LoadStatementAnswers answers;
+        answers.answer = [&](LoadStatementDialog *d) {
             offered = d->editor()->linesText();
             return int(QDialog::Rejected);
-        });
+        };
         dlg->generateLoadStatement();
         QCOMPARE(offered.toUtf8(), dlg->loadStatement.toUtf8());
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
         QVERIFY(boxes.texts.isEmpty());
 
-        dlg->setDialogRunner([](LoadStatementDialog *d) {
+        answers.answer = [](LoadStatementDialog *d) {
             d->editor()->editor()->setCursorPosition(1, 5);
             d->editor()->editor()->insert(QStringLiteral("DISTINCT"));
             return int(QDialog::Accepted);
-        });
+        };
         dlg->generateLoadStatement();
         QString want = dlg->loadStatement;
         want.replace(QStringLiteral("LOAD \r\n"), QStringLiteral("LOAD DISTINCT\r\n"));
@@ -761,7 +773,8 @@ private slots:
         dlg.prepare(QString(), {&field}, true, 0);
         Boxes boxes;
         bool stayedOpen = false;
-        dlg.setDialogRunner([&](LoadStatementDialog *d) {
+        LoadStatementAnswers answers;
+        answers.answer = [&](LoadStatementDialog *d) {
             QTimer::singleShot(0, d, [&stayedOpen, d] {
                 QsciScintilla *e = d->editor()->editor();
                 e->setFocus();
@@ -771,7 +784,7 @@ private slots:
                 d->okButton()->click();
             });
             return d->exec();
-        });
+        };
         dlg.generateLoadStatement();
         QVERIFY(stayedOpen);
         QCOMPARE(QGuiApplication::clipboard()->text().toUtf8(),

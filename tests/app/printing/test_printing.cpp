@@ -7,6 +7,7 @@
 #include "printing/gridprintpreview.h"
 #include "printing/textprintpreview.h"
 #include "printing/textprinter.h"
+#include "questionfixture.h"
 
 #include "toolkit/text.h"
 
@@ -17,6 +18,7 @@
 #include <QGraphicsView>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPageRanges>
 #include <QProcess>
@@ -246,8 +248,8 @@ private slots:
             QString hint;
             qreal zoom = 0;
         } seen;
-        commands.prompts().exec = [&](QDialog *d) {
-            auto *p = qobject_cast<TextPrintPreview *>(d);
+        const ModalDialogs dialogs([&](QDialog &d) {
+            auto *p = qobject_cast<TextPrintPreview *>(&d);
             seen.maximised = p->windowState() & Qt::WindowMaximized;
             p->setWindowModality(Qt::ApplicationModal);
             p->show();
@@ -287,7 +289,7 @@ private slots:
             p->previousPage();
             seen.status << p->statusPanel(0)->text();
             return int(QDialog::Accepted);
-        };
+        });
         commands.printPreview(&editor, QStringLiteral("Title"));
         using M = TextPrintPreview::ScaleMode;
         QVERIFY(seen.maximised);
@@ -395,14 +397,16 @@ private slots:
         printer->setFromTo(2, 3); // as a print dialog leaves it
         toPdf(*printer, dir.filePath(QStringLiteral("preview.pdf")));
         int shown = 0;
-        commands.prompts().exec = [&](QDialog *d) {
-            auto *p = qobject_cast<TextPrintPreview *>(d);
-            p->show();
-            shown = p->pageCount();
-            p->print();
-            return int(QDialog::Accepted);
-        };
-        commands.printPreview(&editor, QString());
+        {
+            const ModalDialogs dialogs([&](QDialog &d) {
+                auto *p = qobject_cast<TextPrintPreview *>(&d);
+                p->show();
+                shown = p->pageCount();
+                p->print();
+                return int(QDialog::Accepted);
+            });
+            commands.printPreview(&editor, QString());
+        }
         QCOMPARE(shown, textPages);
         QCOMPARE(pdfPages(dir.filePath(QStringLiteral("preview.pdf"))), textPages);
 
@@ -415,10 +419,11 @@ private slots:
         GridPrintPreview *w = tools.printPreviewGrid(&view, QString());
         const int gridPages = w->pageCount();
         QVERIFY(gridPages > 3);
-        w->setPrintDialog([&](QPrinter *p, QWidget *) {
+        const ModalDialogs dialogs([&](QDialog &d) {
+            QPrinter *p = qobject_cast<QPrintDialog *>(&d)->printer();
             toPdf(*p, dir.filePath(QStringLiteral("grid.pdf")), QPageLayout::Landscape);
             p->setFromTo(2, 3);
-            return true;
+            return int(QDialog::Accepted);
         });
         w->print();
         QCOMPARE(pdfPages(dir.filePath(QStringLiteral("grid.pdf"))), 2);

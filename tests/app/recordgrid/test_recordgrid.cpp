@@ -240,7 +240,7 @@ private slots:
     void deleteSelectionAsks()
     {
         Shown s(makePeople(kNames));
-        Questions questions;
+        MessageBoxes questions;
         s.grid->selectRow(1, true);
         s.grid->selectRow(3, true);
         s.grid->deleteSelection();
@@ -252,6 +252,7 @@ private slots:
         s.grid->deleteSelection();
         QCOMPARE(questions.texts(), words({"Delete all selected records?", "Delete all selected records?"}));
         QVERIFY(questions.allAskedWith(QMessageBox::Ok | QMessageBox::Cancel));
+        QVERIFY(questions.errors().isEmpty());
         QCOMPARE(column(*s.ds, Name), words({"bob", "carl", "Bea"}));
         QCOMPARE(moves.size(), 1);
         QCOMPARE(s.ds->text(Name), QStringLiteral("Bea"));

@@ -5,6 +5,7 @@
 #include "recordgrid/toolbaroptionsdialog.h"
 #include "settings/windowstorage.h"
 #include "gridfixture.h"
+#include "questionfixture.h"
 #include "recordgrid/recordgridframe.h"
 #include "recordgrid/gridcommands.h"
 #include "settings/inifile.h"
@@ -612,9 +613,7 @@ private slots:
         QCOMPARE(text(4, 1), QStringLiteral("4"));
 
         // a desktop without a program for workbooks: told, naming the file kept for it
-        QStringList errors;
-        usermessage::setErrorShower([&](QWidget *, const QString &t) { errors << t; });
-        const auto restoreErrors = qScopeGuard([] { usermessage::setErrorShower({}); });
+        MessageBoxes boxes;
         weblinks::setOpener([&](const QUrl &url) {
             opened << url;
             return false;
@@ -623,14 +622,14 @@ private slots:
         QCOMPARE(opened.size(), 2);
         const QString kept = opened.last().toLocalFile();
         const auto removeKept = qScopeGuard([kept] { QFile::remove(kept); });
-        QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors.first().contains(QDir::toNativeSeparators(kept)), qPrintable(errors.first()));
+        QCOMPARE(boxes.errors().size(), 1);
+        QVERIFY2(boxes.errors().first().contains(QDir::toNativeSeparators(kept)), qPrintable(boxes.errors().first()));
         QVERIFY(QFile::exists(kept));
 
         h.ds->close();
         h.action("tbExcelExport")->trigger();
         QCOMPARE(opened.size(), 2);
-        QCOMPARE(errors.size(), 1);
+        QCOMPARE(boxes.errors().size(), 1);
     }
 
     // The preview window belongs to the host window, goes when closed and
@@ -661,12 +660,10 @@ private slots:
     void postAndCopyScript()
     {
         Host h(makePeople(kNames));
-        QStringList errors;
-        usermessage::setErrorShower([&](QWidget *, const QString &t) { errors << t; });
-        const auto restore = qScopeGuard([] { usermessage::setErrorShower({}); });
+        MessageBoxes boxes;
         h.action("tbPost2")->trigger();
         QCOMPARE(h.ds->state(), DataSet::State::Browse);
-        QVERIFY(errors.isEmpty());
+        QVERIFY(boxes.errors().isEmpty());
 
         h.ds->setRecNo(2);
         h.action("tbCopyScr")->trigger();
@@ -679,7 +676,7 @@ private slots:
 
         h.ds->close();
         h.action("tbPost2")->trigger();
-        QCOMPARE(errors, words({"Cannot perform this operation on a closed dataset"}));
+        QCOMPARE(boxes.errors(), words({"Cannot perform this operation on a closed dataset"}));
     }
 
     // A frame with Tag 7 on a store rooted at SOFTWARE\Tarvell keeps its

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinterInfo>
 #include <QStandardItemModel>
@@ -35,6 +36,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -78,15 +81,8 @@ class TestAppServices : public QObject
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        usermessage::setErrorShower([this](QWidget *, const QString &t) { mErrors << t; });
-    }
-    void cleanup()
-    {
-        usermessage::setErrorShower({});
-        mErrors.clear();
-    }
+    void init() { mBoxes.emplace(); }
+    void cleanup() { mBoxes.reset(); }
 
     // The theme numbering: 1 is Olive (not Silver), 12 and beyond
     // keep the style but still restyle every window.
@@ -160,7 +156,7 @@ private slots:
     void deleteGridRecord()
     {
         AppServices tools;
-        Questions questions;
+        MessageBoxes &questions = *mBoxes;
         auto ds = makePeople(words({"Ann"}));
         RecordGrid grid;
         grid.setDataSet(ds.get());
@@ -216,7 +212,7 @@ private slots:
                 *chosen = 2;
                 return target;
             };
-            Questions questions; // No: the export is not opened
+            MessageBoxes &questions = *mBoxes; // No: the export is not opened
             frame.exportGrid();
             QFile file(target);
             QVERIFY(file.open(QIODevice::ReadOnly));
@@ -308,7 +304,7 @@ private slots:
             *chosen = entry;
             return target;
         };
-        Questions questions;
+        MessageBoxes &questions = *mBoxes;
         questions.yes = true;
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
@@ -352,7 +348,7 @@ private slots:
         QCOMPARE(filters.size(), 6);
         QCOMPARE(filters.at(4), QStringLiteral("Rich Text Format (*.rtf)"));
         QVERIFY(filters.at(0).startsWith(QStringLiteral("Comma delimited (*.csv) ")));
-        QCOMPARE(mErrors, QStringList());
+        QCOMPARE(mBoxes->errors(), QStringList());
 
         // cancelled: nothing happens
         target.clear();
@@ -367,8 +363,8 @@ private slots:
         questions.yes = true;
         tools.exportGrid(&g.view, nullptr);
         QCOMPARE(questions.asked.size(), 4);
-        QCOMPARE(mErrors, QStringList{QStringLiteral("No program to open \"") + QDir::toNativeSeparators(target) +
-                                      QStringLiteral("\" was found.")});
+        QCOMPARE(mBoxes->errors(), QStringList{QStringLiteral("No program to open \"") +
+                                               QDir::toNativeSeparators(target) + QStringLiteral("\" was found.")});
     }
 
     // A failed export shows its error naming the file, keeps the old file
@@ -384,12 +380,12 @@ private slots:
             *chosen = 0;
             return target;
         };
-        Questions questions;
+        MessageBoxes &questions = *mBoxes;
         questions.yes = true;
         tools.exportGrid(&g.view, nullptr);
         QCOMPARE(questions.asked.size(), 0);
-        QCOMPARE(mErrors.size(), 1);
-        QVERIFY2(mErrors.first().contains(target), qPrintable(mErrors.first()));
+        QCOMPARE(mBoxes->errors().size(), 1);
+        QVERIFY2(mBoxes->errors().first().contains(target), qPrintable(mBoxes->errors().first()));
         QVERIFY(QFileInfo(target).isDir());
     }
 
@@ -616,13 +612,14 @@ private slots:
         GridPrintPreview *w = tools.printPreviewGrid(&g.view, QString());
         const int pages = w->pageCount();
         QTemporaryDir dir;
-        w->setPrintDialog([&](QPrinter *p, QWidget *) {
-            p->setOutputFileName(dir.filePath(QStringLiteral("g.pdf")));
-            return true;
+        // the print dialog writes to a file, the page setup dialog is confirmed
+        const ModalDialogs dialogs([&](QDialog &d) {
+            if (auto *print = qobject_cast<QPrintDialog *>(&d))
+                print->printer()->setOutputFileName(dir.filePath(QStringLiteral("g.pdf")));
+            return int(QDialog::Accepted);
         });
         w->print();
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("g.pdf"))));
-        w->setPrinterSetup([](QPrinter *, QWidget *) { return true; });
         w->setUpPrinter();
         QCOMPARE(w->pageCount(), pages);
         QVERIFY(!w->grab().isNull()); // the new pages paint
@@ -651,7 +648,7 @@ private slots:
     }
 
 private:
-    QStringList mErrors;
+    std::optional<MessageBoxes> mBoxes; // every test's boxes
 };
 
 QTEST_MAIN(TestAppServices)

@@ -12,6 +12,7 @@
 #include "tableframe/tableframe.h"
 #include "tableframe/savecontroller.h"
 #include "tableframe/tablesizedialog.h"
+#include "questionfixture.h"
 #include "storefixture.h"
 #include "wmkeys.h"
 #include "tableframe/tablemodel.h"
@@ -141,7 +142,7 @@ private slots:
     {
         ActiveMainWindow win;
         TableFrame *f = win.w.frame(0);
-        f->setDialogRunner([](QDialog &d) {
+        const ModalDialogs dialogs([](QDialog &d) {
             whenModal([](QWidget *dlg) {
                 QVERIFY(qobject_cast<TableSizeDialog *>(dlg));
                 type("12");

@@ -31,25 +31,22 @@ namespace {
 
 using Step = std::function<int(QDialog &)>;
 
-// Answers the frame's dialogs in order; records the questions asked.
+// Answers the dialogs in order while it lives; records the questions asked.
 struct Script
 {
     QList<Step> steps;
     QStringList questions;
     int unexpected = 0;
 
-    void attach(TableFrame &f)
-    {
-        f.setDialogRunner([this](QDialog &d) {
-            if (auto *confirm = qobject_cast<ConfirmReplaceDialog *>(&d))
-                questions << confirm->question();
-            if (steps.isEmpty()) {
-                ++unexpected;
-                return int(QDialog::Rejected);
-            }
-            return steps.takeFirst()(d);
-        });
-    }
+    ModalDialogs dialogs{[this](QDialog &d) {
+        if (auto *confirm = qobject_cast<ConfirmReplaceDialog *>(&d))
+            questions << confirm->question();
+        if (steps.isEmpty()) {
+            ++unexpected;
+            return int(QDialog::Rejected);
+        }
+        return steps.takeFirst()(d);
+    }};
 };
 
 struct SearchInput
@@ -222,16 +219,16 @@ private slots:
         QCOMPARE(s.fieldIndex(), -1);
         {
             // OK is refused with a message; the dialog stays
-            Messages messages;
+            MessageBoxes messages;
             s.show();
             s.okButton()->click();
             QVERIFY(s.isVisible());
-            QCOMPARE(messages.texts, QStringList{QStringLiteral("No field is named \"nothing\".")});
+            QCOMPARE(messages.errors(), QStringList{QStringLiteral("No field is named \"nothing\".")});
             s.fieldBox()->setCurrentIndex(0);
             s.okButton()->click();
             QVERIFY(!s.isVisible());
             QCOMPARE(s.result(), int(QDialog::Accepted));
-            QCOMPARE(messages.texts.size(), 1);
+            QCOMPARE(messages.errors().size(), 1);
         }
 
         ReplaceDialog r;
@@ -307,7 +304,6 @@ private slots:
         QCOMPARE(f.action(QStringLiteral("RepeatSearch1"))->shortcut(), QKeySequence(Qt::Key_F3));
         // the popup's items run the toolbar's commands
         Script s;
-        s.attach(f);
         s.steps << fillSearch({QStringLiteral("x"), true, QStringLiteral("All"), {}, false});
         f.action(QStringLiteral("Find1"))->trigger();
         QVERIFY(s.steps.isEmpty());
@@ -325,7 +321,6 @@ private slots:
                  {},
                  {QStringLiteral("x"), QStringLiteral("X")}});
         Script s;
-        s.attach(f);
         s.steps << fillSearch({QStringLiteral("x")});
         f.repeatSearch(); // no search yet: the search dialog
         QVERIFY(s.steps.isEmpty());
@@ -363,7 +358,6 @@ private slots:
         TableFrame f(nullptr);
         fill(f, {{QStringLiteral("x"), QStringLiteral("a")}, {QStringLiteral("a"), QStringLiteral("x")}});
         Script s;
-        s.attach(f);
         s.steps << fillSearch({QStringLiteral("a"), true, QStringLiteral("F2")});
         f.search();
         QCOMPARE(markedCells(f), (CellList{{2, 1}}));
@@ -417,7 +411,6 @@ private slots:
         for (int c = 0; c < names.size(); ++c)
             dd.Field(c).FieldName = names[c].toStdString();
         Script s;
-        s.attach(f);
         SearchInput in(a, true, {}, Z);
         in.fieldItem = item;
         s.steps << fillSearch(in) << answer(ConfirmReplaceDialog::YesToAll);
@@ -469,13 +462,12 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, accepted);
         QFETCH(bool, enter);
-        Messages messages;
+        MessageBoxes messages;
         TableFrame f(nullptr);
         const QString a = QStringLiteral("a");
         fill(f, {{a, a}});
         f.document().SetModified(false);
         Script s;
-        s.attach(f);
         SearchInput in(a, true, typed, QStringLiteral("Z"));
         in.typeField = true;
         in.enterInField = enter;
@@ -485,13 +477,13 @@ private slots:
         replace ? f.replace() : f.search();
         QCOMPARE(s.unexpected, 0);
         if (!accepted) {
-            QCOMPARE(messages.texts, QStringList{QStringLiteral("No field is named \"%1\".").arg(typed)});
+            QCOMPARE(messages.errors(), QStringList{QStringLiteral("No field is named \"%1\".").arg(typed)});
             QVERIFY(markedCells(f).isEmpty());
             QCOMPARE(column(f, 1, 1) + column(f, 2, 1), (QStringList{a, a}));
             QVERIFY(!f.isModified());
             return;
         }
-        QVERIFY(messages.texts.isEmpty());
+        QVERIFY(messages.errors().isEmpty());
         if (replace)
             QCOMPARE(column(f, 1, 1) + column(f, 2, 1), (QStringList{a, QStringLiteral("Z")}));
         else
@@ -507,7 +499,6 @@ private slots:
         const QString a = QStringLiteral("a"), b = QStringLiteral("b"), R = QStringLiteral("R");
         fill(f, {{a}, {b}, {a}, {a}});
         Script s;
-        s.attach(f);
         s.steps << fillSearch({a, true, QStringLiteral("F1")});
         f.search();
         QCOMPARE(current(f), QPoint(1, 1));
@@ -570,7 +561,6 @@ private slots:
         fill(f, {{a}, {b}});
         f.windowStateStore()->setSettingsStore(&ini);
         Script s;
-        s.attach(f);
         QString target, ran;
         s.steps << [&target, &ran, typed](QDialog &d) {
             d.show();
@@ -626,7 +616,6 @@ private slots:
         fill(f, {{QStringLiteral("a")}, {QStringLiteral("a")}, {QStringLiteral("b")}, {QStringLiteral("a")}});
         f.document().SetModified(false);
         Script s;
-        s.attach(f);
         s.steps << fillSearch({QStringLiteral("a"), true, QStringLiteral("F1"), QStringLiteral("R")});
         for (int ans : answers)
             s.steps << answer(ConfirmReplaceDialog::Answer(ans));
@@ -646,7 +635,6 @@ private slots:
         TableFrame f(nullptr);
         fill(f, {{QStringLiteral("a"), QStringLiteral("a")}, {QStringLiteral("a")}});
         Script s;
-        s.attach(f);
         s.steps << fillSearch({QStringLiteral("a"), true, QStringLiteral("All"), QStringLiteral("one")})
                 << answer(ConfirmReplaceDialog::Cancel);
         f.replace();
@@ -690,7 +678,6 @@ private slots:
             TableFrame f(nullptr);
             fill(f, {{a}, {a}, {a}, {b}});
             Script s;
-            s.attach(f);
             s.steps << fillSearch({a, true, QStringLiteral("F1"), Z}) << answer(ConfirmReplaceDialog::No)
                     << answer(ConfirmReplaceDialog::YesToAll);
             f.replace();
@@ -716,7 +703,6 @@ private slots:
         const QString before = QStringLiteral("C000004"), marked = QStringLiteral("C000034"), XX = QStringLiteral("XX");
         const QStringList original = column(f, customer, rows);
         Script s;
-        s.attach(f);
         s.steps << fillSearch({before, true, QStringLiteral("CustomerID"), XX})
                 << answer(ConfirmReplaceDialog::YesToAll);
         f.replace();
@@ -760,7 +746,6 @@ private slots:
         QTRY_VERIFY(greenIn(2) > 0);
         int greenBefore = -1, greenOwn = -1;
         Script s;
-        s.attach(f);
         s.steps << fillSearch({a, true, QStringLiteral("F1"), QStringLiteral("R")}) << [&](QDialog &d) {
             greenBefore = greenIn(2);
             greenOwn = greenIn(1);
@@ -781,7 +766,6 @@ private slots:
         f.setCurrentCell(1, 2);
         f.markValues();
         Script s;
-        s.attach(f);
         s.steps << fillSearch({QStringLiteral("a"), true, QStringLiteral("All"), QStringLiteral("R")})
                 << answer(ConfirmReplaceDialog::YesToAll);
         f.replace();
@@ -794,17 +778,16 @@ private slots:
     // leaves the cell as it was.
     void refusedReplacementStops()
     {
-        Messages messages;
+        MessageBoxes messages;
         TableFrame f(nullptr);
         fill(f, {{QStringLiteral("12")}, {QStringLiteral("13")}});
         f.document().SetModified(false);
         Script s;
-        s.attach(f);
         s.steps << fillSearch({QStringLiteral("1?"), true, QStringLiteral("F1"), QStringLiteral("abc")})
                 << answer(ConfirmReplaceDialog::YesToAll);
         f.replace();
-        QCOMPARE(messages.texts.size(), 1);
-        QVERIFY2(messages.texts[0].contains(QStringLiteral("'abc'")), qPrintable(messages.texts[0]));
+        QCOMPARE(messages.errors().size(), 1);
+        QVERIFY2(messages.errors()[0].contains(QStringLiteral("'abc'")), qPrintable(messages.errors()[0]));
         QCOMPARE(column(f, 1, 2), (QStringList{QStringLiteral("12"), QStringLiteral("13")}));
         QVERIFY(!f.isModified());
         QCOMPARE(s.unexpected, 0);
@@ -814,23 +797,22 @@ private slots:
     // no marks changed, nothing walked, the status not left on "Searching".
     void blankPatternIsRefused()
     {
-        Messages messages;
+        MessageBoxes messages;
         TableFrame f(nullptr);
         fill(f, {{QStringLiteral("a")}, {QStringLiteral("b")}});
         f.setCurrentCell(2, 1);
         f.markValues();
         Script s;
-        s.attach(f);
         s.steps << fillSearch({QString(), false});
         f.search();
-        QCOMPARE(messages.texts, QStringList{QStringLiteral("Search string cannot be blank")});
+        QCOMPARE(messages.errors(), QStringList{QStringLiteral("Search string cannot be blank")});
         QCOMPARE(markedCells(f), (CellList{{1, 2}}));
         QVERIFY(f.statusText(TableFrame::StepPanel) != QStringLiteral("Searching"));
         QCOMPARE(current(f), QPoint(1, 2));
         // case-sensitive, it looks for the empty value: none, so nothing
         s.steps << fillSearch({QString(), true});
         f.search();
-        QCOMPARE(messages.texts.size(), 1);
+        QCOMPARE(messages.errors().size(), 1);
         QCOMPARE(f.statusText(TableFrame::StepPanel), QStringLiteral("Done!"));
     }
 
@@ -852,7 +834,6 @@ private slots:
         QVERIFY(!f.model()->data(f.model()->index(1, 0), Qt::BackgroundRole).isValid()); // null
         // the walk goes to the marks
         Script s;
-        s.attach(f);
         s.steps << fillSearch({QStringLiteral("b"), true, QStringLiteral("All")});
         f.search();
         QCOMPARE(current(f), QPoint(1, 1));
@@ -879,7 +860,6 @@ private slots:
         QCOMPARE(dd.CellIndex(2, 0), twin);
         QVERIFY(dd.CellIndex(0, 0) != twin);
         Script s;
-        s.attach(f);
         s.steps << fillSearch({QStringLiteral("Jan")});
         f.search();
         QCOMPARE(markedCells(f), (CellList{{1, 1}, {1, 3}}));
@@ -896,7 +876,6 @@ private slots:
         TableFrame f(nullptr);
         f.windowStateStore()->setSettingsStore(&ini);
         Script s;
-        s.attach(f);
         SearchDialog *seen = nullptr;
         for (const char *text : {"abc", "xyz", "abc"})
             s.steps << fillSearch({QLatin1String(text), false});
@@ -993,7 +972,6 @@ private slots:
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         Script script;
-        script.attach(f);
         script.steps << fillSearch({QStringLiteral("sm?th"), false});
         f.search();
         f.repeatSearch();

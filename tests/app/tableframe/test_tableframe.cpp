@@ -250,12 +250,12 @@ private slots:
         const QList<CsvRow> csv = readCsv(kFixtures + QStringLiteral("/expected/") +
                                           QFileInfo(path).completeBaseName() + QStringLiteral(".csv"));
         QVERIFY(!csv.isEmpty());
-        Messages messages;
+        MessageBoxes messages;
         TableFrame f(nullptr);
         f.setPartialLoad(partial);
         QSignalSpy finished(&f, &TableFrame::loadFinished);
         QVERIFY(f.loadData(path));
-        QVERIFY(messages.texts.isEmpty());
+        QVERIFY(messages.errors().isEmpty());
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.at(0).at(0).toBool(), true);
         QVERIFY(!f.isModified());
@@ -321,13 +321,13 @@ private slots:
         for (const QString &p : bad) {
             if (!p.contains(QStringLiteral("no-such")) && !QFile::exists(p))
                 continue;
-            Messages messages;
+            MessageBoxes messages;
             TableFrame f(nullptr);
             QVERIFY(setCell(f, 1, 1, QStringLiteral("kept")));
             QSignalSpy finished(&f, &TableFrame::loadFinished);
             QVERIFY(!f.loadData(p));
-            QCOMPARE(messages.texts.size(), 1);
-            QVERIFY2(!messages.texts[0].isEmpty(), qPrintable(p));
+            QCOMPARE(messages.errors().size(), 1);
+            QVERIFY2(!messages.errors()[0].isEmpty(), qPrintable(p));
             QCOMPARE(finished.count(), 1);
             QCOMPARE(finished.at(0).at(0).toBool(), false);
             QVERIFY(!f.isLoading());
@@ -341,7 +341,7 @@ private slots:
     // warning after the table shows; a sound load says nothing.
     void mendedTextsAreToldOnce()
     {
-        Questions questions;
+        MessageBoxes questions;
         TableFrame f(nullptr);
         QVERIFY(f.loadData(QStringLiteral(DAMAGED_QVX_DIR "/texts-not-utf8.qvx")));
         QCOMPARE(questions.asked.size(), 1);
@@ -355,6 +355,7 @@ private slots:
             QVERIFY(f.loadData(sound));
             QCOMPARE(questions.asked.size(), 1);
         }
+        QVERIFY(questions.errors().isEmpty());
     }
 
     // A failed load leaves the file name of the table shown, so that a save
@@ -365,7 +366,7 @@ private slots:
         const QString bad = kFixtures + QStringLiteral("/qvd/qvd4js_damaged.qvd");
         if (!QFile::exists(good) || !QFile::exists(bad))
             QSKIP("no fixtures");
-        Messages messages;
+        MessageBoxes messages;
         TableFrame f(nullptr);
         QSignalSpy names(&f, &TableFrame::fileNameChanged);
         f.setFileName(bad);
@@ -382,12 +383,12 @@ private slots:
         QCOMPARE(f.fileName(), good);
         QCOMPARE(names.count(), 2);
         QCOMPARE(names.last().at(0).toString(), good);
-        QCOMPARE(messages.texts.size(), 2);
+        QCOMPARE(messages.errors().size(), 2);
     }
 
     void editCells()
     {
-        Messages messages;
+        MessageBoxes messages;
         TableFrame f(nullptr);
         QVERIFY(setCell(f, 1, 1, QStringLiteral("12")));
         QCOMPARE(f.gridText(1, 1), QStringLiteral("12"));
@@ -403,7 +404,7 @@ private slots:
         QCOMPARE(f.gridText(2, 2), QString());
         QCOMPARE(f.document().Rows().CellIndex(1, 1), -1);
         QVERIFY(hint(f, 2, 2).contains(QStringLiteral("<b>Length:</b> 0")));
-        QVERIFY(messages.texts.isEmpty());
+        QVERIFY(messages.errors().isEmpty());
         // no edits outside the table
         QVERIFY(!f.model()->setData(f.model()->index(9, 0), QStringLiteral("x")));
     }
@@ -463,14 +464,14 @@ private slots:
         QCOMPARE(f.document().Rows().Field(2).NumberOfNulls, 9);
         QVERIFY(f.isModified());
         // a value the column refuses keeps the cell where it is
-        Messages messages;
+        MessageBoxes messages;
         QVERIFY(setCell(f, 10, 1, QStringLiteral("12"))); // the column now holds integers
         g->setCurrentIndex(f.model()->index(9, 0));
         QTest::keyClick(g, Qt::Key_X);
         editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
         QVERIFY(editor);
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_COMPARE(messages.texts.size(), 1);
+        QTRY_COMPARE(messages.errors().size(), 1);
         QTest::qWait(50);
         QCOMPARE(f.model()->rowCount(), 10);
         QCOMPARE(f.gridText(10, 1), QStringLiteral("12"));
@@ -478,7 +479,7 @@ private slots:
         g->setCurrentIndex(f.model()->index(4, 0));
         QTest::keyClick(g, Qt::Key_X);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_COMPARE(messages.texts.size(), 2);
+        QTRY_COMPARE(messages.errors().size(), 2);
         QTest::qWait(50);
         QCOMPARE(g->currentIndex(), f.model()->index(4, 0));
         // Escape on the last row appends nothing
@@ -584,7 +585,7 @@ private slots:
         const QString path = kFixtures + QStringLiteral("/qvd/ralf_products_source.qvd");
         if (!QFile::exists(path))
             QSKIP("no fixtures");
-        Messages messages;
+        MessageBoxes messages;
         TableFrame f(nullptr);
         QVERIFY(f.loadData(path));
         const int c = fieldWithType(f, 1);
@@ -594,9 +595,9 @@ private slots:
         const int symbols = field.Values.Count(), nulls = field.NumberOfNulls;
         const int uses = field.Values.UseCount(f.document().Rows().CellIndex(0, c - 1));
         QVERIFY(!setCell(f, 1, c, QStringLiteral("abc")));
-        QCOMPARE(messages.texts.size(), 1);
-        QVERIFY2(messages.texts[0].contains(QStringLiteral("'abc'")), qPrintable(messages.texts[0]));
-        QVERIFY2(messages.texts[0].contains(QStringLiteral("not a valid")), qPrintable(messages.texts[0]));
+        QCOMPARE(messages.errors().size(), 1);
+        QVERIFY2(messages.errors()[0].contains(QStringLiteral("'abc'")), qPrintable(messages.errors()[0]));
+        QVERIFY2(messages.errors()[0].contains(QStringLiteral("not a valid")), qPrintable(messages.errors()[0]));
         QCOMPARE(f.gridText(1, c), before);
         QCOMPARE(field.Values.Count(), symbols);
         QCOMPARE(field.NumberOfNulls, nulls);
@@ -606,7 +607,7 @@ private slots:
         QVERIFY(setCell(f, 1, c, QStringLiteral("77")));
         QCOMPARE(f.gridText(1, c), QStringLiteral("77"));
         QVERIFY(f.isModified());
-        QCOMPARE(messages.texts.size(), 1);
+        QCOMPARE(messages.errors().size(), 1);
     }
 
     void badValueInATypedColumn_data()
@@ -624,7 +625,7 @@ private slots:
     {
         QFETCH(QString, first);
         QFETCH(QString, bad);
-        Messages messages;
+        MessageBoxes messages;
         TableFrame f(nullptr);
         QVERIFY(setCell(f, 1, 2, first));
         QVERIFY(setCell(f, 2, 2, first));
@@ -632,10 +633,10 @@ private slots:
         const int symbols = field.Values.Count(), nulls = field.NumberOfNulls;
         f.document().SetModified(false);
         QVERIFY(!setCell(f, 2, 2, bad));
-        QCOMPARE(messages.texts.size(), 1);
+        QCOMPARE(messages.errors().size(), 1);
         // the date parser names the text in capitals
-        QVERIFY2(messages.texts[0].contains(QLatin1Char('\'') + bad + QLatin1Char('\''), Qt::CaseInsensitive),
-                 qPrintable(messages.texts[0]));
+        QVERIFY2(messages.errors()[0].contains(QLatin1Char('\'') + bad + QLatin1Char('\''), Qt::CaseInsensitive),
+                 qPrintable(messages.errors()[0]));
         QCOMPARE(f.gridText(2, 2), f.gridText(1, 2));
         QCOMPARE(field.Values.Count(), symbols);
         QCOMPARE(field.NumberOfNulls, nulls);
@@ -838,7 +839,7 @@ private slots:
         const QString other = kFixtures + QStringLiteral("/qvd/ae_GeoData.qvd");
         if (!QFile::exists(path))
             QSKIP("no fixtures");
-        Messages messages;
+        MessageBoxes messages;
         TableFrame f(nullptr);
         f.resize(800, 500);
         f.show();
@@ -874,7 +875,7 @@ private slots:
         QVERIFY(checked);
         QVERIFY(ticks > 0);
         QCOMPARE(finished.count(), 1);
-        QVERIFY(messages.texts.isEmpty());
+        QVERIFY(messages.errors().isEmpty());
         QCOMPARE(f.model()->rowCount(), 10957);
         QCOMPARE(f.gridText(0, 1), QString::fromStdString(f.document().Rows().Field(0).FieldName));
         QVERIFY(!f.isModified());
@@ -889,7 +890,7 @@ private slots:
         const QString other = kFixtures + QStringLiteral("/qvd/ae_GeoData.qvd");
         if (!QFile::exists(path))
             QSKIP("no fixtures");
-        Messages messages;
+        MessageBoxes messages;
         TableFrame f(nullptr), g(nullptr);
         bool checked = false;
         QTimer timer;
@@ -912,7 +913,7 @@ private slots:
         QVERIFY(!TableFrame::anyLoading());
         QCOMPARE(g.gridText(0, 1), QStringLiteral("F1"));
         QVERIFY(g.loadData(other));
-        QVERIFY(messages.texts.isEmpty());
+        QVERIFY(messages.errors().isEmpty());
     }
 
     void hintIsEscaped()

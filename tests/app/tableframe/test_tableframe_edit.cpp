@@ -5,6 +5,7 @@
 #include "tableframe/tableframe.h"
 #include "tableframe/tablesizedialog.h"
 #include "common/spreadsheettransfer.h"
+#include "questionfixture.h"
 #include "storefixture.h"
 #include "tableframe/tablemodel.h"
 #include "common/usermessage.h"
@@ -49,17 +50,6 @@ QString fixture(const char *name)
             QSKIP("fixtures missing");                                                                                 \
         QVERIFY(f.loadData(fixture(name)));                                                                            \
     } while (false)
-
-// Collects the error messages instead of showing boxes.
-struct Messages
-{
-    QStringList texts;
-    Messages()
-    {
-        usermessage::setErrorShower([this](QWidget *, const QString &t) { texts << t; });
-    }
-    ~Messages() { usermessage::setErrorShower({}); }
-};
 
 QString clipboard()
 {
@@ -289,7 +279,7 @@ private slots:
     // The popup's shortcuts reach the commands from the grid.
     void shortcutsFromTheGrid()
     {
-        Messages messages;
+        MessageBoxes messages;
         TableFrame f(nullptr);
         f.resize(800, 500);
         f.show();
@@ -320,7 +310,7 @@ private slots:
         QCOMPARE(clipboard(), QStringLiteral("c"));
         QCOMPARE(f.gridText(2, 1), QString());
         QCOMPARE(f.statusText(TableFrame::CellPanel), QStringLiteral("Null"));
-        QVERIFY(messages.texts.isEmpty());
+        QVERIFY(messages.errors().isEmpty());
     }
 
     // The clipboard text byte for byte: TAB between cells, CR LF between
@@ -337,7 +327,7 @@ private slots:
     }
     void copyTexts()
     {
-        Messages messages;
+        MessageBoxes messages;
         QFETCH(QRect, rect);
         QFETCH(QString, text);
         TableFrame f(nullptr);
@@ -355,7 +345,7 @@ private slots:
     // null cells stay so, and the table is modified.
     void cutEmptiesTheCells()
     {
-        Messages messages;
+        MessageBoxes messages;
         TableFrame f(nullptr);
         LOAD_FIXTURE(f, "sbentley_test_qvd_null.qvd");
         QVERIFY(!f.isModified());
@@ -381,7 +371,7 @@ private slots:
     // take the kinds of their first values.
     void copyPasteRoundTrip()
     {
-        Messages messages;
+        MessageBoxes messages;
         TableFrame src(nullptr);
         LOAD_FIXTURE(src, "ae_Orders.qvd");
         src.setSelection(cells(5, 2, 40, 6)); // dates, numbers and texts
@@ -392,7 +382,7 @@ private slots:
         TableFrame dst(nullptr);
         dst.setSelection(cells(3, 2, 3, 2));
         trigger(dst, "tbPaste");
-        QCOMPARE(messages.texts, QStringList());
+        QCOMPARE(messages.errors(), QStringList());
         QCOMPARE(dst.model()->rowCount(), 38);
         QCOMPARE(dst.model()->columnCount(), 6);
         dst.setSelection(cells(3, 2, 38, 6));
@@ -411,7 +401,7 @@ private slots:
     // current cell goes back to the paste's corner and the view stays put.
     void pasteGrowsTheTable()
     {
-        Messages messages;
+        MessageBoxes messages;
         TableFrame f(nullptr);
         f.resize(600, 300);
         fill(f, {{"x", "y", "z", "w"}});
@@ -447,15 +437,15 @@ private slots:
     // before it stays and the table is modified.
     void pasteStopsAtARefusedValue()
     {
-        Messages messages;
+        MessageBoxes messages;
         TableFrame f(nullptr);
         LOAD_FIXTURE(f, "ae_Orders.qvd");
         const QString quantity = f.gridText(3, 9);
         f.setSelection(cells(1, 9, 1, 9));
         setClipboard(QStringLiteral("7\r\n8\r\nmany\r\n9\r\nlots"));
         trigger(f, "tbPaste");
-        QCOMPARE(messages.texts.size(), 1);
-        QVERIFY2(messages.texts.first().contains(QStringLiteral("many")), qPrintable(messages.texts.first()));
+        QCOMPARE(messages.errors().size(), 1);
+        QVERIFY2(messages.errors().first().contains(QStringLiteral("many")), qPrintable(messages.errors().first()));
         QCOMPARE(f.gridText(1, 9), QStringLiteral("7"));
         QCOMPARE(f.gridText(2, 9), QStringLiteral("8"));
         QCOMPARE(f.gridText(3, 9), quantity);
@@ -468,7 +458,7 @@ private slots:
     // empties the table, and then Add Row and Paste start at row 1.
     void deleteRows()
     {
-        Messages messages;
+        MessageBoxes messages;
         TableFrame f(nullptr);
         LOAD_FIXTURE(f, "ae_Orders.qvd");
         const int rows = f.model()->rowCount();
@@ -497,7 +487,7 @@ private slots:
         QVERIFY(f.model()->removeRows(0, 1));
         setClipboard(QStringLiteral("77\t") + date);
         trigger(f, "tbPaste");
-        QCOMPARE(messages.texts, QStringList());
+        QCOMPARE(messages.errors(), QStringList());
         QCOMPARE(f.model()->rowCount(), 1);
         QCOMPARE(f.gridText(1, 1), QStringLiteral("77"));
         QCOMPARE(f.gridText(1, 2), date);
@@ -509,7 +499,7 @@ private slots:
     // "F<n>"; Delete Column(s) never takes the last field.
     void rowsAndColumns()
     {
-        Messages messages;
+        MessageBoxes messages;
         TableFrame f(nullptr);
         fill(f, {{"a", "b", "c", "d"}, {"e", "f", "g", "h"}, {"i", "j", "k", "l"}});
         f.setSelection(cells(1, 2, 2, 3));
@@ -547,7 +537,7 @@ private slots:
     // offers a sane largest size, or the table's own when it is larger.
     void changeSizeOfALoadedTable()
     {
-        Messages messages;
+        MessageBoxes messages;
         TableFrame f(nullptr);
         LOAD_FIXTURE(f, "sbentley_test_qvd_null.qvd");
         const int rows = f.model()->rowCount();
@@ -653,12 +643,10 @@ private slots:
         QVERIFY(!f.isModified());
 
         // a desktop without a browser: each is told, naming the page
-        QStringList errors;
-        usermessage::setErrorShower([&](QWidget *, const QString &t) { errors << t; });
-        const auto restoreErrors = qScopeGuard([] { usermessage::setErrorShower({}); });
+        MessageBoxes boxes;
         trigger(f, "tbWeb");
         trigger(f, "tbDonate");
-        QCOMPARE(errors,
+        QCOMPARE(boxes.errors(),
                  QStringList({QStringLiteral("No program to open \"https://www.tarvell.com/forum\" was found."),
                               QStringLiteral("No program to open \"https://www.tarvell.com/donate\" was found.")}));
     }
@@ -682,14 +670,16 @@ private slots:
     // table no sheet can hold is told and leaves no file.
     void spreadsheetTransfer()
     {
-        Messages messages;
+        MessageBoxes messages;
         QTemporaryDir dir;
         QList<QUrl> opened;
         bool opens = true;
-        auto transfer = std::make_shared<WorkbookFileTransfer>([&](const QUrl &url) {
+        weblinks::setOpener([&](const QUrl &url) {
             opened << url;
             return opens;
         });
+        const auto restoreOpener = qScopeGuard([] { weblinks::setOpener({}); });
+        auto transfer = std::make_shared<WorkbookFileTransfer>();
         transfer->setFolder(dir.path());
         TableFrame f(nullptr);
         f.setSpreadsheet(transfer);
@@ -718,23 +708,23 @@ private slots:
         QCOMPARE(sheet.cells[2][0], std::string("two words"));
         QCOMPARE(f.isModified(), modified);
 
-        QVERIFY(messages.texts.isEmpty());
+        QVERIFY(messages.errors().isEmpty());
 
         opens = false;
         trigger(f, "tbExcelExport");
         QCOMPARE(opened.size(), 2);
-        QCOMPARE(messages.texts.size(), 1);
-        QVERIFY2(messages.texts[0].contains(QLatin1Char('"') + QDir::toNativeSeparators(transfer->lastFile()) +
-                                            QLatin1Char('"')),
-                 qPrintable(messages.texts[0]));
+        QCOMPARE(messages.errors().size(), 1);
+        QVERIFY2(messages.errors()[0].contains(QLatin1Char('"') + QDir::toNativeSeparators(transfer->lastFile()) +
+                                               QLatin1Char('"')),
+                 qPrintable(messages.errors()[0]));
         QVERIFY(QFile::exists(transfer->lastFile()));
         QVERIFY(orvotest::readXlsxSheet(transfer->lastFile().toStdString()).error.empty());
         opens = true;
         f.model()->insertColumns(0, 16384 - 27 + 1); // wider than a sheet
         trigger(f, "tbExcelExport");
         QCOMPARE(opened.size(), 2);
-        QCOMPARE(messages.texts.size(), 2);
-        QVERIFY2(messages.texts[1].contains(QStringLiteral("16,384 columns")), qPrintable(messages.texts[1]));
+        QCOMPARE(messages.errors().size(), 2);
+        QVERIFY2(messages.errors()[1].contains(QStringLiteral("16,384 columns")), qPrintable(messages.errors()[1]));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
     }
 
@@ -744,21 +734,23 @@ private slots:
     {
         QTemporaryDir dir;
         QList<QUrl> opened;
-        auto transfer = std::make_shared<WorkbookFileTransfer>([&](const QUrl &url) {
+        weblinks::setOpener([&](const QUrl &url) {
             opened << url;
             return true;
         });
+        const auto restoreOpener = qScopeGuard([] { weblinks::setOpener({}); });
+        auto transfer = std::make_shared<WorkbookFileTransfer>();
         transfer->setFolder(dir.path());
         TableFrame f(nullptr);
         f.setSpreadsheet(transfer);
         fill(f, {{"a", "b"}, {"c", "d"}});
         for (const std::string &text : {std::string("x\xFFy"), std::string("x\0y", 3)}) {
-            Messages messages;
+            MessageBoxes messages;
             f.document().Rows().SetCellValue(1, 1, text);
             trigger(f, "tbExcelExport");
-            QCOMPARE(messages.texts.size(), 1);
-            QVERIFY2(messages.texts[0].contains(QStringLiteral("row 2 of field \"F2\" holds")),
-                     qPrintable(messages.texts[0]));
+            QCOMPARE(messages.errors().size(), 1);
+            QVERIFY2(messages.errors()[0].contains(QStringLiteral("row 2 of field \"F2\" holds")),
+                     qPrintable(messages.errors()[0]));
         }
         QVERIFY(opened.isEmpty());
         QVERIFY(QDir(dir.path()).isEmpty());
@@ -797,7 +789,7 @@ private slots:
     // stays as it was and nothing is sent.
     void commandsWaitForALoad()
     {
-        Messages messages;
+        MessageBoxes messages;
         if (!QFile::exists(fixture("ae_Orders.qvd")))
             QSKIP("fixtures missing");
         TableFrame f(nullptr);
@@ -841,10 +833,12 @@ private slots:
     // removed when the program ends (run last: the application quits).
     void spreadsheetWorkbooksRemovedAtExit()
     {
-        Messages messages;
+        MessageBoxes messages;
         QTemporaryDir dir;
         bool opens = true;
-        WorkbookFileTransfer transfer([&](const QUrl &) { return opens; });
+        weblinks::setOpener([&](const QUrl &) { return opens; });
+        const auto restoreOpener = qScopeGuard([] { weblinks::setOpener({}); });
+        WorkbookFileTransfer transfer;
         transfer.setFolder(dir.path());
         TableFrame f(nullptr);
         fill(f, {{"a", "b"}});

@@ -8,7 +8,7 @@
 #include "tableframe/tablesizedialog.h"
 #include "tableframe/replacedialog.h"
 #include "tableframe/confirmreplacedialog.h"
-#include "common/usermessage.h"
+#include "questionfixture.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -51,7 +52,7 @@ View viewOf(TableFrame &f)
     return v;
 }
 
-// Answers the frame's dialogs: Change Size gets `rows` x `cols`, the replace
+// Answers the dialogs while it lives: Change Size gets `rows` x `cols`, the replace
 // dialog replaces `find` in every field with `with`, the replace question
 // gets Yes to all.
 struct Answers
@@ -59,23 +60,20 @@ struct Answers
     int rows = 0, cols = 0;
     QString find, with;
 
-    void attach(TableFrame &f)
-    {
-        f.setDialogRunner([this](QDialog &d) {
-            if (auto *size = qobject_cast<TableSizeDialog *>(&d)) {
-                size->setRows(rows);
-                size->setColumns(cols);
-                return int(QDialog::Accepted);
-            }
-            if (auto *replace = qobject_cast<ReplaceDialog *>(&d)) {
-                replace->searchTextBox()->setEditText(find);
-                replace->replaceTextBox()->setEditText(with);
-                replace->fieldBox()->setCurrentIndex(0);
-                return int(QDialog::Accepted);
-            }
-            return int(ConfirmReplaceDialog::YesToAll);
-        });
-    }
+    ModalDialogs dialogs{[this](QDialog &d) {
+        if (auto *size = qobject_cast<TableSizeDialog *>(&d)) {
+            size->setRows(rows);
+            size->setColumns(cols);
+            return int(QDialog::Accepted);
+        }
+        if (auto *replace = qobject_cast<ReplaceDialog *>(&d)) {
+            replace->searchTextBox()->setEditText(find);
+            replace->replaceTextBox()->setEditText(with);
+            replace->fieldBox()->setCurrentIndex(0);
+            return int(QDialog::Accepted);
+        }
+        return int(ConfirmReplaceDialog::YesToAll);
+    }};
 };
 
 struct Command
@@ -161,11 +159,6 @@ class TestUndo : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        usermessage::setErrorShower([](QWidget *, const QString &) {});
-    }
-    void cleanupTestCase() { usermessage::setErrorShower({}); }
 
     void everyCommandUndoesAndRedoes_data()
     {
@@ -187,7 +180,6 @@ private slots:
             QSKIP("fixtures missing");
         TableFrame f(nullptr);
         Answers answers;
-        answers.attach(f);
         QVERIFY(f.loadData(path));
         QAction *undo = f.action(QStringLiteral("tbUndo"));
         QAction *redo = f.action(QStringLiteral("tbRedo"));
@@ -259,12 +251,13 @@ private slots:
     // The bound drops the oldest steps, never the newest, and says so once.
     void theHistoryKeepsItsBoundAndTellsOnce()
     {
-        int told = 0;
-        usermessage::setAsker([&told](QWidget *, usermessage::Kind, const QString &text, QMessageBox::StandardButtons,
-                                      QMessageBox::StandardButton) {
-            told += text.contains(QStringLiteral("can no longer be undone")) ? 1 : 0;
-            return QMessageBox::Ok;
-        });
+        mBoxes.shown.clear();
+        mBoxes.asked.clear();
+        const auto told = [this] {
+            return int(std::count_if(mBoxes.shown.cbegin(), mBoxes.shown.cend(), [](const MessageBoxes::Box &b) {
+                return b.text.contains(QStringLiteral("can no longer be undone"));
+            }));
+        };
         TableFrame f(nullptr);
         TableHistory *h = f.history();
         h->setByteLimit(1); // every step is over it alone
@@ -272,7 +265,7 @@ private slots:
         for (int i = 0; i < 5; ++i)
             m->setData(m->index(i, 0), QString::number(i));
         QCOMPARE(h->count(), 1);
-        QCOMPARE(told, 1);
+        QCOMPARE(told(), 1);
         f.undo();
         QCOMPARE(m->gridText(5, 1), QString());
         QCOMPARE(m->gridText(4, 1), QStringLiteral("3"));
@@ -286,9 +279,11 @@ private slots:
         const qint64 five = h->bytes();
         h->setByteLimit(five - 1);
         QCOMPARE(h->count(), 4);
-        QCOMPARE(told, 1);
-        usermessage::setAsker({});
+        QCOMPARE(told(), 1);
     }
+
+private:
+    MessageBoxes mBoxes; // the errors of every test are swallowed
 };
 
 QTEST_MAIN(TestUndo)

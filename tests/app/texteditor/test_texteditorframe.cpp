@@ -4,6 +4,7 @@
 #include "texteditor/completionproposal.h"
 #include "texteditor/texteditorcommands.h"
 #include "gridfixture.h"
+#include "questionfixture.h"
 #include "metadata/loadstatementdialog.h"
 #include "printing/textprinter.h"
 #include "texteditor/texteditorframe.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -44,17 +46,6 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-// Collects the error messages instead of showing boxes.
-struct Messages
-{
-    QStringList texts;
-    Messages()
-    {
-        usermessage::setErrorShower([this](QWidget *, const QString &t) { texts << t; });
-    }
-    ~Messages() { usermessage::setErrorShower({}); }
-};
-
 // Text editor commands whose search dialogs the test answers: each dialog gets
 // the search text (and replacement) given and is confirmed.
 struct Commands
@@ -63,19 +54,19 @@ struct Commands
     int beeps = 0;
     QStringList dialogs; // the window titles of the dialogs shown
     QString search, replace;
+    ModalDialogs answers{[this](QDialog &d) {
+        dialogs << d.windowTitle();
+        if (auto *r = qobject_cast<TextReplaceDialog *>(&d))
+            r->setReplaceText(replace);
+        if (auto *s = qobject_cast<TextSearchDialog *>(&d)) {
+            s->setSearchText(search);
+            return int(QDialog::Accepted);
+        }
+        return int(QDialog::Rejected);
+    }};
     Commands()
     {
         commands.prompts().beep = [this] { ++beeps; };
-        commands.prompts().exec = [this](QDialog *d) {
-            dialogs << d->windowTitle();
-            if (auto *r = qobject_cast<TextReplaceDialog *>(d))
-                r->setReplaceText(replace);
-            if (auto *s = qobject_cast<TextSearchDialog *>(d)) {
-                s->setSearchText(search);
-                return int(QDialog::Accepted);
-            }
-            return int(QDialog::Rejected);
-        };
     }
 };
 
@@ -428,28 +419,28 @@ private slots:
         QVERIFY(writeAll(target, "old"));
         TextEditorFrame f;
         f.setLinesText(QStringLiteral("new"));
-        Messages m;
+        MessageBoxes m;
         QVERIFY(f.saveToFile(target));
         QCOMPARE(readAll(target), QByteArray("new\r\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("keep.txt")});
-        QVERIFY(m.texts.isEmpty());
+        QVERIFY(m.errors().isEmpty());
 
         const QString nowhere = dir.filePath(QStringLiteral("missing/out.txt"));
         QVERIFY(!f.saveToFile(nowhere));
-        QCOMPARE(m.texts.size(), 1);
-        QVERIFY2(m.texts.at(0).contains(nowhere), qPrintable(m.texts.at(0)));
+        QCOMPARE(m.errors().size(), 1);
+        QVERIFY2(m.errors().at(0).contains(nowhere), qPrintable(m.errors().at(0)));
 
         // a failed open leaves the text as it was
         f.fileDialogs().open = [&](QWidget *, const QString &) { return nowhere; };
         f.open();
         QCOMPARE(f.linesText(), QStringLiteral("new\r\n"));
-        QCOMPARE(m.texts.size(), 2);
-        QVERIFY(m.texts.at(1).contains(nowhere));
+        QCOMPARE(m.errors().size(), 2);
+        QVERIFY(m.errors().at(1).contains(nowhere));
         QVERIFY(f.saveFileName().isEmpty());
         // cancelled dialogs do nothing
         f.fileDialogs().save = [](QWidget *, const QString &) { return QString(); };
         f.saveAs();
-        QCOMPARE(m.texts.size(), 2);
+        QCOMPARE(m.errors().size(), 2);
     }
 
     void editCommands()
@@ -569,14 +560,10 @@ private slots:
     {
         TextEditorCommands commands;
         QStringList titles;
-        commands.prompts().exec = [&](QDialog *) {
-            titles << commands.printer()->title();
+        const ModalDialogs dialogs([&](QDialog &d) {
+            titles << (qobject_cast<QPrintDialog *>(&d) ? QStringLiteral("print dialog") : commands.printer()->title());
             return int(QDialog::Rejected);
-        };
-        commands.prompts().printDialog = [&](QPrinter *, QWidget *) {
-            titles << QStringLiteral("print dialog");
-            return false;
-        };
+        });
         QTabWidget tabs;
         auto *page = new QWidget;
         auto *onPage = new TextEditorFrame(page);

@@ -4,6 +4,7 @@
 #include "texteditor/texteditorcommands.h"
 #include "texteditor/textsearch.h"
 #include "texteditor/textsearchdialog.h"
+#include "questionfixture.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -37,10 +38,10 @@ struct Commands
     TextEditorCommands commands;
     int beeps = 0;
     std::function<int(QDialog *)> answer; // answers the next dialog
+    ModalDialogs dialogs{[this](QDialog &d) { return answer ? answer(&d) : int(QDialog::Rejected); }};
     Commands()
     {
         commands.prompts().beep = [this] { ++beeps; };
-        commands.prompts().exec = [this](QDialog *d) { return answer ? answer(d) : int(QDialog::Rejected); };
     }
 };
 
