@@ -25,15 +25,6 @@ static_assert(TableModel::MaxRows == INT_MAX / TableGrid::RowHeight);
 const qint64 TableFrame::MaxRows = TableModel::MaxRows;
 const int TableFrame::MaxColumns = 16384;
 
-bool TableFrame::startCommand()
-{
-    if (isLoading())
-        return false;
-    // an open editor's value belongs to the table the command works on
-    mGrid->commitEdits();
-    return true;
-}
-
 // The current cell's description, also when the cell stayed current while
 // its value changed.
 void TableFrame::showCurrentCell()
@@ -46,7 +37,7 @@ void TableFrame::showCurrentCell()
 
 void TableFrame::copy()
 {
-    if (!startCommand())
+    if (!startCommand(Need::NoLoadHere | Need::CommittedEditor))
         return;
     const QRect s = selection();
     if (s.isNull())
@@ -57,7 +48,7 @@ void TableFrame::copy()
 
 void TableFrame::cut()
 {
-    if (isLoading())
+    if (!startCommand(Need::NoLoadHere | Need::CommittedEditor))
         return;
     copy();
     const QRect s = selection();
@@ -74,7 +65,7 @@ void TableFrame::cut()
 
 void TableFrame::paste()
 {
-    if (!startCommand())
+    if (!startCommand(Need::NoLoadHere | Need::CommittedEditor))
         return;
     // a table without rows takes the text from row 1 on
     const QRect s = selection();
@@ -115,7 +106,7 @@ void TableFrame::paste()
 
 void TableFrame::deleteRows()
 {
-    if (!startCommand())
+    if (!startCommand(Need::NoLoadHere | Need::CommittedEditor))
         return;
     const QRect s = selection();
     // the last row stays; a selection of every row of more deletes them all
@@ -128,7 +119,7 @@ void TableFrame::deleteRows()
 
 void TableFrame::insertRow()
 {
-    if (!startCommand())
+    if (!startCommand(Need::NoLoadHere | Need::CommittedEditor))
         return;
     // below the selection's top row; row 1 of a table without rows
     const QRect s = selection();
@@ -139,7 +130,7 @@ void TableFrame::insertRow()
 
 void TableFrame::insertColumn()
 {
-    if (!startCommand())
+    if (!startCommand(Need::NoLoadHere | Need::CommittedEditor))
         return;
     const QRect s = selection();
     if (mModel->insertColumns(s.isNull() ? 0 : s.left() - 1, 1) && !s.isNull())
@@ -149,7 +140,7 @@ void TableFrame::insertColumn()
 
 void TableFrame::deleteColumns()
 {
-    if (!startCommand())
+    if (!startCommand(Need::NoLoadHere | Need::CommittedEditor))
         return;
     const QRect s = selection();
     if (!s.isNull() && mModel->removeColumns(s.left() - 1, s.width()))
@@ -159,7 +150,7 @@ void TableFrame::deleteColumns()
 
 void TableFrame::changeSize()
 {
-    if (!startCommand())
+    if (!startCommand(Need::NoLoadHere | Need::CommittedEditor))
         return;
     const int rows = mModel->rowCount();
     const int cols = mModel->columnCount();
@@ -203,7 +194,7 @@ void TableFrame::resizeColumns(qint64 n)
 
 void TableFrame::renameTable()
 {
-    if (isLoading())
+    if (!startCommand(Need::NoLoadHere))
         return;
     bool ok = false;
     const QString name = QInputDialog::getText(this, QStringLiteral("Table Name"), QString(), QLineEdit::Normal,
@@ -215,7 +206,7 @@ void TableFrame::renameTable()
 
 void TableFrame::exportToExcel()
 {
-    if (!startCommand())
+    if (!startCommand(Need::NoLoadHere | Need::CommittedEditor))
         return;
     if (!mSpreadsheet)
         mSpreadsheet = std::make_shared<WorkbookFileTransfer>();
