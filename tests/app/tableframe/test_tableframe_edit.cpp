@@ -964,7 +964,7 @@ private slots:
 
         // a table with edits, a step to undo and one to redo, and two marked
         // cells, the first current (a search for them)
-        fill(f, {{"kept"}, {N, "undone"}, {N, "kept"}});
+        fill(f, {{"kept"}, {N, "kept"}, {N, N, "undone"}});
         f.undo();
         whenModal([](QWidget *w) {
             auto *dlg = qobject_cast<SearchDialog *>(w);
@@ -974,6 +974,7 @@ private slots:
         });
         f.search();
         QCOMPARE(f.foundY(), 1);
+        QVERIFY(f.document().Rows().GetCellValueMarked(0, 0) && f.document().Rows().GetCellValueMarked(1, 1));
         QVERIFY(f.history()->canUndo() && f.history()->canRedo());
         other.setFileName(fixture("ae_GeoData.qvd"));
         QVERIFY(setCell(other, 1, 1, QStringLiteral("typed")));
