@@ -370,16 +370,14 @@ void MainWindow::addRecentFile(const QString &path)
 void MainWindow::newTab()
 {
     TableFrame *active = activeFrame();
-    if (active && active->isLoading())
+    if (active && !active->mayStart(TableFrame::Need::NoLoadHere))
         return;
     addPage();
 }
 
 void MainWindow::openFile()
 {
-    // No second load may start inside a running one.
-    if (anyLoading())
-        return;
+    // the frame's Open: it refuses while any tab loads
     if (TableFrame *active = activeFrame())
         active->openFile();
 }

@@ -186,9 +186,29 @@ bool TableFrame::anyLoading()
     return gLoadsRunning > 0;
 }
 
+bool TableFrame::mayStart(Needs needs) const
+{
+    if (needs.testFlag(Need::NoLoadAnywhere) && anyLoading())
+        return false;
+    if (needs.testFlag(Need::NoLoadHere) && isLoading())
+        return false;
+    // a save's or a step's dialogs let events through; an open editor undoes itself
+    return !needs.testFlag(Need::QuietHistory) || (!mSaving && !mHistory->recording() && !mGrid->editing());
+}
+
+bool TableFrame::startCommand(Needs needs)
+{
+    if (!mayStart(needs))
+        return false;
+    // a shortcut leaves an open editor open: what it holds belongs to the table
+    if (needs.testFlag(Need::CommittedEditor))
+        mGrid->commitEdits();
+    return true;
+}
+
 bool TableFrame::loadData(const QString &fileName)
 {
-    if (fileName.isEmpty() || anyLoading())
+    if (fileName.isEmpty() || !startCommand(Need::NoLoadAnywhere))
         return false;
     struct Running
     {
@@ -252,7 +272,7 @@ void TableFrame::restoreFileName()
 
 void TableFrame::openFile()
 {
-    if (anyLoading() || !maySaveChanges())
+    if (!startCommand(Need::NoLoadAnywhere) || !maySaveChanges())
         return;
     const QString name =
         QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("QlikView Files (*.qvd *.qvx)"));
@@ -263,7 +283,7 @@ void TableFrame::openFile()
 
 void TableFrame::reload()
 {
-    if (!isLoading() && !fileName().isEmpty() && maySaveChanges())
+    if (startCommand(Need::NoLoadAnywhere) && !fileName().isEmpty() && maySaveChanges())
         loadData(fileName());
 }
 
@@ -279,10 +299,8 @@ void TableFrame::saveAs()
 
 bool TableFrame::runSave(bool saveAs)
 {
-    if (isLoading())
+    if (!startCommand(Need::NoLoadHere | Need::CommittedEditor))
         return false;
-    // a shortcut leaves an open editor open: what it holds belongs to the table
-    mGrid->commitEdits();
     setStatusText(QString()); // no step text of an earlier command stays
     const bool wasSaving = std::exchange(mSaving, true);
     const bool ok = saveAs ? mSaver->saveAs(mDoc, saveContext()) : mSaver->save(mDoc, saveContext());
@@ -315,7 +333,7 @@ SaveContext TableFrame::saveContext()
 void TableFrame::togglePartialLoad()
 {
     QAction *partial = mActions.value(QStringLiteral("tbPartial"));
-    if (anyLoading() || (!fileName().isEmpty() && !maySaveChanges())) {
+    if (!startCommand(Need::NoLoadAnywhere) || (!fileName().isEmpty() && !maySaveChanges())) {
         // the button keeps the mode of the table as it stands
         partial->setChecked(!partial->isChecked());
         return;
@@ -326,6 +344,7 @@ void TableFrame::togglePartialLoad()
 
 void TableFrame::showRowCount()
 {
+    // not a command: the count of the table being replaced stays until the new one is in
     if (!isLoading())
         mPanels[RecordsPanel]->setText(groupedNumber(mDoc.Rows().RowCount()));
 }
@@ -349,6 +368,8 @@ void TableFrame::noteSelectedCell(int row, int col)
 {
     // Grid coordinates; searching starts from here, also while loading.
     mWalk.CellSelected(row + 1, col + 1);
+    // not a command but the grid's bookkeeping: it goes on during a load,
+    // only the panel describes no cell of a table being replaced
     if (isLoading())
         return;
     orvo::RowStore &rowStore = mDoc.Rows();
@@ -360,7 +381,8 @@ void TableFrame::noteSelectedCell(int row, int col)
 
 void TableFrame::moveColumn(int from, int to)
 {
-    if (!isLoading())
+    // a header dragged in the grid
+    if (startCommand(Need::NoLoadHere))
         mModel->moveColumn(from, to);
 }
 
@@ -374,7 +396,7 @@ void TableFrame::fitColumn(int k)
 
 void TableFrame::fitToContent()
 {
-    if (isLoading())
+    if (!startCommand(Need::NoLoadHere))
         return;
     for (int k = 0; k < mDoc.Rows().FieldsCount(); ++k)
         fitColumn(k);
@@ -383,6 +405,8 @@ void TableFrame::fitToContent()
 
 void TableFrame::selectAll()
 {
+    // no guard: it only moves the grid's selection, which a load leaves alone
+    // (the walk of the next search starts from it, also while loading)
     mGrid->selectAll();
 }
 
@@ -413,6 +437,7 @@ void TableFrame::setCurrentCell(int r, int c)
 std::optional<FieldStats> TableFrame::fieldStats(int r, int c)
 {
     orvo::RowStore &rowStore = mDoc.Rows();
+    // a query, not a command: a table being replaced has no statistics
     if (isLoading() || rowStore.RowCount() == 0 || r < 1 || c < 1 || r > rowStore.RowCount() ||
         c > rowStore.FieldsCount())
         return std::nullopt;
@@ -458,7 +483,7 @@ void TableFrame::showFieldStats(int r, int c)
 
 void TableFrame::showFieldMetadata()
 {
-    if (isLoading())
+    if (!startCommand(Need::NoLoadHere))
         return;
     const QModelIndex cur = mGrid->currentIndex();
     if (cur.isValid())
@@ -469,7 +494,7 @@ void TableFrame::showFieldMetadata()
 
 void TableFrame::showAbout()
 {
-    if (isLoading())
+    if (!startCommand(Need::NoLoadHere))
         return;
     AboutDialog about(this);
     modaldialog::run(about);
@@ -477,12 +502,12 @@ void TableFrame::showAbout()
 
 void TableFrame::openSupportForum()
 {
-    if (!isLoading())
+    if (startCommand(Need::NoLoadHere))
         weblinks::openOrTell(this, weblinks::supportForum());
 }
 
 void TableFrame::openDonationPage()
 {
-    if (!isLoading())
+    if (startCommand(Need::NoLoadHere))
         weblinks::openOrTell(this, weblinks::donationPage());
 }

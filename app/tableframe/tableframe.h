@@ -37,6 +37,20 @@ class TableFrame : public QWidget
 {
     Q_OBJECT
 public:
+    // What a command needs before it starts. Every command of the frame
+    // begins with startCommand(its needs), the one place that refuses one,
+    // so whatever reaches it (toolbar, popup, shortcut, the main window, a
+    // test calling the slot) is refused alike. Select All needs nothing.
+    enum class Need {
+        NoLoadHere = 0x1,      // this frame is not loading
+        NoLoadAnywhere = 0x3,  // no frame is loading: the command starts a load
+        CommittedEditor = 0x4, // an open cell or field-name editor commits first
+        // Undo and Redo: besides no load here, no save runs, no step is being
+        // recorded and no editor is open (an editor keeps its own Undo)
+        QuietHistory = 0x9,
+    };
+    Q_DECLARE_FLAGS(Needs, Need)
+
     // Status bar panels.
     enum Panel {
         StepPanel = 0,
@@ -68,6 +82,9 @@ public:
     // Some frame is loading: no other load starts meanwhile (loadData
     // refuses, the frames' Open, Reload and Partial do nothing).
     static bool anyLoading();
+    // A command with these needs may start now; changes nothing (the host's
+    // own commands ask it, such as its New).
+    bool mayStart(Needs needs) const;
     bool isModified() const { return mDoc.Modified(); }
     // The table holds changes its file lacks (a new table nobody touched
     // holds none); an open editor's text counts once it is committed.
@@ -164,7 +181,8 @@ public slots:
     void showAbout();
     void openSupportForum();
     void openDonationPage();
-    // Shows the field statistics of grid cell (r, c) modally.
+    // Shows the field statistics of grid cell (r, c) modally (none while
+    // loading: see fieldStats).
     void showFieldStats(int r, int c);
     void showFieldMetadata(); // "Field Metadata..." on the current cell
     void showMetadata();      // "Metadata" of the table, shown modally
@@ -217,8 +235,10 @@ private:
     SaveContext saveContext();
     // Save (or Save As) of the table; false when nothing was written.
     bool runSave(bool saveAs);
-    // False while loading; else commits an open edit first.
-    bool startCommand();
+    // The guard every command of the frame starts with: false, with nothing
+    // done, when the command may not start now; else commits an open editor
+    // when the command needs it.
+    bool startCommand(Needs needs);
     void showCurrentCell();
     void resizeRows(qint64 n);
     void resizeColumns(qint64 n);
@@ -250,3 +270,5 @@ private:
     QString mLoadedFileName;  // the file the table came from; empty for a new table
     std::shared_ptr<SpreadsheetTransfer> mSpreadsheet;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(TableFrame::Needs)

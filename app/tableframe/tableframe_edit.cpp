@@ -26,15 +26,6 @@ static_assert(TableModel::MaxRows == INT_MAX / TableGrid::RowHeight);
 const qint64 TableFrame::MaxRows = TableModel::MaxRows;
 const int TableFrame::MaxColumns = 16384;
 
-bool TableFrame::startCommand()
-{
-    if (isLoading())
-        return false;
-    // an open editor's value belongs to the table the command works on
-    mGrid->commitEdits();
-    return true;
-}
-
 // The current cell's description, also when the cell stayed current while
 // its value changed.
 void TableFrame::showCurrentCell()
@@ -47,7 +38,7 @@ void TableFrame::showCurrentCell()
 
 void TableFrame::copy()
 {
-    if (!startCommand())
+    if (!startCommand(Need::NoLoadHere | Need::CommittedEditor))
         return;
     const QRect s = selection();
     if (s.isNull())
@@ -58,7 +49,7 @@ void TableFrame::copy()
 
 void TableFrame::cut()
 {
-    if (isLoading())
+    if (!startCommand(Need::NoLoadHere | Need::CommittedEditor))
         return;
     copy();
     const QRect s = selection();
@@ -75,7 +66,7 @@ void TableFrame::cut()
 
 void TableFrame::paste()
 {
-    if (!startCommand())
+    if (!startCommand(Need::NoLoadHere | Need::CommittedEditor))
         return;
     // a table without rows takes the text from row 1 on
     const QRect s = selection();
@@ -116,7 +107,7 @@ void TableFrame::paste()
 
 void TableFrame::deleteRows()
 {
-    if (!startCommand())
+    if (!startCommand(Need::NoLoadHere | Need::CommittedEditor))
         return;
     const QRect s = selection();
     // the last row stays; a selection of every row of more deletes them all
@@ -129,7 +120,7 @@ void TableFrame::deleteRows()
 
 void TableFrame::insertRow()
 {
-    if (!startCommand())
+    if (!startCommand(Need::NoLoadHere | Need::CommittedEditor))
         return;
     // below the selection's top row; row 1 of a table without rows
     const QRect s = selection();
@@ -140,7 +131,7 @@ void TableFrame::insertRow()
 
 void TableFrame::insertColumn()
 {
-    if (!startCommand())
+    if (!startCommand(Need::NoLoadHere | Need::CommittedEditor))
         return;
     const QRect s = selection();
     if (mModel->insertColumns(s.isNull() ? 0 : s.left() - 1, 1) && !s.isNull())
@@ -150,7 +141,7 @@ void TableFrame::insertColumn()
 
 void TableFrame::deleteColumns()
 {
-    if (!startCommand())
+    if (!startCommand(Need::NoLoadHere | Need::CommittedEditor))
         return;
     const QRect s = selection();
     if (!s.isNull() && mModel->removeColumns(s.left() - 1, s.width()))
@@ -160,7 +151,7 @@ void TableFrame::deleteColumns()
 
 void TableFrame::changeSize()
 {
-    if (!startCommand())
+    if (!startCommand(Need::NoLoadHere | Need::CommittedEditor))
         return;
     const int rows = mModel->rowCount();
     const int cols = mModel->columnCount();
@@ -204,7 +195,7 @@ void TableFrame::resizeColumns(qint64 n)
 
 void TableFrame::renameTable()
 {
-    if (isLoading())
+    if (!startCommand(Need::NoLoadHere))
         return;
     bool ok = false;
     const QString name = QInputDialog::getText(this, QStringLiteral("Table Name"), QString(), QLineEdit::Normal,
@@ -216,7 +207,7 @@ void TableFrame::renameTable()
 
 void TableFrame::exportToExcel()
 {
-    if (!startCommand())
+    if (!startCommand(Need::NoLoadHere | Need::CommittedEditor))
         return;
     if (!mSpreadsheet)
         mSpreadsheet = std::make_shared<WorkbookFileTransfer>();

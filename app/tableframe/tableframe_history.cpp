@@ -64,9 +64,7 @@ void TableFrame::redo()
 
 void TableFrame::moveInHistory(bool forward)
 {
-    // refused while a command runs; a cell or field-name editor keeps its
-    // own Undo while it is open
-    if (isLoading() || mSaving || mHistory->recording() || mGrid->editing())
+    if (!startCommand(Need::QuietHistory))
         return;
     const QString name = forward ? mHistory->redoText() : mHistory->undoText();
     if (name.isEmpty())

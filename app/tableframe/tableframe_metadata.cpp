@@ -7,7 +7,8 @@
 
 std::unique_ptr<MetadataDialog> TableFrame::metadataDialog()
 {
-    if (!startCommand())
+    // the "Metadata" command starts here
+    if (!startCommand(Need::NoLoadHere | Need::CommittedEditor))
         return nullptr;
     const orvo::RowStore &rowStore = mDoc.Rows();
     auto dialog = std::make_unique<MetadataDialog>(this);

@@ -26,21 +26,22 @@
 
 void TableFrame::search()
 {
-    if (isLoading())
+    if (!startCommand(Need::NoLoadHere | Need::CommittedEditor))
         return;
     startSearch(false);
 }
 
 void TableFrame::replace()
 {
-    if (isLoading())
+    if (!startCommand(Need::NoLoadHere | Need::CommittedEditor))
         return;
     startSearch(true);
 }
 
 void TableFrame::repeatSearch()
 {
-    if (isLoading())
+    // the walk goes on without committing an open editor; a first search commits it
+    if (!startCommand(Need::NoLoadHere))
         return;
     if (mWalk.EverSearched)
         findNextMarked();
@@ -50,9 +51,6 @@ void TableFrame::repeatSearch()
 
 void TableFrame::startSearch(bool replace)
 {
-    if (isLoading())
-        return;
-    mGrid->commitEdits();
     std::unique_ptr<SearchDialog> dlg;
     ReplaceDialog *replaceDlg = nullptr;
     if (replace) {
@@ -75,6 +73,7 @@ void TableFrame::startSearch(bool replace)
     // with the run before (never a replace with an empty text).
     const bool ok = modaldialog::run(*dlg) == QDialog::Accepted;
     const int field = dlg->fieldIndex();
+    // the dialog let events through: no run starts over a table being replaced
     if (ok && !isLoading() && field >= 0) {
         // A search text the pattern matcher refuses is said before anything
         // is marked or walked.
@@ -112,8 +111,6 @@ void TableFrame::startSearch(bool replace)
 
 void TableFrame::findNextMarked()
 {
-    if (isLoading())
-        return;
     std::optional<TableHistory::Recording> step;
     if (mWalk.Replace)
         step.emplace(mHistory, QStringLiteral("Replace"), true);
@@ -196,7 +193,7 @@ void TableFrame::findNextMarked()
 
 void TableFrame::markValues()
 {
-    if (isLoading())
+    if (!startCommand(Need::NoLoadHere))
         return;
     const QRect sel = selection();
     if (!sel.isNull())
@@ -206,7 +203,7 @@ void TableFrame::markValues()
 
 void TableFrame::unmarkAll()
 {
-    if (isLoading())
+    if (!startCommand(Need::NoLoadHere))
         return;
     mDoc.Rows().UnMarkAll();
     refreshGrid();

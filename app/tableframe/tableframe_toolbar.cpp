@@ -131,6 +131,7 @@ void TableFrame::buildToolbar()
 
     QAction *partial = mActions.value(QStringLiteral("tbPartial"));
     partial->setCheckable(true);
+    // the host's New, which asks mayStart() itself: nothing of this frame changes
     connect(mActions.value(QStringLiteral("tbAddTab")), &QAction::triggered, this, &TableFrame::newTabRequested);
     mActions.value(QStringLiteral("tbAddTab"))->setEnabled(true);
     // Icons the desktop theme lacks come from the style.

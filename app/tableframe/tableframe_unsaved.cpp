@@ -20,10 +20,9 @@ QString TableFrame::displayName() const
 
 bool TableFrame::maySaveChanges()
 {
-    if (isLoading())
-        return false;
     // what an open editor holds is one of the edits
-    mGrid->commitEdits();
+    if (!startCommand(Need::NoLoadHere | Need::CommittedEditor))
+        return false;
     if (!hasUnsavedEdits())
         return true;
     switch (usermessage::ask(this, usermessage::Kind::Confirmation, saveChangesQuestion(displayName()),

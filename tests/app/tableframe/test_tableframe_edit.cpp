@@ -1,8 +1,10 @@
 // The table frame's commands: toolbar and popup tables, the clipboard
 // texts, rows and columns, Change Size, Rename Table and the spreadsheet
 // transfer.
+#include "tableframe/searchdialog.h"
 #include "tableframe/tablegrid.h"
 #include "tableframe/tableframe.h"
+#include "tableframe/tablehistory.h"
 #include "tableframe/tablesizedialog.h"
 #include "common/spreadsheettransfer.h"
 #include "questionfixture.h"
@@ -155,6 +157,77 @@ void fill(TableFrame &f, const Rows &rows)
         for (size_t c = 0; c < rows[r].size(); ++c)
             if (rows[r][c])
                 QVERIFY(setCell(f, int(r) + 1, int(c) + 1, QString::fromStdString(*rows[r][c])));
+}
+
+// A spreadsheet transfer that counts what it is sent.
+struct SendCounter : SpreadsheetTransfer
+{
+    int *sent;
+    explicit SendCounter(int *s)
+        : sent(s)
+    {
+    }
+    bool send(QWidget *, const orvo::TableDocument &) override { return ++*sent > 0; }
+};
+
+// The toolbar and popup commands of a frame by their action names.
+QStringList commandsOfAFrame()
+{
+    return QStringLiteral("tbOpen tbSave tbSaveAs tbAddTab tbPaste tbCopy tbCut tbUndo tbRedo tbDeleteRow AddRow "
+                          "tbAddCol tbDeleteField tbFind tbReS rbRepeatSearch tbExcelExport tbMark tbUnMarkAll "
+                          "tbAutoFormat tbAbout tbWeb tbDonate tbMetaData tbPartial tbRefresh MenuItem1 MenuItem2 "
+                          "SavetotheRepository1 SelectAll1 MenuItem9 MenuItem6 MenuItem8 Undo1 Redo1 Find1 "
+                          "RepeatSearch1 Replace1 ableMetadata1 FieldMetadata1 RenameTable1 Size1 InsertColumn1 "
+                          "DeleteColumn1 InsertRow1 DeleteRow1")
+        .split(QLatin1Char(' '));
+}
+
+// The commands that start a load: they wait while any frame loads.
+QStringList loadingCommands()
+{
+    return {QStringLiteral("tbOpen"), QStringLiteral("MenuItem1"), QStringLiteral("tbPartial"),
+            QStringLiteral("tbRefresh")};
+}
+
+// What a frame shows and holds, a line each, for a comparison before and
+// after a command.
+QStringList frameState(TableFrame &f)
+{
+    orvo::RowStore &d = f.document().Rows();
+    QStringList out;
+    for (int64_t r = 0; r < d.RowCount(); ++r) {
+        QString row = QStringLiteral("row %1:").arg(r + 1);
+        for (int32_t c = 0; c < d.FieldsCount(); ++c) {
+            const int32_t i = d.CellIndex(r, c);
+            row +=
+                QLatin1Char(' ') + (i < 0 ? QStringLiteral("-") : QString::fromStdString(d.Field(c).Values.TextOf(i)));
+            if (d.GetCellValueMarked(r, c))
+                row += QLatin1Char('*');
+        }
+        out << row;
+    }
+    QString names = QStringLiteral("fields:");
+    for (const std::string &n : orvotest::names(d))
+        names += QLatin1Char(' ') + QString::fromStdString(n);
+    out << names;
+    QString widths = QStringLiteral("widths:");
+    for (int c = 0; c < f.model()->columnCount(); ++c)
+        widths += QLatin1Char(' ') + QString::number(f.grid()->columnWidth(c));
+    out << widths;
+    const QRect s = f.selection();
+    const QModelIndex cur = f.grid()->currentIndex();
+    out << QStringLiteral("table: %1, file: %2, modified: %3, edits: %4")
+               .arg(QString::fromStdString(f.document().TableName), f.fileName())
+               .arg(f.isModified())
+               .arg(f.hasUnsavedEdits())
+        << QStringLiteral("undo: %1, redo: %2").arg(f.history()->undoText(), f.history()->redoText())
+        << QStringLiteral("status: ") + f.statusText(TableFrame::StepPanel)
+        << QStringLiteral("partial: %1").arg(f.partialLoad())
+        << QStringLiteral("current: %1 %2").arg(cur.row()).arg(cur.column())
+        << QStringLiteral("selection: %1 %2 %3 %4").arg(s.top()).arg(s.left()).arg(s.bottom()).arg(s.right())
+        << QStringLiteral("walk: %1 %2").arg(f.foundY()).arg(f.foundX())
+        << QStringLiteral("editing: %1").arg(f.grid()->editing()) << QStringLiteral("clipboard: ") + clipboard();
+    return out;
 }
 
 } // namespace
@@ -795,16 +868,7 @@ private slots:
         TableFrame f(nullptr);
         QVERIFY(setCell(f, 1, 1, QStringLiteral("kept")));
         int sent = 0;
-        struct Spy : SpreadsheetTransfer
-        {
-            int *sent;
-            explicit Spy(int *s)
-                : sent(s)
-            {
-            }
-            bool send(QWidget *, const orvo::TableDocument &) override { return ++*sent > 0; }
-        };
-        f.setSpreadsheet(std::make_shared<Spy>(&sent));
+        f.setSpreadsheet(std::make_shared<SendCounter>(&sent));
         Rows during;
         QStringList ran;
         f.document().OnYield = [&] {
@@ -827,6 +891,132 @@ private slots:
         QCOMPARE(sent, 0);
         QVERIFY(!f.isModified());
         QCOMPARE(f.gridText(1, 1), QStringLiteral("10248"));
+    }
+
+    // Every toolbar and popup command of a frame does nothing while the
+    // frame loads: no cell, mark, name, width, status text, history step,
+    // selection or clipboard text changes, no box or dialog shows, nothing is
+    // sent or opened. Select All only selects. Open, Reload and Partial also
+    // wait in another frame: they would start a second load.
+    void everyCommandWaitsForALoad_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("onlySelects");
+        QTest::addColumn<bool>("waitsInEveryFrame");
+        QTest::addColumn<bool>("editorOpen");
+        // An open editor shows whether a command committed it; Undo and Redo
+        // refuse anyway while one is open.
+        const QStringList history = {QStringLiteral("tbUndo"), QStringLiteral("tbRedo"), QStringLiteral("Undo1"),
+                                     QStringLiteral("Redo1")};
+        for (const QString &name : commandsOfAFrame()) {
+            const bool everyFrame = loadingCommands().contains(name);
+            QTest::newRow(qPrintable(name)) << name << (name == QLatin1String("SelectAll1")) << everyFrame
+                                            << (!everyFrame && !history.contains(name));
+        }
+    }
+    void everyCommandWaitsForALoad()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, onlySelects);
+        QFETCH(bool, waitsInEveryFrame);
+        QFETCH(bool, editorOpen);
+        if (!QFile::exists(fixture("qvd4js_small_Products.qvd")))
+            QSKIP("fixtures missing");
+        TableFrame f(nullptr), other(nullptr);
+        // a new command of the frame gets its row
+        QStringList actions;
+        for (const QAction *a : f.findChildren<QAction *>()) {
+            if (!a->objectName().isEmpty() && f.action(a->objectName()) == a)
+                actions << a->objectName();
+        }
+        actions.sort();
+        QStringList rows = commandsOfAFrame();
+        rows.sort();
+        QCOMPARE(actions, rows);
+        QStringList shown; // the boxes and dialogs the commands showed
+        QTimer closer;
+        closer.setInterval(0);
+        connect(&closer, &QTimer::timeout, &closer, [&shown] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                shown << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->windowTitle();
+                if (auto *d = qobject_cast<QDialog *>(w))
+                    d->reject();
+                else
+                    w->close();
+            }
+        });
+        int sent = 0;
+        f.setSpreadsheet(std::make_shared<SendCounter>(&sent));
+        QList<QUrl> pages;
+        weblinks::setOpener([&pages](const QUrl &url) {
+            pages << url;
+            return true;
+        });
+        const auto restoreOpener = qScopeGuard([] { weblinks::setOpener({}); });
+
+        // a table with edits, a step to undo and one to redo, and two marked
+        // cells, the first current (a search for them)
+        fill(f, {{"kept"}, {N, "kept"}, {N, N, "undone"}});
+        f.undo();
+        whenModal([](QWidget *w) {
+            auto *dlg = qobject_cast<SearchDialog *>(w);
+            QVERIFY(dlg);
+            dlg->setSearchText(QStringLiteral("kept"));
+            dlg->accept();
+        });
+        f.search();
+        QCOMPARE(f.foundY(), 1);
+        QVERIFY(f.document().Rows().GetCellValueMarked(0, 0) && f.document().Rows().GetCellValueMarked(1, 1));
+        QVERIFY(f.history()->canUndo() && f.history()->canRedo());
+        other.setFileName(fixture("ae_GeoData.qvd"));
+        QVERIFY(setCell(other, 1, 1, QStringLiteral("typed")));
+
+        TableFrame &target = waitsInEveryFrame ? other : f;
+        if (editorOpen) {
+            // the load leaves a cell editor open
+            f.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&f));
+            f.grid()->edit(f.model()->index(1, 0));
+            auto *editor = f.grid()->viewport()->findChild<QLineEdit *>();
+            QVERIFY(editor);
+            editor->setText(QStringLiteral("typed"));
+        }
+        QStringList before, after;
+        QRect everyCell;
+        bool ran = false;
+        f.document().OnYield = [&] {
+            if (ran)
+                return;
+            ran = true;
+            setClipboard(QStringLiteral("x\ty"));
+            target.setSelection(cells(1, 1, 2, 2));
+            before = frameState(target);
+            everyCell = cells(1, 1, target.model()->rowCount(), target.model()->columnCount());
+            QAction *a = target.action(name);
+            QVERIFY(a && a->isEnabled());
+            closer.start();
+            a->trigger();
+            closer.stop();
+            after = frameState(target);
+        };
+        QVERIFY(f.loadData(fixture("qvd4js_small_Products.qvd")));
+        QVERIFY(ran);
+        QVERIFY(before.contains(QStringLiteral("editing: %1").arg(editorOpen)));
+        if (onlySelects) {
+            const auto selected = [](const QRect &s) {
+                return QStringLiteral("selection: %1 %2 %3 %4")
+                    .arg(s.top())
+                    .arg(s.left())
+                    .arg(s.bottom())
+                    .arg(s.right());
+            };
+            QCOMPARE(before.removeAll(selected(cells(1, 1, 2, 2))), 1);
+            QCOMPARE(after.removeAll(selected(everyCell)), 1);
+        }
+        QCOMPARE(after, before);
+        QCOMPARE(shown, QStringList());
+        QCOMPARE(sent, 0);
+        QCOMPARE(pages, QList<QUrl>());
     }
 
     // The workbooks handed to the spreadsheet program, opened or not, are
