@@ -197,12 +197,13 @@ void TableFrame::renameTable()
 {
     if (!startCommand(Need::NoLoadHere))
         return;
-    bool ok = false;
-    const QString name = QInputDialog::getText(this, QStringLiteral("Table Name"), QString(), QLineEdit::Normal,
-                                               fromStd(mDoc.TableName), &ok);
+    QInputDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Table Name"));
+    dialog.setLabelText(QString());
+    dialog.setTextValue(fromStd(mDoc.TableName));
     // an empty name too; saving asks for one
-    if (ok)
-        mDoc.TableName = name.toStdString();
+    if (modaldialog::run(dialog) == QDialog::Accepted)
+        mDoc.TableName = dialog.textValue().toStdString();
 }
 
 void TableFrame::exportToExcel()

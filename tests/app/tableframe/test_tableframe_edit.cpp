@@ -666,26 +666,32 @@ private slots:
         TableFrame f(nullptr);
         LOAD_FIXTURE(f, "sbentley_test_qvd_null.qvd");
         const std::string name = f.document().TableName;
-        const auto answer = [](const QString &text, bool ok, QString *shownName) {
-            whenModal([=](QWidget *w) {
-                auto *box = qobject_cast<QInputDialog *>(w);
-                QVERIFY(box);
-                QCOMPARE(box->windowTitle(), QStringLiteral("Table Name"));
-                QCOMPARE(box->labelText(), QString());
-                *shownName = box->textValue();
-                box->setTextValue(text);
-                ok ? box->accept() : box->reject();
-            });
+        // the dialog's title and label, the name it showed; then what is typed and pressed
+        QStringList shown;
+        QString typed;
+        bool accept = false;
+        const ModalDialogs dialogs([&](QDialog &d) {
+            auto *box = qobject_cast<QInputDialog *>(&d);
+            if (!box)
+                return int(QDialog::Rejected);
+            shown = {box->windowTitle(), box->labelText(), box->textValue()};
+            box->setTextValue(typed);
+            return int(accept ? QDialog::Accepted : QDialog::Rejected);
+        });
+        const auto answer = [&](const QString &text, bool ok) {
+            typed = text;
+            accept = ok;
+            shown.clear();
         };
-        QString shownName;
-        answer(QStringLiteral("Sales 2024"), true, &shownName);
+        answer(QStringLiteral("Sales 2024"), true);
         trigger(f, "RenameTable1");
-        QCOMPARE(shownName, QString::fromStdString(name));
+        QCOMPARE(shown, QStringList({QStringLiteral("Table Name"), QString(), QString::fromStdString(name)}));
         QCOMPARE(f.document().TableName, std::string("Sales 2024"));
-        answer(QStringLiteral("ignored"), false, &shownName);
+        answer(QStringLiteral("ignored"), false);
         trigger(f, "RenameTable1");
+        QCOMPARE(shown.value(2), QStringLiteral("Sales 2024"));
         QCOMPARE(f.document().TableName, std::string("Sales 2024"));
-        answer(QString(), true, &shownName);
+        answer(QString(), true);
         trigger(f, "RenameTable1");
         QCOMPARE(f.document().TableName, std::string());
         QVERIFY(!f.isModified());
