@@ -148,8 +148,8 @@ private slots:
         QVERIFY(setCell(f, 1, 1, QStringLiteral("12")));
         QVERIFY(setCell(f, 2, 2, QStringLiteral("abc")));
         const QString target = dir.filePath(QStringLiteral("saved"));
-        f.saveController()->setSaveDialogFunction([&](QWidget *, const QString &, int &filterIndex) {
-            filterIndex = 1; // QVD
+        FileDialogs files([&](filedialog::Request &request) {
+            request.filter = 0; // QVD
             return target;
         });
         QStringList questions;
@@ -554,8 +554,8 @@ private slots:
         QVERIFY(showForTyping(f));
         TableGrid *g = f.grid();
         const QString target = dir.filePath(QStringLiteral("typed.qvd"));
-        f.saveController()->setSaveDialogFunction([&](QWidget *, const QString &, int &filterIndex) {
-            filterIndex = 1;
+        FileDialogs files([&](filedialog::Request &request) {
+            request.filter = 0;
             return target;
         });
         const auto restoreBoxes = qScopeGuard([] { usermessage::setAsker({}); });
