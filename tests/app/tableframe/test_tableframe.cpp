@@ -313,6 +313,31 @@ private slots:
         QCOMPARE(f.statusText(TableFrame::RecordsPanel), QStringLiteral("0"));
     }
 
+    // Open asks for a QVD or QVX file and loads the one chosen; Cancel
+    // leaves the frame as it was.
+    void openLoadsTheChosenFile()
+    {
+        const QString path = kFixtures + QStringLiteral("/qvd/qvd4js_empty.qvd");
+        if (!QFile::exists(path))
+            QSKIP("no fixtures");
+        TableFrame f(nullptr);
+        QList<filedialog::Request> asked;
+        QString answer = path;
+        FileDialogs files([&](filedialog::Request &request) {
+            asked << request;
+            return answer;
+        });
+        f.action(QStringLiteral("tbOpen"))->trigger();
+        QCOMPARE(f.fileName(), path);
+        answer.clear();
+        f.action(QStringLiteral("tbOpen"))->trigger();
+        QCOMPARE(f.fileName(), path);
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked.at(0).purpose, filedialog::Purpose::Open);
+        QCOMPARE(asked.at(0).parent, &f);
+        QCOMPARE(asked.at(0).nameFilters, QStringList{QStringLiteral("QlikView Files (*.qvd *.qvx)")});
+    }
+
     void damagedAndMissingFilesKeepTheTable()
     {
         const QStringList bad{kFixtures + QStringLiteral("/qvd/pyqvd_damaged_old.qvd"),
