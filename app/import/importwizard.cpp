@@ -1,5 +1,6 @@
 #include "import/importwizard.h"
 
+#include "common/filedialog.h"
 #include "common/modaldialog.h"
 #include "common/stdtext.h"
 #include "recordgrid/dataset.h"
@@ -16,7 +17,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
-#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -349,9 +349,10 @@ void ImportWizard::prepareFirstShow()
 
 void ImportWizard::browse()
 {
-    const QString name =
-        QFileDialog::getOpenFileName(this, QString(), mFileEdit->text(),
-                                     QStringLiteral("Excel Files (*.xls *.xlsx *.xlsm *.xlsb);;All files (*.*)"));
+    const QString name = filedialog::choose({.parent = this,
+                                             .folder = mFileEdit->text(),
+                                             .nameFilters = {QStringLiteral("Excel Files (*.xls *.xlsx *.xlsm *.xlsb)"),
+                                                             QStringLiteral("All files (*.*)")}});
     if (!name.isEmpty())
         mFileEdit->setText(name);
 }

@@ -20,8 +20,8 @@ class TypedTable;
 // printing and print preview, record deletion (the theme: AppTheme).
 //
 // The program makes one at start-up, before the main window (instance()).
-// The print dialogs run through modaldialog::run; the export's file name
-// comes from prompts(), which tests replace.
+// The print dialogs run through modaldialog::run, the export's file dialog
+// through filedialog::choose.
 class AppServices : public QObject
 {
     Q_OBJECT
@@ -58,26 +58,19 @@ public:
     // The question after an export.
     static QString openFileQuestion(const QString &fileName);
 
-    // --- the export's file name
-    struct Prompts
-    {
-        // A file name ("" when cancelled) and the filter entry chosen (0 first).
-        std::function<QString(QWidget *, const QStringList &filters, int *filter)> saveFileName;
-    };
-    Prompts &prompts() { return mPrompts; }
+    // The export's file name through the save dialog, with the extension
+    // of the filter entry chosen (`filter`, 0 first); "" when cancelled.
+    static QString askExportName(QWidget *parent, int *filter);
 
 private:
     void uninstallGridCommands();
     // Questions in a usermessage box; true when answered Yes (OK).
     static bool askYesNo(QWidget *parent, const QString &question);
     static bool askOkCancel(QWidget *parent, const QString &question);
-    // Asks for the export's file; empty when cancelled.
-    QString askExportName(QTableView *grid, int *filter);
     // Writes the export; a failure is shown in a box and gives false.
     bool writeGridExport(QTableView *grid, const orvo::TypedTable *dataSet, const QString &fileName, int filter);
     void offerToOpen(QTableView *grid, const QString &fileName);
 
     std::unique_ptr<QPrinter> mGridPrinter;
-    Prompts mPrompts;
     bool mGridCommandsInstalled = false;
 };

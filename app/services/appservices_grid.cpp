@@ -73,11 +73,6 @@ void AppServices::exportGrid(QTableView *grid, const orvo::TypedTable *dataSet)
         offerToOpen(grid, fileName);
 }
 
-QString AppServices::askExportName(QTableView *grid, int *filter)
-{
-    return mPrompts.saveFileName(grid, exportFilters(), filter);
-}
-
 bool AppServices::writeGridExport(QTableView *grid, const orvo::TypedTable *dataSet, const QString &fileName,
                                   int filter)
 {

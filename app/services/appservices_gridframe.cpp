@@ -9,6 +9,8 @@
 #include "recordgrid/gridworkbookexport.h"
 #include "printing/gridprintpreview.h"
 
+#include <QTableView>
+
 #include <optional>
 
 void AppServices::installGridCommands()

@@ -1,13 +1,12 @@
 #include "tableframe/savecontroller.h"
 
-#include "common/modaldialog.h"
+#include "common/filedialog.h"
 #include "common/stdtext.h"
 #include "dialogs/optionsdialog.h"
 #include "tabledoc/tabledocument.h"
 #include "tableexport/tableexport.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 
 namespace {
@@ -25,23 +24,6 @@ const Entry kEntries[SaveController::FilterCount] = {
 int clampIndex(int i)
 {
     return i < 1 || i > SaveController::FilterCount ? 1 : i;
-}
-
-QString saveDialog(QWidget *parent, const QString &fileName, int &filterIndex)
-{
-    QFileDialog dlg(parent);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setOption(QFileDialog::DontConfirmOverwrite); // the save replaces an existing file
-    dlg.setDefaultSuffix(QStringLiteral("qvd"));
-    const QStringList filters = SaveController::nameFilters();
-    dlg.setNameFilters(filters);
-    dlg.selectNameFilter(filters.at(clampIndex(filterIndex) - 1));
-    if (!fileName.isEmpty())
-        dlg.selectFile(fileName);
-    if (modaldialog::run(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return {};
-    filterIndex = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
-    return dlg.selectedFiles().constFirst();
 }
 
 } // namespace
@@ -90,13 +72,7 @@ SaveController::SaveController(QWidget *parent, OptionsDialog *options)
     : QObject(parent)
     , mParent(parent)
     , mOptions(options)
-    , mDialog(saveDialog)
 {
-}
-
-void SaveController::setSaveDialogFunction(SaveDialogFunction f)
-{
-    mDialog = f ? std::move(f) : saveDialog;
 }
 
 void SaveController::error(const QString &text)
@@ -199,11 +175,17 @@ bool SaveController::saveAsImpl(orvo::TableDocument &doc, const SaveContext &ctx
         mDocName = docName;
         mDialogName = docName;
     }
-    int index = mFilterIndex;
-    const QString chosen = mDialog(mParent, mDialogName, index);
+    filedialog::Request request{.purpose = filedialog::Purpose::Save,
+                                .parent = mParent,
+                                .fileName = mDialogName,
+                                .nameFilters = nameFilters(),
+                                .filter = clampIndex(mFilterIndex) - 1,
+                                .defaultSuffix = QStringLiteral("qvd"),
+                                .confirmOverwrite = false}; // the save replaces an existing file
+    const QString chosen = filedialog::choose(request);
     if (chosen.isEmpty())
         return false;
-    mFilterIndex = clampIndex(index);
+    mFilterIndex = clampIndex(request.filter + 1);
     const QString name = savedFileName(chosen, mFilterIndex);
     if (!confirmOverwrite(chosen, name))
         return false;

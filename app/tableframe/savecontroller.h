@@ -30,8 +30,8 @@ struct SaveContext
 // when a partial load left rows of the file out of the table), the field
 // name check, the save dialog with its filter and extension rules, the save
 // itself (tableexport) and, after Save As to QVD or QVX, the frame's rebind
-// and full reload. The boxes go through usermessage; the file name comes
-// from a replaceable function (setSaveDialogFunction), so tests answer both.
+// and full reload. The boxes go through usermessage, the file name through
+// filedialog, so tests answer both.
 //
 // Wiring in a frame (mOptions the options dialog):
 //     mSaver = new SaveController(this, mOptions);
@@ -57,14 +57,8 @@ public:
     // takes the format the user typed; else withFilterExtension.
     static QString savedFileName(const QString &fileName, int filterIndex);
 
-    // Save dialog: the name to start with and the entry selected (1 .. 7,
-    // updated to the user's); returns the chosen name, empty on Cancel.
-    using SaveDialogFunction = std::function<QString(QWidget *parent, const QString &fileName, int &filterIndex)>;
-
     // options: read for "Make a backup" at each save; may be null (no backup).
     SaveController(QWidget *parent, OptionsDialog *options);
-
-    void setSaveDialogFunction(SaveDialogFunction f); // empty: QFileDialog
 
     // The Save command: false when nothing was written. A table written to
     // its own file holds no unsaved edits afterwards.
@@ -96,7 +90,6 @@ private:
 
     QWidget *mParent;
     OptionsDialog *mOptions;
-    SaveDialogFunction mDialog;
     int mFilterIndex = 1;
     QString mDialogName;
     QString mDocName; // the document's file name when the dialog last ran

@@ -1,5 +1,6 @@
 #include "tableframe/tableframe.h"
 
+#include "common/filedialog.h"
 #include "common/modaldialog.h"
 #include "common/stdtext.h"
 #include "dialogs/aboutdialog.h"
@@ -19,7 +20,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -275,7 +275,7 @@ void TableFrame::openFile()
     if (!startCommand(Need::NoLoadAnywhere) || !maySaveChanges())
         return;
     const QString name =
-        QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("QlikView Files (*.qvd *.qvx)"));
+        filedialog::choose({.parent = this, .nameFilters = {QStringLiteral("QlikView Files (*.qvd *.qvx)")}});
     // the frame takes the name once the file has loaded
     if (!name.isEmpty())
         loadData(name);

@@ -1,6 +1,6 @@
 #include "texteditor/texteditorframe.h"
 
-#include "common/modaldialog.h"
+#include "common/filedialog.h"
 #include "common/stdtext.h"
 #include "texteditor/completionproposal.h"
 #include "texteditor/texteditorcommands.h"
@@ -19,7 +19,6 @@
 
 #include <QAction>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QStackedWidget>
@@ -36,19 +35,6 @@ using Handler = void (TextEditorFrame::*)();
 using Sci = QsciScintillaBase;
 
 const QString CrLf = QStringLiteral("\r\n");
-
-QString askFileName(QWidget *parent, const QString &proposed, QFileDialog::AcceptMode mode)
-{
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    if (!proposed.isEmpty())
-        dialog.selectFile(proposed);
-    if (modaldialog::run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
-}
 
 // Every line break as CR LF.
 QString withCrLf(QString text)
@@ -455,10 +441,15 @@ bool TextEditorFrame::saveToFile(const QString &fileName)
 
 // ---- commands ----
 
+QString TextEditorFrame::askFileName(filedialog::Purpose purpose, const QString &proposed)
+{
+    return filedialog::choose(
+        {.purpose = purpose, .parent = this, .fileName = proposed, .defaultSuffix = QStringLiteral("txt")});
+}
+
 void TextEditorFrame::open()
 {
-    const QString name =
-        mDialogs.open ? mDialogs.open(this, mOpenName) : askFileName(this, mOpenName, QFileDialog::AcceptOpen);
+    const QString name = askFileName(filedialog::Purpose::Open, mOpenName);
     if (name.isEmpty())
         return;
     mOpenName = name;
@@ -468,8 +459,7 @@ void TextEditorFrame::open()
 
 void TextEditorFrame::saveAs()
 {
-    const QString name =
-        mDialogs.save ? mDialogs.save(this, mSaveName) : askFileName(this, mSaveName, QFileDialog::AcceptSave);
+    const QString name = askFileName(filedialog::Purpose::Save, mSaveName);
     if (name.isEmpty())
         return;
     mSaveName = name;

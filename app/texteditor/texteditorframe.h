@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "common/filedialog.h"
 #include "toolkit/types.h"
 
 #include <functional>
@@ -76,15 +77,6 @@ public:
     bool loadFromFile(const QString &fileName);
     bool saveToFile(const QString &fileName);
 
-    // The open and save dialogs (default extension "txt", no filter): a file
-    // name, or empty when cancelled. Tests replace them.
-    struct FileDialogs
-    {
-        std::function<QString(QWidget *parent, const QString &proposed)> open;
-        std::function<QString(QWidget *parent, const QString &proposed)> save;
-    };
-    FileDialogs &fileDialogs() { return mDialogs; }
-
     // The commands.
     void open();
     void saveAs();
@@ -110,6 +102,9 @@ private:
     void buildToolbar();
     void buildMenu();
     void fixToolbarSizes();
+    // The open or save dialog (default extension "txt", no filter): a file
+    // name, or empty when cancelled.
+    QString askFileName(filedialog::Purpose purpose, const QString &proposed);
 
     QWidget *mDockPanel;
     QToolBar *mToolBar;
@@ -118,7 +113,6 @@ private:
     CompletionProposal *mCompletion;
     QHash<QString, QAction *> mActions;
     QList<QAction *> mToolOrder;
-    FileDialogs mDialogs;
     QString mOpenName, mSaveName;
     bool mUseLargeIcons = false;
     // how the file loaded last was written (ftAsci: Windows-1252)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/filedialog.h"
 #include "common/modaldialog.h"
 #include "common/usermessage.h"
 
@@ -75,4 +76,25 @@ struct ModalDialogs
     ~ModalDialogs() { modaldialog::setRunner({}); }
     ModalDialogs(const ModalDialogs &) = delete;
     ModalDialogs &operator=(const ModalDialogs &) = delete;
+};
+
+// Answers every file dialog while it lives (filedialog's one hook) with
+// `choose`, which the test may replace at any time; without one, every
+// dialog is cancelled.
+struct FileDialogs
+{
+    filedialog::Chooser choose;
+
+    FileDialogs()
+    {
+        filedialog::setChooser([this](filedialog::Request &request) { return choose ? choose(request) : QString(); });
+    }
+    explicit FileDialogs(filedialog::Chooser chooser)
+        : FileDialogs()
+    {
+        choose = std::move(chooser);
+    }
+    ~FileDialogs() { filedialog::setChooser({}); }
+    FileDialogs(const FileDialogs &) = delete;
+    FileDialogs &operator=(const FileDialogs &) = delete;
 };

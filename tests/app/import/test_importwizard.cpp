@@ -7,6 +7,7 @@
 #include "recordgrid/gridcommands.h"
 #include "import/importpreviewmodel.h"
 #include "common/usermessage.h"
+#include "questionfixture.h"
 
 #include "common/fixtures.h"
 #include "common/workbooks.h"
@@ -19,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -249,6 +251,36 @@ class TestImportWizard : public QObject
 
 private slots:
     void init() { orvo::SetFormatSettings(orvo::DefaultFormatSettings()); }
+
+    // The "..." button asks for a workbook, starting at the file in the
+    // box, and puts the one chosen there; Cancel keeps the box.
+    void browseFillsTheFileBox()
+    {
+        ImportWizard w;
+        w.fileEdit()->setText(QStringLiteral("/data/old.xls"));
+        QList<filedialog::Request> asked;
+        QString answer = QStringLiteral("/data/new.xlsx");
+        FileDialogs files([&](filedialog::Request &request) {
+            asked << request;
+            return answer;
+        });
+        QToolButton *browse = nullptr;
+        for (auto *b : w.findChildren<QToolButton *>())
+            if (b->toolTip() == QStringLiteral("Source File"))
+                browse = b;
+        QVERIFY(browse);
+        browse->click();
+        QCOMPARE(w.fileEdit()->text(), answer);
+        answer.clear();
+        browse->click();
+        QCOMPARE(w.fileEdit()->text(), QStringLiteral("/data/new.xlsx"));
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked.at(0).purpose, filedialog::Purpose::Open);
+        QCOMPARE(asked.at(0).parent, &w);
+        QCOMPARE(asked.at(0).folder, QStringLiteral("/data/old.xls"));
+        QCOMPARE(asked.at(0).nameFilters, QStringList({QStringLiteral("Excel Files (*.xls *.xlsx *.xlsm *.xlsb)"),
+                                                       QStringLiteral("All files (*.*)")}));
+    }
 
     void pagesAndTexts()
     {

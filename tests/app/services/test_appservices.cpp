@@ -208,10 +208,10 @@ private slots:
             for (const char *name : {"tbPrint", "tbPreview", "tbExport", "tbAutoFormat", "tbDelete"})
                 QVERIFY2(frame.action(QString::fromLatin1(name))->isEnabled(), name);
             const QString target = dir.filePath(QStringLiteral("people.xls"));
-            tools.prompts().saveFileName = [&](QWidget *, const QStringList &, int *chosen) {
-                *chosen = 2;
+            FileDialogs files([&](filedialog::Request &request) {
+                request.filter = 2;
                 return target;
-            };
+            });
             MessageBoxes &questions = *mBoxes; // No: the export is not opened
             frame.exportGrid();
             QFile file(target);
@@ -283,7 +283,7 @@ private slots:
         });
         timer->start();
         int chosen = -1;
-        const QString name = tools.prompts().saveFileName(nullptr, AppServices::exportFilters(), &chosen);
+        const QString name = AppServices::askExportName(nullptr, &chosen);
         QVERIFY(answered);
         QCOMPARE(chosen, entry);
         QCOMPARE(name, dir.filePath(saved));
@@ -297,21 +297,24 @@ private slots:
         g.view.horizontalHeader()->moveSection(2, 0);
         AppServices tools;
         QStringList filters;
-        QString target;
+        QString typed;  // the name the dialog gives
+        QString target; // the file written
         int entry = 0;
-        tools.prompts().saveFileName = [&](QWidget *, const QStringList &f, int *chosen) {
-            filters = f;
-            *chosen = entry;
-            return target;
-        };
+        FileDialogs files([&](filedialog::Request &request) {
+            filters = request.nameFilters;
+            request.filter = entry;
+            return typed;
+        });
         MessageBoxes &questions = *mBoxes;
         questions.yes = true;
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
 
-        // the format follows the entry, not the name typed
-        target = dir.filePath(QStringLiteral("out.txt"));
+        // the format follows the entry, not the name typed, and the name
+        // takes the entry's extension
+        typed = dir.filePath(QStringLiteral("out.txt"));
+        target = typed + QStringLiteral(".tab");
         entry = 1; // "Tab delimited"
         tools.exportGrid(&g.view, nullptr);
         QFile file(target);
@@ -326,6 +329,7 @@ private slots:
 
         // CSV, and No leaves the file unopened
         target = dir.filePath(QStringLiteral("out.csv"));
+        typed = target;
         entry = 0;
         questions.yes = false;
         tools.exportGrid(&g.view, nullptr);
@@ -338,6 +342,7 @@ private slots:
 
         // a workbook of the shown texts when no data set is given
         target = dir.filePath(QStringLiteral("out.xlsx"));
+        typed = target;
         entry = 3;
         tools.exportGrid(&g.view, nullptr);
         file.close();
@@ -351,7 +356,7 @@ private slots:
         QCOMPARE(mBoxes->errors(), QStringList());
 
         // cancelled: nothing happens
-        target.clear();
+        typed.clear();
         tools.exportGrid(&g.view, nullptr);
         QCOMPARE(questions.asked.size(), 3);
 
@@ -359,6 +364,7 @@ private slots:
         weblinks::setOpener([](const QUrl &) { return false; });
         const auto restoreOpener = qScopeGuard([] { weblinks::setOpener({}); });
         target = dir.filePath(QStringLiteral("unopened.csv"));
+        typed = target;
         entry = 0;
         questions.yes = true;
         tools.exportGrid(&g.view, nullptr);
@@ -376,10 +382,10 @@ private slots:
         AppServices tools;
         QDir(dir.path()).mkdir(QStringLiteral("folder.csv"));
         const QString target = dir.filePath(QStringLiteral("folder.csv"));
-        tools.prompts().saveFileName = [&](QWidget *, const QStringList &, int *chosen) {
-            *chosen = 0;
+        FileDialogs files([&](filedialog::Request &request) {
+            request.filter = 0;
             return target;
-        };
+        });
         MessageBoxes &questions = *mBoxes;
         questions.yes = true;
         tools.exportGrid(&g.view, nullptr);

@@ -320,8 +320,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         TableFrame *edited = w.addPage();
         editNewTable(edited);
-        edited->saveController()->setSaveDialogFunction([&](QWidget *, const QString &, int &filterIndex) {
-            filterIndex = 1;
+        FileDialogs files([&](filedialog::Request &request) {
+            request.filter = 0;
             return chooseFile ? target : QString();
         });
         w.addPage();
@@ -448,8 +448,8 @@ private slots:
         editNewTable(&f);
         int filter = 4;
         QString name = dir.filePath(QStringLiteral("e.xls"));
-        f.saveController()->setSaveDialogFunction([&](QWidget *, const QString &, int &filterIndex) {
-            filterIndex = filter;
+        FileDialogs files([&](filedialog::Request &request) {
+            request.filter = filter - 1;
             return name;
         });
         f.action(QStringLiteral("tbSaveAs"))->trigger();

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -49,17 +50,24 @@ void whenModal(std::function<void(QWidget *)> answer)
     timer->start();
 }
 
-// Save As of a frame goes to `file` as QVD without its dialog; `saves`
-// counts what the frame wrote.
-void saveTo(TableFrame *f, const QString &file, QStringList *saves)
+// Save As of a frame goes to the file set for it in `files` as QVD without
+// its dialog; `saves` counts what the frames wrote.
+struct SaveTargets
 {
-    f->saveController()->setSaveDialogFunction([file](QWidget *, const QString &, int &filterIndex) {
-        filterIndex = 1;
-        return file;
-    });
-    QObject::connect(f->saveController(), &SaveController::saved, f,
-                     [saves](const QString &name) { saves->append(QFileInfo(name).fileName()); });
-}
+    QHash<const QWidget *, QString> files;
+    QStringList saves;
+    FileDialogs dialogs{[this](filedialog::Request &request) {
+        request.filter = 0;
+        return files.value(request.parent);
+    }};
+
+    void saveTo(TableFrame *f, const QString &file)
+    {
+        files.insert(f, file);
+        QObject::connect(f->saveController(), &SaveController::saved, f,
+                         [this](const QString &name) { saves.append(QFileInfo(name).fileName()); });
+    }
+};
 
 } // namespace
 
@@ -80,8 +88,8 @@ private slots:
         QTemporaryDir dir;
         ActiveMainWindow win;
         TableFrame *f = win.w.frame(0);
-        QStringList saves;
-        saveTo(f, dir.filePath(QStringLiteral("t.qvd")), &saves);
+        SaveTargets targets;
+        targets.saveTo(f, dir.filePath(QStringLiteral("t.qvd")));
         QVERIFY(f->model()->setData(f->model()->index(0, 0), QStringLiteral("5"))); // an integer field
         f->setCurrentCell(2, 1);
         f->grid()->setFocus();
@@ -101,7 +109,7 @@ private slots:
         QCOMPARE(f->grid()->currentIndex(), f->model()->index(1, 0));
 
         press(Qt::Key_S, Qt::ControlModifier);
-        QCOMPARE(saves, QStringList{QStringLiteral("t.qvd")});
+        QCOMPARE(targets.saves, QStringList{QStringLiteral("t.qvd")});
     }
 
     // With the focus outside the frame (the tab bar, the "File" button) the
@@ -114,21 +122,21 @@ private slots:
         ActiveMainWindow win;
         press(Qt::Key_T, Qt::ControlModifier);
         QTRY_COMPARE(win.w.pageCount(), 2);
-        QStringList saves;
-        saveTo(win.w.frame(0), dir.filePath(QStringLiteral("first.qvd")), &saves);
-        saveTo(win.w.frame(1), dir.filePath(QStringLiteral("second.qvd")), &saves);
+        SaveTargets targets;
+        targets.saveTo(win.w.frame(0), dir.filePath(QStringLiteral("first.qvd")));
+        targets.saveTo(win.w.frame(1), dir.filePath(QStringLiteral("second.qvd")));
         QCOMPARE(win.w.pages()->currentIndex(), 1);
 
         win.w.pages()->tabBar()->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), win.w.pages()->tabBar());
         press(Qt::Key_S, Qt::ControlModifier);
-        QCOMPARE(saves, QStringList{QStringLiteral("second.qvd")});
+        QCOMPARE(targets.saves, QStringList{QStringLiteral("second.qvd")});
 
         win.w.pages()->setCurrentIndex(0);
         win.w.fileButton()->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(win.w.fileButton()));
         press(Qt::Key_S, Qt::ControlModifier);
-        QCOMPARE(saves, QStringList({QStringLiteral("second.qvd"), QStringLiteral("first.qvd")}));
+        QCOMPARE(targets.saves, QStringList({QStringLiteral("second.qvd"), QStringLiteral("first.qvd")}));
 
         // a command of the grid itself: Select All selects the current tab's table
         press(Qt::Key_A, Qt::ControlModifier);

@@ -4,6 +4,7 @@
 #include "dialogs/optionsdialog.h"
 #include "tableframe/savecontroller.h"
 #include "storefixture.h"
+#include "common/filedialog.h"
 #include "common/themes.h"
 
 #include "tabledoc/tabledocument.h"
@@ -39,9 +40,13 @@ struct Script
     QStringList reloads;
     QList<int> columns;
 
-    ~Script() { usermessage::setAsker({}); }
+    ~Script()
+    {
+        usermessage::setAsker({});
+        filedialog::setChooser({});
+    }
 
-    void attach(SaveController &c)
+    void attach()
     {
         usermessage::setAsker([this](QWidget *, Kind kind, const QString &text, QMessageBox::StandardButtons buttons,
                                      QMessageBox::StandardButton defaultButton) {
@@ -50,11 +55,11 @@ struct Script
                 return answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
             return QMessageBox::Ok;
         });
-        c.setSaveDialogFunction([this](QWidget *, const QString &name, int &filterIndex) {
+        filedialog::setChooser([this](filedialog::Request &request) {
             ++dialogs;
-            shown.append(name);
+            shown.append(request.fileName);
             if (!filters.isEmpty())
-                filterIndex = filters.takeFirst();
+                request.filter = filters.takeFirst() - 1; // the dialog counts its entries from 0
             return names.isEmpty() ? QString() : names.takeFirst();
         });
     }
@@ -152,7 +157,7 @@ private slots:
         QTemporaryDir dir;
         SaveController c(nullptr, nullptr);
         Script s;
-        s.attach(c);
+        s.attach();
         TableDocument doc;
         const QString orders = dir.filePath(QStringLiteral("orders.qvx"));
         s.names << orders << dir.filePath(QStringLiteral("rows.txt"));
@@ -174,7 +179,7 @@ private slots:
         QTemporaryDir dir;
         SaveController c(nullptr, nullptr);
         Script s;
-        s.attach(c);
+        s.attach();
         TableDocument doc;
         s.names << dir.filePath(QStringLiteral("a.dat"));
         s.filters << 3;
@@ -194,7 +199,7 @@ private slots:
         QTemporaryDir dir;
         SaveController c(nullptr, nullptr);
         Script s;
-        s.attach(c);
+        s.attach();
         TableDocument doc;
         const QString a = dir.filePath(QStringLiteral("a.qvd")), b = dir.filePath(QStringLiteral("b.qvd"));
         doc.SetFileName(a.toStdString());
@@ -212,7 +217,7 @@ private slots:
         QTemporaryDir dir;
         SaveController c(nullptr, nullptr);
         Script s;
-        s.attach(c);
+        s.attach();
         TableDocument doc;
         s.names << dir.filePath(QStringLiteral("a")) << dir.filePath(QStringLiteral("b.dat"));
         s.filters << 1 << 2;
@@ -239,7 +244,7 @@ private slots:
         const QByteArray before = readAll(t);
         SaveController c(nullptr, nullptr);
         Script s;
-        s.attach(c);
+        s.attach();
         TableDocument doc;
         doc.PartialLoad = true;
         QVERIFY(doc.LoadData(t.toStdString()));
@@ -305,7 +310,7 @@ private slots:
         }
         SaveController c(nullptr, nullptr);
         Script s;
-        s.attach(c);
+        s.attach();
         s.names << dir.filePath(QStringLiteral("other.qvd"));
         if (file.isEmpty())
             s.names << t; // a new table's Save runs Save As
@@ -327,7 +332,7 @@ private slots:
         f.close();
         SaveController c(nullptr, nullptr);
         Script s;
-        s.attach(c);
+        s.attach();
         TableDocument doc;
 
         s.names << dir.filePath(QStringLiteral("victim.dat"));
@@ -364,7 +369,7 @@ private slots:
         QTemporaryDir dir;
         SaveController c(nullptr, nullptr);
         Script s;
-        s.attach(c);
+        s.attach();
         TableDocument doc;
         s.names << dir.filePath(QStringLiteral("n.qvd"));
         QVERIFY(c.save(doc, s.context()));
@@ -381,7 +386,7 @@ private slots:
         QTemporaryDir dir;
         SaveController c(nullptr, nullptr);
         Script s;
-        s.attach(c);
+        s.attach();
         TableDocument doc;
         doc.Rows().Field(2).FieldName = "F1";
         doc.SetFileName(dir.filePath(QStringLiteral("t.txt")).toStdString());
@@ -404,7 +409,7 @@ private slots:
         blocker.close();
         SaveController c(nullptr, nullptr);
         Script s;
-        s.attach(c);
+        s.attach();
         TableDocument doc;
         s.names << dir.filePath(QStringLiteral("file/t.qvd"));
         QVERIFY(!c.saveAs(doc, s.context()));
@@ -436,7 +441,7 @@ private slots:
         old.close();
         SaveController c(nullptr, &options);
         Script s;
-        s.attach(c);
+        s.attach();
         TableDocument doc;
         doc.SetFileName(t.toStdString());
         QVERIFY(c.save(doc, s.context()));
@@ -463,7 +468,7 @@ private slots:
         QVERIFY(doc.LoadData(t.toStdString()));
         SaveController c(nullptr, nullptr);
         Script s;
-        s.attach(c);
+        s.attach();
         QVERIFY(c.save(doc, s.context()));
         QVERIFY(!readAll(t).startsWith("<TableTag>"));
         TableDocument back;

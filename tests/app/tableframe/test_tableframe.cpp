@@ -148,8 +148,8 @@ private slots:
         QVERIFY(setCell(f, 1, 1, QStringLiteral("12")));
         QVERIFY(setCell(f, 2, 2, QStringLiteral("abc")));
         const QString target = dir.filePath(QStringLiteral("saved"));
-        f.saveController()->setSaveDialogFunction([&](QWidget *, const QString &, int &filterIndex) {
-            filterIndex = 1; // QVD
+        FileDialogs files([&](filedialog::Request &request) {
+            request.filter = 0; // QVD
             return target;
         });
         QStringList questions;
@@ -311,6 +311,31 @@ private slots:
                 f.grid()->verticalHeader()->fontMetrics().horizontalAdvance(QLatin1Char('0')));
         QVERIFY(f.progressBar()->maximum() > f.progressBar()->minimum());
         QCOMPARE(f.statusText(TableFrame::RecordsPanel), QStringLiteral("0"));
+    }
+
+    // Open asks for a QVD or QVX file and loads the one chosen; Cancel
+    // leaves the frame as it was.
+    void openLoadsTheChosenFile()
+    {
+        const QString path = kFixtures + QStringLiteral("/qvd/qvd4js_empty.qvd");
+        if (!QFile::exists(path))
+            QSKIP("no fixtures");
+        TableFrame f(nullptr);
+        QList<filedialog::Request> asked;
+        QString answer = path;
+        FileDialogs files([&](filedialog::Request &request) {
+            asked << request;
+            return answer;
+        });
+        f.action(QStringLiteral("tbOpen"))->trigger();
+        QCOMPARE(f.fileName(), path);
+        answer.clear();
+        f.action(QStringLiteral("tbOpen"))->trigger();
+        QCOMPARE(f.fileName(), path);
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked.at(0).purpose, filedialog::Purpose::Open);
+        QCOMPARE(asked.at(0).parent, &f);
+        QCOMPARE(asked.at(0).nameFilters, QStringList{QStringLiteral("QlikView Files (*.qvd *.qvx)")});
     }
 
     void damagedAndMissingFilesKeepTheTable()
@@ -554,8 +579,8 @@ private slots:
         QVERIFY(showForTyping(f));
         TableGrid *g = f.grid();
         const QString target = dir.filePath(QStringLiteral("typed.qvd"));
-        f.saveController()->setSaveDialogFunction([&](QWidget *, const QString &, int &filterIndex) {
-            filterIndex = 1;
+        FileDialogs files([&](filedialog::Request &request) {
+            request.filter = 0;
             return target;
         });
         const auto restoreBoxes = qScopeGuard([] { usermessage::setAsker({}); });

@@ -291,14 +291,11 @@ private slots:
         QVERIFY(writeAll(in, bytes));
         TextEditorFrame f;
         QStringList proposed;
-        f.fileDialogs().open = [&](QWidget *, const QString &p) {
-            proposed << QStringLiteral("open:") + p;
-            return in;
-        };
-        f.fileDialogs().save = [&](QWidget *, const QString &p) {
-            proposed << QStringLiteral("save:") + p;
-            return out;
-        };
+        FileDialogs files([&](filedialog::Request &request) {
+            const bool open = request.purpose == filedialog::Purpose::Open;
+            proposed << (open ? QStringLiteral("open:") : QStringLiteral("save:")) + request.fileName;
+            return open ? in : out;
+        });
         f.open();
         QCOMPARE(f.linesText(), text);
         QCOMPARE(f.saveFileName(), in);
@@ -431,14 +428,14 @@ private slots:
         QVERIFY2(m.errors().at(0).contains(nowhere), qPrintable(m.errors().at(0)));
 
         // a failed open leaves the text as it was
-        f.fileDialogs().open = [&](QWidget *, const QString &) { return nowhere; };
+        FileDialogs files([&](filedialog::Request &) { return nowhere; });
         f.open();
         QCOMPARE(f.linesText(), QStringLiteral("new\r\n"));
         QCOMPARE(m.errors().size(), 2);
         QVERIFY(m.errors().at(1).contains(nowhere));
         QVERIFY(f.saveFileName().isEmpty());
         // cancelled dialogs do nothing
-        f.fileDialogs().save = [](QWidget *, const QString &) { return QString(); };
+        files.choose = [](filedialog::Request &) { return QString(); };
         f.saveAs();
         QCOMPARE(m.errors().size(), 2);
     }
