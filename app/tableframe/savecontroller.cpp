@@ -75,12 +75,6 @@ SaveController::SaveController(QWidget *parent, OptionsDialog *options)
 {
 }
 
-void SaveController::error(const QString &text)
-{
-    mLastError = text;
-    usermessage::error(mParent, text);
-}
-
 QString SaveController::overwriteQuestion(const QString &fileName)
 {
     return QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(fileName));
@@ -112,7 +106,7 @@ bool SaveController::checkNames(const orvo::TableDocument &doc, const SaveContex
         return true;
     if (problem->Column >= 0 && ctx.showColumn)
         ctx.showColumn(problem->Column);
-    error(fromStd(problem->Message));
+    usermessage::error(mParent, fromStd(problem->Message));
     return false;
 }
 
@@ -126,14 +120,13 @@ bool SaveController::write(orvo::TableDocument &doc, const QString &fileName, bo
     try {
         r = orvo::SaveToFile(doc, fileName.toStdString(), o);
     } catch (const std::exception &e) {
-        error(fromStd(e.what()));
+        usermessage::error(mParent, fromStd(e.what()));
         return false;
     }
     type = r.Type;
     // saved, but the user should know (an owner that could not be kept)
     if (!r.Notice.empty())
         usermessage::ask(mParent, usermessage::Kind::Warning, fromStd(r.Notice), QMessageBox::Ok, QMessageBox::Ok);
-    mLastError.clear();
     if (plainSave)
         doc.MarkSaved();
     emit saved(fileName, type);
@@ -142,8 +135,6 @@ bool SaveController::write(orvo::TableDocument &doc, const QString &fileName, bo
 
 bool SaveController::save(orvo::TableDocument &doc, const SaveContext &ctx)
 {
-    if (doc.Loading())
-        return false;
     if (!askPartial(doc))
         return false;
     if (doc.FileName().empty())
@@ -161,8 +152,6 @@ bool SaveController::saveAs(orvo::TableDocument &doc, const SaveContext &ctx)
 
 bool SaveController::saveAsImpl(orvo::TableDocument &doc, const SaveContext &ctx, bool askedPartial)
 {
-    if (doc.Loading())
-        return false;
     if (!checkNames(doc, ctx))
         return false;
     // only the loaded rows would be written: the same question as Save

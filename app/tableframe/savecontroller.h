@@ -33,11 +33,10 @@ struct SaveContext
 // and full reload. The boxes go through usermessage, the file name through
 // filedialog, so tests answer both.
 //
-// Wiring in a frame (mOptions the options dialog):
-//     mSaver = new SaveController(this, mOptions);
-//     connect(saveAction, &QAction::triggered, this, [this] { mSaver->save(mDoc, saveContext()); });
-//     connect(saveAsAction, &QAction::triggered, this, [this] { mSaver->saveAs(mDoc, saveContext()); });
-// with saveContext() filling a SaveContext.
+// A frame reaches save() and saveAs() only through TableFrame::runSave,
+// which first passes the command guard (startCommand(Need::NoLoadHere |
+// Need::CommittedEditor)): no save starts while the frame loads, and an open
+// cell editor's value is in the table before it is written.
 class SaveController : public QObject
 {
     Q_OBJECT
@@ -68,8 +67,6 @@ public:
 
     int filterIndex() const { return mFilterIndex; }
     QString dialogFileName() const { return mDialogName; }
-    // The message of the last failure (empty after a success).
-    QString lastError() const { return mLastError; }
 
     static QString partialQuestion() { return QStringLiteral("The file was only partually loaded, continue?"); }
     // Asked when the extension rule turned the chosen name into the name of
@@ -86,12 +83,10 @@ private:
     bool confirmOverwrite(const QString &chosen, const QString &name);
     bool checkNames(const orvo::TableDocument &doc, const SaveContext &ctx);
     bool write(orvo::TableDocument &doc, const QString &fileName, bool plainSave, orvo::ExportType &type);
-    void error(const QString &text);
 
     QWidget *mParent;
     OptionsDialog *mOptions;
     int mFilterIndex = 1;
     QString mDialogName;
     QString mDocName; // the document's file name when the dialog last ran
-    QString mLastError;
 };

@@ -105,13 +105,14 @@ QString toolNames(const RecordGridFrame *frame, bool shownOnly = true)
 bool runToolBarOptions(RecordGridFrame *frame, const std::function<void(ToolBarOptionsDialog *)> &steps, bool accept)
 {
     bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto *dlg = qobject_cast<ToolBarOptionsDialog *>(QApplication::activeModalWidget());
+    const ModalDialogs dialogs([&](QDialog &d) {
+        auto *dlg = qobject_cast<ToolBarOptionsDialog *>(&d);
         seen = dlg != nullptr;
         if (!dlg)
-            return;
+            return int(QDialog::Rejected);
         steps(dlg);
         (accept ? dlg->okButton() : dlg->cancelButton())->click();
+        return d.result();
     });
     std::unique_ptr<QMenu> menu(frame->makeToolBarOptionMenu(nullptr));
     QAction *options = menu->actions().value(1);

@@ -254,16 +254,10 @@ private slots:
         TableFrame f(nullptr);
         editNewTable(&f);
         int dialogs = 0;
-        const auto closeDialogs = [&dialogs] {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                ++dialogs;
-                if (auto *d = qobject_cast<QDialog *>(modal))
-                    d->reject();
-            }
-        };
-        QTimer watcher;
-        connect(&watcher, &QTimer::timeout, &watcher, closeDialogs);
-        watcher.start(100);
+        FileDialogs files([&dialogs](filedialog::Request &) {
+            ++dialogs;
+            return QString(); // cancelled
+        });
 
         f.action(QStringLiteral("tbOpen"))->trigger(); // Cancel
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Save changes to Unknown?")});
@@ -590,6 +584,7 @@ private slots:
         w.addPage();
         QVERIFY(setCell(*w.frame(0), 1, 1, QStringLiteral("edited")));
         bool shot = false;
+        // the box must really show to be pictured, so it is answered once it does
         QTimer::singleShot(300, &w, [&] {
             if (QWidget *box = QApplication::activeModalWidget()) {
                 shot = box->grab().save(dir + QStringLiteral("/save-changes-question.png")) &&

@@ -34,7 +34,8 @@
 
 namespace {
 
-// Answers the next modal window once it has the focus.
+// Answers the next modal window once it has the focus (these tests press
+// real keys in a shown window, so the dialog must really show).
 void whenModal(std::function<void(QWidget *)> answer)
 {
     auto *timer = new QTimer;

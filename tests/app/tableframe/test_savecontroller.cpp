@@ -418,11 +418,10 @@ private slots:
         QCOMPARE(s.messages.at(0).kind, Kind::Error);
         QVERIFY2(s.messages.at(0).text.contains(dir.filePath(QStringLiteral("file/t.qvd"))),
                  qPrintable(s.messages.at(0).text));
-        QCOMPARE(c.lastError(), s.messages.at(0).text);
-        // the next save works: nothing of the failed one stays open
+        // the next save works, and says nothing: nothing of the failed one stays open
         s.names << dir.filePath(QStringLiteral("ok.qvd"));
         QVERIFY(c.saveAs(doc, s.context()));
-        QVERIFY(c.lastError().isEmpty());
+        QCOMPARE(s.messages.size(), 1);
     }
 
     void backupFollowsTheOption()

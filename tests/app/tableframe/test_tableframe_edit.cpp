@@ -82,7 +82,8 @@ QRect cells(int top, int left, int bottom, int right)
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-// Answers the next modal dialog once it shows.
+// Answers the next modal dialog once it really shows (only for its picture:
+// every other test answers dialogs through ModalDialogs).
 void whenModal(std::function<void(QWidget *)> answer)
 {
     auto *timer = new QTimer;
@@ -100,15 +101,21 @@ void whenModal(std::function<void(QWidget *)> answer)
 // Change Size through its dialog; `fill` sets the spin edits.
 void changeSize(TableFrame &f, std::function<void(QSpinBox *rows, QSpinBox *cols)> fill, bool ok = true)
 {
-    whenModal([fill, ok](QWidget *w) {
-        auto *dlg = qobject_cast<TableSizeDialog *>(w);
-        QVERIFY(dlg);
-        QCOMPARE(dlg->windowTitle(), QStringLiteral("Change Size"));
-        fill(dlg->findChild<QSpinBox *>(QStringLiteral("seRows")),
-             dlg->findChild<QSpinBox *>(QStringLiteral("seColumns")));
-        ok ? dlg->accept() : dlg->reject();
+    int runs = 0;
+    const ModalDialogs dialogs([&](QDialog &d) {
+        ++runs;
+        [&] {
+            auto *dlg = qobject_cast<TableSizeDialog *>(&d);
+            QVERIFY(dlg);
+            QCOMPARE(dlg->windowTitle(), QStringLiteral("Change Size"));
+            fill(dlg->findChild<QSpinBox *>(QStringLiteral("seRows")),
+                 dlg->findChild<QSpinBox *>(QStringLiteral("seColumns")));
+            ok ? dlg->accept() : dlg->reject();
+        }();
+        return d.result();
     });
     f.action(QStringLiteral("Size1"))->trigger();
+    QCOMPARE(runs, 1);
 }
 
 // The frame's counts must equal a full recount.
@@ -852,6 +859,7 @@ private slots:
         QTest::qWait(100);
         QVERIFY(f.grab().save(dir + QStringLiteral("/frame-pasted.png")));
         f.model()->insertRows(f.model()->rowCount(), 1234567);
+        // the dialog must really show to be pictured, so it is answered once it does
         whenModal([dir](QWidget *w) {
             QTest::qWait(100);
             w->grab().save(dir + QStringLiteral("/changesize.png"));
@@ -939,7 +947,16 @@ private slots:
         QStringList rows = commandsOfAFrame();
         rows.sort();
         QCOMPARE(actions, rows);
-        QStringList shown; // the boxes and dialogs the commands showed
+        // the boxes and dialogs the commands asked for, cancelled
+        QStringList asked;
+        MessageBoxes messages;
+        FileDialogs files([&asked](filedialog::Request &) {
+            asked << QStringLiteral("file dialog");
+            return QString();
+        });
+        // a modal window shown outside those roads fails the test instead of
+        // waiting for a user
+        QStringList shown;
         QTimer closer;
         closer.setInterval(0);
         connect(&closer, &QTimer::timeout, &closer, [&shown] {
@@ -964,13 +981,19 @@ private slots:
         // cells, the first current (a search for them)
         fill(f, {{"kept"}, {N, "kept"}, {N, N, "undone"}});
         f.undo();
-        whenModal([](QWidget *w) {
-            auto *dlg = qobject_cast<SearchDialog *>(w);
-            QVERIFY(dlg);
-            dlg->setSearchText(QStringLiteral("kept"));
-            dlg->accept();
-        });
-        f.search();
+        {
+            int searches = 0;
+            const ModalDialogs search([&searches](QDialog &d) {
+                if (auto *dlg = qobject_cast<SearchDialog *>(&d)) {
+                    ++searches;
+                    dlg->setSearchText(QStringLiteral("kept"));
+                    dlg->accept();
+                }
+                return d.result();
+            });
+            f.search();
+            QCOMPARE(searches, 1);
+        }
         QCOMPARE(f.foundY(), 1);
         QVERIFY(f.document().Rows().GetCellValueMarked(0, 0) && f.document().Rows().GetCellValueMarked(1, 1));
         QVERIFY(f.history()->canUndo() && f.history()->canRedo());
@@ -987,6 +1010,10 @@ private slots:
             QVERIFY(editor);
             editor->setText(QStringLiteral("typed"));
         }
+        const ModalDialogs dialogs([&asked](QDialog &d) {
+            asked << QString::fromLatin1(d.metaObject()->className()) + QLatin1Char(' ') + d.windowTitle();
+            return int(QDialog::Rejected);
+        });
         QStringList before, after;
         QRect everyCell;
         bool ran = false;
@@ -1020,6 +1047,8 @@ private slots:
             QCOMPARE(after.removeAll(selected(everyCell)), 1);
         }
         QCOMPARE(after, before);
+        QCOMPARE(messages.texts() + messages.errors(), QStringList());
+        QCOMPARE(asked, QStringList());
         QCOMPARE(shown, QStringList());
         QCOMPARE(sent, 0);
         QCOMPARE(pages, QList<QUrl>());
