@@ -699,16 +699,23 @@ private slots:
         writeXlsx(file);
         auto ds = makeSet();
         bool ran = false;
-        QTimer::singleShot(0, this, [&] {
-            auto *w = qobject_cast<ImportWizard *>(QApplication::activeModalWidget());
-            QVERIFY(w);
-            ran = true;
-            QVERIFY(toReadyPage(*w, QString::fromStdString(file), QStringLiteral("Data")));
-            ds.reset();
-            QVERIFY(!w->dataSet());
-            w->startButton()->click();
-            QCOMPARE(statuses(*w), QStringList(4));
-            w->button(QWizard::FinishButton)->click();
+        const ModalDialogs dialogs([&](QDialog &d) {
+            auto *w = qobject_cast<ImportWizard *>(&d);
+            ran = w != nullptr;
+            // a void lambda, as the checks return on failure
+            const auto answer = [&] {
+                QVERIFY(toReadyPage(*w, QString::fromStdString(file), QStringLiteral("Data")));
+                ds.reset();
+                QVERIFY(!w->dataSet());
+                w->startButton()->click();
+                QCOMPARE(statuses(*w), QStringList(4));
+                w->button(QWizard::FinishButton)->click();
+            };
+            if (ran) {
+                d.show(); // its pages follow what is shown
+                answer();
+            }
+            return d.result();
         });
         showImportWizard(nullptr, ds.get());
         QVERIFY(ran);
@@ -733,15 +740,21 @@ private slots:
         QVERIFY(import->isVisible());
         QVERIFY(import->isEnabled());
         bool ran = false;
-        QTimer::singleShot(0, this, [&] {
-            auto *w = qobject_cast<ImportWizard *>(QApplication::activeModalWidget());
-            QVERIFY(w);
-            ran = true;
-            QCOMPARE(w->dataSet(), ds.get());
-            QVERIFY(ds->controlsDisabled()); // grids do not follow the inserts
-            QVERIFY(toReadyPage(*w, QString::fromStdString(file), QStringLiteral("Data")));
-            w->startButton()->click();
-            w->button(QWizard::FinishButton)->click();
+        const ModalDialogs dialogs([&](QDialog &d) {
+            auto *w = qobject_cast<ImportWizard *>(&d);
+            ran = w != nullptr;
+            const auto answer = [&] {
+                QCOMPARE(w->dataSet(), ds.get());
+                QVERIFY(ds->controlsDisabled()); // grids do not follow the inserts
+                QVERIFY(toReadyPage(*w, QString::fromStdString(file), QStringLiteral("Data")));
+                w->startButton()->click();
+                w->button(QWizard::FinishButton)->click();
+            };
+            if (ran) {
+                d.show(); // its pages follow what is shown
+                answer();
+            }
+            return d.result();
         });
         import->trigger();
         setGridCommands(before);

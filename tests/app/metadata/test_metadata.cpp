@@ -802,19 +802,14 @@ private slots:
         QVERIFY(popup->isEnabled());
         QCOMPARE(popup->shortcut(), QKeySequence(Qt::Key_F5));
         QStringList seen;
-        const auto closeNext = [&seen] {
-            QTimer::singleShot(0, [&seen] {
-                if (auto *d = qobject_cast<MetadataDialog *>(QApplication::activeModalWidget())) {
-                    seen << d->loadStatement.section(QStringLiteral("\r\n"), 0, 0);
-                    d->accept();
-                }
-            });
-        };
+        const ModalDialogs dialogs([&seen](QDialog &dialog) {
+            if (auto *d = qobject_cast<MetadataDialog *>(&dialog))
+                seen << d->loadStatement.section(QStringLiteral("\r\n"), 0, 0);
+            return int(QDialog::Accepted);
+        });
         f.document().TableName = "One";
-        closeNext();
         tb->trigger();
         f.document().TableName = "Two";
-        closeNext();
         popup->trigger();
         QCOMPARE(seen, words({"[One]:", "[Two]:"}));
     }

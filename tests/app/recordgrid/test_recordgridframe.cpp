@@ -879,14 +879,15 @@ private slots:
         Host h(makePeople(kNames), 5);
         h.grid()->setColumnWidth(City, 66);
         bool seen = false;
-        QTimer::singleShot(0, [&] {
-            auto *dlg = qobject_cast<ColumnChooserDialog *>(QApplication::activeModalWidget());
+        const ModalDialogs dialogs([&](QDialog &d) {
+            auto *dlg = qobject_cast<ColumnChooserDialog *>(&d);
             seen = dlg != nullptr;
             if (!dlg)
-                return;
+                return int(QDialog::Rejected);
             select(dlg->shownColumnList(), {0, 1, 2});
             dlg->excludeSelected();
             dlg->cancelButton()->click();
+            return dlg->result();
         });
         h.action("CustomizeColumns1")->trigger();
         QVERIFY(seen);
