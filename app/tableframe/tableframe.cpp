@@ -289,12 +289,12 @@ void TableFrame::reload()
 
 void TableFrame::save()
 {
-    runSave(false);
+    runSave(false); // guarded in runSave
 }
 
 void TableFrame::saveAs()
 {
-    runSave(true);
+    runSave(true); // guarded in runSave
 }
 
 bool TableFrame::runSave(bool saveAs)
