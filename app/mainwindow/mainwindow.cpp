@@ -333,6 +333,10 @@ int MainWindow::indexOfFrame(const TableFrame *f) const
     return -1;
 }
 
+// Asks the frames, not the count of running loads (TableFrame::anyLoading):
+// the count stays up until loadData returns, also over the load's closing
+// notice box, while the opens and closes put off by a load go on from
+// afterLoad as soon as the load has ended, when the count may still be up.
 bool MainWindow::anyLoading() const
 {
     for (int i = 0; i < mPages->count(); ++i) {
