@@ -618,11 +618,8 @@ void RecordGridFrame::exportToSpreadsheet()
     DataSet *ds = dataSet();
     if (!ds || !ds->isActive())
         return;
-    // Without a spreadsheet program to drive, the rows go there through a workbook file.
-    if (gridCommands().exportToSpreadsheet)
-        run([this] { gridCommands().exportToSpreadsheet(mGrid); });
-    else
-        sendGridToSpreadsheet(*mGrid);
+    // a workbook file of what the grid shows, opened by the desktop's spreadsheet program
+    run([this] { sendGridToSpreadsheet(*mGrid); });
 }
 
 void RecordGridFrame::chooseColumns()
