@@ -1,4 +1,4 @@
-// The tools module's commands of the data grids: optimal widths, export,
+// The shared commands of the data grids: optimal widths, export,
 // printing and print preview.
 #include "services/appservices.h"
 

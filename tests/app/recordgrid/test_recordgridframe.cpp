@@ -121,16 +121,16 @@ bool runToolBarOptions(RecordGridFrame *frame, const std::function<void(ToolBarO
     return seen;
 }
 
-// Calls of the installed tool routines, with the grid each got.
-struct ToolCalls
+// Calls of the installed grid commands, with the grid each got.
+struct GridCommandCalls
 {
-    ~ToolCalls() { setGridCommands({}); }
+    ~GridCommandCalls() { setGridCommands({}); }
 
     QStringList calls;
     QList<RecordGrid *> grids;
     QPointer<QWidget> preview;
 
-    GridCommands tools()
+    GridCommands commands()
     {
         GridCommands t;
         t.printGrid = [this](RecordGrid *g, const QString &title) { note(QStringLiteral("print[%1]").arg(title), g); };
@@ -554,8 +554,8 @@ private slots:
             QVERIFY2(!h.frame->action(n)->isEnabled(), qPrintable(n));
         h.action("tbPrint")->trigger();
 
-        ToolCalls calls;
-        setGridCommands(calls.tools());
+        GridCommandCalls calls;
+        setGridCommands(calls.commands());
         for (const QString &n : hooked)
             QVERIFY2(h.frame->action(n)->isEnabled(), qPrintable(n));
         h.frame->setTargetGrid(other);
@@ -630,8 +630,8 @@ private slots:
     // never outlives the frame.
     void previewNeverOutlivesTheFrame()
     {
-        ToolCalls calls;
-        setGridCommands(calls.tools());
+        GridCommandCalls calls;
+        setGridCommands(calls.commands());
         auto h = std::make_unique<Host>(makePeople(kNames));
         h->action("tbPreview")->trigger();
         QVERIFY(calls.preview);
