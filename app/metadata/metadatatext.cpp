@@ -14,7 +14,7 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 
-// Delphi's "%n": thousands separators and two decimals.
+// A percentage with thousands separators and two decimals, then "% ".
 QString percentText(double percent)
 {
     return formatFloat(QStringLiteral("#,##0.00"), percent) + QStringLiteral("% ");
