@@ -9,6 +9,7 @@
 #include "common/modaldialog.h"
 #include "common/usermessage.h"
 #include "toolkit/files.h"
+#include "common/stdtext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -525,7 +526,7 @@ void MainWindow::processOpens()
         try {
             runOpen(open);
         } catch (const std::exception &e) {
-            usermessage::error(this, QString::fromUtf8(e.what()));
+            usermessage::error(this, fromStd(e.what()));
         }
     }
     mRunningOpens = false;

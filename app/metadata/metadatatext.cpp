@@ -85,7 +85,7 @@ QString densityText(qint64 rows, qint64 nulls)
 
 QList<std::pair<QString, QString>> headerValues(const QString &xmlText)
 {
-    const std::string xml = xmlText.toStdString();
+    const std::string xml = toStd(xmlText);
     QList<std::pair<QString, QString>> out;
     const auto add = [&out](const char *key, std::string_view from) {
         const std::string value = orvo::XmlDecode(orvo::GetXmlValue(from, key));
