@@ -59,7 +59,7 @@ bool WorkbookFileTransfer::sendWorkbook(QWidget *parent, const std::function<voi
     const QString path = file.fileName();
     file.close();
     try {
-        write(QFile::encodeName(path).toStdString());
+        write(pathToStd(path));
     } catch (const std::exception &e) {
         QFile::remove(path);
         usermessage::error(parent, fromStd(e.what()));

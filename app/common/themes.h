@@ -38,7 +38,7 @@ struct ThemeItem
 // The options dialog's list, in list order ("Office 2003 Blue" first).
 const QList<ThemeItem> &themeItems();
 
-// The style of a theme number as the tools module numbers them (0 to 11);
+// The style of a theme number as the program numbers its themes (0 to 11);
 // none for other numbers.
 std::optional<TmsStyle> styleForThemeId(int themeId);
 

@@ -373,10 +373,10 @@ bool ImportWizard::acceptFilePage()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString failure;
     try {
-        mWorkbook = orvo::OpenWorkbook(mFileEdit->text().toStdString());
+        mWorkbook = orvo::OpenWorkbook(pathToStd(mFileEdit->text()));
     } catch (const std::exception &e) {
         mWorkbook.reset();
-        failure = QString::fromUtf8(e.what());
+        failure = fromStd(e.what());
     }
     QApplication::restoreOverrideCursor();
     if (!failure.isEmpty()) {
@@ -433,7 +433,7 @@ bool ImportWizard::acceptSheetPage()
     try {
         sheet = mWorkbook->ReadSheet(size_t(mSheetId - 1));
     } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
+        failure = fromStd(e.what());
     }
     QApplication::restoreOverrideCursor();
     if (!failure.isEmpty()) {
@@ -467,7 +467,7 @@ void ImportWizard::importRows()
         try {
             importRow(r);
         } catch (const std::exception &e) {
-            stop = QString::fromUtf8(e.what()); // not a refused value: the import ends
+            stop = fromStd(e.what()); // not a refused value: the import ends
             break;
         }
         QCoreApplication::processEvents();

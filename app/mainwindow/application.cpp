@@ -1,5 +1,6 @@
 #include "mainwindow/application.h"
 
+#include "common/stdtext.h"
 #include "common/usermessage.h"
 
 #include "toolkit/odbcloader.h"
@@ -17,7 +18,7 @@ bool Application::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {
-        usermessage::error(activeWindow(), QString::fromUtf8(e.what()));
+        usermessage::error(activeWindow(), fromStd(e.what()));
     } catch (...) {
         usermessage::error(activeWindow(), QStringLiteral("Unexpected error."));
     }
@@ -34,7 +35,7 @@ QString initialiseToolkit()
     try {
         orvo::DetectSqlServerDriver();
     } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
+        return fromStd(e.what());
     }
     return {};
 }

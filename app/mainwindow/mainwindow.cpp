@@ -9,6 +9,7 @@
 #include "common/modaldialog.h"
 #include "common/usermessage.h"
 #include "toolkit/files.h"
+#include "common/stdtext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -333,6 +334,10 @@ int MainWindow::indexOfFrame(const TableFrame *f) const
     return -1;
 }
 
+// Asks the frames, not the count of running loads (TableFrame::anyLoading):
+// the count stays up until loadData returns, also over the load's closing
+// notice box, while the opens and closes put off by a load go on from
+// afterLoad as soon as the load has ended, when the count may still be up.
 bool MainWindow::anyLoading() const
 {
     for (int i = 0; i < mPages->count(); ++i) {
@@ -521,7 +526,7 @@ void MainWindow::processOpens()
         try {
             runOpen(open);
         } catch (const std::exception &e) {
-            usermessage::error(this, QString::fromUtf8(e.what()));
+            usermessage::error(this, fromStd(e.what()));
         }
     }
     mRunningOpens = false;

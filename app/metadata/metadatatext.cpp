@@ -14,7 +14,7 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 
-// Delphi's "%n": thousands separators and two decimals.
+// A percentage with thousands separators and two decimals, then "% ".
 QString percentText(double percent)
 {
     return formatFloat(QStringLiteral("#,##0.00"), percent) + QStringLiteral("% ");
@@ -85,7 +85,7 @@ QString densityText(qint64 rows, qint64 nulls)
 
 QList<std::pair<QString, QString>> headerValues(const QString &xmlText)
 {
-    const std::string xml = xmlText.toStdString();
+    const std::string xml = toStd(xmlText);
     QList<std::pair<QString, QString>> out;
     const auto add = [&out](const char *key, std::string_view from) {
         const std::string value = orvo::XmlDecode(orvo::GetXmlValue(from, key));

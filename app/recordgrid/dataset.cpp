@@ -90,7 +90,7 @@ qint64 integerOf(const QVariant &v, qint64 lo, qint64 hi)
         refuse(fromStd(orvo::QvdNumberText(d)), "integer");
     }
     const QString text = v.toString();
-    const std::string s = text.trimmed().toStdString();
+    const std::string s = toStd(text.trimmed());
     std::string_view sv(s);
     if (sv.size() > 1 && sv[0] == '+' && sv[1] != '-')
         sv.remove_prefix(1);
@@ -121,11 +121,11 @@ double dateValueOf(const QVariant &v)
     }
     if (isFloatVariant(v) || isIntegerVariant(v))
         return v.toDouble();
-    const std::string s = v.toString().toStdString();
+    const std::string s = toStd(v.toString());
     try {
         return orvo::QvdStrToDateTime(s);
     } catch (const std::exception &e) {
-        throw DataSetError(QString::fromUtf8(e.what()));
+        throw DataSetError(fromStd(e.what()));
     }
 }
 
@@ -454,9 +454,9 @@ QVariant DataSet::convert(int field, const QVariant &v) const
         if (isFloatVariant(v) || isIntegerVariant(v))
             return v.toDouble();
         try {
-            return orvo::QvdStrToFloat(v.toString().toStdString());
+            return orvo::QvdStrToFloat(toStd(v.toString()));
         } catch (const std::exception &e) {
-            throw DataSetError(QString::fromUtf8(e.what()));
+            throw DataSetError(fromStd(e.what()));
         }
     case FieldType::Boolean: return booleanOf(v);
     case FieldType::Date: return std::trunc(dateValueOf(v));

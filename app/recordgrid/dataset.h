@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/stdtext.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QPointer>
@@ -55,7 +57,7 @@ class DataSetError : public std::runtime_error
 {
 public:
     explicit DataSetError(const QString &message)
-        : std::runtime_error(message.toStdString())
+        : std::runtime_error(toStd(message))
         , mMessage(message)
     {
     }

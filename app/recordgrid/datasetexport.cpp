@@ -1,6 +1,7 @@
 #include "recordgrid/datasetexport.h"
 
 #include "recordgrid/dataset.h"
+#include "common/stdtext.h"
 
 size_t DataSetExportTable::FieldCount() const
 {
@@ -9,7 +10,7 @@ size_t DataSetExportTable::FieldCount() const
 
 std::string DataSetExportTable::FieldTitle(size_t f) const
 {
-    return mDs.field(int(f)).displayName().toStdString();
+    return toStd(mDs.field(int(f)).displayName());
 }
 
 orvo::FieldKind DataSetExportTable::Kind(size_t f) const
@@ -47,7 +48,7 @@ void DataSetExportTable::Record(int64_t r, std::vector<orvo::FieldValue> &values
         case orvo::FieldKind::Single:
         case orvo::FieldKind::Float:
         case orvo::FieldKind::DateTime: v.Number = value.toDouble(); break;
-        case orvo::FieldKind::Text: v.Text = mDs.text(row, f).toStdString(); break;
+        case orvo::FieldKind::Text: v.Text = toStd(mDs.text(row, f)); break;
         }
     }
 }

@@ -12,8 +12,9 @@ class QWidget;
 // The shared grid commands that grid frames call and that other parts of the
 // program provide (printing, export, optimal widths, record deletion, the
 // import wizard). Each is optional: a frame's command stays disabled while
-// its routine is not installed (except "Export Data Into Excel", which has a
-// stand-in), and follows at once when one is.
+// its routine is not installed, and follows at once when one is. "Export
+// Data Into Excel" is none of them: the frame sends its grid to the
+// spreadsheet program itself (sendGridToSpreadsheet).
 struct GridCommands
 {
     // Prints a grid with a title (after its own print setup dialog).
@@ -28,10 +29,6 @@ struct GridCommands
     std::function<void(RecordGrid *grid)> optimizeGrid;
     // Deletes the current record or the selection, after asking.
     std::function<void(RecordGrid *grid)> deleteGridRecord;
-    // Hands all rows of an open grid to a spreadsheet program ("Export Data
-    // Into Excel"): the program's own sends a workbook file to the desktop's
-    // spreadsheet program, as the frame does itself when none is installed.
-    std::function<void(RecordGrid *grid)> exportToSpreadsheet;
     // Runs the import wizard on a data set, modal over `parent`.
     std::function<void(QWidget *parent, DataSet *ds)> showImportWizard;
 };

@@ -1,5 +1,7 @@
 #include "recordgrid/gridviewsource.h"
 
+#include "common/stdtext.h"
+
 #include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QTableView>
@@ -69,5 +71,5 @@ void GridViewSource::Row(int64_t r, std::vector<std::string> &cells) const
 {
     cells.resize(mColumns.size());
     for (int c = 0; c < columns(); ++c)
-        cells[size_t(c)] = text(int(r), c).toStdString();
+        cells[size_t(c)] = toStd(text(int(r), c));
 }

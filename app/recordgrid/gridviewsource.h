@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tableexport/gridexport.h"
+#include "common/stdtext.h"
 
 #include <QFont>
 #include <QList>
@@ -25,7 +26,7 @@ public:
     QFont font() const;
 
     size_t ColumnCount() const override { return size_t(mColumns.size()); }
-    std::string ColumnTitle(size_t c) const override { return title(int(c)).toStdString(); }
+    std::string ColumnTitle(size_t c) const override { return toStd(title(int(c))); }
     Align ColumnAlign(size_t c) const override;
     int ColumnWidth(size_t c) const override { return width(int(c)); }
     int64_t RowCount() const override { return mRows.size(); }

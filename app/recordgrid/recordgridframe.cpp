@@ -12,6 +12,7 @@
 #include "common/icons.h"
 #include "common/usermessage.h"
 #include "common/toolbarsizing.h"
+#include "common/stdtext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -519,7 +520,7 @@ void RecordGridFrame::run(const std::function<void()> &command)
     } catch (const DataSetError &e) {
         usermessage::error(this, e.message());
     } catch (const std::exception &e) {
-        usermessage::error(this, QString::fromUtf8(e.what()));
+        usermessage::error(this, fromStd(e.what()));
     }
 }
 
@@ -618,11 +619,8 @@ void RecordGridFrame::exportToSpreadsheet()
     DataSet *ds = dataSet();
     if (!ds || !ds->isActive())
         return;
-    // Without a spreadsheet program to drive, the rows go there through a workbook file.
-    if (gridCommands().exportToSpreadsheet)
-        run([this] { gridCommands().exportToSpreadsheet(mGrid); });
-    else
-        sendGridToSpreadsheet(*mGrid);
+    // a workbook file of what the grid shows, opened by the desktop's spreadsheet program
+    run([this] { sendGridToSpreadsheet(*mGrid); });
 }
 
 void RecordGridFrame::chooseColumns()

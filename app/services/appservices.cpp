@@ -12,8 +12,8 @@ namespace {
 
 AppServices *&current()
 {
-    static AppServices *tools = nullptr;
-    return tools;
+    static AppServices *services = nullptr;
+    return services;
 }
 
 // A message box shows a lone CR as nothing: it stands for a line break.

@@ -29,7 +29,7 @@ public:
     explicit AppServices(QObject *parent = nullptr);
     ~AppServices() override;
 
-    // The module made last and still alive, or null.
+    // The services made last and still alive, or null.
     static AppServices *instance();
 
     // --- the grids' commands (the grid frames reach them through their grid

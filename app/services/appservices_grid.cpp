@@ -1,4 +1,4 @@
-// The tools module's commands of the data grids: optimal widths, export,
+// The shared commands of the data grids: optimal widths, export,
 // printing and print preview.
 #include "services/appservices.h"
 
@@ -7,11 +7,11 @@
 #include "printing/gridprintpreview.h"
 #include "printing/printdialogs.h"
 #include "common/usermessage.h"
+#include "common/stdtext.h"
 #include "common/weblinks.h"
 
 #include "tableexport/gridexport.h"
 
-#include <QFile>
 #include <QHeaderView>
 #include <QPrinter>
 #include <QTableView>
@@ -77,7 +77,7 @@ bool AppServices::writeGridExport(QTableView *grid, const orvo::TypedTable *data
                                   int filter)
 {
     const auto format = orvo::GridExportFormat(std::clamp(filter, 0, int(exportFilters().size()) - 1));
-    const std::string path = QFile::encodeName(fileName).toStdString();
+    const std::string path = pathToStd(fileName);
     try {
         const GridViewSource shown(grid);
         if (format == orvo::GridExportFormat::Xls || format == orvo::GridExportFormat::Xlsx) {
@@ -87,7 +87,7 @@ bool AppServices::writeGridExport(QTableView *grid, const orvo::TypedTable *data
             orvo::ExportShownGrid(shown, format, path);
         }
     } catch (const std::exception &e) {
-        usermessage::error(grid, QString::fromUtf8(e.what()));
+        usermessage::error(grid, fromStd(e.what()));
         return false;
     }
     return true;

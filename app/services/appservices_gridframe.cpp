@@ -6,7 +6,6 @@
 #include "recordgrid/datasetexport.h"
 #include "recordgrid/recordgrid.h"
 #include "recordgrid/gridcommands.h"
-#include "recordgrid/gridworkbookexport.h"
 #include "printing/gridprintpreview.h"
 
 #include <QTableView>
@@ -23,7 +22,6 @@ void AppServices::installGridCommands()
     commands.exportGrid = [this](RecordGrid *grid) { exportGrid(grid); };
     commands.optimizeGrid = [this](RecordGrid *grid) { optimizeGrid(grid); };
     commands.deleteGridRecord = [this](RecordGrid *grid) { deleteGridRecord(grid); };
-    commands.exportToSpreadsheet = [](RecordGrid *grid) { sendGridToSpreadsheet(*grid); };
     setGridCommands(commands);
     mGridCommandsInstalled = true;
 }
@@ -36,7 +34,6 @@ void AppServices::uninstallGridCommands()
     commands.exportGrid = nullptr;
     commands.optimizeGrid = nullptr;
     commands.deleteGridRecord = nullptr;
-    commands.exportToSpreadsheet = nullptr;
     setGridCommands(commands);
     mGridCommandsInstalled = false;
 }

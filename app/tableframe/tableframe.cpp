@@ -139,7 +139,7 @@ QString TableFrame::fileName() const
 
 void TableFrame::setFileName(const QString &fileName)
 {
-    mDoc.SetFileName(fileName.toStdString());
+    mDoc.SetFileName(pathToStd(fileName));
 }
 
 bool TableFrame::partialLoad() const
@@ -220,9 +220,9 @@ bool TableFrame::loadData(const QString &fileName)
     mGrid->viewport()->update();
     bool ok = false;
     try {
-        ok = mDoc.LoadData(fileName.toStdString());
+        ok = mDoc.LoadData(pathToStd(fileName));
     } catch (const std::exception &e) {
-        usermessage::error(this, QString::fromUtf8(e.what()));
+        usermessage::error(this, fromStd(e.what()));
     }
     if (!ok) {
         restoreFileName();
@@ -289,12 +289,12 @@ void TableFrame::reload()
 
 void TableFrame::save()
 {
-    runSave(false);
+    runSave(false); // guarded in runSave
 }
 
 void TableFrame::saveAs()
 {
-    runSave(true);
+    runSave(true); // guarded in runSave
 }
 
 bool TableFrame::runSave(bool saveAs)

@@ -166,8 +166,6 @@ public:
     // The prepared "Metadata" dialog of the table, or null while loading.
     std::unique_ptr<MetadataDialog> metadataDialog();
 
-    // Widens display column k to its longest text at the last load.
-    void fitColumn(int k);
     // Fixed header row and column back, repaint, focus to the grid.
     void refreshGrid();
 
@@ -181,9 +179,6 @@ public slots:
     void showAbout();
     void openSupportForum();
     void openDonationPage();
-    // Shows the field statistics of grid cell (r, c) modally (none while
-    // loading: see fieldStats).
-    void showFieldStats(int r, int c);
     void showFieldMetadata(); // "Field Metadata..." on the current cell
     void showMetadata();      // "Metadata" of the table, shown modally
     void selectAll();
@@ -229,6 +224,11 @@ private:
     void showStatus(const orvo::StatusInfo &info);
     void noteSelectedCell(int row, int col);
     void moveColumn(int from, int to);
+    // Widens display column k to its longest text at the last load.
+    void fitColumn(int k);
+    // Shows the field statistics of grid cell (r, c) modally (none while
+    // loading: see fieldStats).
+    void showFieldStats(int r, int c);
     void updateLockKeys();
     void restoreFileName();
     void showRowCount();

@@ -203,7 +203,7 @@ void TableFrame::renameTable()
     dialog.setTextValue(fromStd(mDoc.TableName));
     // an empty name too; saving asks for one
     if (modaldialog::run(dialog) == QDialog::Accepted)
-        mDoc.TableName = dialog.textValue().toStdString();
+        mDoc.TableName = toStd(dialog.textValue());
 }
 
 void TableFrame::exportToExcel()

@@ -54,12 +54,12 @@ void TableFrame::updateUndoActions()
 
 void TableFrame::undo()
 {
-    moveInHistory(false);
+    moveInHistory(false); // guarded in moveInHistory
 }
 
 void TableFrame::redo()
 {
-    moveInHistory(true);
+    moveInHistory(true); // guarded in moveInHistory
 }
 
 void TableFrame::moveInHistory(bool forward)

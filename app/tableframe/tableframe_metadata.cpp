@@ -20,6 +20,7 @@ std::unique_ptr<MetadataDialog> TableFrame::metadataDialog()
 
 void TableFrame::showMetadata()
 {
+    // guarded in metadataDialog
     if (auto dialog = metadataDialog())
         modaldialog::run(*dialog);
 }

@@ -79,9 +79,9 @@ void TableFrame::startSearch(bool replace)
         // is marked or walked.
         std::unique_ptr<orvo::TextMatcher> matcher;
         try {
-            matcher = std::make_unique<orvo::TextMatcher>(dlg->searchText().toStdString(), dlg->caseSensitive());
+            matcher = std::make_unique<orvo::TextMatcher>(toStd(dlg->searchText()), dlg->caseSensitive());
         } catch (const std::exception &e) {
-            usermessage::error(this, QString::fromUtf8(e.what()));
+            usermessage::error(this, fromStd(e.what()));
         }
         if (matcher) {
             // a replace run is one step, the marks it clears and sets included
@@ -101,7 +101,7 @@ void TableFrame::startSearch(bool replace)
             mWalk.EndX = field >= 1 ? field : table.FieldsCount();
             setStatusText(QString::fromLatin1(orvo::TableDocument::DoneText));
             if (replaceDlg)
-                mWalk.ReplaceWith = replaceDlg->replaceText().toStdString();
+                mWalk.ReplaceWith = toStd(replaceDlg->replaceText());
             findNextMarked();
         }
     }
@@ -184,7 +184,7 @@ void TableFrame::findNextMarked()
         // a value the field refuses: that field's message, the cell unchanged
         showFound();
         showChanges();
-        usermessage::error(this, QString::fromUtf8(e.what()));
+        usermessage::error(this, fromStd(e.what()));
         return;
     }
     showFound();

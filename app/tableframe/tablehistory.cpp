@@ -119,7 +119,7 @@ QString TableHistory::redoText() const
 
 void TableHistory::undo()
 {
-    if (!canUndo() || recording() || mDoc.Loading())
+    if (!canUndo() || recording())
         return;
     const bool wasClean = isClean();
     Step &s = *mSteps[--mIndex];
@@ -132,7 +132,7 @@ void TableHistory::undo()
 
 void TableHistory::redo()
 {
-    if (!canRedo() || recording() || mDoc.Loading())
+    if (!canRedo() || recording())
         return;
     const bool wasClean = isClean();
     Step &s = *mSteps[mIndex++];

@@ -70,6 +70,8 @@ public:
     bool canRedo() const { return mIndex < mSteps.size(); }
     QString undoText() const; // the name of the step Undo takes back
     QString redoText() const;
+    // Called only by the frame's Undo and Redo, whose guard keeps them out of
+    // a load and a save.
     void undo();
     void redo();
     int count() const { return int(mSteps.size()); }

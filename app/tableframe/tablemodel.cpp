@@ -183,9 +183,9 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
     const QString text = value.toString();
     const TableHistory::Recording step(mHistory, QStringLiteral("Edit Cell"));
     try {
-        rowStore.SetCellValue(r, c, text == fromStd(shown) ? shown : text.toStdString());
+        rowStore.SetCellValue(r, c, text == fromStd(shown) ? shown : toStd(text));
     } catch (const std::exception &e) {
-        usermessage::error(mMessageParent, QString::fromUtf8(e.what()));
+        usermessage::error(mMessageParent, fromStd(e.what()));
         return false;
     }
     mDoc.SetModified(true);
@@ -209,7 +209,7 @@ bool TableModel::setHeaderData(int section, Qt::Orientation orientation, const Q
     // handed back as it is shown keeps its bytes.
     if (value.toString() != fromStd(rowStore.Field(section).FieldName)) {
         const TableHistory::Recording step(mHistory, QStringLiteral("Rename Field"));
-        rowStore.RenameField(section, value.toString().toStdString());
+        rowStore.RenameField(section, toStd(value.toString()));
         mDoc.MarkEdited(); // not "modified": the file's header is still the table's
     }
     emit headerDataChanged(Qt::Horizontal, section, section);

@@ -400,7 +400,7 @@ bool TextEditorFrame::saveToFile(const QString &fileName)
     bool bom = mWriteBom;
     QByteArray bytes;
     if (encoding == TextEncoding::ftAsci) {
-        const std::string utf8 = text.toStdString();
+        const std::string utf8 = toStd(text);
         std::string out;
         size_t at = 0;
         if (orvo::Utf8ToCp1252(utf8, out, at)) {
@@ -424,7 +424,7 @@ bool TextEditorFrame::saveToFile(const QString &fileName)
     // a failed write leaves the old file as it was
     std::string notice;
     try {
-        orvo::SaveFile out(QFile::encodeName(fileName).toStdString());
+        orvo::SaveFile out(pathToStd(fileName));
         out.Write(bytes.constData(), size_t(bytes.size()));
         out.Commit();
         notice = out.Notice();

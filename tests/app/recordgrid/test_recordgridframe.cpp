@@ -122,16 +122,16 @@ bool runToolBarOptions(RecordGridFrame *frame, const std::function<void(ToolBarO
     return seen;
 }
 
-// Calls of the installed tool routines, with the grid each got.
-struct ToolCalls
+// Calls of the installed grid commands, with the grid each got.
+struct GridCommandCalls
 {
-    ~ToolCalls() { setGridCommands({}); }
+    ~GridCommandCalls() { setGridCommands({}); }
 
     QStringList calls;
     QList<RecordGrid *> grids;
     QPointer<QWidget> preview;
 
-    GridCommands tools()
+    GridCommands commands()
     {
         GridCommands t;
         t.printGrid = [this](RecordGrid *g, const QString &title) { note(QStringLiteral("print[%1]").arg(title), g); };
@@ -144,7 +144,6 @@ struct ToolCalls
         t.exportGrid = [this](RecordGrid *g) { note(QStringLiteral("export"), g); };
         t.optimizeGrid = [this](RecordGrid *g) { note(QStringLiteral("optimize"), g); };
         t.deleteGridRecord = [this](RecordGrid *g) { note(QStringLiteral("delete"), g); };
-        t.exportToSpreadsheet = [this](RecordGrid *g) { note(QStringLiteral("spreadsheet"), g); };
         t.showImportWizard = [this](QWidget *, DataSet *) { note(QStringLiteral("import"), nullptr); };
         return t;
     }
@@ -551,34 +550,29 @@ private slots:
         other->setDataSet(h.ds.get());
         const QStringList hooked = words({"tbPrint", "Print1", "tbPreview", "Preview1", "tbExport", "ExportGrid1",
                                           "tbAutoFormat", "tbDelete", "Delete1", "tbImport"});
-        QVERIFY(h.action("tbExcelExport")->isEnabled()); // it has a stand-in
+        QVERIFY(h.action("tbExcelExport")->isEnabled()); // not an installed command
         for (const QString &n : hooked)
             QVERIFY2(!h.frame->action(n)->isEnabled(), qPrintable(n));
         h.action("tbPrint")->trigger();
 
-        ToolCalls calls;
-        setGridCommands(calls.tools());
+        GridCommandCalls calls;
+        setGridCommands(calls.commands());
         for (const QString &n : hooked)
             QVERIFY2(h.frame->action(n)->isEnabled(), qPrintable(n));
         h.frame->setTargetGrid(other);
         for (const char *n : {"tbPrint", "Print1", "tbPreview", "tbExport", "ExportGrid1", "tbAutoFormat", "tbDelete",
-                              "Delete1", "tbExcelExport", "tbImport"})
+                              "Delete1", "tbImport"})
             h.action(n)->trigger();
         QCOMPARE(calls.calls, words({"print[]", "print[]", "preview[]", "export", "export", "optimize", "delete",
-                                     "delete", "spreadsheet", "import"}));
+                                     "delete", "import"}));
         // Print, preview and export take the frame's chosen grid; the rest its own.
-        QCOMPARE(calls.grids, (QList<RecordGrid *>{other, other, other, other, other, h.grid(), h.grid(), h.grid(),
-                                                   h.grid(), nullptr}));
+        QCOMPARE(calls.grids,
+                 (QList<RecordGrid *>{other, other, other, other, other, h.grid(), h.grid(), h.grid(), nullptr}));
 
         // Auto format runs only when its toggle goes down.
         calls.calls.clear();
         h.action("tbAutoFormat")->trigger();
         QVERIFY(!h.action("tbAutoFormat")->isChecked());
-        QVERIFY(calls.calls.isEmpty());
-
-        // Export into a spreadsheet program does nothing on a closed data set.
-        h.ds->close();
-        h.action("tbExcelExport")->trigger();
         QVERIFY(calls.calls.isEmpty());
     }
 
@@ -637,8 +631,8 @@ private slots:
     // never outlives the frame.
     void previewNeverOutlivesTheFrame()
     {
-        ToolCalls calls;
-        setGridCommands(calls.tools());
+        GridCommandCalls calls;
+        setGridCommands(calls.commands());
         auto h = std::make_unique<Host>(makePeople(kNames));
         h->action("tbPreview")->trigger();
         QVERIFY(calls.preview);

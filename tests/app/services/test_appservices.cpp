@@ -1,4 +1,4 @@
-// The tools module's themes and grid commands: theme numbers, optimal
+// The themes and the shared grid commands: theme numbers, optimal
 // widths, the export with its question, and the grid preview window.
 #include "recordgrid/dataset.h"
 #include "recordgrid/datasetexport.h"
@@ -88,8 +88,8 @@ private slots:
     // keep the style but still restyle every window.
     void themeNumbers()
     {
-        AppServices tools;
-        QCOMPARE(AppServices::instance(), &tools);
+        AppServices services;
+        QCOMPARE(AppServices::instance(), &services);
         AppTheme theme;
         QCOMPARE(theme.themeId(), -1);
         QSignalSpy changed(theme.styler(), &ThemeStyler::changed);
@@ -140,8 +140,8 @@ private slots:
         RecordGrid grid;
         grid.setDataSet(ds.get());
         grid.resize(301, 200);
-        AppServices tools;
-        tools.optimizeGrid(&grid);
+        AppServices services;
+        services.optimizeGrid(&grid);
         const int nameWidth = grid.view()->fontMetrics().horizontalAdvance(QStringLiteral("Far down the grid"));
         QVERIFY(grid.columnWidth(1) >= nameWidth);
         QVERIFY(grid.columnWidth(1) <= 301);
@@ -155,28 +155,28 @@ private slots:
     // a closed one.
     void deleteGridRecord()
     {
-        AppServices tools;
+        AppServices services;
         MessageBoxes &questions = *mBoxes;
         auto ds = makePeople(words({"Ann"}));
         RecordGrid grid;
         grid.setDataSet(ds.get());
         QVERIFY(!grid.confirmDelete());
-        tools.deleteGridRecord(&grid);
+        services.deleteGridRecord(&grid);
         QCOMPARE(questions.texts(), QStringList{QStringLiteral("Delete record?")});
         QVERIFY(questions.allAskedWith(QMessageBox::Ok | QMessageBox::Cancel));
         QCOMPARE(ds->recordCount(), 1);
         QVERIFY(grid.confirmDelete());
         questions.yes = true;
-        tools.deleteGridRecord(&grid);
+        services.deleteGridRecord(&grid);
         QCOMPARE(ds->recordCount(), 0);
-        tools.deleteGridRecord(&grid);
+        services.deleteGridRecord(&grid);
         QCOMPARE(questions.asked.size(), 2);
 
         auto closed = makePeople(words({"A", "B"}));
         closed->close();
         RecordGrid closedGrid;
         closedGrid.setDataSet(closed.get());
-        tools.deleteGridRecord(&closedGrid);
+        services.deleteGridRecord(&closedGrid);
         QCOMPARE(questions.asked.size(), 2);
         QVERIFY(closedGrid.confirmDelete());
         closed->open();
@@ -187,7 +187,7 @@ private slots:
         selected.setDataSet(three.get());
         selected.selectRow(0, true);
         selected.selectRow(2, true);
-        tools.deleteGridRecord(&selected);
+        services.deleteGridRecord(&selected);
         QCOMPARE(column(*three, 1), words({"B"}));
         QCOMPARE(questions.texts().mid(2), words({"Delete all selected records?"}));
         QVERIFY(questions.allAskedWith(QMessageBox::Ok | QMessageBox::Cancel));
@@ -203,8 +203,8 @@ private slots:
         frame.setDataSet(ds.get());
         frame.prepareWithImport();
         {
-            AppServices tools;
-            tools.installGridCommands();
+            AppServices services;
+            services.installGridCommands();
             for (const char *name : {"tbPrint", "tbPreview", "tbExport", "tbAutoFormat", "tbDelete"})
                 QVERIFY2(frame.action(QString::fromLatin1(name))->isEnabled(), name);
             const QString target = dir.filePath(QStringLiteral("people.xls"));
@@ -259,7 +259,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, saved);
         QTemporaryDir dir;
-        AppServices tools;
+        AppServices services;
         bool answered = false;
         auto *timer = new QTimer;
         timer->setInterval(10);
@@ -295,7 +295,7 @@ private slots:
         Grid g(3);
         g.view.setColumnHidden(1, true);
         g.view.horizontalHeader()->moveSection(2, 0);
-        AppServices tools;
+        AppServices services;
         QStringList filters;
         QString typed;  // the name the dialog gives
         QString target; // the file written
@@ -316,7 +316,7 @@ private slots:
         typed = dir.filePath(QStringLiteral("out.txt"));
         target = typed + QStringLiteral(".tab");
         entry = 1; // "Tab delimited"
-        tools.exportGrid(&g.view, nullptr);
+        services.exportGrid(&g.view, nullptr);
         QFile file(target);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("Note\tName\r\n\"a,b \"\"c\"\"\"\tRow1\r\n\"a,b \"\"c\"\"\"\tRow2\r\n"
@@ -332,7 +332,7 @@ private slots:
         typed = target;
         entry = 0;
         questions.yes = false;
-        tools.exportGrid(&g.view, nullptr);
+        services.exportGrid(&g.view, nullptr);
         file.close();
         file.setFileName(target);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -344,7 +344,7 @@ private slots:
         target = dir.filePath(QStringLiteral("out.xlsx"));
         typed = target;
         entry = 3;
-        tools.exportGrid(&g.view, nullptr);
+        services.exportGrid(&g.view, nullptr);
         file.close();
         file.setFileName(target);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -357,7 +357,7 @@ private slots:
 
         // cancelled: nothing happens
         typed.clear();
-        tools.exportGrid(&g.view, nullptr);
+        services.exportGrid(&g.view, nullptr);
         QCOMPARE(questions.asked.size(), 3);
 
         // Yes with no program for the file: the user is told, naming it
@@ -367,7 +367,7 @@ private slots:
         typed = target;
         entry = 0;
         questions.yes = true;
-        tools.exportGrid(&g.view, nullptr);
+        services.exportGrid(&g.view, nullptr);
         QCOMPARE(questions.asked.size(), 4);
         QCOMPARE(mBoxes->errors(), QStringList{QStringLiteral("No program to open \"") +
                                                QDir::toNativeSeparators(target) + QStringLiteral("\" was found.")});
@@ -379,7 +379,7 @@ private slots:
     {
         QTemporaryDir dir;
         Grid g(2);
-        AppServices tools;
+        AppServices services;
         QDir(dir.path()).mkdir(QStringLiteral("folder.csv"));
         const QString target = dir.filePath(QStringLiteral("folder.csv"));
         FileDialogs files([&](filedialog::Request &request) {
@@ -388,7 +388,7 @@ private slots:
         });
         MessageBoxes &questions = *mBoxes;
         questions.yes = true;
-        tools.exportGrid(&g.view, nullptr);
+        services.exportGrid(&g.view, nullptr);
         QCOMPARE(questions.asked.size(), 0);
         QCOMPARE(mBoxes->errors().size(), 1);
         QVERIFY2(mBoxes->errors().first().contains(target), qPrintable(mBoxes->errors().first()));
@@ -500,8 +500,8 @@ private slots:
     {
         Grid g(300);
         g.view.show();
-        AppServices tools;
-        QPointer<GridPrintPreview> w = tools.printPreviewGrid(&g.view, QStringLiteral("Fields"));
+        AppServices services;
+        QPointer<GridPrintPreview> w = services.printPreviewGrid(&g.view, QStringLiteral("Fields"));
         QVERIFY(w);
         QVERIFY(w->isVisible());
         QVERIFY(w->windowState() & Qt::WindowMaximized);
@@ -547,8 +547,8 @@ private slots:
     {
         Grid g(600);
         g.view.show();
-        AppServices tools;
-        GridPrintPreview *w = tools.printPreviewGrid(&g.view, QString());
+        AppServices services;
+        GridPrintPreview *w = services.printPreviewGrid(&g.view, QString());
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QToolButton *next = w->button(QStringLiteral("tbNextPage"));
         QVERIFY(w->pageCount() >= 10);
@@ -584,8 +584,8 @@ private slots:
     {
         Grid g(3000);
         g.view.show();
-        AppServices tools;
-        QPointer<GridPrintPreview> w = tools.printPreviewGrid(&g.view, QString());
+        AppServices services;
+        QPointer<GridPrintPreview> w = services.printPreviewGrid(&g.view, QString());
         QVERIFY(QTest::qWaitForWindowExposed(w));
         const int all = w->pageCount();
         QVERIFY(all > 5);
@@ -601,7 +601,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(w.isNull());
 
-        w = tools.printPreviewGrid(&g.view, QString());
+        w = services.printPreviewGrid(&g.view, QString());
         QMetaObject::invokeMethod(w, "close", Qt::QueuedConnection);
         w->preview()->updatePreview();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -614,8 +614,8 @@ private slots:
     {
         Grid g(600);
         g.view.show();
-        AppServices tools;
-        GridPrintPreview *w = tools.printPreviewGrid(&g.view, QString());
+        AppServices services;
+        GridPrintPreview *w = services.printPreviewGrid(&g.view, QString());
         const int pages = w->pageCount();
         QTemporaryDir dir;
         // the print dialog writes to a file, the page setup dialog is confirmed
@@ -643,8 +643,8 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(QApplication::activeModalWidget(), &dialog);
-        AppServices tools;
-        QPointer<GridPrintPreview> w = tools.printPreviewGrid(&g.view, QString());
+        AppServices services;
+        QPointer<GridPrintPreview> w = services.printPreviewGrid(&g.view, QString());
         QCOMPARE(w->parentWidget(), &dialog);
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QTest::mouseClick(w->button(QStringLiteral("tbNextPage")), Qt::LeftButton);
