@@ -118,7 +118,7 @@ bool SaveController::write(orvo::TableDocument &doc, const QString &fileName, bo
         o.Type = orvo::PlainSaveType(doc); // a QVX file under another name stays QVX
     orvo::SaveResult r;
     try {
-        r = orvo::SaveToFile(doc, fileName.toStdString(), o);
+        r = orvo::SaveToFile(doc, pathToStd(fileName), o);
     } catch (const std::exception &e) {
         usermessage::error(mParent, fromStd(e.what()));
         return false;

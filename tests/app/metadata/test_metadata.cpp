@@ -841,8 +841,8 @@ private slots:
         const QString dir = qEnvironmentVariable("ORVO_SCREENSHOTS");
         if (dir.isEmpty())
             QSKIP("ORVO_SCREENSHOTS not set");
-        AppServices tools; // the grid commands as the program has them
-        tools.installGridCommands();
+        AppServices services; // the grid commands as the program has them
+        services.installGridCommands();
         LOAD_FIXTURE(f, fixture("qvd", "ae_Orders.qvd"));
         QVERIFY(f);
         const auto dlg = f->metadataDialog();

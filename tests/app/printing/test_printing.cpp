@@ -385,7 +385,7 @@ private slots:
     void previewsShowEveryPage()
     {
         QTemporaryDir dir;
-        AppServices tools;
+        AppServices services;
         TextEditorCommands commands;
         QsciScintilla editor;
         editor.setText(numbered(300, QStringLiteral("Row %1")));
@@ -416,7 +416,7 @@ private slots:
         QTableView view;
         view.setModel(&model);
         view.show();
-        GridPrintPreview *w = tools.printPreviewGrid(&view, QString());
+        GridPrintPreview *w = services.printPreviewGrid(&view, QString());
         const int gridPages = w->pageCount();
         QVERIFY(gridPages > 3);
         const ModalDialogs dialogs([&](QDialog &d) {
