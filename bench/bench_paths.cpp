@@ -106,14 +106,14 @@ int cells(const std::string &path)
 {
     TableDocument doc;
     const double o = open(doc, path);
-    const RowStore &dd = doc.Rows();
-    const int32_t nf = dd.FieldsCount();
-    const int64_t rows = dd.RowCount();
+    const RowStore &rowStore = doc.Rows();
+    const int32_t nf = rowStore.FieldsCount();
+    const int64_t rows = rowStore.RowCount();
     const int64_t batch = 65536 / std::max(nf, 1);
     std::vector<int32_t> idx(size_t(batch) * size_t(nf));
     std::vector<const QvdField *> fields;
     for (int32_t c = 0; c < nf; ++c)
-        fields.push_back(&dd.Field(c));
+        fields.push_back(&rowStore.Field(c));
     double best = 1e300;
     Sums s;
     for (int round = 0; round < 3; ++round) {
@@ -121,7 +121,7 @@ int cells(const std::string &path)
         const auto t = Clock::now();
         for (int64_t r0 = 0; r0 < rows; r0 += batch) {
             const int64_t n = std::min(batch, rows - r0);
-            dd.ReadRows(r0, n, idx.data());
+            rowStore.ReadRows(r0, n, idx.data());
             const int32_t *p = idx.data();
             for (int64_t r = 0; r < n; ++r)
                 for (int32_t c = 0; c < nf; ++c, ++p) {
@@ -190,23 +190,23 @@ int qvxparse(const std::string &path)
 }
 
 // The first display column of text symbols.
-int32_t textColumn(const RowStore &dd)
+int32_t textColumn(const RowStore &rowStore)
 {
-    for (int32_t c = 0; c < dd.FieldsCount(); ++c)
-        if (dd.Field(c).Values.Count() > 0 && dd.Field(c).Values.Kind(0) == 4)
+    for (int32_t c = 0; c < rowStore.FieldsCount(); ++c)
+        if (rowStore.Field(c).Values.Count() > 0 && rowStore.Field(c).Values.Kind(0) == 4)
             return c;
     throw std::runtime_error("no text field");
 }
 
-void undoRedo(RowStore &dd, TableStep &step, const char *what)
+void undoRedo(RowStore &rowStore, TableStep &step, const char *what)
 {
     long rss = statusKiB("VmRSS:");
     auto t = Clock::now();
-    step.Undo(dd);
+    step.Undo(rowStore);
     std::printf("%s.undo %.3f s\n%s.undomem %ld KiB\n", what, since(t), what, statusKiB("VmRSS:") - rss);
     rss = statusKiB("VmRSS:");
     t = Clock::now();
-    step.Redo(dd);
+    step.Redo(rowStore);
     std::printf("%s.redo %.3f s\n%s.redomem %ld KiB\n", what, since(t), what, statusKiB("VmRSS:") - rss);
 }
 
@@ -214,37 +214,38 @@ int undoSteps(const std::string &path)
 {
     TableDocument doc;
     open(doc, path);
-    RowStore &dd = doc.Rows();
-    const int32_t col = textColumn(dd);
+    RowStore &rowStore = doc.Rows();
+    const int32_t col = textColumn(rowStore);
     {
         TableStep step;
-        step.KeepMarks(dd);
-        dd.SetRecorder(&step);
+        step.KeepMarks(rowStore);
+        rowStore.SetRecorder(&step);
         const auto t = Clock::now();
-        MarkSearch(dd, col + 1, TextMatcher("*", false), true);
+        MarkSearch(rowStore, col + 1, TextMatcher("*", false), true);
         SearchWalk walk;
         walk.Reset();
         walk.Replace = true;
         walk.ReplaceWith = "replaced";
         walk.StartX = walk.EndX = col + 1;
-        walk.FindNextMarked(dd, {});
-        dd.SetRecorder(nullptr);
-        step.Finish(dd);
+        walk.FindNextMarked(rowStore, {});
+        rowStore.SetRecorder(nullptr);
+        step.Finish(rowStore);
         std::printf("replace.run %.3f s\nreplace.cells %lld\nreplace.stepbytes %zu B\n", since(t),
                     (long long)step.CellsChanged(), step.Bytes());
         // the field's row indexes after the replace, as the pool holds them
-        std::printf("replace.fieldbytes %zu B\n", size_t(dd.RowCount()) * dd.PoolWidth(dd.FieldOrder()[size_t(col)]));
-        undoRedo(dd, step, "replace");
+        std::printf("replace.fieldbytes %zu B\n",
+                    size_t(rowStore.RowCount()) * rowStore.PoolWidth(rowStore.FieldOrder()[size_t(col)]));
+        undoRedo(rowStore, step, "replace");
     }
     {
         TableStep step;
-        dd.SetRecorder(&step);
+        rowStore.SetRecorder(&step);
         auto t = Clock::now();
-        dd.DeleteCols(col, 1);
-        dd.SetRecorder(nullptr);
-        step.Finish(dd);
+        rowStore.DeleteCols(col, 1);
+        rowStore.SetRecorder(nullptr);
+        step.Finish(rowStore);
         std::printf("deletecol.run %.3f s\ndeletecol.stepbytes %zu B\n", since(t), step.Bytes());
-        undoRedo(dd, step, "deletecol");
+        undoRedo(rowStore, step, "deletecol");
     }
     return 0;
 }
@@ -253,8 +254,8 @@ int edits(const std::string &path, bool record)
 {
     TableDocument doc;
     open(doc, path);
-    RowStore &dd = doc.Rows();
-    const int32_t col = textColumn(dd);
+    RowStore &rowStore = doc.Rows();
+    const int32_t col = textColumn(rowStore);
     std::mt19937_64 rng(7);
     std::vector<std::string> texts;
     for (int i = 0; i < 50; ++i)
@@ -263,17 +264,17 @@ int edits(const std::string &path, bool record)
     const int n = 200000;
     const auto t = Clock::now();
     for (int i = 0; i < n; ++i) {
-        const int64_t row = int64_t(rng() % uint64_t(dd.RowCount()));
+        const int64_t row = int64_t(rng() % uint64_t(rowStore.RowCount()));
         const std::string &text = texts[rng() % texts.size()];
         if (record) {
             auto step = std::make_unique<TableStep>();
-            dd.SetRecorder(step.get());
-            dd.SetCellValue(row, col, text);
-            dd.SetRecorder(nullptr);
-            step->Finish(dd);
+            rowStore.SetRecorder(step.get());
+            rowStore.SetCellValue(row, col, text);
+            rowStore.SetRecorder(nullptr);
+            step->Finish(rowStore);
             history.push_back(std::move(step));
         } else {
-            dd.SetCellValue(row, col, text);
+            rowStore.SetCellValue(row, col, text);
         }
     }
     std::printf("edits %.3f s\n", since(t));

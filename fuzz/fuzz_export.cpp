@@ -67,26 +67,26 @@ void checkXml(const orvo::TableDocument &doc, const std::string &path)
     const pugi::xml_parse_result r = d.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata);
     if (!r)
         fault(std::string("the XML export does not parse: ") + r.description());
-    const orvo::RowStore &dd = doc.Rows();
+    const orvo::RowStore &rowStore = doc.Rows();
     int64_t row = 0;
     for (const pugi::xml_node r : d.child("TableTag").children("Row")) {
-        if (row >= dd.RowCount())
+        if (row >= rowStore.RowCount())
             fault("the XML export has more rows than the table");
         int32_t c = 0;
         for (const pugi::xml_node e : r.children()) {
-            if (c >= dd.FieldsCount())
+            if (c >= rowStore.FieldsCount())
                 fault("an XML row has more elements than the table has fields");
-            const std::string cell = dd.CellText(row, c);
+            const std::string cell = rowStore.CellText(row, c);
             if (validUtf8(cell) && cell != e.text().get())
                 fault("row " + std::to_string(row + 1) + ", field " + std::to_string(c + 1) +
                       " changed in the XML export");
             ++c;
         }
-        if (c != dd.FieldsCount())
+        if (c != rowStore.FieldsCount())
             fault("an XML row has fewer elements than the table has fields");
         ++row;
     }
-    if (row != dd.RowCount())
+    if (row != rowStore.RowCount())
         fault("the XML export has fewer rows than the table");
 }
 

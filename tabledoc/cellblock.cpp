@@ -6,25 +6,25 @@
 
 namespace orvo {
 
-std::string CellBlockText(const RowStore &dd, int64_t top, int32_t left, int64_t bottom, int32_t right)
+std::string CellBlockText(const RowStore &rowStore, int64_t top, int32_t left, int64_t bottom, int32_t right)
 {
     top = std::max<int64_t>(top, 0);
     left = std::max(left, 0);
-    bottom = std::min(bottom, dd.RowCount() - 1);
-    right = std::min(right, dd.FieldsCount() - 1);
+    bottom = std::min(bottom, rowStore.RowCount() - 1);
+    right = std::min(right, rowStore.FieldsCount() - 1);
     std::string out;
     if (top > bottom || left > right)
         return out;
     const size_t width = size_t(right - left + 1);
     std::vector<const SymbolTree *> symbols(width);
     for (size_t c = 0; c < width; ++c)
-        symbols[c] = &dd.Field(left + int32_t(c)).Values;
+        symbols[c] = &rowStore.Field(left + int32_t(c)).Values;
     std::string scratch;
     const int64_t batch = std::max<int64_t>(1, int64_t(65536 / width));
     std::vector<int32_t> idx(size_t(batch) * width);
     for (int64_t r0 = top; r0 <= bottom; r0 += batch) {
         const int64_t n = std::min(batch, bottom - r0 + 1);
-        dd.ReadBlock(r0, n, left, right, idx.data());
+        rowStore.ReadBlock(r0, n, left, right, idx.data());
         const int32_t *i = idx.data();
         for (int64_t r = 0; r < n; ++r) {
             for (size_t c = 0; c < width; ++c, ++i) {
@@ -54,7 +54,7 @@ std::vector<std::string_view> TextLines(std::string_view text)
     return lines;
 }
 
-PasteResult PasteCellBlock(RowStore &dd, int64_t top, int32_t left, std::string_view text)
+PasteResult PasteCellBlock(RowStore &rowStore, int64_t top, int32_t left, std::string_view text)
 {
     PasteResult res;
     top = std::max<int64_t>(top, 0);
@@ -63,16 +63,16 @@ PasteResult PasteCellBlock(RowStore &dd, int64_t top, int32_t left, std::string_
     res.Lines = int64_t(lines.size());
     if (lines.empty())
         return res;
-    if (top + res.Lines > dd.RowCount()) {
-        res.RowsAdded = top + res.Lines - dd.RowCount();
-        dd.SetRowCount(top + res.Lines);
+    if (top + res.Lines > rowStore.RowCount()) {
+        res.RowsAdded = top + res.Lines - rowStore.RowCount();
+        rowStore.SetRowCount(top + res.Lines);
     }
     std::string part;
     for (int64_t i = 0; i < res.Lines; ++i) {
         const std::string_view line = lines[size_t(i)];
         const int32_t parts = int32_t(std::count(line.begin(), line.end(), '\t')) + 1;
-        while (left + parts > dd.FieldsCount()) {
-            dd.InsertCol(dd.FieldsCount());
+        while (left + parts > rowStore.FieldsCount()) {
+            rowStore.InsertCol(rowStore.FieldsCount());
             ++res.ColumnsAdded;
         }
         res.Columns = std::max(res.Columns, parts);
@@ -82,7 +82,7 @@ PasteResult PasteCellBlock(RowStore &dd, int64_t top, int32_t left, std::string_
             part.assign(line.substr(from, tab - from));
             from = tab + 1;
             try {
-                dd.SetCellValue(top + i, left + j, part);
+                rowStore.SetCellValue(top + i, left + j, part);
             } catch (const std::exception &e) {
                 res.Error = e.what();
                 res.ErrorRow = top + i;
@@ -94,16 +94,16 @@ PasteResult PasteCellBlock(RowStore &dd, int64_t top, int32_t left, std::string_
     return res;
 }
 
-void ClearCellBlock(RowStore &dd, int64_t top, int32_t left, int64_t bottom, int32_t right)
+void ClearCellBlock(RowStore &rowStore, int64_t top, int32_t left, int64_t bottom, int32_t right)
 {
     top = std::max<int64_t>(top, 0);
     left = std::max(left, 0);
-    bottom = std::min(bottom, dd.RowCount() - 1);
-    right = std::min(right, dd.FieldsCount() - 1);
+    bottom = std::min(bottom, rowStore.RowCount() - 1);
+    right = std::min(right, rowStore.FieldsCount() - 1);
     for (int64_t r = top; r <= bottom; ++r)
         for (int32_t c = left; c <= right; ++c)
-            if (!dd.CellText(r, c).empty())
-                dd.SetCellValue(r, c, std::string());
+            if (!rowStore.CellText(r, c).empty())
+                rowStore.SetCellValue(r, c, std::string());
 }
 
 }   // namespace orvo

@@ -16,7 +16,7 @@
 namespace orvo {
 
 // The text of rows top .. bottom and display columns left .. right.
-std::string CellBlockText(const RowStore &dd, int64_t top, int32_t left, int64_t bottom, int32_t right);
+std::string CellBlockText(const RowStore &rowStore, int64_t top, int32_t left, int64_t bottom, int32_t right);
 
 // The lines of a text split at CR LF, CR or LF; a break at the very end adds
 // no line, and an empty text has none.
@@ -41,9 +41,9 @@ struct PasteResult {
 // appended first, null; a line longer than the columns to its right appends
 // fields at the last display column first (InsertCol). The first value a
 // field refuses stops the paste.
-PasteResult PasteCellBlock(RowStore &dd, int64_t top, int32_t left, std::string_view text);
+PasteResult PasteCellBlock(RowStore &rowStore, int64_t top, int32_t left, std::string_view text);
 
 // Makes null every cell of the rectangle whose text is not empty (Cut).
-void ClearCellBlock(RowStore &dd, int64_t top, int32_t left, int64_t bottom, int32_t right);
+void ClearCellBlock(RowStore &rowStore, int64_t top, int32_t left, int64_t bottom, int32_t right);
 
 }   // namespace orvo

@@ -13,7 +13,7 @@ namespace orvo {
 
 struct TableDocument::Table {
     std::unique_ptr<QvdFile> qvd = std::make_unique<QvdFile>();
-    std::unique_ptr<RowStore> dd = std::make_unique<RowStore>();
+    std::unique_ptr<RowStore> rowStore = std::make_unique<RowStore>();
     std::string xml;
     std::string qvxHeader;   // a QVX file's header text as read, instead of xml
     std::string tableName;

@@ -7,52 +7,52 @@
 
 namespace orvo {
 
-bool MarkSearch(RowStore &dd, int32_t fieldItem, const TextMatcher &matcher, bool forReplace)
+bool MarkSearch(RowStore &rowStore, int32_t fieldItem, const TextMatcher &matcher, bool forReplace)
 {
     bool found = false;
     if (forReplace || fieldItem >= 1)
-        dd.UnMarkAll();
+        rowStore.UnMarkAll();
     if (fieldItem >= 1) {
-        if (fieldItem > dd.FieldsCount())
+        if (fieldItem > rowStore.FieldsCount())
             return false;
-        found = MarkMatchingValues(dd.Field(fieldItem - 1).Values, matcher);
+        found = MarkMatchingValues(rowStore.Field(fieldItem - 1).Values, matcher);
     } else {
-        for (int32_t c = 0; c < dd.FieldsCount(); ++c)
-            found = MarkMatchingValues(dd.Field(c).Values, matcher) || found;
+        for (int32_t c = 0; c < rowStore.FieldsCount(); ++c)
+            found = MarkMatchingValues(rowStore.Field(c).Values, matcher) || found;
     }
     if (found)
-        dd.SetMarked(true);
+        rowStore.SetMarked(true);
     return found;
 }
 
-void MarkCells(RowStore &dd, int64_t top, int32_t left, int64_t bottom, int32_t right)
+void MarkCells(RowStore &rowStore, int64_t top, int32_t left, int64_t bottom, int32_t right)
 {
     top = std::max<int64_t>(top, 1);
     left = std::max(left, 1);
-    bottom = std::min(bottom, dd.RowCount());
-    right = std::min(right, dd.FieldsCount());
+    bottom = std::min(bottom, rowStore.RowCount());
+    right = std::min(right, rowStore.FieldsCount());
     // A column's values are its field's alone: columns run side by side.
     // Long columns collect their values in one byte each first, as the
     // values' records are too large to stay cached.
     const int32_t columns = std::max(0, right - left + 1);
     ParallelFor(size_t(columns), [&](size_t k) {
         const int32_t c = left + int32_t(k);
-        SymbolTree &values = dd.Field(c - 1).Values;
+        SymbolTree &values = rowStore.Field(c - 1).Values;
         if (bottom - top < 65536) {
             for (int64_t r = top; r <= bottom; ++r)
-                if (const int32_t i = dd.CellIndex(r - 1, c - 1); i >= 0)
+                if (const int32_t i = rowStore.CellIndex(r - 1, c - 1); i >= 0)
                     values.SetSelected(i, true);
             return;
         }
         std::vector<uint8_t> seen(size_t(values.Count()), 0);
         for (int64_t r = top; r <= bottom; ++r)
-            if (const int32_t i = dd.CellIndex(r - 1, c - 1); i >= 0)
+            if (const int32_t i = rowStore.CellIndex(r - 1, c - 1); i >= 0)
                 seen[size_t(i)] = 1;
         for (size_t i = 0; i < seen.size(); ++i)
             if (seen[i])
                 values.SetSelected(int32_t(i), true);
     });
-    dd.SetMarked(true);
+    rowStore.SetMarked(true);
 }
 
 void SearchWalk::Reset()
@@ -84,20 +84,20 @@ std::vector<uint8_t> markBytes(const SymbolTree &values)
 
 }   // namespace
 
-bool SearchWalk::FindNextMarked(RowStore &dd, const Hooks &hooks)
+bool SearchWalk::FindNextMarked(RowStore &rowStore, const Hooks &hooks)
 {
     EverSearched = true;
     // Yes to all answered for the walk it was given in: since then the user
     // may have moved the start onto a cell answered No, or marked more.
     Action = ReplaceAction::Cancel;
-    const int64_t rows = dd.RowCount();
-    const int32_t endX = std::min(EndX, dd.FieldsCount());
+    const int64_t rows = rowStore.RowCount();
+    const int32_t endX = std::min(EndX, rowStore.FieldsCount());
     // Marks do not change during a walk (a replacement adds an unmarked
     // value at most): columns without any are never tested.
     std::vector<int32_t> columns;
     std::vector<std::vector<uint8_t>> marks;
     for (int32_t e = std::max(StartX, 1); e <= endX; ++e) {
-        std::vector<uint8_t> m = markBytes(dd.Field(e - 1).Values);
+        std::vector<uint8_t> m = markBytes(rowStore.Field(e - 1).Values);
         if (m.empty())
             continue;
         columns.push_back(e);
@@ -116,7 +116,7 @@ bool SearchWalk::FindNextMarked(RowStore &dd, const Hooks &hooks)
         const int32_t from = std::max(StartX, FoundX);
         for (auto it = std::lower_bound(columns.begin(), columns.end(), from); it != columns.end(); ++it) {
             const int32_t e = *it;
-            const int32_t v = dd.CellIndex(i - 1, e - 1);
+            const int32_t v = rowStore.CellIndex(i - 1, e - 1);
             const std::vector<uint8_t> &m = marks[size_t(it - columns.begin())];
             if (v < 0 || size_t(v) >= m.size() || !m[size_t(v)])
                 continue;
@@ -140,7 +140,7 @@ bool SearchWalk::FindNextMarked(RowStore &dd, const Hooks &hooks)
                 if (answer == ReplaceAction::Skip)
                     continue;
             }
-            dd.SetCellValue(i - 1, e - 1, ReplaceWith);
+            rowStore.SetCellValue(i - 1, e - 1, ReplaceWith);
             if (hooks.Replaced)
                 hooks.Replaced(i, e);
         }

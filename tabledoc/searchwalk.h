@@ -24,13 +24,13 @@ enum class ReplaceAction { Cancel, Skip, Replace, ReplaceAll };
 // search sets marks only), so a search run visits them too; fieldItem k >= 1
 // searches display column k alone and clears every mark of the table first.
 // A replace run always clears every mark first: it must never write into a
-// cell that an earlier search or Mark left marked. Sets dd's Marked flag
+// cell that an earlier search or Mark left marked. Sets the row store's Marked flag
 // when something matched; returns whether anything did.
-bool MarkSearch(RowStore &dd, int32_t fieldItem, const TextMatcher &matcher, bool forReplace = false);
+bool MarkSearch(RowStore &rowStore, int32_t fieldItem, const TextMatcher &matcher, bool forReplace = false);
 
 // Marks the value of every non-null cell of a rectangle (grid coordinates,
-// inclusive, clipped to the table); sets dd's Marked flag.
-void MarkCells(RowStore &dd, int64_t top, int32_t left, int64_t bottom, int32_t right);
+// inclusive, clipped to the table); sets the row store's Marked flag.
+void MarkCells(RowStore &rowStore, int64_t top, int32_t left, int64_t bottom, int32_t right);
 
 // One table's search run and the walk over its marked cells.
 struct SearchWalk {
@@ -74,7 +74,7 @@ struct SearchWalk {
     // A replacement goes through RowStore::SetCellValue: a value the field
     // refuses ends the walk with that error (the cell keeps its value, and
     // the walk resumes after it). Returns whether a cell was found.
-    bool FindNextMarked(RowStore &dd, const Hooks &hooks);
+    bool FindNextMarked(RowStore &rowStore, const Hooks &hooks);
 };
 
 }   // namespace orvo

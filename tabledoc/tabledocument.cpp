@@ -47,11 +47,11 @@ void TableDocument::NewTable()
         f.CurrentValueIndex = RowStore::NullIndex;
         q->Indexes[size_t(i)] = RowStore::NullIndex;
     }
-    auto dd = std::make_unique<RowStore>();
-    dd->SetQvd(q.get());
-    dd->AppendNullRows(kRows);
-    dd->CalculateLength();
-    mRows = std::move(dd);
+    auto rowStore = std::make_unique<RowStore>();
+    rowStore->SetQvd(q.get());
+    rowStore->AppendNullRows(kRows);
+    rowStore->CalculateLength();
+    mRows = std::move(rowStore);
     mQvd = std::move(q);
     TableName = "Table";
     mXmlHeader.clear();
@@ -144,7 +144,7 @@ bool TableDocument::LoadData(const std::string &fileName)
     }
 
     // the new table replaces the old one only now that it is complete
-    mRows = std::move(t.dd);
+    mRows = std::move(t.rowStore);
     mQvd = std::move(t.qvd);
     mXmlHeader = std::move(t.xml);
     mQvxHeader = std::move(t.qvxHeader);
@@ -164,7 +164,7 @@ bool TableDocument::LoadData(const std::string &fileName)
 void TableDocument::LoadQvd(const std::string &fileName, Table &t)
 {
     QvdFile &q = *t.qvd;
-    RowStore &dd = *t.dd;
+    RowStore &rowStore = *t.rowStore;
     const CallBackProc progress = [this](const std::string &caption, int64_t position, int64_t max) {
         if (OnProgress)
             OnProgress(caption, position, max);
@@ -182,20 +182,20 @@ void TableDocument::LoadQvd(const std::string &fileName, Table &t)
     // the rows are read while the symbol tables are decoded
     const int64_t rows = PartialLoad ? std::min<int64_t>(q.NoOfRecords, PartialRows) : q.NoOfRecords;
     QvdPackedRows packed = q.ReadValuesAndRecords(rows, progress);
-    dd.SetQvd(&q);
-    dd.CalculateLength();
+    rowStore.SetQvd(&q);
+    rowStore.CalculateLength();
     Yield();
 
     StepText(ReadingDataText);
-    dd.ReadingData = true;
+    rowStore.ReadingData = true;
     Status.Info().Max = rows;
     RefreshStatus(0);
     Yield();
     t.rowsLeftOut = rows < q.NoOfRecords;
-    dd.SetPackedRows(rows > 0 ? std::move(packed) : QvdPackedRows());
+    rowStore.SetPackedRows(rows > 0 ? std::move(packed) : QvdPackedRows());
     RefreshStatus(rows);
-    dd.ReadingData = false;
-    dd.CountValues();
+    rowStore.ReadingData = false;
+    rowStore.CountValues();
     Yield();
     q.CloseStreams();
 }

@@ -150,7 +150,7 @@ std::string MendedTextsNotice(const QvxFile &x)
 void TableDocument::LoadQvx(const std::string &fileName, Table &t)
 {
     QvdFile &q = *t.qvd;
-    RowStore &dd = *t.dd;
+    RowStore &rowStore = *t.rowStore;
     QvxFile x;
     Status.SetUpdateFrequency(LoadStatus::DefaultUpdateFrequency);
     x.FileName = fileName;
@@ -180,7 +180,7 @@ void TableDocument::LoadQvx(const std::string &fileName, Table &t)
         f.Thou = src.Thou;
     }
     StepText(ReadingDataText);
-    dd.SetQvd(&q);
+    rowStore.SetQvd(&q);
 
     // Every value becomes the symbol of its own kind, exactly as read.
     // Records are read in batches; while the next batch is read, the values
@@ -263,7 +263,7 @@ void TableDocument::LoadQvx(const std::string &fileName, Table &t)
     const auto appendRows = [&](const QvxBatch &b) {
         for (size_t k = 0; k < kept.size(); ++k)
             columns[kept[k]] = b.idx[k].data();
-        dd.AppendColumns(b.rows, columns, same.data(), b.expectedRecords);
+        rowStore.AppendColumns(b.rows, columns, same.data(), b.expectedRecords);
     };
     SerialWorker interning;   // after what it uses: joined before they go
     int64_t records = 0;
@@ -339,7 +339,7 @@ void TableDocument::LoadQvx(const std::string &fileName, Table &t)
         for (const std::string &tag : QvdDerivedTags(f.ValFieldType))
             f.Tags += (f.Tags.empty() ? "" : ",") + tag;
     }
-    dd.CalculateLength(longest);
+    rowStore.CalculateLength(longest);
     x.CloseStreams();
     Status.Update(records);
     Status.Info().Max = records;

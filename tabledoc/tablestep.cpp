@@ -142,11 +142,11 @@ struct TableStep::MarkSet {
         std::vector<std::vector<int32_t>> fields;
         bool marked = false;
 
-        void Take(const RowStore &dd)
+        void Take(const RowStore &rowStore)
         {
-            const QvdFile *q = dd.Qvd();
+            const QvdFile *q = rowStore.Qvd();
             fields.assign(q ? q->Fields.size() : 0, {});
-            marked = dd.Marked();
+            marked = rowStore.Marked();
             for (size_t j = 0; j < fields.size(); ++j) {
                 const SymbolTree &v = q->Fields[j].Values;
                 for (int32_t i = 0; i < v.Count(); ++i)
@@ -154,9 +154,9 @@ struct TableStep::MarkSet {
                         fields[j].push_back(i);
             }
         }
-        void Restore(RowStore &dd) const
+        void Restore(RowStore &rowStore) const
         {
-            QvdFile *q = dd.Qvd();
+            QvdFile *q = rowStore.Qvd();
             if (!q)
                 return;
             for (size_t j = 0; j < q->Fields.size(); ++j) {
@@ -167,7 +167,7 @@ struct TableStep::MarkSet {
                         if (i < v.Count())
                             v.SetSelected(i, true);
             }
-            dd.SetMarked(marked);
+            rowStore.SetMarked(marked);
         }
         size_t Bytes() const
         {
@@ -225,20 +225,20 @@ TableStep::Op &TableStep::Last(int kind)
     return *mOps.back();
 }
 
-void TableStep::KeepMarks(const RowStore &dd)
+void TableStep::KeepMarks(const RowStore &rowStore)
 {
     mMarks = std::make_unique<MarkSet>();
-    mMarks->before.Take(dd);
+    mMarks->before.Take(rowStore);
 }
 
-void TableStep::Finish(const RowStore &dd)
+void TableStep::Finish(const RowStore &rowStore)
 {
-    const QvdFile *q = dd.Qvd();
+    const QvdFile *q = rowStore.Qvd();
     for (auto &k : mKinds)
         if (q && size_t(k->fieldNo) < q->Fields.size())
             k->after = FieldKinds(q->Fields[size_t(k->fieldNo)]);
     if (mMarks) {
-        mMarks->after.Take(dd);
+        mMarks->after.Take(rowStore);
         // marks kept but not changed are no change: such a step stays empty
         if (mMarks->before.marked == mMarks->after.marked && mMarks->before.fields == mMarks->after.fields)
             mMarks.reset();
@@ -323,42 +323,43 @@ void TableStep::FieldRenamed(int32_t fieldNo, std::string before, std::string af
     op.x->after = std::move(after);
 }
 
-void TableStep::Undo(RowStore &dd)
+void TableStep::Undo(RowStore &rowStore)
 {
-    if (!mDone || !dd.Qvd())
+    if (!mDone || !rowStore.Qvd())
         return;
-    QvdFile &q = *dd.Qvd();
-    TableStep *recorder = dd.mStep;
-    dd.mStep = nullptr;
+    QvdFile &q = *rowStore.Qvd();
+    TableStep *recorder = rowStore.mStep;
+    rowStore.mStep = nullptr;
     for (auto it = mOps.rbegin(); it != mOps.rend(); ++it) {
         Op &op = **it;
         switch (op.kind) {
         case Op::Cells:
-            op.cells.Backward([&](const CellList::Cell &c) { dd.PutIndex(c.row, c.field, c.before); });
+            op.cells.Backward([&](const CellList::Cell &c) { rowStore.PutIndex(c.row, c.field, c.before); });
             break;
-        case Op::RowsIn: dd.RemoveRows(op.at, op.count, false); break;
-        case Op::RowsOut: dd.InsertKeptRows(op.at, op.x->runs); break;
+        case Op::RowsIn: rowStore.RemoveRows(op.at, op.count, false); break;
+        case Op::RowsOut: rowStore.InsertKeptRows(op.at, op.x->runs); break;
         case Op::ColumnIn: {
-            auto &order = dd.mFieldOrder;
+            auto &order = rowStore.mFieldOrder;
             const auto at = std::find(order.begin(), order.end(), op.fieldNo);
             if (at != order.end())
                 order.erase(at);
             // the newest field: moved out whole, so that a redo puts back the very same
-            if (size_t(op.fieldNo) + 1 == q.Fields.size() && dd.mPool.size() == q.Fields.size()) {
+            if (size_t(op.fieldNo) + 1 == q.Fields.size() && rowStore.mPool.size() == q.Fields.size()) {
                 op.x->field = std::make_unique<QvdField>(std::move(q.Fields.back()));
                 q.Fields.pop_back();
                 q.Indexes.resize(q.Fields.size());
-                op.x->pool = std::move(dd.mPool.back());
-                dd.mPool.pop_back();
-                auto &arrays = dd.mArrays;
+                op.x->pool = std::move(rowStore.mPool.back());
+                rowStore.mPool.pop_back();
+                auto &arrays = rowStore.mArrays;
                 arrays.erase(std::remove(arrays.begin(), arrays.end(), uint32_t(op.fieldNo)), arrays.end());
             }
             break;
         }
         case Op::ColumnsOut:
-            dd.mFieldOrder.insert(dd.mFieldOrder.begin() + op.col, op.x->fieldNos.begin(), op.x->fieldNos.end());
+            rowStore.mFieldOrder.insert(rowStore.mFieldOrder.begin() + op.col, op.x->fieldNos.begin(),
+                                        op.x->fieldNos.end());
             break;
-        case Op::Move: dd.MoveColumn(op.to, op.col); break;
+        case Op::Move: rowStore.MoveColumn(op.to, op.col); break;
         case Op::Rename:
             if (size_t(op.fieldNo) < q.Fields.size())
                 q.Fields[size_t(op.fieldNo)].FieldName = op.x->before;
@@ -369,24 +370,26 @@ void TableStep::Undo(RowStore &dd)
         if (size_t(k->fieldNo) < q.Fields.size())
             k->before.Restore(q.Fields[size_t(k->fieldNo)]);
     if (mMarks)
-        mMarks->before.Restore(dd);
-    dd.mStep = recorder;
+        mMarks->before.Restore(rowStore);
+    rowStore.mStep = recorder;
     mDone = false;
 }
 
-void TableStep::Redo(RowStore &dd)
+void TableStep::Redo(RowStore &rowStore)
 {
-    if (mDone || !dd.Qvd())
+    if (mDone || !rowStore.Qvd())
         return;
-    QvdFile &q = *dd.Qvd();
-    TableStep *recorder = dd.mStep;
-    dd.mStep = nullptr;
+    QvdFile &q = *rowStore.Qvd();
+    TableStep *recorder = rowStore.mStep;
+    rowStore.mStep = nullptr;
     for (auto &opp : mOps) {
         Op &op = *opp;
         switch (op.kind) {
-        case Op::Cells: op.cells.Forward([&](const CellList::Cell &c) { dd.PutIndex(c.row, c.field, c.after); }); break;
-        case Op::RowsIn: dd.InsertNullRows(op.at, op.count); break;
-        case Op::RowsOut: dd.RemoveRows(op.at, op.count, true); break;
+        case Op::Cells:
+            op.cells.Forward([&](const CellList::Cell &c) { rowStore.PutIndex(c.row, c.field, c.after); });
+            break;
+        case Op::RowsIn: rowStore.InsertNullRows(op.at, op.count); break;
+        case Op::RowsOut: rowStore.RemoveRows(op.at, op.count, true); break;
         case Op::ColumnIn:
             if (op.x->field) {
                 q.Fields.push_back(std::move(*op.x->field));
@@ -394,22 +397,23 @@ void TableStep::Redo(RowStore &dd)
                 q.Indexes.resize(q.Fields.size(), RowStore::NullIndex);
                 // the pool may have grown while the field was out
                 if (op.x->pool.IsArray())
-                    while (op.x->pool.Slots() < dd.mSlots)
+                    while (op.x->pool.Slots() < rowStore.mSlots)
                         op.x->pool.AddSlot();
-                dd.mPool.push_back(std::move(op.x->pool));
+                rowStore.mPool.push_back(std::move(op.x->pool));
                 op.x->pool = PoolColumn();
-                if (dd.mPool.back().IsArray())
-                    dd.mArrays.push_back(uint32_t(op.fieldNo));
+                if (rowStore.mPool.back().IsArray())
+                    rowStore.mArrays.push_back(uint32_t(op.fieldNo));
             }
             if (size_t(op.fieldNo) < q.Fields.size())
-                dd.mFieldOrder.insert(dd.mFieldOrder.begin() + std::min<size_t>(size_t(op.col), dd.mFieldOrder.size()),
-                                      op.fieldNo);
+                rowStore.mFieldOrder.insert(rowStore.mFieldOrder.begin() +
+                                                std::min<size_t>(size_t(op.col), rowStore.mFieldOrder.size()),
+                                            op.fieldNo);
             break;
         case Op::ColumnsOut:
-            dd.mFieldOrder.erase(dd.mFieldOrder.begin() + op.col,
-                                 dd.mFieldOrder.begin() + op.col + ptrdiff_t(op.x->fieldNos.size()));
+            rowStore.mFieldOrder.erase(rowStore.mFieldOrder.begin() + op.col,
+                                       rowStore.mFieldOrder.begin() + op.col + ptrdiff_t(op.x->fieldNos.size()));
             break;
-        case Op::Move: dd.MoveColumn(op.col, op.to); break;
+        case Op::Move: rowStore.MoveColumn(op.col, op.to); break;
         case Op::Rename:
             if (size_t(op.fieldNo) < q.Fields.size())
                 q.Fields[size_t(op.fieldNo)].FieldName = op.x->after;
@@ -420,18 +424,18 @@ void TableStep::Redo(RowStore &dd)
         if (size_t(k->fieldNo) < q.Fields.size())
             k->after.Restore(q.Fields[size_t(k->fieldNo)]);
     if (mMarks)
-        mMarks->after.Restore(dd);
-    dd.mStep = recorder;
+        mMarks->after.Restore(rowStore);
+    rowStore.mStep = recorder;
     mDone = true;
 }
 
-void TableStep::Discard(RowStore &dd)
+void TableStep::Discard(RowStore &rowStore)
 {
     if (!mDone)
         return;
     for (const auto &op : mOps)
         if (op->kind == Op::RowsOut) {
-            dd.FreeSlots(op->x->runs);
+            rowStore.FreeSlots(op->x->runs);
             op->x->runs.clear();
         }
 }

@@ -39,9 +39,9 @@ public:
 
     // Keeps the marks of every field as they are now, to give them back on
     // Undo; Finish keeps them as they are then, for Redo.
-    void KeepMarks(const RowStore &dd);
+    void KeepMarks(const RowStore &rowStore);
     // Ends the recording: keeps the state the fields and marks are left in.
-    void Finish(const RowStore &dd);
+    void Finish(const RowStore &rowStore);
 
     // Nothing was changed.
     bool Empty() const { return mOps.empty() && !mMarks; }
@@ -50,11 +50,11 @@ public:
     // Cells whose value the step changes.
     int64_t CellsChanged() const;
 
-    void Undo(RowStore &dd);
-    void Redo(RowStore &dd);
+    void Undo(RowStore &rowStore);
+    void Redo(RowStore &rowStore);
     // The step is dropped from a history while done: the rows it deleted
     // are deleted for good and their pool slots go back to the store.
-    void Discard(RowStore &dd);
+    void Discard(RowStore &rowStore);
 
     // --- recording (called by the row store) ----------------------------------
     // Before the first change of a field's symbols or kind in this step.

@@ -44,15 +44,15 @@ std::string CellTooLongMessage(const std::string &target, int64_t row, const std
            "\" holds more than the 32,767 characters an Excel cell holds";
 }
 
-void CheckExcelLimits(const RowStore &dd, bool xls, const std::string &target)
+void CheckExcelLimits(const RowStore &rowStore, bool xls, const std::string &target)
 {
-    CheckSheetSize(dd.RowCount(), dd.FieldsCount(), xls, target);
+    CheckSheetSize(rowStore.RowCount(), rowStore.FieldsCount(), xls, target);
     const std::string head = "Cannot save \"" + target + "\": ";
-    const int32_t nf = dd.FieldsCount();
+    const int32_t nf = rowStore.FieldsCount();
     std::vector<std::vector<char>> tooLong(static_cast<size_t>(nf));
     bool any = false;
     for (int32_t c = 0; c < nf; ++c) {
-        const QvdField &f = dd.Field(c);
+        const QvdField &f = rowStore.Field(c);
         if (Utf16Length(f.FieldName) > kMaxCellChars)
             throw ExportError(head + "the name of field " + std::to_string(c + 1) +
                               " is longer than the 32,767 characters a cell holds");
@@ -70,36 +70,36 @@ void CheckExcelLimits(const RowStore &dd, bool xls, const std::string &target)
     if (!any)
         return;
     // only a long text that a cell holds stops the save
-    if (const auto cell = FirstCellHolding(dd, tooLong))
-        throw ExportError(CellTooLongMessage(target, cell->Row + 1, dd.Field(cell->Column).FieldName));
+    if (const auto cell = FirstCellHolding(rowStore, tooLong))
+        throw ExportError(CellTooLongMessage(target, cell->Row + 1, rowStore.Field(cell->Column).FieldName));
 }
 
-void WriteXls(const RowStore &dd, OutputSink &out, ExportProgress &progress)
+void WriteXls(const RowStore &rowStore, OutputSink &out, ExportProgress &progress)
 {
-    const int32_t nf = dd.FieldsCount();
-    const int64_t rows = dd.RowCount();
+    const int32_t nf = rowStore.FieldsCount();
+    const int64_t rows = rowStore.RowCount();
     XlsWriter w;
     std::vector<uint32_t> names(static_cast<size_t>(nf), XlsWriter::NoCell);
     uint64_t refs = 0;
     for (int32_t c = 0; c < nf; ++c)
-        if (!dd.Field(c).FieldName.empty()) {
-            names[size_t(c)] = w.AddString(dd.Field(c).FieldName);
+        if (!rowStore.Field(c).FieldName.empty()) {
+            names[size_t(c)] = w.AddString(rowStore.Field(c).FieldName);
             ++refs;
         }
     // the string table holds the texts the cells use
     std::vector<std::vector<uint32_t>> sst(static_cast<size_t>(nf));
     for (int32_t c = 0; c < nf; ++c)
-        sst[size_t(c)].assign(size_t(dd.Field(c).Values.Count()), XlsWriter::NoCell);
+        sst[size_t(c)].assign(size_t(rowStore.Field(c).Values.Count()), XlsWriter::NoCell);
     std::vector<int32_t> idx(static_cast<size_t>(std::max(nf, 1)));
     std::string scratch;
     for (int64_t r = 0; r < rows; ++r) {
-        dd.ReadRow(r, idx.data());
+        rowStore.ReadRow(r, idx.data());
         for (int32_t c = 0; c < nf; ++c) {
             const int32_t v = idx[size_t(c)];
             if (v < 0)
                 continue;
             uint32_t &s = sst[size_t(c)][size_t(v)];
-            const std::string_view text = dd.Field(c).Values.Text(v, scratch);
+            const std::string_view text = rowStore.Field(c).Values.Text(v, scratch);
             if (text.empty())
                 continue;
             if (s == XlsWriter::NoCell)
@@ -113,7 +113,7 @@ void WriteXls(const RowStore &dd, OutputSink &out, ExportProgress &progress)
             std::copy(names.begin(), names.end(), cells);
             return;
         }
-        dd.ReadRow(int64_t(row) - 1, idx.data());
+        rowStore.ReadRow(int64_t(row) - 1, idx.data());
         for (int32_t c = 0; c < nf; ++c) {
             const int32_t v = idx[size_t(c)];
             cells[c] = v < 0 ? XlsWriter::NoCell : sst[size_t(c)][size_t(v)];
@@ -122,20 +122,20 @@ void WriteXls(const RowStore &dd, OutputSink &out, ExportProgress &progress)
     });
 }
 
-void WriteXlsx(const RowStore &dd, OutputSink &out, const std::string &target, ExportProgress &progress)
+void WriteXlsx(const RowStore &rowStore, OutputSink &out, const std::string &target, ExportProgress &progress)
 {
-    const int32_t nf = dd.FieldsCount();
+    const int32_t nf = rowStore.FieldsCount();
     XlsxSheet sheet(target, kSheetName);
     for (int32_t c = 0; c < nf; ++c) {
-        const std::string &name = dd.Field(c).FieldName;
+        const std::string &name = rowStore.Field(c).FieldName;
         if (!name.empty())
             sheet.Text(0, uint16_t(c), name);
     }
     uint32_t row = 0;
-    const RowTexts texts(dd);
+    const RowTexts texts(rowStore);
     std::string cell;   // the sheet takes zero-terminated texts
     ForEachRow(
-        dd, progress,
+        rowStore, progress,
         [&](const int32_t *idx) {
             ++row;
             for (int32_t c = 0; c < nf; ++c) {
@@ -148,15 +148,15 @@ void WriteXlsx(const RowStore &dd, OutputSink &out, const std::string &target, E
     sheet.Close(out);
 }
 
-void WriteWorkbook(const RowStore &dd, const std::string &path)
+void WriteWorkbook(const RowStore &rowStore, const std::string &path)
 {
-    CheckExcelLimits(dd, false, path);
-    CheckStoredTexts(dd, {}, ExportType::Excel, false, path);
+    CheckExcelLimits(rowStore, false, path);
+    CheckStoredTexts(rowStore, {}, ExportType::Excel, false, path);
     TableDocument quiet;   // the progress of a save, shown nowhere
     ExportProgress progress(quiet);
     try {
         SaveFile out(path);
-        WriteXlsx(dd, out, path, progress);
+        WriteXlsx(rowStore, out, path, progress);
         out.Commit();
     } catch (const SinkError &e) {
         throw ExportError("Cannot write \"" + path + "\": " + e.Reason());

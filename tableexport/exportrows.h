@@ -46,7 +46,7 @@ private:
 // use, as fields with many symbols are read in random order.
 class RowTexts {
 public:
-    explicit RowTexts(const RowStore &dd);
+    explicit RowTexts(const RowStore &rowStore);
     // idx: a symbol index of column c from ReadRows, or -1.
     std::string_view Text(size_t c, int32_t idx) const
     {
@@ -85,16 +85,16 @@ private:
 // column, -1 for null; then counts the row. With `texts` the records and
 // texts of the rows ahead are prefetched.
 template <class F>
-void ForEachRow(const RowStore &dd, ExportProgress &progress, F &&f, const RowTexts *texts = nullptr)
+void ForEachRow(const RowStore &rowStore, ExportProgress &progress, F &&f, const RowTexts *texts = nullptr)
 {
     constexpr int64_t kRecordsAhead = 16, kTextsAhead = 8;
-    const int64_t rows = dd.RowCount();
-    const size_t nf = size_t(std::max(dd.FieldsCount(), 1));
+    const int64_t rows = rowStore.RowCount();
+    const size_t nf = size_t(std::max(rowStore.FieldsCount(), 1));
     const int64_t batch = std::max<int64_t>(1, int64_t(65536 / nf));
     std::vector<int32_t> idx(size_t(batch) * nf);
     for (int64_t r0 = 0; r0 < rows; r0 += batch) {
         const int64_t n = std::min(batch, rows - r0);
-        dd.ReadRows(r0, n, idx.data());
+        rowStore.ReadRows(r0, n, idx.data());
         if (texts)
             for (int64_t r = 0; r < std::min(n, kRecordsAhead); ++r)
                 texts->PrefetchRecords(idx.data() + size_t(r) * nf);
@@ -121,7 +121,7 @@ struct CellPlace {
     int32_t Column = 0;
     int32_t Value = -1;   // the symbol
 };
-std::optional<CellPlace> FirstCellHolding(const RowStore &dd, const std::vector<std::vector<char>> &marks);
+std::optional<CellPlace> FirstCellHolding(const RowStore &rowStore, const std::vector<std::vector<char>> &marks);
 
 // What a text holds that a format cannot store, as the words of a message
 // ("holds a zero byte"); empty when it can store the text.
@@ -150,7 +150,7 @@ std::string TextFaultMessage(const std::string &target, const std::string &place
 // workbooks (`xls`: an XLS one), what XmlTextFault finds in the values of
 // an XML file. The message names the first row and field holding one. Text
 // and SQL targets store every text.
-void CheckStoredTexts(const RowStore &dd, const std::string &tableName, ExportType type, bool xls,
+void CheckStoredTexts(const RowStore &rowStore, const std::string &tableName, ExportType type, bool xls,
                       const std::string &target);
 
 // Throws ExportError when a text of a QVD or QVX header (the table name and
@@ -162,14 +162,14 @@ void CheckHeaderTexts(const TableDocument &doc, ExportType type, const std::stri
 // Throws ExportError when the table does not fit an XLS or XLSX sheet: the
 // names row and the rows, the columns, and cells (field names included) of
 // more than 32,767 characters.
-void CheckExcelLimits(const RowStore &dd, bool xls, const std::string &target);
+void CheckExcelLimits(const RowStore &rowStore, bool xls, const std::string &target);
 // The sheet-size part of it: `dataRows` rows under the names row, `columns` columns.
 void CheckSheetSize(int64_t dataRows, int64_t columns, bool xls, const std::string &target);
 // The message for a cell text too long for Excel (row counted from 1).
 std::string CellTooLongMessage(const std::string &target, int64_t row, const std::string &fieldName);
-void WriteXls(const RowStore &dd, OutputSink &out, ExportProgress &progress);
+void WriteXls(const RowStore &rowStore, OutputSink &out, ExportProgress &progress);
 // The workbook is made by libxlsxwriter in a temporary file next to `target`,
 // then copied into `out`.
-void WriteXlsx(const RowStore &dd, OutputSink &out, const std::string &target, ExportProgress &progress);
+void WriteXlsx(const RowStore &rowStore, OutputSink &out, const std::string &target, ExportProgress &progress);
 
 }   // namespace orvo

@@ -44,9 +44,9 @@ void CheckHeaderTexts(const TableDocument &doc, ExportType type, const std::stri
         for (const std::string *t : {&doc.Qvd().TableComment, &doc.Qvd().TableTags})
             if (const unsigned char c = forbiddenControl(*t))
                 refuse(t == &doc.Qvd().TableComment ? "the table's comment" : "the table's tags", c);
-    const RowStore &dd = doc.Rows();
-    for (int32_t col = 0; col < dd.FieldsCount(); ++col) {
-        const QvdField &f = dd.Field(col);
+    const RowStore &rowStore = doc.Rows();
+    for (int32_t col = 0; col < rowStore.FieldsCount(); ++col) {
+        const QvdField &f = rowStore.Field(col);
         const std::string field = "field " + std::to_string(col + 1) + " (" + f.FieldName + ")";
         if (const unsigned char c = forbiddenControl(f.FieldName))
             refuse("the name of " + field, c);

@@ -87,14 +87,14 @@ std::string TextFaultMessage(const std::string &target, const std::string &place
     return "Cannot save \"" + target + "\": " + place + " " + fault + ", which " + format + " cannot store";
 }
 
-std::optional<CellPlace> FirstCellHolding(const RowStore &dd, const std::vector<std::vector<char>> &marks)
+std::optional<CellPlace> FirstCellHolding(const RowStore &rowStore, const std::vector<std::vector<char>> &marks)
 {
-    const int64_t rows = dd.RowCount();
-    const int32_t nf = dd.FieldsCount();
+    const int64_t rows = rowStore.RowCount();
+    const int32_t nf = rowStore.FieldsCount();
     std::vector<int32_t> idx(size_t(std::max(nf, 1)) * 4096);
     for (int64_t r0 = 0; r0 < rows; r0 += 4096) {
         const int64_t n = std::min<int64_t>(4096, rows - r0);
-        dd.ReadRows(r0, n, idx.data());
+        rowStore.ReadRows(r0, n, idx.data());
         for (int64_t r = 0; r < n; ++r)
             for (int32_t c = 0; c < nf; ++c) {
                 const int32_t v = idx[size_t(r) * size_t(nf) + size_t(c)];
@@ -105,7 +105,7 @@ std::optional<CellPlace> FirstCellHolding(const RowStore &dd, const std::vector<
     return std::nullopt;
 }
 
-void CheckStoredTexts(const RowStore &dd, const std::string &tableName, ExportType type, bool xls,
+void CheckStoredTexts(const RowStore &rowStore, const std::string &tableName, ExportType type, bool xls,
                       const std::string &target)
 {
     const char *format = nullptr;
@@ -141,12 +141,12 @@ void CheckStoredTexts(const RowStore &dd, const std::string &tableName, ExportTy
     if (!workbook && !xml)
         if (const std::string what = fault(tableName); !what.empty())
             refuse("the table name", what);
-    const int32_t nf = dd.FieldsCount();
+    const int32_t nf = rowStore.FieldsCount();
     std::vector<std::vector<char>> marks(static_cast<size_t>(nf));
     int32_t unusedIn = -1;
     std::string unusedFault, scratch;
     for (int32_t c = 0; c < nf; ++c) {
-        const QvdField &f = dd.Field(c);
+        const QvdField &f = rowStore.Field(c);
         if (const std::string what = xml ? std::string() : fault(f.FieldName); !what.empty())
             refuse("the name of field " + std::to_string(c + 1), what);
         if (type == ExportType::Qvx && WrittenAsCountedTexts(f))
@@ -165,14 +165,14 @@ void CheckStoredTexts(const RowStore &dd, const std::string &tableName, ExportTy
     }
     if (unusedIn < 0)
         return;
-    if (const auto cell = FirstCellHolding(dd, marks)) {
-        const std::string_view s = workbook ? dd.Field(cell->Column).Values.Text(cell->Value, scratch)
-                                            : dd.Field(cell->Column).Values.StoredText(cell->Value);
-        refuse("row " + std::to_string(cell->Row + 1) + " of field \"" + dd.Field(cell->Column).FieldName + "\"",
+    if (const auto cell = FirstCellHolding(rowStore, marks)) {
+        const std::string_view s = workbook ? rowStore.Field(cell->Column).Values.Text(cell->Value, scratch)
+                                            : rowStore.Field(cell->Column).Values.StoredText(cell->Value);
+        refuse("row " + std::to_string(cell->Row + 1) + " of field \"" + rowStore.Field(cell->Column).FieldName + "\"",
                fault(s));
     }
     if (type == ExportType::Qvd)
-        refuse("a value of field \"" + dd.Field(unusedIn).FieldName + "\" that no row uses", unusedFault);
+        refuse("a value of field \"" + rowStore.Field(unusedIn).FieldName + "\" that no row uses", unusedFault);
 }
 
 }   // namespace orvo

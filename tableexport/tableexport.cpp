@@ -28,8 +28,8 @@ std::string quoted(const std::string &s)
 // symbols; the rows come straight from the row store.
 void writeQvd(TableDocument &doc, OutputSink &out, const std::string &target, ExportProgress &progress)
 {
-    RowStore &dd = doc.Rows();
-    const int32_t nf = dd.FieldsCount();
+    RowStore &rowStore = doc.Rows();
+    const int32_t nf = rowStore.FieldsCount();
     QvdFile q;
     q.TableName = doc.TableName;
     // the table's own comment and tags go back as read
@@ -37,11 +37,11 @@ void writeQvd(TableDocument &doc, OutputSink &out, const std::string &target, Ex
     q.TableTags = doc.Qvd().TableTags;
     q.SetNumberOfFields(nf);
     for (int32_t i = 0; i < nf; ++i) {
-        const QvdField &s = dd.Field(i);
+        const QvdField &s = rowStore.Field(i);
         QvdField &f = q.Fields[size_t(i)];
         f.FieldName = s.FieldName;
         // a field with nulls is written with Bias -2 in one pass
-        f.Bias = dd.WriteBias(i) == -2 ? -2 : s.Bias;
+        f.Bias = rowStore.WriteBias(i) == -2 ? -2 : s.Bias;
         f.Comment = s.Comment;
         // a Qlik file's number format and tags go back as they were read
         f.KeepFormat = s.KeepFormat;
@@ -59,14 +59,15 @@ void writeQvd(TableDocument &doc, OutputSink &out, const std::string &target, Ex
     // the symbols are written from the table's own fields, not copied
     std::vector<const QvdField *> shown(static_cast<size_t>(nf), nullptr);
     for (int32_t i = 0; i < nf; ++i)
-        shown[size_t(i)] = &dd.Field(i);
+        shown[size_t(i)] = &rowStore.Field(i);
     q.LendSymbols(std::move(shown));
-    if (dd.RowsAsStored())
-        q.OfferRowsAsStored(dd.PackedRows().Data(), dd.RowCount(), dd.RecordByteSize(), dd.RowLayouts());
+    if (rowStore.RowsAsStored())
+        q.OfferRowsAsStored(rowStore.PackedRows().Data(), rowStore.RowCount(), rowStore.RecordByteSize(),
+                            rowStore.RowLayouts());
     q.ParallelRows = true;   // ReadRows only reads
     q.WriteFile(
-        out, target, dd.RowCount(),
-        [&dd](int64_t first, int64_t count, int32_t *indexes) { dd.ReadRows(first, count, indexes); },
+        out, target, rowStore.RowCount(),
+        [&rowStore](int64_t first, int64_t count, int32_t *indexes) { rowStore.ReadRows(first, count, indexes); },
         [&progress](const std::string &, int64_t position, int64_t) { progress.Reached(position); });
 }
 
@@ -125,20 +126,20 @@ struct DualValues {
 // with its number format.
 void writeQvx(TableDocument &doc, OutputSink &out, ExportProgress &progress)
 {
-    RowStore &dd = doc.Rows();
-    const int32_t nf = dd.FieldsCount();
+    RowStore &rowStore = doc.Rows();
+    const int32_t nf = rowStore.FieldsCount();
     QvxFile x;
     x.WriteStream = true;
     x.onWriteToStream = [&out](const uint8_t *data, size_t size) { out.Write(data, size); };
     x.TableName = doc.TableName;
     x.SetNumberOfFields(nf);
     for (int32_t i = 0; i < nf; ++i)
-        x.Fields[size_t(i)].FieldName = dd.Field(i).FieldName;
+        x.Fields[size_t(i)].FieldName = rowStore.Field(i).FieldName;
     x.SetDualType(true);
     std::vector<DualValues> values;
     values.reserve(size_t(nf));
     for (int32_t i = 0; i < nf; ++i) {
-        const QvdField &f = dd.Field(i);
+        const QvdField &f = rowStore.Field(i);
         QvxField &w = x.Fields[size_t(i)];
         w.FType = QvFieldAttrType::qvFAT_UNKNOWN;
         FromText(QvdFormatTypeName(f), w.FType);
@@ -154,12 +155,12 @@ void writeQvx(TableDocument &doc, OutputSink &out, ExportProgress &progress)
         const bool counted = WrittenAsCountedTexts(f);
         if (counted)
             x.SetCountedText(i);
-        values.emplace_back(doc.Qvd(), dd.FieldOrder()[size_t(i)], counted);
+        values.emplace_back(doc.Qvd(), rowStore.FieldOrder()[size_t(i)], counted);
     }
     try {
         x.WriteHeader();
         std::vector<std::string_view> record(static_cast<size_t>(nf));
-        ForEachRow(dd, progress, [&](const int32_t *idx) {
+        ForEachRow(rowStore, progress, [&](const int32_t *idx) {
             for (int32_t i = 0; i < nf; ++i)
                 record[size_t(i)] = values[size_t(i)].Value(idx[i]);
             x.WriteDualRecord(record.data());
@@ -182,19 +183,19 @@ int32_t roundHalfEven(double v)
 
 std::optional<NameProblem> CheckFieldNames(const TableDocument &doc)
 {
-    const RowStore &dd = doc.Rows();
-    const int32_t nf = dd.FieldsCount();
+    const RowStore &rowStore = doc.Rows();
+    const int32_t nf = rowStore.FieldsCount();
     std::unordered_map<std::string_view, int32_t> count;
     count.reserve(size_t(nf));
     for (int32_t c = 0; c < nf; ++c)
-        ++count[dd.Field(c).FieldName];
+        ++count[rowStore.Field(c).FieldName];
     for (int32_t c = 0; c < nf; ++c) {
-        const std::string &name = dd.Field(c).FieldName;
+        const std::string &name = rowStore.Field(c).FieldName;
         if (count[name] > 1)
             return NameProblem{c, "Field: " + name + " is duplicated, Please currect it first!"};
     }
     for (int32_t c = 0; c < nf; ++c)
-        if (dd.Field(c).FieldName.empty())
+        if (rowStore.Field(c).FieldName.empty())
             return NameProblem{c, "Field " + std::to_string(c + 1) + " has no name, Please name it first!"};
     if (doc.TableName.empty())
         return NameProblem{-1, "The table has no name, Please name it first!"};
@@ -256,14 +257,14 @@ SaveResult SaveToFile(TableDocument &doc, const std::string &fileName, const Sav
     result.FileName = exportio::ResolveTarget(NormalizeFileName(fileName));
     const std::string &target = result.FileName;
     result.Type = options.Type ? *options.Type : ExportTypeOf(target);
-    RowStore &dd = doc.Rows();
+    RowStore &rowStore = doc.Rows();
     const bool xls = result.Type == ExportType::Excel && IsXlsFile(target);
     if (result.Type == ExportType::Excel)
-        CheckExcelLimits(dd, xls, target);
-    CheckStoredTexts(dd, doc.TableName, result.Type, xls, target);
+        CheckExcelLimits(rowStore, xls, target);
+    CheckStoredTexts(rowStore, doc.TableName, result.Type, xls, target);
     if (result.Type == ExportType::Qvd || result.Type == ExportType::Qvx)
         CheckHeaderTexts(doc, result.Type, target);
-    if (result.Type == ExportType::Qvx && dd.FieldsCount() == 0)
+    if (result.Type == ExportType::Qvx && rowStore.FieldsCount() == 0)
         throw ExportError("Cannot save " + quoted(target) + ": a QVX file needs at least one field");
 
     // the backup comes first: when it cannot be made nothing is written
@@ -273,7 +274,7 @@ SaveResult SaveToFile(TableDocument &doc, const std::string &fileName, const Sav
     result.BackupName = backup.Name();
 
     doc.ResetStatus();
-    doc.Status.SetUpdateFrequency(std::max(1, roundHalfEven(double(dd.RowCount()) / 10.0)));
+    doc.Status.SetUpdateFrequency(std::max(1, roundHalfEven(double(rowStore.RowCount()) / 10.0)));
     ExportProgress progress(doc);
     try {
         std::unique_ptr<OutputSink> out = options.Sink ? options.Sink(target) : std::make_unique<SaveFile>(target);
@@ -287,9 +288,9 @@ SaveResult SaveToFile(TableDocument &doc, const std::string &fileName, const Sav
             if (doc.OnStatusText)
                 doc.OnStatusText("Writing File: " + target);
             if (xls)
-                WriteXls(dd, *out, progress);
+                WriteXls(rowStore, *out, progress);
             else
-                WriteXlsx(dd, *out, target, progress);
+                WriteXlsx(rowStore, *out, target, progress);
             break;
         }
         out->Commit();

@@ -111,6 +111,6 @@ SaveResult SaveToFile(TableDocument &doc, const std::string &fileName, const Sav
 // of an Excel save, straight into `path`, without the names check, backup or
 // progress of a save. Throws ExportError when the table does not fit a sheet,
 // holds a text an XLSX sheet cannot store, or the file cannot be written.
-void WriteWorkbook(const RowStore &dd, const std::string &path);
+void WriteWorkbook(const RowStore &rowStore, const std::string &path);
 
 }   // namespace orvo

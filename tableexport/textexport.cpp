@@ -36,12 +36,12 @@ void ExportProgress::Reached(int64_t records)
     }
 }
 
-RowTexts::RowTexts(const RowStore &dd) : mColumns(size_t(std::max(dd.FieldsCount(), 0)))
+RowTexts::RowTexts(const RowStore &rowStore) : mColumns(size_t(std::max(rowStore.FieldsCount(), 0)))
 {
     // columns are independent: their texts are made side by side
     ParallelFor(mColumns.size(), [&](size_t c) {
         Column &col = mColumns[c];
-        col.values = &dd.Field(int32_t(c)).Values;
+        col.values = &rowStore.Field(int32_t(c)).Values;
         const SymbolTree &v = *col.values;
         int32_t i = 0;
         while (i < v.Count() && v.HasStoredText(i))
@@ -54,7 +54,8 @@ RowTexts::RowTexts(const RowStore &dd) : mColumns(size_t(std::max(dd.FieldsCount
         for (i = 0; i < v.Count(); ++i) {
             const std::string_view t = v.Text(i, scratch);
             if (col.made.size() + t.size() > UINT32_MAX)
-                throw std::length_error("The texts of field \"" + dd.Field(int32_t(c)).FieldName + "\" exceed 4 GiB");
+                throw std::length_error("The texts of field \"" + rowStore.Field(int32_t(c)).FieldName +
+                                        "\" exceed 4 GiB");
             col.made.insert(col.made.end(), t.begin(), t.end());
             col.offsets.push_back(uint32_t(col.made.size()));
         }
@@ -66,12 +67,12 @@ RowTexts::RowTexts(const RowStore &dd) : mColumns(size_t(std::max(dd.FieldsCount
 
 void WriteTextExport(TableDocument &doc, ExportType type, OutputSink &out, ExportProgress &progress)
 {
-    const RowStore &dd = doc.Rows();
-    const int32_t nf = dd.FieldsCount();
+    const RowStore &rowStore = doc.Rows();
+    const int32_t nf = rowStore.FieldsCount();
     std::vector<const QvdField *> fields(static_cast<size_t>(nf));
     for (int32_t i = 0; i < nf; ++i)
-        fields[size_t(i)] = &dd.Field(i);
-    const RowTexts texts(dd);
+        fields[size_t(i)] = &rowStore.Field(i);
+    const RowTexts texts(rowStore);
 
     std::vector<std::string_view> fieldNames;
     for (int32_t i = 0; i < nf; ++i)
@@ -95,7 +96,7 @@ void WriteTextExport(TableDocument &doc, ExportType type, OutputSink &out, Expor
         }
         flushLine();
         ForEachRow(
-            dd, progress,
+            rowStore, progress,
             [&](const int32_t *idx) {
                 for (int32_t i = 0; i < nf; ++i) {
                     AppendQuotedText(line, texts.Text(size_t(i), idx[i]));
@@ -117,7 +118,7 @@ void WriteTextExport(TableDocument &doc, ExportType type, OutputSink &out, Expor
         }
         w.Write("<TableTag>\r\n");
         ForEachRow(
-            dd, progress,
+            rowStore, progress,
             [&](const int32_t *idx) {
                 line += "<Row>";
                 for (int32_t i = 0; i < nf; ++i) {
@@ -147,7 +148,7 @@ void WriteTextExport(TableDocument &doc, ExportType type, OutputSink &out, Expor
         }
         insert += ")\r\n Values \r\n (";
         ForEachRow(
-            dd, progress,
+            rowStore, progress,
             [&](const int32_t *idx) {
                 line += insert;
                 for (int32_t i = 0; i < nf; ++i) {

@@ -29,25 +29,25 @@ class Matching : public ::testing::TestWithParam<MatchCase> {};
 // A table of one-letter-named fields filled row by row; "" is null.
 struct Table {
     TableDocument doc;
-    RowStore &dd;
+    RowStore &rowStore;
 
-    explicit Table(const std::vector<std::vector<std::string>> &rows) : dd(doc.Rows())
+    explicit Table(const std::vector<std::vector<std::string>> &rows) : rowStore(doc.Rows())
     {
-        dd.DeleteRows(0, dd.RowCount());
+        rowStore.DeleteRows(0, rowStore.RowCount());
         for (size_t r = 0; r < rows.size(); ++r) {
-            dd.InsertRow(int64_t(r));
+            rowStore.InsertRow(int64_t(r));
             for (size_t c = 0; c < rows[r].size(); ++c)
                 if (!rows[r][c].empty())
-                    dd.SetCellValue(int64_t(r), int64_t(c), rows[r][c]);
+                    rowStore.SetCellValue(int64_t(r), int64_t(c), rows[r][c]);
         }
     }
     // Grid coordinates of the marked cells, row by row.
     std::vector<std::pair<int64_t, int32_t>> marked()
     {
         std::vector<std::pair<int64_t, int32_t>> out;
-        for (int64_t r = 0; r < dd.RowCount(); ++r)
-            for (int32_t c = 0; c < dd.FieldsCount(); ++c)
-                if (dd.GetCellValueMarked(r, c))
+        for (int64_t r = 0; r < rowStore.RowCount(); ++r)
+            for (int32_t c = 0; c < rowStore.FieldsCount(); ++c)
+                if (rowStore.GetCellValueMarked(r, c))
                     out.emplace_back(r + 1, c + 1);
         return out;
     }
@@ -87,7 +87,7 @@ struct Recorder {
         walk.StartX = startX;
         walk.EndX = endX;
     }
-    bool next(RowStore &dd) { return walk.FindNextMarked(dd, hooks()); }
+    bool next(RowStore &rowStore) { return walk.FindNextMarked(rowStore, hooks()); }
 };
 
 }   // namespace
@@ -267,21 +267,21 @@ TEST(Search, ParallelMarksEqualOneByOneTests)
 TEST(Search, OneFieldClearsMarksAllFieldsKeepsThem)
 {
     Table t({{"x", "a"}, {"y", "x"}, {"x", "b"}});
-    RowStore &dd = t.dd;
-    EXPECT_TRUE(MarkSearch(dd, 2, TextMatcher("a", true)));
-    EXPECT_TRUE(dd.Marked());
+    RowStore &rowStore = t.rowStore;
+    EXPECT_TRUE(MarkSearch(rowStore, 2, TextMatcher("a", true)));
+    EXPECT_TRUE(rowStore.Marked());
     EXPECT_EQ(t.marked(), (Cells{{1, 2}}));
-    EXPECT_TRUE(MarkSearch(dd, 1, TextMatcher("x", true)));
+    EXPECT_TRUE(MarkSearch(rowStore, 1, TextMatcher("x", true)));
     EXPECT_EQ(t.marked(), (Cells{{1, 1}, {3, 1}}));
-    EXPECT_TRUE(MarkSearch(dd, 0, TextMatcher("a", true)));
+    EXPECT_TRUE(MarkSearch(rowStore, 0, TextMatcher("a", true)));
     EXPECT_EQ(t.marked(), (Cells{{1, 1}, {1, 2}, {3, 1}}));
-    EXPECT_TRUE(MarkSearch(dd, 0, TextMatcher("b", false)));
+    EXPECT_TRUE(MarkSearch(rowStore, 0, TextMatcher("b", false)));
     EXPECT_EQ(t.marked(), (Cells{{3, 2}}));
     // nothing found: no Marked flag set by this search
-    dd.UnMarkAll();
-    EXPECT_FALSE(MarkSearch(dd, 0, TextMatcher("zz*", true)));
-    EXPECT_FALSE(dd.Marked());
-    EXPECT_FALSE(MarkSearch(dd, 9, TextMatcher("x", true)));   // no such field
+    rowStore.UnMarkAll();
+    EXPECT_FALSE(MarkSearch(rowStore, 0, TextMatcher("zz*", true)));
+    EXPECT_FALSE(rowStore.Marked());
+    EXPECT_FALSE(MarkSearch(rowStore, 9, TextMatcher("x", true)));   // no such field
 }
 
 // A replace run starts from no marks, with "All" too: a value an earlier
@@ -289,20 +289,20 @@ TEST(Search, OneFieldClearsMarksAllFieldsKeepsThem)
 TEST(Search, ReplaceRunClearsEarlierMarks)
 {
     Table t({{"a", "b"}, {"b", "a"}});
-    MarkCells(t.dd, 1, 2, 1, 2);   // b, by hand
+    MarkCells(t.rowStore, 1, 2, 1, 2);   // b, by hand
     ASSERT_EQ(t.marked(), (Cells{{1, 2}}));
-    EXPECT_TRUE(MarkSearch(t.dd, 0, TextMatcher("a", true), true));
+    EXPECT_TRUE(MarkSearch(t.rowStore, 0, TextMatcher("a", true), true));
     EXPECT_EQ(t.marked(), (Cells{{1, 1}, {2, 2}}));
     Recorder w;
     w.answers = {ReplaceAction::ReplaceAll};
     w.start(true, 1, 2, "R");
-    w.next(t.dd);
+    w.next(t.rowStore);
     EXPECT_EQ(w.replaced, (Cells{{1, 1}, {2, 2}}));
-    EXPECT_EQ(t.dd.CellText(0, 1), "b");
-    EXPECT_EQ(t.dd.CellText(1, 0), "b");
+    EXPECT_EQ(t.rowStore.CellText(0, 1), "b");
+    EXPECT_EQ(t.rowStore.CellText(1, 0), "b");
     // nothing matches: no marks are left at all
-    MarkCells(t.dd, 1, 2, 1, 2);
-    EXPECT_FALSE(MarkSearch(t.dd, 0, TextMatcher("zz", true), true));
+    MarkCells(t.rowStore, 1, 2, 1, 2);
+    EXPECT_FALSE(MarkSearch(t.rowStore, 0, TextMatcher("zz", true), true));
     EXPECT_TRUE(t.marked().empty());
 }
 
@@ -311,10 +311,10 @@ TEST(Search, ReplaceRunClearsEarlierMarks)
 TEST(Search, MarkCellsSkipsNulls)
 {
     Table t({{"a", ""}, {"", "c"}, {"b", "a"}, {"a", "d"}});
-    MarkCells(t.dd, 1, 1, 2, 2);
-    EXPECT_TRUE(t.dd.Marked());
+    MarkCells(t.rowStore, 1, 1, 2, 2);
+    EXPECT_TRUE(t.rowStore.Marked());
     EXPECT_EQ(t.marked(), (Cells{{1, 1}, {2, 2}, {4, 1}}));
-    MarkCells(t.dd, 0, 0, 99, 99);   // clipped to the table
+    MarkCells(t.rowStore, 0, 0, 99, 99);   // clipped to the table
     EXPECT_EQ(t.marked().size(), 6u);
 }
 
@@ -322,19 +322,19 @@ TEST(Search, MarkCellsSkipsNulls)
 TEST(Search, MarkCellsOverManyRows)
 {
     Table t({});
-    RowStore &dd = t.dd;
-    dd.AppendNullRows(70000);
+    RowStore &rowStore = t.rowStore;
+    rowStore.AppendNullRows(70000);
     for (int64_t r = 0; r < 70000; r += 3)
-        dd.SetCellValue(r, 0, "v" + std::to_string(r % 7));
-    dd.SetCellValue(69999, 0, "tail");
-    dd.SetCellValue(10, 1, "b");
-    MarkCells(dd, 1, 1, 66000, 2);
-    const SymbolTree &a = dd.Field(0).Values;
+        rowStore.SetCellValue(r, 0, "v" + std::to_string(r % 7));
+    rowStore.SetCellValue(69999, 0, "tail");
+    rowStore.SetCellValue(10, 1, "b");
+    MarkCells(rowStore, 1, 1, 66000, 2);
+    const SymbolTree &a = rowStore.Field(0).Values;
     for (int32_t i = 0; i < a.Count(); ++i)
         EXPECT_EQ(a.Selected(i), a.TextOf(i) != "tail") << a.TextOf(i);
-    EXPECT_TRUE(dd.Field(1).Values.Selected(0));
-    EXPECT_FALSE(dd.GetCellValueMarked(69999, 0));
-    EXPECT_TRUE(dd.GetCellValueMarked(69996, 0));   // below the rectangle, a value marked within it
+    EXPECT_TRUE(rowStore.Field(1).Values.Selected(0));
+    EXPECT_FALSE(rowStore.GetCellValueMarked(69999, 0));
+    EXPECT_TRUE(rowStore.GetCellValueMarked(69996, 0));   // below the rectangle, a value marked within it
 }
 
 // A search run visits marked cells one per walk, row by row; after the last
@@ -342,26 +342,26 @@ TEST(Search, MarkCellsOverManyRows)
 TEST(Search, SearchRunWalksAndRewinds)
 {
     Table t({{"x", "a"}, {"b", "x"}, {"c", "d"}, {"x", "x"}});
-    ASSERT_TRUE(MarkSearch(t.dd, 0, TextMatcher("x", true)));
+    ASSERT_TRUE(MarkSearch(t.rowStore, 0, TextMatcher("x", true)));
     Recorder w;
     w.start(false, 1, 2);
     for (const auto &want : Cells{{1, 1}, {2, 2}, {4, 1}, {4, 2}}) {
-        EXPECT_TRUE(w.next(t.dd));
+        EXPECT_TRUE(w.next(t.rowStore));
         EXPECT_EQ(w.selected.back(), want);
     }
     EXPECT_TRUE(w.walk.EverSearched);
-    EXPECT_FALSE(w.next(t.dd));   // the end: nothing selected
+    EXPECT_FALSE(w.next(t.rowStore));   // the end: nothing selected
     EXPECT_EQ(w.selected.size(), 4u);
     EXPECT_EQ(w.walk.FoundY, 0);
     EXPECT_EQ(w.walk.FoundX, 0);
-    EXPECT_TRUE(w.next(t.dd));   // from the top again
+    EXPECT_TRUE(w.next(t.rowStore));   // from the top again
     EXPECT_EQ(w.selected.back(), (std::pair<int64_t, int32_t>{1, 1}));
     // a cell the user selects is where the walk resumes, that cell first
     w.walk.CellSelected(4, 2);
-    EXPECT_TRUE(w.next(t.dd));
+    EXPECT_TRUE(w.next(t.rowStore));
     EXPECT_EQ(w.selected.back(), (std::pair<int64_t, int32_t>{4, 2}));
     w.walk.CellSelected(3, 1);
-    EXPECT_TRUE(w.next(t.dd));
+    EXPECT_TRUE(w.next(t.rowStore));
     EXPECT_EQ(w.selected.back(), (std::pair<int64_t, int32_t>{4, 1}));
     EXPECT_EQ(w.questions, 0);
     EXPECT_TRUE(w.replaced.empty());
@@ -371,17 +371,17 @@ TEST(Search, SearchRunWalksAndRewinds)
 TEST(Search, WalkInOneFieldAndWithoutMarks)
 {
     Table t({{"x", "x"}, {"x", "y"}, {"z", "x"}});
-    ASSERT_TRUE(MarkSearch(t.dd, 2, TextMatcher("x", true)));
+    ASSERT_TRUE(MarkSearch(t.rowStore, 2, TextMatcher("x", true)));
     Recorder w;
     w.start(false, 2, 2);
-    EXPECT_TRUE(w.next(t.dd));
-    EXPECT_TRUE(w.next(t.dd));
-    EXPECT_FALSE(w.next(t.dd));
+    EXPECT_TRUE(w.next(t.rowStore));
+    EXPECT_TRUE(w.next(t.rowStore));
+    EXPECT_FALSE(w.next(t.rowStore));
     EXPECT_EQ(w.selected, (Cells{{1, 2}, {3, 2}}));
     EXPECT_EQ(w.walk.FoundX, 1);   // StartX - 1
-    t.dd.UnMarkAll();
+    t.rowStore.UnMarkAll();
     w.start(false, 1, 2);
-    EXPECT_FALSE(w.next(t.dd));
+    EXPECT_FALSE(w.next(t.rowStore));
     EXPECT_EQ(w.walk.FoundY, 0);
 }
 
@@ -400,18 +400,18 @@ TEST_P(ReplaceAnswers, EachAnswer)
 {
     const ReplaceCase &c = GetParam();
     Table t({{"a"}, {"a"}, {"b"}, {"a"}, {"c"}});
-    ASSERT_TRUE(MarkSearch(t.dd, 1, TextMatcher("?", false)));
-    t.dd.Field(0).Values.SetSelected(t.dd.CellIndex(4, 0), false);   // c stays
+    ASSERT_TRUE(MarkSearch(t.rowStore, 1, TextMatcher("?", false)));
+    t.rowStore.Field(0).Values.SetSelected(t.rowStore.CellIndex(4, 0), false);   // c stays
     Recorder w;
     w.answers = c.answers;
     w.start(true, 1, 1, "R");
-    w.next(t.dd);
+    w.next(t.rowStore);
     std::vector<std::string> col;
-    for (int64_t r = 0; r < t.dd.RowCount(); ++r)
-        col.push_back(t.dd.CellText(r, 0));
+    for (int64_t r = 0; r < t.rowStore.RowCount(); ++r)
+        col.push_back(t.rowStore.CellText(r, 0));
     EXPECT_EQ(col, c.column);
     EXPECT_EQ(w.questions, c.questions);
-    EXPECT_EQ(w.walk.FoundY > t.dd.RowCount(), c.endsPastTheTable);
+    EXPECT_EQ(w.walk.FoundY > t.rowStore.RowCount(), c.endsPastTheTable);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -445,30 +445,30 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Search, ReplaceRunResumesAndStopsAtTheEnd)
 {
     Table t({{"a", "a"}, {"b", "a"}});
-    ASSERT_TRUE(MarkSearch(t.dd, 0, TextMatcher("a", true)));
+    ASSERT_TRUE(MarkSearch(t.rowStore, 0, TextMatcher("a", true)));
     Recorder w;
     w.answers = {ReplaceAction::Cancel};
     w.start(true, 1, 2, "X");
-    EXPECT_TRUE(w.next(t.dd));
+    EXPECT_TRUE(w.next(t.rowStore));
     EXPECT_EQ(w.selected, (Cells{{1, 1}}));
-    EXPECT_EQ(t.dd.CellText(0, 0), "a");
+    EXPECT_EQ(t.rowStore.CellText(0, 0), "a");
     w.answers = {ReplaceAction::ReplaceAll};
-    EXPECT_TRUE(w.next(t.dd));
+    EXPECT_TRUE(w.next(t.rowStore));
     EXPECT_EQ(w.selected, (Cells{{1, 1}, {1, 2}, {2, 2}}));
     EXPECT_EQ(w.replaced, (Cells{{1, 2}, {2, 2}}));
     EXPECT_EQ(w.questions, 2);
-    EXPECT_EQ(t.dd.CellText(0, 0), "a");
-    EXPECT_EQ(t.dd.CellText(1, 1), "X");
-    EXPECT_FALSE(w.next(t.dd));   // past the end: nothing more
+    EXPECT_EQ(t.rowStore.CellText(0, 0), "a");
+    EXPECT_EQ(t.rowStore.CellText(1, 1), "X");
+    EXPECT_FALSE(w.next(t.rowStore));   // past the end: nothing more
     EXPECT_EQ(w.questions, 2);
     EXPECT_EQ(w.walk.FoundY, 3);
 
-    ASSERT_TRUE(MarkSearch(t.dd, 0, TextMatcher("a", true)));
+    ASSERT_TRUE(MarkSearch(t.rowStore, 0, TextMatcher("a", true)));
     w.start(true, 1, 2, "Y");
     w.answers = {ReplaceAction::Replace};
-    EXPECT_TRUE(w.next(t.dd));
+    EXPECT_TRUE(w.next(t.rowStore));
     EXPECT_EQ(w.questions, 3);
-    EXPECT_EQ(t.dd.CellText(0, 0), "Y");
+    EXPECT_EQ(t.rowStore.CellText(0, 0), "Y");
 }
 
 // Yes to all covers the rest of its own walk only. Over a, a, a, b: No to
@@ -491,21 +491,21 @@ TEST(Search, YesToAllEndsWithItsWalk)
     };
     for (const auto &c : cases) {
         Table t({{"a"}, {"a"}, {"a"}, {"b"}});
-        ASSERT_TRUE(MarkSearch(t.dd, 1, TextMatcher("a", true), true));
+        ASSERT_TRUE(MarkSearch(t.rowStore, 1, TextMatcher("a", true), true));
         Recorder w;
         w.answers = {ReplaceAction::Skip, ReplaceAction::ReplaceAll};
         w.start(true, 1, 1, "Z");
-        w.next(t.dd);
+        w.next(t.rowStore);
         ASSERT_EQ(w.replaced, (Cells{{2, 1}, {3, 1}})) << c.name;
         if (c.markB)
-            MarkCells(t.dd, 4, 1, 4, 1);
+            MarkCells(t.rowStore, 4, 1, 4, 1);
         w.walk.CellSelected(1, 1);
         w.questions = 0;
         w.answers = c.answers;
-        w.next(t.dd);
+        w.next(t.rowStore);
         std::vector<std::string> col;
-        for (int64_t r = 0; r < t.dd.RowCount(); ++r)
-            col.push_back(t.dd.CellText(r, 0));
+        for (int64_t r = 0; r < t.rowStore.RowCount(); ++r)
+            col.push_back(t.rowStore.CellText(r, 0));
         EXPECT_EQ(col, c.column) << c.name;
         EXPECT_EQ(w.questions, c.questions) << c.name;
     }
@@ -516,27 +516,27 @@ TEST(Search, YesToAllEndsWithItsWalk)
 TEST(Search, RefusedReplacementStopsTheWalk)
 {
     Table t({{"12"}, {"13"}, {"12"}});
-    ASSERT_TRUE(MarkSearch(t.dd, 1, TextMatcher("1*", true)));
+    ASSERT_TRUE(MarkSearch(t.rowStore, 1, TextMatcher("1*", true)));
     Recorder w;
     w.answers = {ReplaceAction::ReplaceAll};
     w.start(true, 1, 1, "abc");
     try {
-        w.next(t.dd);
+        w.next(t.rowStore);
         FAIL() << "no error";
     } catch (const std::exception &e) {
         EXPECT_NE(std::string(e.what()).find("'abc'"), std::string::npos) << e.what();
     }
-    EXPECT_EQ(t.dd.CellText(0, 0), "12");
-    EXPECT_EQ(t.dd.Field(0).Values.UseCount(t.dd.CellIndex(0, 0)), 2);
+    EXPECT_EQ(t.rowStore.CellText(0, 0), "12");
+    EXPECT_EQ(t.rowStore.Field(0).Values.UseCount(t.rowStore.CellIndex(0, 0)), 2);
     EXPECT_EQ(w.walk.FoundY, 1);
     EXPECT_EQ(w.walk.FoundX, 2);
     w.walk.ReplaceWith = "7";
     w.answers = {ReplaceAction::ReplaceAll};
-    w.next(t.dd);
+    w.next(t.rowStore);
     EXPECT_EQ(w.questions, 2);
-    EXPECT_EQ(t.dd.CellText(0, 0), "12");
-    EXPECT_EQ(t.dd.CellText(1, 0), "7");
-    EXPECT_EQ(t.dd.CellText(2, 0), "7");
+    EXPECT_EQ(t.rowStore.CellText(0, 0), "12");
+    EXPECT_EQ(t.rowStore.CellText(1, 0), "7");
+    EXPECT_EQ(t.rowStore.CellText(2, 0), "7");
 }
 
 // A replacement that equals a marked value: the walk does not come back to
@@ -544,17 +544,17 @@ TEST(Search, RefusedReplacementStopsTheWalk)
 TEST(Search, ReplacementsAreNotVisitedAgain)
 {
     Table t({{"ab"}, {"abc"}, {"ab"}});
-    ASSERT_TRUE(MarkSearch(t.dd, 0, TextMatcher("ab*", true)));
+    ASSERT_TRUE(MarkSearch(t.rowStore, 0, TextMatcher("ab*", true)));
     Recorder w;
     w.answers = {ReplaceAction::ReplaceAll};
     w.start(true, 1, 1, "abc");
-    w.next(t.dd);
+    w.next(t.rowStore);
     EXPECT_EQ(w.replaced, (Cells{{1, 1}, {2, 1}, {3, 1}}));
     EXPECT_EQ(w.questions, 1);
-    ASSERT_TRUE(MarkSearch(t.dd, 0, TextMatcher("abc", true)));
+    ASSERT_TRUE(MarkSearch(t.rowStore, 0, TextMatcher("abc", true)));
     w.answers = {ReplaceAction::ReplaceAll};
     w.start(true, 1, 1, "");
-    w.next(t.dd);
-    EXPECT_EQ(t.dd.CellIndex(1, 0), -1);
-    EXPECT_EQ(t.dd.Field(0).NumberOfNulls, 3);
+    w.next(t.rowStore);
+    EXPECT_EQ(t.rowStore.CellIndex(1, 0), -1);
+    EXPECT_EQ(t.rowStore.Field(0).NumberOfNulls, 3);
 }

@@ -60,15 +60,15 @@ inline void setTable(TableDocument &doc, const std::vector<std::string> &names, 
                      const std::string &table = "T")
 {
     QvdFile &q = doc.Qvd();
-    RowStore &dd = doc.Rows();
-    dd.Clear();
+    RowStore &rowStore = doc.Rows();
+    rowStore.Clear();
     q.SetNumberOfFields(0);
     q.SetNumberOfFields(int32_t(names.size()));
     for (size_t j = 0; j < names.size(); ++j) {
         q.Fields[j].FieldName = names[j];
         q.Fields[j].ID = int32_t(j);
     }
-    dd.SetQvd(&q);
+    rowStore.SetQvd(&q);
     std::vector<uint32_t> idx(names.size());
     for (const auto &r : rows) {
         for (size_t j = 0; j < names.size(); ++j) {
@@ -80,10 +80,10 @@ inline void setTable(TableDocument &doc, const std::vector<std::string> &names, 
                 q.Fields[j].Bias = -2;
             }
         }
-        dd.AppendRow(idx.data());
+        rowStore.AppendRow(idx.data());
     }
-    dd.CountValues();
-    dd.CalculateLength();
+    rowStore.CountValues();
+    rowStore.CalculateLength();
     doc.TableName = table;
 }
 

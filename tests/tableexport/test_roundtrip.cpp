@@ -313,26 +313,26 @@ TEST(EditedTableRoundTrip, QvdAndQvx)
         TableDocument doc;
         if (!loadFixture(doc, name))
             GTEST_SKIP() << "no fixtures";
-        RowStore &dd = doc.Rows();
-        ASSERT_GE(dd.FieldsCount(), 3);
-        dd.InsertRow(0);
-        dd.InsertRow(dd.RowCount() / 2);
-        dd.DeleteRows(3, 2);
-        dd.MoveColumn(dd.FieldsCount() - 1, 0);
-        ASSERT_TRUE(dd.DeleteCols(1, 1));
-        dd.InsertCol(2);
+        RowStore &rowStore = doc.Rows();
+        ASSERT_GE(rowStore.FieldsCount(), 3);
+        rowStore.InsertRow(0);
+        rowStore.InsertRow(rowStore.RowCount() / 2);
+        rowStore.DeleteRows(3, 2);
+        rowStore.MoveColumn(rowStore.FieldsCount() - 1, 0);
+        ASSERT_TRUE(rowStore.DeleteCols(1, 1));
+        rowStore.InsertCol(2);
         // a text where a column holds numbers is refused, as in the grid
         auto set = [&](int64_t r, int32_t c, const char *v) {
             try {
-                dd.SetCellValue(r, c, v);
+                rowStore.SetCellValue(r, c, v);
             } catch (const std::exception &) {
             }
         };
-        for (int32_t c = 0; c < dd.FieldsCount(); ++c) {
+        for (int32_t c = 0; c < rowStore.FieldsCount(); ++c) {
             set(0, c, "new \xE2\x82\xAC text");
-            if (dd.Field(c).ValFieldType == ValueType::dftFloat)
+            if (rowStore.Field(c).ValFieldType == ValueType::dftFloat)
                 set(2, c, "12345.5");   // a new numeric symbol
-            set(dd.RowCount() - 1, c, "last");
+            set(rowStore.RowCount() - 1, c, "last");
         }
         set(0, 2, "added");
         set(1, 1, "");   // null
@@ -342,7 +342,7 @@ TEST(EditedTableRoundTrip, QvdAndQvx)
         for (const char *ext : {"qvd", "qvx"}) {
             SCOPED_TRACE(ext);
             const std::string out = dir / (std::string("edited.") + ext);
-            EXPECT_EQ(SaveToFile(doc, out).Rows, dd.RowCount());
+            EXPECT_EQ(SaveToFile(doc, out).Rows, rowStore.RowCount());
             TableDocument back;
             ASSERT_TRUE(back.LoadData(out));
             EXPECT_EQ(names(back), expectedNames);
@@ -364,14 +364,14 @@ TEST(EditedTableRoundTrip, TextsAndNumbersTypedOverTextsOfAMixedField)
     TableDocument doc;
     if (!loadFixture(doc, "qvx/qvx_ManyDataTypes_Qlik.qvx"))
         GTEST_SKIP() << "no fixtures";
-    RowStore &dd = doc.Rows();
-    ASSERT_EQ(dd.Field(1).FieldName, "name");
-    ASSERT_EQ(dd.CellText(0, 1), "Alan Apple");
-    ASSERT_EQ(dd.CellText(3, 1), "36558");
-    dd.SetCellValue(0, 1, "Alan Changed");
-    dd.SetCellValue(1, 1, "77");
-    EXPECT_EQ(dd.CellText(0, 1), "Alan Changed");
-    EXPECT_EQ(dd.CellText(1, 1), "77");
+    RowStore &rowStore = doc.Rows();
+    ASSERT_EQ(rowStore.Field(1).FieldName, "name");
+    ASSERT_EQ(rowStore.CellText(0, 1), "Alan Apple");
+    ASSERT_EQ(rowStore.CellText(3, 1), "36558");
+    rowStore.SetCellValue(0, 1, "Alan Changed");
+    rowStore.SetCellValue(1, 1, "77");
+    EXPECT_EQ(rowStore.CellText(0, 1), "Alan Changed");
+    EXPECT_EQ(rowStore.CellText(1, 1), "77");
     const auto expectedCells = cells(doc);
     TempDir dir;
     for (const char *ext : {"qvd", "qvx"}) {
@@ -409,15 +409,15 @@ namespace {
 TEST(DateRoundTrip, EarlyYearsTypedInAColumnOfDates)
 {
     TableDocument doc;   // the new table: null rows
-    RowStore &dd = doc.Rows();
+    RowStore &rowStore = doc.Rows();
     const std::vector<std::string> typed = {"2020-01-31 10:20:30.000", "0050-01-01 00:00:00.000",
                                             "0094-06-30 12:00:00.000", "0001-01-01 00:00:00.000",
                                             "0099-12-31 23:59:59.999"};
     for (size_t r = 0; r < typed.size(); ++r)
-        dd.SetCellValue(int64_t(r), 0, typed[r]);
-    ASSERT_TRUE(dd.Field(0).IsDate);
+        rowStore.SetCellValue(int64_t(r), 0, typed[r]);
+    ASSERT_TRUE(rowStore.Field(0).IsDate);
     for (size_t r = 0; r < typed.size(); ++r)
-        EXPECT_EQ(dd.CellText(int64_t(r), 0), typed[r]);
+        EXPECT_EQ(rowStore.CellText(int64_t(r), 0), typed[r]);
     TempDir dir;
     for (const char *ext : {"qvd", "qvx"}) {
         SCOPED_TRACE(ext);

@@ -131,10 +131,10 @@ using CellList = QList<QPoint>; // (column, row) in grid coordinates
 CellList markedCells(TableFrame &f)
 {
     CellList out;
-    orvo::RowStore &dd = f.document().Rows();
-    for (int r = 0; r < dd.RowCount(); ++r)
-        for (int c = 0; c < dd.FieldsCount(); ++c)
-            if (dd.GetCellValueMarked(r, c))
+    orvo::RowStore &rowStore = f.document().Rows();
+    for (int r = 0; r < rowStore.RowCount(); ++r)
+        for (int c = 0; c < rowStore.FieldsCount(); ++c)
+            if (rowStore.GetCellValueMarked(r, c))
                 out << QPoint(c + 1, r + 1);
     return out;
 }
@@ -407,9 +407,9 @@ private slots:
         TableFrame f(nullptr);
         const QString a = QStringLiteral("a"), b = QStringLiteral("b"), Z = QStringLiteral("Z");
         fill(f, {{a, a}, {a, b}});
-        orvo::RowStore &dd = f.document().Rows();
+        orvo::RowStore &rowStore = f.document().Rows();
         for (int c = 0; c < names.size(); ++c)
-            dd.Field(c).FieldName = names[c].toStdString();
+            rowStore.Field(c).FieldName = names[c].toStdString();
         Script s;
         SearchInput in(a, true, {}, Z);
         in.fieldItem = item;
@@ -851,14 +851,14 @@ private slots:
     {
         TableFrame f(nullptr);
         fill(f, {{QStringLiteral("Jan")}, {QStringLiteral("Feb")}, {QStringLiteral("Jan")}});
-        orvo::RowStore &dd = f.document().Rows();
-        orvo::QvdField &field = dd.Field(0);
+        orvo::RowStore &rowStore = f.document().Rows();
+        orvo::QvdField &field = rowStore.Field(0);
         const int32_t twin = field.Values.AddStringToArray("Jan"); // a second symbol "Jan"
-        orvo::DataRecord row = dd.GetData(2);
+        orvo::DataRecord row = rowStore.GetData(2);
         row[0] = uint32_t(twin);
-        dd.SetData(2, row);
-        QCOMPARE(dd.CellIndex(2, 0), twin);
-        QVERIFY(dd.CellIndex(0, 0) != twin);
+        rowStore.SetData(2, row);
+        QCOMPARE(rowStore.CellIndex(2, 0), twin);
+        QVERIFY(rowStore.CellIndex(0, 0) != twin);
         Script s;
         s.steps << fillSearch({QStringLiteral("Jan")});
         f.search();

@@ -1078,17 +1078,17 @@ private slots:
             QSKIP("no fixtures");
         TableFrame f(nullptr);
         QVERIFY(f.loadData(path));
-        orvo::RowStore &dd = f.document().Rows();
+        orvo::RowStore &rowStore = f.document().Rows();
         f.grid()->setCurrentIndex(f.model()->index(1, 1));
-        QCOMPARE(f.statusText(TableFrame::CellPanel), QString::fromStdString(dd.GetMetaData(1, 1)));
+        QCOMPARE(f.statusText(TableFrame::CellPanel), QString::fromStdString(rowStore.GetMetaData(1, 1)));
         QVERIFY(!f.statusText(TableFrame::CellPanel).isEmpty());
         QCOMPARE(f.foundX(), 2);
         QCOMPARE(f.foundY(), 2);
         const QModelIndex i = f.model()->index(0, 0);
         QVERIFY(!f.model()->data(i, Qt::BackgroundRole).isValid());
-        const int sym = dd.CellIndex(0, 0);
+        const int sym = rowStore.CellIndex(0, 0);
         QVERIFY(sym >= 0);
-        dd.Field(0).Values.SetSelected(sym, true);
+        rowStore.Field(0).Values.SetSelected(sym, true);
         QCOMPARE(f.model()->data(i, Qt::BackgroundRole).value<QColor>(), QColor(0x00, 0x80, 0x00));
         // a new load leaves no cell selected and describes none
         QVERIFY(f.loadData(path));
