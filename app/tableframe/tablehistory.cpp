@@ -94,8 +94,8 @@ void TableHistory::trim()
     // the newest step stays whatever its size
     while (mSteps.size() > 1 && qint64(mBytes) > mLimit && mIndex > 0) {
         Step &oldest = *mSteps.front();
+        mBytes -= oldest.bytes(); // as counted when pushed: Discard lets go of the kept rows
         oldest.change.Discard(mDoc.Rows());
-        mBytes -= oldest.bytes();
         mSteps.erase(mSteps.begin());
         --mIndex;
         mClean = mClean == 0 || mClean == SIZE_MAX ? SIZE_MAX : mClean - 1;

@@ -280,6 +280,18 @@ private slots:
         h->setByteLimit(five - 1);
         QCOMPARE(h->count(), 4);
         QCOMPARE(told(), 1);
+
+        // a dropped step takes all it was counted with, the rows it kept too
+        h->clear();
+        h->setByteLimit(qint64(1) << 20);
+        f.setSelection(QRect(QPoint(1, 2), QPoint(1, 3)));
+        f.deleteRows();
+        const qint64 deleted = h->bytes();
+        m->setData(m->index(0, 0), QStringLiteral("7"));
+        const qint64 both = h->bytes();
+        h->setByteLimit(both - 1);
+        QCOMPARE(h->count(), 1);
+        QCOMPARE(h->bytes(), both - deleted);
     }
 
 private:
