@@ -19,8 +19,8 @@ public:
 
     int32_t CodePage() const { return mCodePage; }
     // Appends `bytes` as UTF-8. A byte the code page does not map (or an
-    // incomplete sequence at the end) is kept as it is, so nothing is lost
-    // and no neighbouring character is touched.
+    // incomplete sequence at the end) is kept as it is, so no neighbouring
+    // character is touched; the reader then mends it to U+FFFD.
     void Append(std::string &out, std::string_view bytes);
 
     // True for the code pages read without a decoder: UTF-8 (65001, and 0

@@ -538,7 +538,8 @@ void QvxFile::readFieldValue(size_t i)
             qvxtext::AppendUtf16(text, bytes, f.CodePage == 1201);
             setText(f, text);
         } else if (i < mDecoders.size() && mDecoders[i]) {
-            // the bytes a code page does not map stay as they are
+            // the decoder keeps the bytes its code page does not map; they
+            // become U+FFFD here, as malformed UTF-8 does
             mDecoders[i]->Append(text, bytes);
             setText(f, mendedUtf8(i, text, mMendScratch));
         } else {

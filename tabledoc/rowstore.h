@@ -184,7 +184,6 @@ public:
     // While set, every change to cells, rows, columns and field names is
     // noted in `step` as it happens (see TableStep); null: none is.
     void SetRecorder(TableStep *step) { mStep = step; }
-    TableStep *Recorder() const { return mStep; }
 
     // --- statistics -----------------------------------------------------------
     // FieldMaxLength of every field: the longest of its name and its symbol

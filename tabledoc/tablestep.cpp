@@ -245,6 +245,7 @@ void TableStep::Finish(const RowStore &rowStore)
     }
     for (auto &op : mOps)
         op->cells.Shrink();
+    mTouched = {};
 }
 
 size_t TableStep::Bytes() const
@@ -267,9 +268,14 @@ int64_t TableStep::CellsChanged() const
 
 void TableStep::TouchField(int32_t fieldNo, const QvdField &f)
 {
-    for (const auto &k : mKinds)
-        if (k->fieldNo == fieldNo)
-            return;
+    // met once for every changed cell: a look-up, not a walk over the fields
+    if (fieldNo < 0)
+        return;
+    if (size_t(fieldNo) >= mTouched.size())
+        mTouched.resize(size_t(fieldNo) + 1, 0);
+    if (mTouched[size_t(fieldNo)])
+        return;
+    mTouched[size_t(fieldNo)] = 1;
     const FieldKinds now(f);
     mKinds.push_back(std::make_unique<FieldChange>(FieldChange{fieldNo, now, now}));
 }

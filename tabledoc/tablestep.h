@@ -76,6 +76,7 @@ private:
 
     std::vector<std::unique_ptr<Op>> mOps;
     std::vector<std::unique_ptr<FieldChange>> mKinds;
+    std::vector<uint8_t> mTouched;     // by field number, while recording: in mKinds
     std::unique_ptr<MarkSet> mMarks;   // before and after
     bool mDone = true;                 // the change is in the table
 };

@@ -74,8 +74,9 @@ std::optional<uint64_t> declaredWorkbookSize(GsfInput *file)
                gsf_input_read(file, sectorBytes, sector.data());
     };
     // The sectors of the allocation table: 109 named in the header, the
-    // others in a chain of sectors that each name as many but one.
-    const uint32_t tableSectors = le32(header + 44);
+    // others in a chain of sectors that each name as many but one. A file
+    // holds no more of them than it has sectors, whatever its header says.
+    const uint64_t tableSectors = std::min<uint64_t>(le32(header + 44), sectors);
     std::vector<uint32_t> table;
     for (size_t i = 0; i < 109 && table.size() < tableSectors; ++i)
         table.push_back(le32(header + 76 + 4 * i));

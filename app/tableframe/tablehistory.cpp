@@ -68,7 +68,6 @@ void TableHistory::end()
 
 void TableHistory::push(std::unique_ptr<Step> step)
 {
-    const bool wasClean = isClean();
     // the steps undone are gone: their changes are not in the table
     while (mSteps.size() > mIndex) {
         mBytes -= mSteps.back()->bytes();
@@ -84,8 +83,6 @@ void TableHistory::push(std::unique_ptr<Step> step)
     trim();
     // the action itself marked the table changed
     emit changed();
-    if (wasClean != isClean())
-        emit cleanChanged(isClean());
 }
 
 void TableHistory::trim()
@@ -121,52 +118,44 @@ void TableHistory::undo()
 {
     if (!canUndo() || recording())
         return;
-    const bool wasClean = isClean();
     Step &s = *mSteps[--mIndex];
     s.change.Undo(mDoc.Rows());
     emit tableChanged();
     if (mSetWidths)
         mSetWidths(s.widthsBefore);
-    moved(wasClean);
+    moved();
 }
 
 void TableHistory::redo()
 {
     if (!canRedo() || recording())
         return;
-    const bool wasClean = isClean();
     Step &s = *mSteps[mIndex++];
     s.change.Redo(mDoc.Rows());
     emit tableChanged();
     if (mSetWidths)
         mSetWidths(s.widthsAfter);
-    moved(wasClean);
+    moved();
 }
 
-void TableHistory::moved(bool wasClean)
+void TableHistory::moved()
 {
     if (isClean())
         mDoc.SetEditState(mCleanModified, mCleanEdited);
     else
         mDoc.SetModified(true);
     emit changed();
-    if (wasClean != isClean())
-        emit cleanChanged(isClean());
 }
 
 void TableHistory::setClean()
 {
-    const bool wasClean = isClean();
     mClean = mIndex;
     takeCleanState();
     emit changed();
-    if (!wasClean)
-        emit cleanChanged(true);
 }
 
 void TableHistory::clear()
 {
-    const bool wasClean = isClean();
     // a step being recorded was of the table before
     mOpen.reset();
     mSteps.clear();
@@ -174,8 +163,6 @@ void TableHistory::clear()
     mToldDropped = false;
     takeCleanState();
     emit changed();
-    if (!wasClean)
-        emit cleanChanged(true);
 }
 
 void TableHistory::takeCleanState()
@@ -187,9 +174,6 @@ void TableHistory::takeCleanState()
 void TableHistory::setByteLimit(qint64 bytes)
 {
     mLimit = bytes;
-    const bool wasClean = isClean();
     trim();
-    if (wasClean != isClean())
-        emit cleanChanged(isClean());
     emit changed();
 }

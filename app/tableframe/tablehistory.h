@@ -14,9 +14,9 @@ class TableDocument;
 class TableStep;
 } // namespace orvo
 
-// The undo history of one table frame: one step per user action, each a
-// TableEditCommand holding what the action did to the table (TableStep) and
-// the column widths shown before and after it.
+// The undo history of one table frame: one step per user action, each
+// holding what the action did to the table (TableStep) and the column widths
+// shown before and after it.
 //
 // An action records between begin() and end() (a Recording scope); nested
 // scopes belong to the outermost one, so a command made of model changes is
@@ -24,8 +24,8 @@ class TableStep;
 //
 // The history keeps at most byteLimit() bytes of steps: the oldest are
 // dropped first, the newest is always kept; stepDropped() is emitted the
-// first time one is. The clean index is the step of the last load or save;
-// cleanChanged() tells when undo or redo reaches it or leaves it.
+// first time one is. The clean index is the step of the last load or save:
+// undo or redo reaching it gives the table the modified state it had then.
 class TableHistory : public QObject
 {
     Q_OBJECT
@@ -93,7 +93,6 @@ public:
 signals:
     // The steps or the position changed: the Undo and Redo commands update.
     void changed();
-    void cleanChanged(bool clean);
     // The table changed through undo or redo: the view takes it anew.
     void tableChanged();
     // Steps were dropped to keep the bound (emitted once per history).
@@ -103,7 +102,7 @@ private:
     struct Step;
     void push(std::unique_ptr<Step> step);
     void trim();
-    void moved(bool wasClean);
+    void moved();
     void takeCleanState();
 
     orvo::TableDocument &mDoc;
