@@ -20,11 +20,7 @@ for n in $sizes; do
     [ -f "$work/f$n.qvx" ] || "$after/qvdtool" rewrite "$work/f$n.qvd" "$work/f$n.qvx" >/dev/null
 done
 
-declare -A vals
-add() { vals[$1]="${vals[$1]:-} $2"; }
-pick() { awk -v k="$1" '$1 == k { print $2; exit }'; }
-median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
-m() { echo "${vals[$1]}" | median; }
+source "$(dirname "$0")/stats.sh"
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 for r in $(seq "$rounds"); do

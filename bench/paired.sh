@@ -23,12 +23,8 @@ wide=$work/wide300k.qvx widerec=$work/wide300k-2m.qvx
 [ -f "$wide" ] || "$after/qvdtool" genwide "$wide" 300000 0 >/dev/null
 [ -f "$widerec" ] || "$after/qvdtool" genwide "$widerec" 300000 2000000 >/dev/null
 
-declare -A vals
-add() { vals[$1]="${vals[$1]:-} $2"; }
-# value of "name value ..." from a command's output
-pick() { awk -v k="$1" '$1 == k { print $2; exit }'; }
+source "$(dirname "$0")/stats.sh"
 peak() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1; }
-median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 for r in $(seq "$rounds"); do
@@ -62,7 +58,6 @@ for r in $(seq "$rounds"); do
 done
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-m() { echo "${vals[$1]}" | median; }
 size() { stat -c %s "$1"; }
 qmb=$(echo "$(size "$qvd") / 1000000" | bc -l)
 printf '%-44s %12s %12s %8s\n' measure before after after/before

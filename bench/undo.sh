@@ -14,7 +14,7 @@ qvd=$work/t10m.qvd
     --distinct 2,10,100,1000,10000,100000,1000000 --order random >/dev/null
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 /usr/bin/time -f 'steps.peak %M KiB' "$dir/bench_paths" undo "$qvd"
-median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+source "$(dirname "$0")/stats.sh"
 off="" on=""
 for r in $(seq "$rounds"); do
     off="$off $("$dir/bench_paths" edits "$qvd" off | awk '$1 == "edits" { print $2 }')"
