@@ -2,11 +2,9 @@
 
 #include "questionfixture.h"
 #include "storefixture.h"
-#include "common/weblinks.h"
 
 #include <QDir>
 #include <QStringList>
-#include <QUrl>
 
 inline QString fixture(const QString &relative)
 {
@@ -19,21 +17,6 @@ inline bool haveFixtures()
 }
 
 // Records the boxes and web pages of one test instead of showing them.
-struct MessageCatcher : MessageBoxes
+struct MessageCatcher : MessageBoxes, WebPages
 {
-    QList<QUrl> pages;
-
-    MessageCatcher()
-    {
-        weblinks::setOpener([this](const QUrl &url) {
-            pages.append(url);
-            return true;
-        });
-    }
-    ~MessageCatcher()
-    {
-        weblinks::setOpener([](const QUrl &) { return false; });
-    }
-    MessageCatcher(const MessageCatcher &) = delete;
-    MessageCatcher &operator=(const MessageCatcher &) = delete;
 };

@@ -3,9 +3,11 @@
 #include "common/filedialog.h"
 #include "common/modaldialog.h"
 #include "common/usermessage.h"
+#include "common/weblinks.h"
 
 #include <QList>
 #include <QStringList>
+#include <QUrl>
 
 // Stands in for every message box while it lives (usermessage's one hook):
 // records each box and answers it without showing it. A question gets Yes
@@ -97,4 +99,24 @@ struct FileDialogs
     ~FileDialogs() { filedialog::setChooser({}); }
     FileDialogs(const FileDialogs &) = delete;
     FileDialogs &operator=(const FileDialogs &) = delete;
+};
+
+// Takes every page and file handed to the desktop while it lives (weblinks'
+// one hook): records it in `pages` and answers `opens`, so a test can play a
+// desktop without a program for it.
+struct WebPages
+{
+    QList<QUrl> pages;
+    bool opens = true;
+
+    WebPages()
+    {
+        weblinks::setOpener([this](const QUrl &url) {
+            pages.append(url);
+            return opens;
+        });
+    }
+    ~WebPages() { weblinks::setOpener({}); }
+    WebPages(const WebPages &) = delete;
+    WebPages &operator=(const WebPages &) = delete;
 };

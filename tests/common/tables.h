@@ -4,7 +4,9 @@
 
 #include "tabledoc/rowstore.h"
 
+#include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,38 @@ inline std::vector<std::string> names(const orvo::RowStore &d)
     for (const orvo::QvdField *f : d.ShownFields())
         out.push_back(f->FieldName);
     return out;
+}
+
+// The counts of the display fields as they stand.
+struct Counts {
+    std::vector<std::vector<int32_t>> uses;
+    std::vector<int32_t> nulls, unused;
+    bool operator==(const Counts &) const = default;
+};
+
+inline Counts counts(const orvo::RowStore &d)
+{
+    Counts c;
+    for (const orvo::QvdField *f : d.ShownFields()) {
+        std::vector<int32_t> u;
+        for (int32_t i = 0; i < f->Values.Count(); ++i)
+            u.push_back(f->Values.UseCount(i));
+        c.uses.push_back(u);
+        c.nulls.push_back(f->NumberOfNulls);
+        c.unused.push_back(f->NumberOfUnusedValues);
+    }
+    return c;
+}
+
+inline std::ostream &operator<<(std::ostream &os, const Counts &c)
+{
+    for (size_t j = 0; j < c.nulls.size(); ++j) {
+        os << "[nulls " << c.nulls[j] << " unused " << c.unused[j] << " uses";
+        for (int32_t u : c.uses[j])
+            os << ' ' << u;
+        os << "] ";
+    }
+    return os;
 }
 
 }   // namespace orvotest

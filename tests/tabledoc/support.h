@@ -85,37 +85,8 @@ inline long statusKiB(const std::string &key)
     return 0;
 }
 
-// The counts of the display fields as they stand.
-struct Counts {
-    std::vector<std::vector<int32_t>> uses;
-    std::vector<int32_t> nulls, unused;
-    bool operator==(const Counts &) const = default;
-};
-
-inline Counts counts(const RowStore &d)
-{
-    Counts c;
-    for (const QvdField *f : d.ShownFields()) {
-        std::vector<int32_t> u;
-        for (int32_t i = 0; i < f->Values.Count(); ++i)
-            u.push_back(f->Values.UseCount(i));
-        c.uses.push_back(u);
-        c.nulls.push_back(f->NumberOfNulls);
-        c.unused.push_back(f->NumberOfUnusedValues);
-    }
-    return c;
-}
-
-inline std::ostream &operator<<(std::ostream &os, const Counts &c)
-{
-    for (size_t j = 0; j < c.nulls.size(); ++j) {
-        os << "[nulls " << c.nulls[j] << " unused " << c.unused[j] << " uses";
-        for (int32_t u : c.uses[j])
-            os << ' ' << u;
-        os << "] ";
-    }
-    return os;
-}
+using orvotest::Counts;
+using orvotest::counts;
 
 // A document and a scratch folder; load() writes a QVD file of text values
 // and loads it.

@@ -64,19 +64,9 @@ State stateOf(const RowStore &d)
 // Counts kept through the changes must equal counts made from scratch.
 void expectCountsConsistent(RowStore &d, const std::string &what)
 {
-    const auto take = [&d] {
-        std::vector<int32_t> out;
-        for (const QvdField *f : d.ShownFields()) {
-            out.push_back(f->NumberOfNulls);
-            out.push_back(f->NumberOfUnusedValues);
-            for (int32_t i = 0; i < f->Values.Count(); ++i)
-                out.push_back(f->Values.UseCount(i));
-        }
-        return out;
-    };
-    const auto kept = take();
+    const orvotest::Counts kept = orvotest::counts(d);
     d.CountValues();
-    EXPECT_EQ(kept, take()) << what;
+    EXPECT_EQ(kept, orvotest::counts(d)) << what;
 }
 
 // Runs an action as one recorded step.

@@ -82,8 +82,7 @@ std::string xlsDeclaring(const TempDir &dir, uint32_t size, uint32_t rows = 1000
 {
     std::string bytes = orvotest::readBytes(goodXls(dir, rows, columns));
     const size_t entry = bytes.rfind(std::string("W\0o\0r\0k\0b\0o\0o\0k\0\0\0", 18));
-    for (int i = 0; i < 4; ++i)
-        bytes.at(entry + 120 + size_t(i)) = char(size >> (8 * i));
+    bytes.replace(entry + 120, 4, u32(size));
     return bytesFile(dir, "declared.xls", bytes);
 }
 
@@ -97,10 +96,7 @@ std::string xlsDeclaringInTwoSectors(const TempDir &dir, uint32_t size, uint32_t
         return uint32_t(uint8_t(bytes.at(at))) | uint32_t(uint8_t(bytes.at(at + 1))) << 8 |
                uint32_t(uint8_t(bytes.at(at + 2))) << 16 | uint32_t(uint8_t(bytes.at(at + 3))) << 24;
     };
-    const auto put = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bytes.at(at + size_t(i)) = char(v >> (8 * i));
-    };
+    const auto put = [&](size_t at, uint32_t v) { bytes.replace(at, 4, u32(v)); };
     const auto sectorAt = [](uint32_t sector) { return (size_t(sector) + 1) * 512; };
     const uint32_t directory = get(48), table = get(76), first = directory - 1;
     bytes.replace(sectorAt(first), 512, bytes.substr(sectorAt(directory), 512));

@@ -361,8 +361,8 @@ private slots:
         QCOMPARE(questions.asked.size(), 3);
 
         // Yes with no program for the file: the user is told, naming it
-        weblinks::setOpener([](const QUrl &) { return false; });
-        const auto restoreOpener = qScopeGuard([] { weblinks::setOpener({}); });
+        WebPages web;
+        web.opens = false;
         target = dir.filePath(QStringLiteral("unopened.csv"));
         typed = target;
         entry = 0;

@@ -6,6 +6,7 @@
 #include "tableframe/tablesizedialog.h"
 #include "common/themes.h"
 #include "storefixture.h"
+#include "wmkeys.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -43,11 +44,6 @@ bool startAndClose(QRect *place = nullptr)
     if (place)
         *place = w.geometry();
     return w.close();
-}
-
-bool underWindowManager()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb") && qEnvironmentVariableIsSet("ORVO_WM");
 }
 
 } // namespace

@@ -18,7 +18,6 @@
 
 #include "common/fixtures.h"
 
-#include <QScopeGuard>
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
@@ -152,13 +151,8 @@ private slots:
             request.filter = 0; // QVD
             return target;
         });
-        QStringList questions;
-        const auto restoreBoxes = qScopeGuard([] { usermessage::setAsker({}); });
-        usermessage::setAsker([&](QWidget *, usermessage::Kind, const QString &text, QMessageBox::StandardButtons,
-                                  QMessageBox::StandardButton) {
-            questions << text;
-            return QMessageBox::Yes;
-        });
+        MessageBoxes boxes;
+        boxes.yes = true;
         f.action(QStringLiteral("tbSaveAs"))->trigger();
         QVERIFY(QFile::exists(target + QStringLiteral(".qvd")));
         QCOMPARE(f.fileName(), target + QStringLiteral(".qvd"));
@@ -583,9 +577,8 @@ private slots:
             request.filter = 0;
             return target;
         });
-        const auto restoreBoxes = qScopeGuard([] { usermessage::setAsker({}); });
-        usermessage::setAsker([](QWidget *, usermessage::Kind, const QString &, QMessageBox::StandardButtons,
-                                 QMessageBox::StandardButton) { return QMessageBox::Yes; });
+        MessageBoxes boxes;
+        boxes.yes = true;
         g->setCurrentIndex(f.model()->index(0, 0));
         QTest::keyClick(g, Qt::Key_T);
         auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());

@@ -758,13 +758,7 @@ private slots:
     {
         MessageBoxes messages;
         QTemporaryDir dir;
-        QList<QUrl> opened;
-        bool opens = true;
-        weblinks::setOpener([&](const QUrl &url) {
-            opened << url;
-            return opens;
-        });
-        const auto restoreOpener = qScopeGuard([] { weblinks::setOpener({}); });
+        WebPages web;
         auto transfer = std::make_shared<WorkbookFileTransfer>();
         transfer->setFolder(dir.path());
         TableFrame f(nullptr);
@@ -775,9 +769,9 @@ private slots:
         QVERIFY(f.model()->moveColumn(0, 1));
         const bool modified = f.isModified();
         trigger(f, "tbExcelExport");
-        QCOMPARE(opened.size(), 1);
-        QVERIFY(opened.first().isLocalFile());
-        const QString path = opened.first().toLocalFile();
+        QCOMPARE(web.pages.size(), 1);
+        QVERIFY(web.pages.first().isLocalFile());
+        const QString path = web.pages.first().toLocalFile();
         QCOMPARE(path, transfer->lastFile());
         QVERIFY(path.startsWith(dir.path()));
         QVERIFY(path.endsWith(QStringLiteral(".xlsx")));
@@ -796,19 +790,19 @@ private slots:
 
         QVERIFY(messages.errors().isEmpty());
 
-        opens = false;
+        web.opens = false;
         trigger(f, "tbExcelExport");
-        QCOMPARE(opened.size(), 2);
+        QCOMPARE(web.pages.size(), 2);
         QCOMPARE(messages.errors().size(), 1);
         QVERIFY2(messages.errors()[0].contains(QLatin1Char('"') + QDir::toNativeSeparators(transfer->lastFile()) +
                                                QLatin1Char('"')),
                  qPrintable(messages.errors()[0]));
         QVERIFY(QFile::exists(transfer->lastFile()));
         QVERIFY(orvotest::readXlsxSheet(transfer->lastFile().toStdString()).error.empty());
-        opens = true;
+        web.opens = true;
         f.model()->insertColumns(0, 16384 - 27 + 1); // wider than a sheet
         trigger(f, "tbExcelExport");
-        QCOMPARE(opened.size(), 2);
+        QCOMPARE(web.pages.size(), 2);
         QCOMPARE(messages.errors().size(), 2);
         QVERIFY2(messages.errors()[1].contains(QStringLiteral("16,384 columns")), qPrintable(messages.errors()[1]));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
@@ -819,12 +813,7 @@ private slots:
     void spreadsheetTransferRefusesTexts()
     {
         QTemporaryDir dir;
-        QList<QUrl> opened;
-        weblinks::setOpener([&](const QUrl &url) {
-            opened << url;
-            return true;
-        });
-        const auto restoreOpener = qScopeGuard([] { weblinks::setOpener({}); });
+        WebPages web;
         auto transfer = std::make_shared<WorkbookFileTransfer>();
         transfer->setFolder(dir.path());
         TableFrame f(nullptr);
@@ -838,7 +827,7 @@ private slots:
             QVERIFY2(messages.errors()[0].contains(QStringLiteral("row 2 of field \"F2\" holds")),
                      qPrintable(messages.errors()[0]));
         }
-        QVERIFY(opened.isEmpty());
+        QVERIFY(web.pages.isEmpty());
         QVERIFY(QDir(dir.path()).isEmpty());
     }
 
@@ -970,12 +959,7 @@ private slots:
         });
         int sent = 0;
         f.setSpreadsheet(std::make_shared<SendCounter>(&sent));
-        QList<QUrl> pages;
-        weblinks::setOpener([&pages](const QUrl &url) {
-            pages << url;
-            return true;
-        });
-        const auto restoreOpener = qScopeGuard([] { weblinks::setOpener({}); });
+        WebPages web;
 
         // a table with edits, a step to undo and one to redo, and two marked
         // cells, the first current (a search for them)
@@ -1051,7 +1035,7 @@ private slots:
         QCOMPARE(asked, QStringList());
         QCOMPARE(shown, QStringList());
         QCOMPARE(sent, 0);
-        QCOMPARE(pages, QList<QUrl>());
+        QCOMPARE(web.pages, QList<QUrl>());
     }
 
     // The workbooks handed to the spreadsheet program, opened or not, are
@@ -1060,16 +1044,14 @@ private slots:
     {
         MessageBoxes messages;
         QTemporaryDir dir;
-        bool opens = true;
-        weblinks::setOpener([&](const QUrl &) { return opens; });
-        const auto restoreOpener = qScopeGuard([] { weblinks::setOpener({}); });
+        WebPages web;
         WorkbookFileTransfer transfer;
         transfer.setFolder(dir.path());
         TableFrame f(nullptr);
         fill(f, {{"a", "b"}});
         QVERIFY(transfer.send(&f, f.document()));
         const QString opened = transfer.lastFile();
-        opens = false;
+        web.opens = false;
         QVERIFY(!transfer.send(&f, f.document()));
         const QString notOpened = transfer.lastFile();
         QVERIFY(opened != notOpened);
